@@ -1,0 +1,253 @@
+#include "figures/xml/document.h"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "figures/xml/text.h"
+
+namespace figures::xml {
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_pi | pugi::parse_comments |
+                                   pugi::parse_declaration;
+
+std::string Str(std::string_view s) { return std::string(s); }
+
+void Require(bool ok, const char* what) {
+  if (!ok) throw Error(what);
+}
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+  std::string text;
+};
+
+std::string ErrnoText(const std::string& what, const std::filesystem::path& p) {
+  return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+// pugixml accepts an element with the same attribute twice; such a file is not well-formed XML.
+bool HasDuplicateAttribute(const pugi::xml_document& doc) {
+  struct Check : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& n) override {
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+          if (std::strcmp(a.name(), b.name()) == 0) {
+            found = true;
+            return false;
+          }
+      return true;
+    }
+    bool found = false;
+  } check;
+  const_cast<pugi::xml_document&>(doc).traverse(check);
+  return check.found;
+}
+
+}  // namespace
+
+// ---- Node ----
+
+Node::Node(const void* handle) : handle_(handle) {}
+
+pugi::xml_node Node::Handle() const {
+  if (!handle_) throw Error("XML: null node");
+  return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(handle_)));
+}
+
+NodeType Node::Type() const {
+  switch (Handle().type()) {
+    case pugi::node_element: return NodeType::Element;
+    case pugi::node_pcdata:
+    case pugi::node_cdata: return NodeType::Text;
+    case pugi::node_comment: return NodeType::Comment;
+    case pugi::node_pi:
+    case pugi::node_declaration: return NodeType::ProcessingInstruction;
+    default: return NodeType::Other;
+  }
+}
+
+std::string Node::Name() const { return Handle().name(); }
+
+std::size_t Node::ChildCount() const {
+  std::size_t n = 0;
+  for (pugi::xml_node c = Handle().first_child(); c; c = c.next_sibling()) ++n;
+  return n;
+}
+
+Node Node::Child(std::size_t index) const {
+  std::size_t n = 0;
+  for (pugi::xml_node c = Handle().first_child(); c; c = c.next_sibling(), ++n)
+    if (n == index) return Node(c.internal_object());
+  throw Error("XML: child index out of range");
+}
+
+std::vector<Node> Node::Children() const {
+  std::vector<Node> out;
+  for (pugi::xml_node c = Handle().first_child(); c; c = c.next_sibling())
+    out.push_back(Node(c.internal_object()));
+  return out;
+}
+
+Element Node::AsElement() const {
+  Require(Type() == NodeType::Element, "XML: node has no attributes (not an element)");
+  return Element(handle_);
+}
+
+// ---- Element ----
+
+std::optional<std::string> Element::Attribute(std::string_view name) const {
+  pugi::xml_attribute a = Handle().attribute(Str(name).c_str());
+  if (!a) return std::nullopt;
+  return std::string(a.value());
+}
+
+std::optional<std::string> Element::NonEmptyAttribute(std::string_view name) const {
+  auto v = Attribute(name);
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+void Element::SetAttribute(std::string_view name, std::string_view value) {
+  pugi::xml_node n = Handle();
+  std::string key = Str(name);
+  pugi::xml_attribute a = n.attribute(key.c_str());
+  if (!a) a = n.append_attribute(key.c_str());
+  Require(a && a.set_value(Str(value).c_str()), "XML: cannot set attribute");
+}
+
+void Element::SetAttribute(std::string_view name, std::int32_t value) {
+  SetAttribute(name, std::string_view(FormatInt(value)));
+}
+
+void Element::SetAttribute(std::string_view name, float value) {
+  SetAttribute(name, std::string_view(FormatFloat(value)));
+}
+
+Element Element::AppendElement(std::string_view name) {
+  pugi::xml_node c = Handle().append_child(pugi::node_element);
+  Require(c && c.set_name(Str(name).c_str()), "XML: cannot create element");
+  return Element(c.internal_object());
+}
+
+std::vector<Element> Element::ElementsByTagName(std::string_view name) const {
+  std::vector<Element> out;
+  pugi::xml_node root = Handle();
+  // Iterative pre-order walk: deep files must not exhaust the stack.
+  for (pugi::xml_node n = root.first_child(); n;) {
+    if (n.type() == pugi::node_element && name == n.name()) out.push_back(Element(n.internal_object()));
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != root && !n.next_sibling()) n = n.parent();
+    if (n == root) break;
+    n = n.next_sibling();
+  }
+  return out;
+}
+
+// ---- Document ----
+
+Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
+Document::~Document() = default;
+
+bool Document::Load(const std::filesystem::path& path) {
+  doc_->reset();
+  return Finish(doc_->load_file(path.c_str(), kParseOptions, pugi::encoding_auto));
+}
+
+bool Document::LoadString(std::string_view text) {
+  doc_->reset();
+  return Finish(doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto));
+}
+
+bool Document::Finish(const pugi::xml_parse_result& r) {
+  if (!r) loadError_ = r.description();
+  else if (!doc_->document_element()) loadError_ = "No document element";
+  else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
+  else {
+    loadError_.clear();
+    return true;
+  }
+  doc_->reset();
+  return false;
+}
+
+void Document::AppendProcessingInstruction(std::string_view target, std::string_view data) {
+  pugi::xml_node pi = doc_->append_child(pugi::node_pi);
+  Require(pi && pi.set_name(Str(target).c_str()) && pi.set_value(Str(data).c_str()),
+          "XML: cannot create processing instruction");
+}
+
+Element Document::CreateRoot(std::string_view name) {
+  Require(!doc_->document_element(), "XML: document element exists already");
+  pugi::xml_node root = doc_->append_child(pugi::node_element);
+  Require(root && root.set_name(Str(name).c_str()), "XML: cannot create document element");
+  return Element(root.internal_object());
+}
+
+Element Document::DocumentElement() const {
+  pugi::xml_node root = doc_->document_element();
+  Require(static_cast<bool>(root), "XML: no document element");
+  return Element(root.internal_object());
+}
+
+std::vector<Element> Document::ElementsByTagName(std::string_view name) const {
+  return Element(doc_->internal_object()).ElementsByTagName(name);
+}
+
+std::string Document::ToString() const {
+  StringWriter w;
+  doc_->save(w, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(w.text);
+}
+
+void Document::Save(const std::filesystem::path& path) const {
+  const std::string text = ToString();
+  std::filesystem::path dir = path.parent_path();
+  std::string tmpl = (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." +
+                     path.filename().string() + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) throw Error(ErrnoText("XML: cannot create a temporary file for", path));
+  const std::filesystem::path tmp(name.data());
+
+  // Keep the permissions of the file we replace; a new file gets the usual 0666 less the umask.
+  struct stat st {};
+  mode_t mode;
+  if (stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  const char* p = text.data();
+  size_t left = text.size();
+  while (ok && left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else { p += n; left -= static_cast<size_t>(n); }
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string msg = ErrnoText("XML: cannot write", path);
+    unlink(tmp.c_str());
+    throw Error(msg);
+  }
+}
+
+}  // namespace figures::xml

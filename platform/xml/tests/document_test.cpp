@@ -1,0 +1,157 @@
+#include "figures/xml/document.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace figures::xml;
+namespace fs = std::filesystem;
+
+namespace {
+
+class XmlDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("figures-xml-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  fs::path Write(const std::string& name, const std::string& text) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(XmlDocument, WrittenFileHasOneDeclarationAndReadsBackWithPugixml) {
+  Document doc;
+  doc.AppendProcessingInstruction("xml", "version='1.0'");
+  Element root = doc.CreateRoot("attractSaved");
+  Element a = root.AppendElement("attractor");
+  a.SetAttribute("config", "E<&\"'>\\[]^");
+  a.SetAttribute("pointsCount", 50000);
+  a.SetAttribute("zoom", 2.5f);
+  a.SetAttribute("text", "ěščř");
+  fs::path p = dir_ / "a.atr";
+  doc.Save(p);
+
+  std::string text = Read(p);
+  EXPECT_EQ(text.rfind("<?xml version='1.0'?>", 0), 0u) << text;
+  EXPECT_EQ(text.find("<?xml", 1), std::string::npos);
+
+  pugi::xml_document check;  // independent reader
+  ASSERT_TRUE(check.load_file(p.c_str()));
+  pugi::xml_node e = check.child("attractSaved").child("attractor");
+  EXPECT_STREQ(e.attribute("config").value(), "E<&\"'>\\[]^");
+  EXPECT_STREQ(e.attribute("pointsCount").value(), "50000");
+  EXPECT_STREQ(e.attribute("zoom").value(), "2.5");
+  EXPECT_STREQ(e.attribute("text").value(), "ěščř");
+
+  Document back;
+  ASSERT_TRUE(back.Load(p));
+  Element r = back.DocumentElement();
+  EXPECT_EQ(r.Name(), "attractSaved");
+  ASSERT_EQ(r.ChildCount(), 1u);
+  EXPECT_EQ(r.Child(0).AsElement().Attribute("config"), "E<&\"'>\\[]^");
+  EXPECT_EQ(r.Child(0).AsElement().Attribute("missing"), std::nullopt);
+}
+
+TEST_F(XmlDocument, ChildrenKeepCommentsTextAndInstructionsButNotWhiteSpace) {
+  Document doc;
+  ASSERT_TRUE(doc.LoadString("<?xml version='1.0'?>\n<!-- top -->\n<r>\n  <a x=''/>\n  <!-- c -->\n"
+                             "  <?pi data?>\n  text\n  <b/>\n</r>\n"));
+  Element r = doc.DocumentElement();
+  std::vector<Node> kids = r.Children();
+  ASSERT_EQ(kids.size(), 5u);
+  EXPECT_EQ(kids[0].Type(), NodeType::Element);
+  EXPECT_EQ(kids[1].Type(), NodeType::Comment);
+  EXPECT_EQ(kids[2].Type(), NodeType::ProcessingInstruction);
+  EXPECT_EQ(kids[3].Type(), NodeType::Text);
+  EXPECT_EQ(kids[4].Name(), "b");
+  EXPECT_THROW(kids[1].AsElement(), Error);
+  EXPECT_THROW(kids[3].AsElement(), Error);
+  EXPECT_THROW(r.Child(5), Error);
+  Element a = kids[0].AsElement();
+  EXPECT_EQ(a.Attribute("x"), "");
+  EXPECT_EQ(a.NonEmptyAttribute("x"), std::nullopt);
+}
+
+TEST_F(XmlDocument, ElementsByTagNameFindsDescendantsInOrderEvenWhenDeep) {
+  Document doc;
+  ASSERT_TRUE(doc.LoadString("<r><h n='1'><h n='2'/></h><x><h n='3'/></x></r>"));
+  std::vector<Element> hs = doc.ElementsByTagName("h");
+  ASSERT_EQ(hs.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(hs[i].Attribute("n"), std::to_string(i + 1));
+  EXPECT_EQ(doc.DocumentElement().ElementsByTagName("r").size(), 0u);  // descendants only
+
+  std::string deep;
+  const int depth = 200000;
+  for (int i = 0; i < depth; ++i) deep += "<d>";
+  for (int i = 0; i < depth; ++i) deep += "</d>";
+  Document d;
+  ASSERT_TRUE(d.LoadString(deep));
+  EXPECT_EQ(d.ElementsByTagName("d").size(), static_cast<size_t>(depth));
+}
+
+TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {
+  Document doc;
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xff);
+  for (const std::string& text : {garbage, std::string("<r><a></r>"), std::string("<!-- only -->"),
+                                  std::string(""), std::string("<r a='1' a='2'/>")}) {
+    EXPECT_FALSE(doc.Load(Write("bad.xml", text))) << text.substr(0, 20);
+    EXPECT_FALSE(doc.LoadError().empty());
+    EXPECT_THROW(doc.DocumentElement(), Error);
+  }
+  EXPECT_FALSE(doc.Load(dir_ / "missing.xml"));
+  EXPECT_FALSE(doc.Load(dir_));
+}
+
+TEST_F(XmlDocument, AFailedSaveThrowsAndKeepsTheOldFile) {
+  fs::path p = Write("keep.xml", "<old/>");
+  Document doc;
+  doc.CreateRoot("new");
+  EXPECT_THROW(doc.CreateRoot("second"), Error);
+
+  // Failures that even root meets: a folder in the way of the file, a file in the way of a folder.
+  fs::create_directories(dir_ / "taken" / "inside");
+  EXPECT_THROW(doc.Save(dir_ / "taken"), Error);
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inside"));
+  EXPECT_THROW(doc.Save(p / "below-a-file.xml"), Error);
+  EXPECT_EQ(Read(p), "<old/>");
+  if (geteuid() != 0) {
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(doc.Save(p), Error);
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(Read(p), "<old/>");
+  }
+
+  chmod(p.c_str(), 0640);
+  doc.Save(p);  // replaces the file, keeping its permissions, and leaves no temporary behind
+  struct stat st {};
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_NE(Read(p).find("<new"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // + "taken"
+}
