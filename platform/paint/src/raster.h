@@ -1,0 +1,68 @@
+#pragma once
+// Internal rasteriser: device-space spans and pixels over a bitmap, clipped, with a binary raster op.
+// Coordinates are 64-bit so that callers can pass unclipped geometry of any size.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "paint/bitmap.h"
+#include "paint/dc.h"
+
+namespace paint::detail {
+
+using i64 = std::int64_t;
+using i128 = __int128;
+
+Color applyRop2(Rop2 rop, Color pen, Color dst);
+
+// Floor and ceiling of a / b for b > 0, exact.
+inline i128 floorDiv(i128 a, i128 b) { i128 q = a / b; if ((a % b) != 0 && (a < 0)) --q; return q; }
+inline i128 ceilDiv(i128 a, i128 b) { i128 q = a / b; if ((a % b) != 0 && (a > 0)) ++q; return q; }
+
+// Doubles that may be far outside the int range become clamped 64-bit values.
+inline i64 clampToI64(double v) {
+  constexpr double lim = 4.0e18;
+  if (!(v == v)) return 0;
+  if (v > lim) return i64(lim);
+  if (v < -lim) return -i64(lim);
+  return i64(v);
+}
+inline i64 ceilI(double v) { return clampToI64(std::ceil(v)); }
+inline i64 floorI(double v) { return clampToI64(std::floor(v)); }
+
+class Surface {
+ public:
+  Surface(Bitmap& bmp, const Rect& clip, Rop2 rop);
+  const Rect& clip() const { return clip_; }
+  bool empty() const { return clip_.empty(); }
+  // Pixels x0 <= x < x1 of row y.
+  void span(i64 y, i64 x0, i64 x1, Color c);
+  void plot(i64 x, i64 y, Color c) {
+    if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
+    put(int(x), int(y), c);
+  }
+  bool inside(i64 x, i64 y) const {
+    return x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom;
+  }
+
+ private:
+  void put(int x, int y, Color c);
+  Bitmap& bmp_;
+  Rect clip_;
+  Rop2 rop_;
+};
+
+// Row runs: at most a few half-open intervals per row, kept sorted and disjoint by addRun.
+struct Runs {
+  i64 lo[8], hi[8];
+  int n = 0;
+  void add(i64 a, i64 b);  // merges with what is there
+  void clear() { n = 0; }
+};
+
+// Pixels of the region {(x, y) : x in [xa(y), xb(y))} for rows ytop <= y < ybot, sampled at integer
+// points (the top-left rule: a left or top boundary point is inside, a right or bottom one outside).
+inline void intervalToRun(double xa, double xb, i64& a, i64& b) { a = ceilI(xa); b = ceilI(xb); }
+
+}  // namespace paint::detail
