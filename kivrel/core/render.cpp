@@ -1,0 +1,360 @@
+#include "render.h"
+#include "png16.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivrel {
+
+std::optional<std::string> check_render_request(double width, double height, double iterations, RenderRequest& out)
+{
+    auto side_ok = [](double v) { return std::isfinite(v) && v >= 1 && v < max_picture_side + 1.0; };
+    if (!side_ok(width) || !side_ok(height))
+        return "Width and Height must be numbers from 1 to 1000000.";
+    if (!(std::isfinite(iterations) && iterations > -1 && iterations < 2147483648.0))
+        return "Iterations must be a number from 0 to 2147483647.";
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.iterations = static_cast<long long>(iterations);
+    return std::nullopt;
+}
+
+bool allocate_samples(std::vector<std::uint16_t>& buffer, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return false;
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    if (h > buffer.max_size() / 3 / w)
+        return false;
+    try {
+        buffer.assign(w * h * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+void setup_render(RenderContext& ctx, std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera,
+                  const Attractor& a, const RenderSettings& settings)
+{
+    ctx.buffer = buffer.data();
+    ctx.width = width;
+    ctx.height = height;
+    ctx.largest = 1;
+    ctx.method = settings.method;
+    ctx.radius1 = settings.radius1;
+    ctx.radius2 = settings.radius2;
+    ctx.current_radius = 0;
+    ctx.scale = std::min(static_cast<float>(width) / static_cast<float>(camera.view_width),
+                         static_cast<float>(height) / static_cast<float>(camera.view_height));
+    ctx.depth_min = a.min_corner[2];
+    ctx.depth_max = a.max_corner[2];
+    ctx.radius_slope = static_cast<double>(ctx.radius2 - ctx.radius1) / (ctx.depth_max - ctx.depth_min);
+    // A flat set has no depth range: every outline then gets the first size.
+    if (!std::isfinite(ctx.radius_slope))
+        ctx.radius_slope = 0;
+    // The view's own camera is left untouched: the render works on a copy with the scaled fit.
+    Camera scaled = camera;
+    scaled.fit_scale *= ctx.scale;
+    ctx.modelview = modelview_matrix(scaled);
+    ctx.projection = projection_matrix(scaled, width, height);
+    ctx.viewport = {0, 0, width, height};
+}
+
+namespace {
+
+struct Increment {
+    double r, g, b;
+};
+
+inline Increment increment_of(const Colour& c)
+{
+    return {c.r * 0.001f * 65535, c.g * 0.001f * 65535, c.b * 0.001f * 65535};
+}
+
+inline std::uint16_t blend(std::uint16_t s, double add)
+{
+    const double v = s * 0.999f + add;
+    return static_cast<std::uint16_t>(std::min(v, 65535.0));
+}
+
+inline void accumulate_at(RenderContext& ctx, std::size_t index, const Increment& inc)
+{
+    std::uint16_t* s = ctx.buffer + index;
+    const std::uint16_t r = blend(s[0], inc.r), g = blend(s[1], inc.g), b = blend(s[2], inc.b);
+    s[0] = r;
+    s[1] = g;
+    s[2] = b;
+    ctx.largest = std::max({ctx.largest, r, g, b});
+}
+
+inline std::size_t index_of(const RenderContext& ctx, int x, int y)
+{
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(ctx.width) + static_cast<std::size_t>(x)) * 3;
+}
+
+inline void accumulate_checked(RenderContext& ctx, int x, int y, const Increment& inc)
+{
+    if (x < 0 || x >= ctx.width || y < 0 || y >= ctx.height)
+        return;
+    accumulate_at(ctx, index_of(ctx, x, y), inc);
+}
+
+// Outlines further out than this are not walked: their integer arithmetic would overflow.
+constexpr double max_outline = 1 << 29;
+
+// The midpoint walk of a circle outline, with bounds checks only when the outline crosses an edge.
+void circle_outline(RenderContext& ctx, int cx, int cy, int r, const Increment& inc)
+{
+    const bool inside = cx - r >= 0 && cx + r < ctx.width && cy - r >= 0 && cy + r < ctx.height;
+    int x = r, y = 0, e = -r;
+    if (inside) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(ctx.width) * 3;
+        const std::size_t c = index_of(ctx, cx, cy);
+        do {
+            const std::ptrdiff_t ox = x * 3, oy = y * 3, rx = x * row, ry = y * row;
+            accumulate_at(ctx, c + oy + rx, inc);
+            accumulate_at(ctx, c - oy + rx, inc);
+            accumulate_at(ctx, c - oy - rx, inc);
+            accumulate_at(ctx, c + oy - rx, inc);
+            accumulate_at(ctx, c + ox + ry, inc);
+            accumulate_at(ctx, c - ox + ry, inc);
+            accumulate_at(ctx, c - ox - ry, inc);
+            accumulate_at(ctx, c + ox - ry, inc);
+            e += 2 * y;
+            ++y;
+            if (e >= 0) {
+                --x;
+                e -= 2 * x;
+            }
+        } while (y <= x);
+        return;
+    }
+    do {
+        accumulate_checked(ctx, cx + y, cy + x, inc);
+        accumulate_checked(ctx, cx - y, cy + x, inc);
+        accumulate_checked(ctx, cx - y, cy - x, inc);
+        accumulate_checked(ctx, cx + y, cy - x, inc);
+        accumulate_checked(ctx, cx + x, cy + y, inc);
+        accumulate_checked(ctx, cx - x, cy + y, inc);
+        accumulate_checked(ctx, cx - x, cy - y, inc);
+        accumulate_checked(ctx, cx + x, cy - y, inc);
+        e += 2 * y;
+        ++y;
+        if (e >= 0) {
+            --x;
+            e -= 2 * x;
+        }
+    } while (y <= x);
+}
+
+// Size of the outline for a point at depth z; nothing when it is no finite size.
+std::optional<double> outline_size(const RenderContext& ctx, double z)
+{
+    const double size = (z - ctx.depth_min) * ctx.radius_slope + ctx.radius1;
+    if (!std::isfinite(size))
+        return std::nullopt;
+    return size;
+}
+
+// True when a ring of radius r around (wx, wy) cannot touch a pixel of the picture: it lies wholly
+// outside, or the picture lies wholly inside it. The midpoint ring keeps within one pixel of r.
+bool ring_misses(const RenderContext& ctx, double wx, double wy, double r)
+{
+    const double right = ctx.width - 1, top = ctx.height - 1;
+    const double nx = std::clamp(wx, 0.0, right), ny = std::clamp(wy, 0.0, top);
+    const double nearest = std::hypot(wx - nx, wy - ny);
+    const double fx = std::max(std::fabs(wx), std::fabs(wx - right)), fy = std::max(std::fabs(wy), std::fabs(wy - top));
+    const double farthest = std::hypot(fx, fy);
+    return r + 2 < nearest || r - 2 > farthest;
+}
+
+} // namespace
+
+void accumulate_pixel(RenderContext& ctx, int x, int y, const Colour& colour)
+{
+    accumulate_checked(ctx, x, y, increment_of(colour));
+}
+
+void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx)
+{
+    if (ctx.method == Basic)
+        ctx.largest = 65535;
+    double wx, wy, wz;
+    // Points without a finite projection (an empty view volume, a degenerate camera) are dropped
+    // before any conversion to pixels.
+    if (!project(p, ctx.modelview, ctx.projection, ctx.viewport, wx, wy, wz))
+        return;
+
+    switch (ctx.method) {
+    case Basic: {
+        if (wx < 0 || wx >= ctx.width || wy < 0 || wy >= ctx.height)
+            return;
+        std::uint16_t* s = ctx.buffer + index_of(ctx, static_cast<int>(wx), static_cast<int>(wy));
+        s[0] = static_cast<std::uint16_t>(colour.r * 65535);
+        s[1] = static_cast<std::uint16_t>(colour.g * 65535);
+        s[2] = static_cast<std::uint16_t>(colour.b * 65535);
+        return;
+    }
+    case Circles: {
+        const auto size = outline_size(ctx, p.z);
+        if (!size || *size <= -1 || *size > max_outline)
+            return;
+        if (std::fabs(wx) > max_outline || std::fabs(wy) > max_outline || ring_misses(ctx, wx, wy, *size))
+            return;
+        const int r = static_cast<int>(*size);
+        ctx.current_radius = r;
+        circle_outline(ctx, static_cast<int>(wx), static_cast<int>(wy), r, increment_of(colour));
+        return;
+    }
+    case Squares: {
+        const auto size = outline_size(ctx, p.z);
+        if (!size || *size < 1 || *size > max_outline || std::fabs(wx) > max_outline || std::fabs(wy) > max_outline)
+            return;
+        const int r = static_cast<int>(*size);
+        ctx.current_radius = r;
+        const double h = r / 2.0;
+        const int cx = static_cast<int>(wx), cy = static_cast<int>(wy);
+        const int x0 = static_cast<int>(cx - h), x1 = static_cast<int>(cx + h);
+        const int y0 = static_cast<int>(cy - h), y1 = static_cast<int>(cy + h);
+        // Skip squares whose outline misses the picture: box outside, or picture inside the box.
+        if (x1 < 0 || x0 >= ctx.width || y1 < 0 || y0 >= ctx.height)
+            return;
+        if (x0 < 0 && x1 >= ctx.width && y0 < 0 && y1 >= ctx.height)
+            return;
+        const Increment inc = increment_of(colour);
+        for (int i = 0; i < r; ++i) {
+            const int across = static_cast<int>(cx - h + i), down = static_cast<int>(cy + h - i);
+            accumulate_checked(ctx, across, y0, inc);
+            accumulate_checked(ctx, across, y1, inc);
+            accumulate_checked(ctx, x0, down, inc);
+            accumulate_checked(ctx, x1, down, inc);
+        }
+        return;
+    }
+    default:
+        if (!(wx > -1 && wx < ctx.width && wy > -1 && wy < ctx.height))
+            return;
+        accumulate_checked(ctx, static_cast<int>(wx), static_cast<int>(wy), increment_of(colour));
+        return;
+    }
+}
+
+void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a)
+{
+    ctx.method = method;
+    walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
+}
+
+void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma)
+{
+    if (largest == 0)
+        largest = 1;
+    // Samples never exceed the largest one written, so one power per distinct value suffices.
+    std::vector<std::uint16_t> table(static_cast<std::size_t>(largest) + 1);
+    for (std::size_t s = 0; s < table.size(); ++s) {
+        const double v = std::pow(static_cast<double>(s) / largest, gamma) * 65535;
+        table[s] = (v >= 0) ? static_cast<std::uint16_t>(std::min(v, 65535.0)) : 0;
+    }
+    for (auto& s : buffer)
+        s = table[std::min<std::size_t>(s, largest)];
+}
+
+void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
+                  const RenderSettings& settings)
+{
+    std::fill(buffer.begin(), buffer.end(), 0);
+    RenderContext ctx;
+    setup_render(ctx, buffer, width, height, camera, a, settings);
+    generate_render_points(settings.method, settings.iterations, ctx, a);
+    normalise(buffer, ctx.largest, settings.gamma);
+}
+
+namespace {
+
+// The file the picture finally replaces: a symbolic link is followed, so the link stays a link.
+std::string final_target(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string r = real;
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+RenderOutcome render_to_file(const std::string& path, double width, double height, double iterations,
+                             const Camera& camera, const Attractor& a, const RenderSettings& settings)
+{
+    RenderRequest request;
+    if (auto problem = check_render_request(width, height, iterations, request))
+        return {false, *problem};
+    if (path.empty())
+        return {false, cannot_create_text};
+
+    const std::string target = final_target(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
+        return {false, cannot_create_text};
+
+    std::vector<std::uint16_t> buffer;
+    if (!allocate_samples(buffer, request.width, request.height))
+        return {false, "Not enough memory for a picture of this size."};
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return {false, cannot_create_text};
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return {false, cannot_create_text};
+    }
+
+    RenderSettings s = settings;
+    s.iterations = request.iterations;
+    render_image(buffer, request.width, request.height, camera, a, s);
+
+    std::string error;
+    bool ok = write_png16(file, buffer.data(), request.width, request.height, error);
+    if (std::fflush(file) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return {false, "Cannot write the PNG file: " + error};
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return {false, cannot_create_text};
+    }
+    return {true, {}};
+}
+
+} // namespace kivrel
