@@ -1,0 +1,78 @@
+#pragma once
+// The check boxes of the three symmetry panels, the combinations they may be ticked into, the
+// enabling rule and the wallpaper-group classification. Toolkit-free: the panels feed it tick sets
+// and apply what it returns.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "paint/types.h"
+
+namespace kalmetra {
+
+// Lattice type codes as the grid stores them.
+enum LatticeType : int { kNoLattice = 0, kTriangle = 1, kQuad = 2, kHexagon = 3 };
+
+// Edge operations, named by their row label.
+enum class Op { T, H, R3, R4, M, G };
+
+// One panel's layout: its rows top to bottom and the number of edge columns. A box's bit in a tick
+// set (and in the grid's enable mask) is row * edges + edge.
+struct PanelLayout {
+  LatticeType type;
+  std::span<const Op> rows;
+  int edges;
+  int boxes() const { return int(rows.size()) * edges; }
+  int fullCount() const { return edges; }
+  int bit(Op op, int edge) const;  // -1 when the panel has no such row
+  Op opOfBit(int bit) const { return rows[std::size_t(bit / edges)]; }
+  int edgeOfBit(int bit) const { return bit % edges; }
+};
+
+const PanelLayout& panelLayout(LatticeType type);
+
+// A set of ticked boxes as bits of the layout.
+using TickSet = std::uint32_t;
+
+// The combinations a panel may be ticked into: each gives every edge one operation.
+const std::vector<TickSet>& allowedCombinations(LatticeType type);
+
+// The boxes to enable for the ticked set: the ticked ones and every box that, added to them, still
+// lies inside an allowed combination.
+TickSet enabledBoxes(LatticeType type, TickSet ticked);
+
+int countTicks(TickSet s);
+
+// Group names by code 1..24; "" outside.
+std::string_view groupName(int code);
+
+// Group code from the ticks by the panel's ordered rule list: a later matching rule overrides an
+// earlier one, and with no match the previous code stays. shape is the triangle panel's radio index.
+int classifyGroup(LatticeType type, TickSet ticked, int shape, int previousGroup);
+
+// Edge-operation code per edge column from the ticks: the sum of row code (1-based row) over the
+// ticked boxes of that column; 0 for an empty column.
+std::array<int, 4> edgeOperations(LatticeType type, TickSet ticked);
+
+// The working cell reshaped for a group, from the grid's model cell (triangle: W0..W2 written; the
+// triangle and hexagon shapes are then shifted into the non-negative quadrant). Codes that need no
+// reshaping copy the previous working cell through (still shifted where the panel shifts).
+using Cell = std::array<paint::PointD, 4>;
+Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model, const Cell& work);
+
+// Everything the classification decides for one call.
+struct Classification {
+  int generators = 0;      // ticked boxes
+  int group = 0;           // new group code
+  bool complete = false;   // the count equals the panel's full count
+  std::string_view name;   // shown in field 1040 ("" when incomplete)
+  bool shapeRadiosEnabled = false;  // triangle panel only
+  bool reshaped = false;   // work holds a new shape (the panel picture is repainted)
+  Cell work{};
+};
+Classification classify(LatticeType type, TickSet ticked, int shape, int previousGroup,
+                        const Cell& model, const Cell& work);
+
+}  // namespace kalmetra
