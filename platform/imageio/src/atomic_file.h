@@ -1,0 +1,32 @@
+#pragma once
+// A file written under a temporary name beside its target and renamed over it on commit(), so that a
+// failed write never leaves a half-written picture or damages the file that was there before.
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace imageio::detail {
+
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::filesystem::path& target);  // throws Error
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();  // without commit(): the temporary file is removed
+
+  std::FILE* file() { return file_; }
+  const std::filesystem::path& target() const { return target_; }
+  void write(std::span<const unsigned char> bytes);  // throws Error on a short write
+  // Flushes, syncs and closes the temporary file and renames it over the target. Throws Error.
+  void commit();
+  // An Error naming the target: "Cannot write '<path>': <reason>".
+  [[noreturn]] void fail(const std::string& reason) const;
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace imageio::detail

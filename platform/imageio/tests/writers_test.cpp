@@ -1,0 +1,338 @@
+// PNG, JPEG, TIFF and BMP writers: files read back by independent readers (libpng and pngcheck,
+// libjpeg, libtiff and tiffinfo, ImageMagick), and every way a write can fail reported as an error
+// with the old file left as it was.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <cstddef>
+#include <jpeglib.h>
+// clang-format on
+
+#include "imageio/bmp.h"
+#include "imageio/jpeg.h"
+#include "imageio/png.h"
+#include "imageio/tiff.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using paint::Bitmap;
+
+class Writers : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "imageio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path path(const std::string& name) const { return dir_ / name; }
+  fs::path dir_;
+};
+
+// Output and exit status of a shell command.
+std::pair<int, std::string> run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+Bitmap pattern(int w, int h, unsigned seed = 1, bool noise = false) {
+  Bitmap b(w, h);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.rgbRow(y)[x] = noise ? rng() & 0xFFFFFF
+                             : paint::rgb(std::uint8_t(x * 255 / (w - 1)), std::uint8_t(y * 255 / (h - 1)),
+                                          std::uint8_t((x + y) * 2));
+  return b;
+}
+
+// --- PNG read back with libpng's low-level reader (no transformations: the samples as stored)
+struct PngData {
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colorType = 0;
+  std::vector<std::vector<std::uint8_t>> rows;
+};
+
+bool readPng(const fs::path& p, PngData& out) {
+  FILE* f = fopen(p.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  out.bitDepth = png_get_bit_depth(png, info);
+  out.colorType = png_get_color_type(png, info);
+  png_bytepp rows = png_get_rows(png, info);
+  std::size_t rowBytes = png_get_rowbytes(png, info);
+  for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + rowBytes);
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(f);
+  return true;
+}
+
+TEST_F(Writers, Png8RgbFromBitmapAndRgba) {
+  Bitmap b = pattern(37, 21);
+  imageio::writePng(path("a.png"), b);
+  PngData d;
+  ASSERT_TRUE(readPng(path("a.png"), d));
+  EXPECT_EQ(d.width, 37u);
+  EXPECT_EQ(d.height, 21u);
+  EXPECT_EQ(d.bitDepth, 8);
+  EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37; ++x) {
+      paint::Color c = b.pixel(x, y);
+      const std::uint8_t* s = &d.rows[y][x * 3];
+      ASSERT_EQ(paint::rgb(s[0], s[1], s[2]), c) << x << "," << y;
+    }
+  auto [rc, out] = run("pngcheck -q " + quoted(path("a.png")));
+  EXPECT_EQ(rc, 0) << out;
+
+  // RGBA, rows given bottom-up.
+  std::vector<std::uint8_t> rgba(5 * 4 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 3);
+  imageio::writePng8(path("b.png"), 5, 4, 4, rgba, imageio::RowOrder::BottomUp);
+  ASSERT_TRUE(readPng(path("b.png"), d = {}));
+  EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGBA);
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(d.rows[y], std::vector<std::uint8_t>(rgba.begin() + (3 - y) * 20, rgba.begin() + (4 - y) * 20));
+  EXPECT_EQ(run("pngcheck -q " + quoted(path("b.png"))).first, 0);
+}
+
+TEST_F(Writers, Png16RgbKeepsEverySample) {
+  const int w = 9, h = 4;
+  std::vector<std::uint16_t> samples(w * h * 3);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::uint16_t(i * 1021 + 7);
+  for (auto order : {imageio::RowOrder::TopDown, imageio::RowOrder::BottomUp}) {
+    imageio::writePng16(path("c.png"), w, h, samples, order);
+    PngData d;
+    ASSERT_TRUE(readPng(path("c.png"), d));
+    EXPECT_EQ(d.bitDepth, 16);
+    EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
+    for (int y = 0; y < h; ++y) {
+      int src = order == imageio::RowOrder::TopDown ? y : h - 1 - y;
+      for (int k = 0; k < w * 3; ++k) {
+        std::uint16_t stored = std::uint16_t(d.rows[y][2 * k] << 8 | d.rows[y][2 * k + 1]);  // big-endian
+        ASSERT_EQ(stored, samples[src * w * 3 + k]) << "row " << y << " sample " << k;
+      }
+    }
+    EXPECT_EQ(run("pngcheck -q " + quoted(path("c.png"))).first, 0);
+  }
+  // A one-pixel picture is a valid file too.
+  std::vector<std::uint16_t> one = {65535, 0, 32768};
+  imageio::writePng16(path("one.png"), 1, 1, one);
+  EXPECT_EQ(run("pngcheck -q " + quoted(path("one.png"))).first, 0);
+  EXPECT_THROW(imageio::writePng16(path("bad.png"), 0, 5, one), imageio::Error);
+  EXPECT_THROW(imageio::writePng16(path("bad.png"), 2, 2, one), std::invalid_argument);
+}
+
+// --- JPEG read back with libjpeg
+struct JpegErr {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+bool readJpeg(const fs::path& p, int& w, int& h, int& comps, std::vector<std::uint8_t>& pixels) {
+  FILE* f = fopen(p.c_str(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct cinfo;
+  JpegErr err;
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); };
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  w = int(cinfo.output_width);
+  h = int(cinfo.output_height);
+  comps = cinfo.output_components;
+  pixels.resize(std::size_t(w) * h * comps);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels.data() + std::size_t(cinfo.output_scanline) * w * comps;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  fclose(f);
+  return true;
+}
+
+TEST_F(Writers, JpegReadsBackCloseToThePictureAndHonoursQuality) {
+  Bitmap b = pattern(64, 48);
+  imageio::writeJpeg(path("q95.jpg"), b, 95);
+  int w, h, comps;
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(readJpeg(path("q95.jpg"), w, h, comps, px));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(comps, 3);
+  int worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      paint::Color c = b.pixel(x, y);
+      const std::uint8_t* s = &px[(y * w + x) * 3];
+      worst = std::max({worst, std::abs(s[0] - paint::red(c)), std::abs(s[1] - paint::green(c)),
+                        std::abs(s[2] - paint::blue(c))});
+    }
+  EXPECT_LT(worst, 24);  // a smooth gradient survives quality 95 closely
+  // Quality changes the file: noise at quality 10 is far smaller than at 100.
+  Bitmap noise = pattern(64, 64, 3, true);
+  imageio::writeJpeg(path("q10.jpg"), noise, 10);
+  imageio::writeJpeg(path("q100.jpg"), noise, 100);
+  EXPECT_LT(fs::file_size(path("q10.jpg")) * 3, fs::file_size(path("q100.jpg")));
+  // djpeg, a second independent decoder, accepts the file as baseline JPEG.
+  auto [rc, out] = run("djpeg -verbose -outfile /dev/null " + quoted(path("q10.jpg")));
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("Start Of Frame 0xc0"), std::string::npos) << out;  // baseline
+  EXPECT_THROW(imageio::writeJpeg(path("x.jpg"), b, 0), std::invalid_argument);
+  EXPECT_THROW(imageio::writeJpeg(path("x.jpg"), b, 101), std::invalid_argument);
+}
+
+TEST_F(Writers, TiffIsLosslessRgb) {
+  Bitmap b = pattern(50, 30, 5, true);
+  imageio::writeTiff(path("t.tif"), b);
+  auto [rc, info] = run("tiffinfo " + quoted(path("t.tif")));
+  EXPECT_EQ(rc, 0) << info;
+  EXPECT_NE(info.find("Image Width: 50 Image Length: 30"), std::string::npos) << info;
+  EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+  EXPECT_NE(info.find("Samples/Pixel: 3"), std::string::npos) << info;
+  EXPECT_NE(info.find("RGB color"), std::string::npos) << info;
+
+  TIFF* t = TIFFOpen(path("t.tif").c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  std::vector<std::uint32_t> raster(50 * 30);
+  ASSERT_EQ(TIFFReadRGBAImageOriented(t, 50, 30, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
+  TIFFClose(t);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 50; ++x) {
+      std::uint32_t v = raster[y * 50 + x];
+      ASSERT_EQ(paint::rgb(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)), b.pixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(Writers, BmpReadByImageMagick) {
+  for (auto format : {paint::PixelFormat::Rgb32, paint::PixelFormat::Indexed8, paint::PixelFormat::Indexed1}) {
+    SCOPED_TRACE(int(format));
+    Bitmap b = format == paint::PixelFormat::Rgb32 ? pattern(23, 11, 9, true) : Bitmap(23, 11, format);
+    if (b.isIndexed()) {
+      std::vector<paint::Color> pal(std::size_t(1) << b.bitsPerPixel());
+      for (std::size_t i = 0; i < pal.size(); ++i) pal[i] = paint::rgb(std::uint8_t(i), std::uint8_t(255 - i), 77);
+      b.setPalette(pal);
+      for (std::size_t i = 0; i < b.indexPixels().size(); ++i) b.indexPixels()[i] = std::uint8_t((i * 7) % pal.size());
+    }
+    imageio::writeBmp(path("m.bmp"), b);
+    auto [rc, id] = run("identify -format '%m %w %h' " + quoted(path("m.bmp")));
+    EXPECT_EQ(rc, 0) << id;
+    EXPECT_EQ(id, "BMP3 23 11");  // Windows 3 layout: 40-byte header
+    ASSERT_EQ(run("convert " + quoted(path("m.bmp")) + " -depth 8 rgb:" + quoted(path("m.rgb"))).first, 0);
+    std::ifstream in(path("m.rgb"), std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(raw.size(), 23u * 11 * 3);
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 23; ++x) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(&raw[(y * 23 + x) * 3]);
+        ASSERT_EQ(paint::rgb(s[0], s[1], s[2]), b.pixel(x, y)) << x << "," << y;
+      }
+  }
+}
+
+// Every writer, for the failure table below.
+const std::vector<std::pair<const char*, std::function<void(const fs::path&, const Bitmap&)>>> kWriters = {
+    {"bmp", [](const fs::path& p, const Bitmap& b) { imageio::writeBmp(p, b); }},
+    {"png", [](const fs::path& p, const Bitmap& b) { imageio::writePng(p, b); }},
+    {"png16", [](const fs::path& p, const Bitmap& b) {
+       std::vector<std::uint16_t> s(std::size_t(b.width()) * b.height() * 3);
+       for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::uint16_t(b.rgbPixels()[i / 3] >> (i % 3 * 8)) * 257;
+       imageio::writePng16(p, b.width(), b.height(), s);
+     }},
+    {"jpeg", [](const fs::path& p, const Bitmap& b) { imageio::writeJpeg(p, b, 100); }},
+    {"tiff", [](const fs::path& p, const Bitmap& b) { imageio::writeTiff(p, b); }},
+};
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(Writers, FailuresAreReportedAndTheOldFileSurvives) {
+  Bitmap b = pattern(200, 200, 11, true);  // noise: no format compresses it below the limit below
+  for (const auto& [name, write] : kWriters) {
+    SCOPED_TRACE(name);
+    // A folder that does not exist.
+    fs::path missing = path("no-such-folder") / "out";
+    try {
+      write(missing, b);
+      ADD_FAILURE() << "no error for a missing folder";
+    } catch (const imageio::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+    }
+    // The target is a folder: the rename fails.
+    fs::create_directory(path("folder"));
+    EXPECT_THROW(write(path("folder"), b), imageio::Error);
+    EXPECT_TRUE(fs::is_directory(path("folder")));
+
+    // The disk fills up: the file size limit stands in for a full disk (EFBIG instead of ENOSPC).
+    { std::ofstream(path("old")) << "OLD"; }
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool threw = false;
+    try {
+      write(path("old"), b);
+    } catch (const imageio::Error& e) {
+      threw = true;
+      EXPECT_NE(std::string(e.what()).find("old"), std::string::npos) << e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(threw) << "a full disk was reported as success";
+    EXPECT_EQ(contents(path("old")), "OLD");
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0);
+    // And a successful write replaces the old file.
+    write(path("old"), b);
+    EXPECT_NE(contents(path("old")), "OLD");
+  }
+}
+
+}  // namespace
