@@ -1,0 +1,18 @@
+#pragma once
+// The picture export: PNG, JPEG or TIFF chosen by the lower-cased extension of the path.
+#include <string>
+
+#include "paint/bitmap.h"
+
+namespace drovani2 {
+
+enum class PictureFormat { None, Png, Jpeg, Tiff };
+
+// "png", "jpg" or "jpeg", "tif"; anything else writes nothing.
+PictureFormat PictureFormatFor(const std::string& lowerExt);
+
+// Writes the bitmap with the encoder's default settings; returns false (and writes nothing) for an
+// extension without an encoder. Throws std::exception with a message when the file cannot be written.
+bool WritePicture(const std::string& path, const std::string& lowerExt, const paint::Bitmap& picture);
+
+}  // namespace drovani2

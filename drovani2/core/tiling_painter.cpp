@@ -1,0 +1,251 @@
+#include "core/tiling_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/picture_export.h"
+
+namespace drovani2 {
+
+namespace {
+
+inline int Trunc(double v) { return int(v); }  // toward zero, as the device context wants it
+inline paint::Point Whole(const CVertex& v) { return {Trunc(v.m_x), Trunc(v.m_y)}; }
+inline CVertex Lerp(const CVertex& from, const CVertex& to, double k) {
+  return CVertex(from.m_x + (to.m_x - from.m_x) * k, from.m_y + (to.m_y - from.m_y) * k);
+}
+inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.m_x - q.m_x, p.m_y - q.m_y); }
+inline double Cross(const CVertex& z, const CVertex& p, const CVertex& q) {
+  return (p.m_x - z.m_x) * (q.m_y - z.m_y) - (p.m_y - z.m_y) * (q.m_x - z.m_x);
+}
+
+}  // namespace
+
+struct TilingPainter::Tools {
+  paint::Pen border, middle, redP2, greenP2, redP3, greenP3, null;
+  paint::Brush fill1, fill2;
+  int set = 2;
+  bool fill = false, borders = false, middles = false;
+  bool redConwayP2 = false, greenConwayP2 = false, redConwayP3 = false, greenConwayP3 = false;
+  double phi = Phi();
+  double f0 = 0, f1 = 0;  // P1 split factors
+};
+
+int TilingPainter::StripePenWidth(const CTriangle& first, double stripeWidth) {
+  return Trunc(Dist(first.m_A, first.m_B) * stripeWidth * 0.006666666666666667);
+}
+
+void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture) {
+  std::unique_ptr<PostScriptWriter> ps;
+  {
+    auto lock = m_doc.Lock();
+    if (m_doc.m_bExportPostScript) {
+      ps = std::make_unique<PostScriptWriter>();
+      if (!ps->Open(m_doc.m_strExportPath)) {
+        ps.reset();
+        m_doc.m_bExportPostScript = 0;
+        m_doc.Message("Cannot create the PostScript file " + m_doc.m_strExportPath + ".");
+      }
+    }
+    const int postScript = ps ? 1 : 0;
+    const TriangleList& list = m_doc.Current();
+    if (!list.empty()) {
+      Tools tools;
+      const int stripe = StripePenWidth(list.front(), m_doc.m_dStripeWidth);
+      tools.border = paint::Pen{paint::PenStyle::Solid, 1, m_doc.m_crBorder, true};
+      tools.middle = paint::Pen{paint::PenStyle::Dot, 1, paint::kBlack, false};
+      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP2, false};
+      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP2, false};
+      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP3, false};
+      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP3, false};
+      tools.null = paint::Pen{paint::PenStyle::Null, 1, paint::kBlack, false};
+      tools.fill1 = paint::Brush::solid(m_doc.m_crFill1);
+      tools.fill2 = paint::Brush::solid(m_doc.m_crFill2);
+      tools.set = m_doc.m_nSet;
+      tools.fill = m_doc.m_bFill != 0;
+      tools.borders = m_doc.m_bBorderLines != 0;
+      tools.middles = m_doc.m_bMiddleLines != 0;
+      tools.redConwayP2 = m_doc.m_bRedConwayP2 != 0;
+      tools.greenConwayP2 = m_doc.m_bGreenConwayP2 != 0;
+      tools.redConwayP3 = m_doc.m_bRedConwayP3 != 0;
+      tools.greenConwayP3 = m_doc.m_bGreenConwayP3 != 0;
+      tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
+      tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
+
+      const int saved = dc.save();
+      dc.setArcDirection(paint::ArcDirection::CounterClockwise);
+      dc.setPen(tools.border);
+      const paint::Rect cull{client.left - 100, client.top - 100, client.right + 100, client.bottom + 100};
+      for (const CTriangle& t : list) {
+        const paint::Point da = dc.lpToDp(Whole(t.m_A));
+        const paint::Point db = dc.lpToDp(Whole(t.m_B));
+        const paint::Point dcn = dc.lpToDp(Whole(t.m_C));
+        // Skip only triangles wholly outside: a large tile can cover the window with all its
+        // corners beyond it.
+        const int minX = std::min({da.x, db.x, dcn.x}), maxX = std::max({da.x, db.x, dcn.x});
+        const int minY = std::min({da.y, db.y, dcn.y}), maxY = std::max({da.y, db.y, dcn.y});
+        if (maxX < cull.left || minX >= cull.right || maxY < cull.top || minY >= cull.bottom) continue;
+        const paint::Point la = dc.dpToLp(da), lb = dc.dpToLp(db), lc = dc.dpToLp(dcn);
+        DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
+                     ps.get(), postScript);
+      }
+      dc.restore(saved);
+    }
+  }
+  if (m_doc.m_bExportImage) ExportImage(dc, capture);
+  if (ps) {
+    m_doc.m_bExportPostScript = 0;
+    if (!ps->Finish()) m_doc.Message("Cannot write the PostScript file " + m_doc.m_strExportPath + ".");
+  }
+}
+
+void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
+                                 const CVertex& c, const Tools& k, PostScriptWriter* ps, int postScript) {
+  const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
+  // M splits a kite half into the halves of a thin and a thick rhomb with equal sides: at 1 / phi^2
+  // of AB from A. N is the middle of A and M.
+  const CVertex m = Lerp(a, b, 1.0 / (k.phi * k.phi));
+  auto line = [&](const paint::Pen& pen, const CVertex& p, const CVertex& q) {
+    dc.setPen(pen);
+    DrawLine(dc, p, q, ps, postScript);
+  };
+  auto poly = [&](const paint::Brush& brush, std::initializer_list<CVertex> pts) {
+    dc.setPen(k.null);
+    dc.setBrush(brush);
+    DrawPolygon(dc, pts.begin(), int(pts.size()), ps, postScript);
+  };
+
+  if (k.set == 1) {
+    if (t.m_nKind == 0) {
+      const CVertex u = Lerp(a, c, k.phi * 0.5);
+      const CVertex v = Lerp(c, b, k.f0);
+      const CVertex w = Lerp(a, b, 0.5);
+      if (k.fill) {
+        poly(k.fill2, {A, u, v, B});
+        poly(k.fill1, {C, u, v});
+      }
+      if (k.borders) {
+        line(k.border, u, v);
+        line(k.border, v, w);
+      }
+    } else {
+      const CVertex u = Lerp(c, b, k.f1);
+      const CVertex x = Lerp(c, a, k.phi * 0.5);
+      if (k.fill) {
+        poly(k.fill2, {C, u, x});
+        poly(k.fill1, {A, x, u, B});
+      }
+      if (k.borders) line(k.border, u, x);
+    }
+  } else if (k.set == 3) {
+    if (t.m_nKind == 0) {
+      const CVertex n = Lerp(a, m, 0.5);
+      dc.setPen(k.border);
+      if (k.fill) {
+        poly(k.fill2, {A, C, m});
+        poly(k.fill1, {m, B, C});
+      }
+      if (k.borders) {
+        line(k.border, B, m);
+        line(k.border, m, C);
+        line(k.border, C, A);
+      }
+      if (k.middles) {
+        line(k.middle, n, C);
+        line(k.middle, B, C);
+      }
+    } else {
+      if (k.fill) poly(k.fill1, {A, B, C});
+      if (k.borders) {
+        line(k.border, B, A);
+        line(k.border, A, C);
+      }
+      if (k.middles) line(k.middle, B, C);
+    }
+  } else {
+    if (k.fill) poly(t.m_nKind == 0 ? k.fill1 : k.fill2, {A, B, C});
+    dc.setPen(k.border);
+    if (k.middles) line(k.middle, A, B);
+    if (k.borders) {
+      line(k.border, B, C);
+      line(k.border, C, A);
+    }
+  }
+  if (k.redConwayP2 || k.greenConwayP2 || k.redConwayP3 || k.greenConwayP3) {
+    dc.setPen(k.border);
+    DrawConway(dc, t, m, k, ps, postScript);
+  }
+}
+
+void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const CVertex& m, const Tools& k,
+                               PostScriptWriter* ps, int postScript) {
+  const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
+  const double s = Dist(A, C);
+  const double r = s * (1 / (k.phi + k.phi));
+  // The arc runs counter-clockwise on the screen from its start ray, so starting at the ray that
+  // makes the cross product negative keeps it inside the corner.
+  auto arc = [&](bool on, const paint::Pen& pen, const CVertex& z, double radius, const CVertex& p,
+                 const CVertex& q, bool startAtP) {
+    if (!on) return;
+    dc.setPen(pen);
+    ConwayArc(dc, z, radius, p, q, startAtP, ps, postScript);
+  };
+  if (t.m_nKind == 0) {
+    const bool orderB = Cross(B, C, A) < 0;
+    arc(k.greenConwayP3, k.greenP3, A, r, B, C, Cross(A, B, C) < 0);
+    arc(k.greenConwayP3, k.greenP3, B, r, C, A, orderB);
+    arc(k.redConwayP3, k.redP3, m, r, C, A, orderB);
+    arc(k.redConwayP3, k.redP3, C, s - r, B, m, Cross(C, B, m) < 0);
+    arc(k.redConwayP2, k.redP2, A, s * (1 / k.phi), B, C, Cross(A, B, C) < 0);
+    arc(k.greenConwayP2, k.greenP2, B, s, C, A, orderB);
+  } else {
+    arc(k.redConwayP3, k.redP3, B, s - r, C, A, Cross(B, C, A) < 0);
+    arc(k.greenConwayP3, k.greenP3, C, r, B, A, Cross(C, B, A) < 0);
+    arc(k.redConwayP2, k.redP2, A, s * (1 / (k.phi * k.phi)), B, C, Cross(A, B, C) < 0);
+    arc(k.greenConwayP2, k.greenP2, B, s * (1 / k.phi), C, A, Cross(B, C, A) < 0);
+  }
+}
+
+void TilingPainter::ConwayArc(paint::DC& dc, const CVertex& z, double r, const CVertex& p,
+                              const CVertex& q, bool startAtP, PostScriptWriter* ps, int postScript) {
+  if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
+  const CVertex k1(z.m_x - r, z.m_y + r), k2(z.m_x + r, z.m_y - r);
+  if (startAtP) DrawArc(dc, k1, k2, p, q, ps, postScript);
+  else DrawArc(dc, k1, k2, q, p, ps, postScript);
+}
+
+void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps,
+                             int postScript) {
+  dc.moveTo(Trunc(p.m_x), Trunc(p.m_y));
+  dc.lineTo(Trunc(q.m_x), Trunc(q.m_y));
+  if (postScript && ps) ps->Line(p, q, dc.pen().color);
+}
+
+void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps,
+                                int postScript) {
+  paint::Point pts[8];
+  count = std::min(count, 8);
+  for (int i = 0; i < count; ++i) pts[i] = Whole(points[i]);
+  dc.polygon(std::span<const paint::Point>(pts, std::size_t(count)));
+  if (postScript && ps) ps->Polygon(points, count, dc.brush().color);
+}
+
+void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
+                            const CVertex& end, PostScriptWriter* ps, int postScript) {
+  dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y),
+         Trunc(end.m_x), Trunc(end.m_y));
+  if (postScript && ps) ps->Arc(k1, k2, start, end, dc.pen().width, dc.pen().color);
+}
+
+void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
+  const paint::Bitmap picture = capture ? capture() : dc.bitmap();
+  m_doc.m_bExportImage = 0;
+  try {
+    WritePicture(m_doc.m_strExportPath, m_doc.m_strExportExt, picture);
+  } catch (const std::exception& e) {
+    m_doc.Message(std::string("Cannot write the picture file: ") + e.what());
+  }
+}
+
+}  // namespace drovani2

@@ -1,0 +1,46 @@
+#pragma once
+// The paint of a drovani2 view: the document's current triangles drawn as Penrose set P1, P2 or P3
+// with fills, border, middle and Conway lines, plus the pending PostScript and picture exports.
+// The caller (the zoom view, the printout) has already set the device context's mapping.
+#include <functional>
+
+#include "core/document.h"
+#include "core/postscript.h"
+#include "paint/dc.h"
+
+namespace drovani2 {
+
+class TilingPainter {
+ public:
+  // The picture a pending image export writes: the focused window's client area.
+  using Capture = std::function<paint::Bitmap()>;
+
+  explicit TilingPainter(CDrovani2Doc& doc) : m_doc(doc) {}
+
+  // client: the view's client rectangle in device units (the culling area before its margin).
+  // Without a capture, the image export writes the device context's own bitmap.
+  void OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture = {});
+
+  // The figure routines: draw on the device context and, with postScript set, append the figure.
+  void DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript);
+  void DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps, int postScript);
+  void DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
+               const CVertex& end, PostScriptWriter* ps, int postScript);
+
+  // Stripe pen width of a paint: |AB| of the first triangle times the stripe width / 150.
+  static int StripePenWidth(const CTriangle& first, double stripeWidth);
+
+ private:
+  struct Tools;
+  void DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
+                    const CVertex& c, const Tools& tools, PostScriptWriter* ps, int postScript);
+  void DrawConway(paint::DC& dc, const CTriangle& t, const CVertex& m, const Tools& tools,
+                  PostScriptWriter* ps, int postScript);
+  void ConwayArc(paint::DC& dc, const CVertex& z, double r, const CVertex& p, const CVertex& q,
+                 bool startAtP, PostScriptWriter* ps, int postScript);
+  void ExportImage(const paint::DC& dc, const Capture& capture);
+
+  CDrovani2Doc& m_doc;
+};
+
+}  // namespace drovani2
