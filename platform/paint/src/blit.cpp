@@ -64,8 +64,8 @@ bool DC::Impl::blit(DC& dst, i64 dx, i64 dy, i64 dw, i64 dh, const Bitmap* src, 
   const std::uint8_t code = std::uint8_t((std::uint32_t(rop) >> 16) & 0xFF);
   const bool needsSrc = ((code >> 2) & 0x33) != (code & 0x33);
   if (needsSrc && (!src || src->empty())) return false;
-  if (needsSrc && (sw == 0 || sh == 0)) return false;
   if (dw == 0 || dh == 0) return true;
+  if (needsSrc && (sw == 0 || sh == 0)) return false;
   if (!needsSrc) { sw = dw; sh = dh; }
   Bitmap& target = *dst.target_;
   const Rect clip = clipRect(dst);
