@@ -73,6 +73,7 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
       tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
 
+      const bool needSnapped = tools.set != 2 || tools.redConwayP3;
       const int saved = dc.save();
       dc.setArcDirection(paint::ArcDirection::CounterClockwise);
       dc.setPen(tools.border);
@@ -86,9 +87,14 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
         const int minX = std::min({da.x, db.x, dcn.x}), maxX = std::max({da.x, db.x, dcn.x});
         const int minY = std::min({da.y, db.y, dcn.y}), maxY = std::max({da.y, db.y, dcn.y});
         if (maxX < cull.left || minX >= cull.right || maxY < cull.top || minY >= cull.bottom) continue;
-        const paint::Point la = dc.dpToLp(da), lb = dc.dpToLp(db), lc = dc.dpToLp(dcn);
-        DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
-                     ps.get(), postScript);
+        // The pixel-snapped corners only place the split points of P1 and P3 (and M's arcs).
+        if (needSnapped) {
+          const paint::Point la = dc.dpToLp(da), lb = dc.dpToLp(db), lc = dc.dpToLp(dcn);
+          DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
+                       ps.get(), postScript);
+        } else {
+          DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps.get(), postScript);
+        }
       }
       dc.restore(saved);
     }
