@@ -1,0 +1,46 @@
+#pragma once
+// Small file helpers shared by the programs: CRLF text files, atomic replacement of a file and the
+// rule that appends a dialog filter's extension to a typed name.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+// A file that could not be opened, read or written. The programs word the message themselves
+// from the operation, the path and the system's reason; what() is a plain English default.
+class FileError : public std::runtime_error {
+ public:
+  enum class Op { Open, Read, TooLarge, Create, Write };
+  FileError(Op op, std::string path, std::string reason);
+  Op op() const { return op_; }
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  Op op_;
+  std::string path_, reason_;
+};
+
+// Joins lines with CR LF after each one.
+std::string joinCrlf(const std::vector<std::string>& lines);
+
+// Reads at most maxLines lines (CR LF or LF ends, a lone final line without an end counts) of a
+// file no larger than maxBytes. Throws FileError when the file cannot be read or is too large.
+std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines,
+                                       std::size_t maxBytes = 1 << 20);
+
+// Writes bytes to a temporary file beside path and renames it over path, so an existing file is
+// either kept or fully replaced. Throws FileError.
+void writeFileAtomic(const std::string& path, std::string_view bytes);
+
+// The file name with ext appended unless the name part (after the last '/') already contains ext
+// as a case-sensitive substring anywhere.
+std::string withExtension(const std::string& fileName, std::string_view ext);
+
+// The extension of a filter entry such as "*.bmp" ("." and what follows), or "" for "*" or "*.*".
+std::string filterExtension(std::string_view pattern);
+
+}  // namespace forms

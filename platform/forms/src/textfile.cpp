@@ -1,0 +1,120 @@
+#include "forms/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <utility>
+
+namespace forms {
+namespace {
+
+std::string reason() { return std::strerror(errno); }
+
+std::string defaultText(FileError::Op op, const std::string& path, const std::string& why) {
+  const char* verb = "use";
+  switch (op) {
+    case FileError::Op::Open: verb = "open"; break;
+    case FileError::Op::Read: verb = "read"; break;
+    case FileError::Op::TooLarge: return "The file \"" + path + "\" is too large.";
+    case FileError::Op::Create: verb = "create"; break;
+    case FileError::Op::Write: verb = "write"; break;
+  }
+  return "Cannot " + std::string(verb) + " the file \"" + path + "\"" + (why.empty() ? "" : ": " + why) + ".";
+}
+
+}  // namespace
+
+FileError::FileError(Op op, std::string path, std::string reason)
+    : std::runtime_error(defaultText(op, path, reason)), op_(op), path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+std::string joinCrlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines,
+                                       std::size_t maxBytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FileError(FileError::Op::Open, path, reason());
+  std::string bytes;
+  bytes.resize(maxBytes + 1);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  if (in.bad()) throw FileError(FileError::Op::Read, path, reason());
+  bytes.resize(std::size_t(in.gcount()));
+  if (bytes.size() > maxBytes) throw FileError(FileError::Op::TooLarge, path, "");
+
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size() && lines.size() < maxLines) {
+    std::size_t nl = bytes.find('\n', pos);
+    std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+    std::size_t lineEnd = end;
+    if (lineEnd > pos && bytes[lineEnd - 1] == '\r') --lineEnd;
+    lines.emplace_back(bytes, pos, lineEnd - pos);
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+void writeFileAtomic(const std::string& path, std::string_view bytes) {
+  std::random_device rd;
+  std::string tmp = path + ".tmp" + std::to_string(rd() % 1000000);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw FileError(FileError::Op::Create, path, reason());
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string why = reason();
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw FileError(FileError::Op::Write, path, why);
+    }
+    p += n;
+    left -= std::size_t(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::string why = reason();
+    ::unlink(tmp.c_str());
+    throw FileError(FileError::Op::Write, path, why);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string why = reason();
+    ::unlink(tmp.c_str());
+    throw FileError(FileError::Op::Write, path, why);
+  }
+}
+
+std::string withExtension(const std::string& fileName, std::string_view ext) {
+  std::size_t slash = fileName.rfind('/');
+  std::string_view name = fileName;
+  if (slash != std::string::npos) name.remove_prefix(slash + 1);
+  if (ext.empty() || name.find(ext) != std::string_view::npos) return fileName;
+  return fileName + std::string(ext);
+}
+
+std::string filterExtension(std::string_view pattern) {
+  std::size_t dot = pattern.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string ext(pattern.substr(dot));
+  if (ext == ".*") return {};
+  std::size_t semi = ext.find(';');
+  if (semi != std::string::npos) ext.resize(semi);
+  return ext;
+}
+
+}  // namespace forms

@@ -1,0 +1,46 @@
+#pragma once
+// The parameter file (".slc") and the HPGL and SVG exports of the current figure.
+#include <stdexcept>
+#include <string>
+
+#include "rivizurereruv/state.h"
+
+namespace rivizurereruv {
+
+inline constexpr const char* kSaveFilter =
+    "Rastr BMP (*.bmp)|*.bmp|Rastr JPEG (*.jpg)|*.jpg|Hewlett-Packard Graphics Language "
+    "(*.plt)|*.plt|Scalable Vector Graphics (*.svg)|*.svg|Spirolaterální křivka (*.slc)|*.slc";
+inline constexpr const char* kOpenFilter = "Spirolaterální křivka (*.slc)|*.slc";
+
+// The save dialog's filter entries, 1-based as the dialog reports them.
+enum class SaveFormat { Bmp = 1, Jpeg = 2, Hpgl = 3, Svg = 4, Slc = 5 };
+const char* extensionOf(SaveFormat format);
+
+// Index of the last point the vector exports write: every point when the drawing is complete,
+// otherwise the points drawn so far in segment mode (-1 when none), never past the list.
+int exportLastIndex(const SpiroState& state);
+
+std::string hpglText(const SpiroState& state);
+
+// The polylines take the width fields' texts as shown; the inner one only when innerLine is set.
+std::string svgText(const SpiroState& state, int width, int height, const std::string& outerWidth,
+                    const std::string& innerWidth, bool innerLine);
+
+// Six upper-case hex digits red, green, blue of a colour stored as 0x00BBGGRR.
+std::string svgColor(paint::Color c);
+
+// The four texts of a parameter file in the order EdtSegment, EdtOpak, EdtUhel, EdtOpacKrok.
+struct SlcTexts {
+  std::string segments, repetitions, angle, reversedSteps;
+};
+std::string slcText(const SlcTexts& texts);
+// Reads a parameter file. Missing lines give empty texts. Throws forms::FileError when it cannot be
+// read and SlcFormatError when it is not a text file of short lines.
+SlcTexts readSlc(const std::string& path);
+
+class SlcFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace rivizurereruv

@@ -1,0 +1,277 @@
+#include "rivizurereruv/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace rivizurereruv {
+namespace {
+
+using paint::Point;
+
+constexpr double kMinPixel = double(std::numeric_limits<std::int32_t>::min());
+constexpr double kMaxPixel = double(std::numeric_limits<std::int32_t>::max());
+
+const char* const kTooLarge =
+    "Spirolaterála se při tomto přiblížení nevejde do rozsahu souřadnic obrázku.";
+
+std::int32_t addPixel(std::int64_t a, std::int64_t b) {
+  std::int64_t s = a + b;
+  if (s < std::numeric_limits<std::int32_t>::min() || s > std::numeric_limits<std::int32_t>::max())
+    throw DrawError(kTooLarge);
+  return std::int32_t(s);
+}
+
+struct V {
+  double x, y;
+};
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
+V operator*(V a, double t) { return {a.x * t, a.y * t}; }
+V operator/(V a, double t) { return {a.x / t, a.y / t}; }
+double cross(V u, V v) { return u.x * v.y - u.y * v.x; }
+V midpoint(V a, V b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+V at(const SpiroState& s, std::size_t i) { return {s.Points[i].X, s.Points[i].Y}; }
+
+struct Mapping {
+  int ox, oy;
+  double scale;
+  Point arcPixel(V v) const { return mapRoundThenOffset(v.x, v.y, scale, ox, oy); }
+  Point curvePixel(V v) const { return mapOffsetThenRound(v.x, v.y, scale, ox, oy); }
+};
+
+// One arc through A, B, C (from the ray towards B to the ray towards A).
+void arcThrough(Canvas& canvas, const Mapping& m, V a, V b, V c) {
+  V m1 = midpoint(a, b), d1{-(b.y - a.y), b.x - a.x};
+  V m2 = midpoint(b, c), d2{-(c.y - b.y), c.x - b.x};
+  double denom = cross(d1, d2);
+  if (denom == 0)
+    throw DrawError("Tři po sobě jdoucí body leží na přímce, oblouk jimi nelze vést.");
+  double t = (cross(m2, d2) - cross(m1, d2)) / denom;
+  V z = m1 + d1 * t;
+  double r = std::hypot(a.x - z.x, a.y - z.y);
+  if (!std::isfinite(r))
+    throw DrawError("Tři po sobě jdoucí body leží téměř na přímce, oblouk jimi nelze vést.");
+  Point c1 = m.arcPixel(V{z.x + r, z.y + r});
+  Point c2 = m.arcPixel(V{z.x - r, z.y - r});
+  canvas.arc(c1, c2, m.arcPixel(b), m.arcPixel(a));
+}
+
+// Draws one flattened Bezier piece: about one line per pixel along the dominant axis.
+template <class Eval>
+void flattenPiece(Canvas& canvas, const Mapping& m, V s0, V s1, Eval eval) {
+  bool xAxis = std::abs(s1.x - s0.x) > std::abs(s1.y - s0.y);
+  double a0 = xAxis ? s0.x : s0.y, a1 = xAxis ? s1.x : s1.y;
+  std::int64_t steps =
+      std::abs(std::int64_t(roundPixel(m.scale * a1)) - std::int64_t(roundPixel(m.scale * a0)));
+  double d = std::abs(m.scale * a1 - m.scale * a0);
+  for (std::int64_t j = 1; j <= steps; ++j) canvas.lineTo(m.curvePixel(eval(double(j) / d)));
+}
+
+}  // namespace
+
+void PaintCanvas::setPen(int width, paint::Color color) {
+  paint::Pen pen;
+  pen.style = paint::PenStyle::Solid;
+  pen.width = width;
+  pen.color = color;
+  dc_.setPen(pen);
+}
+
+void PaintCanvas::setBrushColor(paint::Color color) { dc_.setBrush(paint::Brush::solid(color)); }
+
+void PaintCanvas::arc(Point c1, Point c2, Point start, Point end) {
+  dc_.arc(c1.x, c1.y, c2.x, c2.y, start.x, start.y, end.x, end.y);
+}
+
+std::int32_t roundPixel(double v) {
+  double r = std::nearbyint(v);
+  if (!(r >= kMinPixel && r <= kMaxPixel)) throw DrawError(kTooLarge);
+  return std::int32_t(r);
+}
+
+Point mapRoundThenOffset(double x, double y, double scale, int offsetX, int offsetY) {
+  return Point{addPixel(roundPixel(x * scale), offsetX), addPixel(roundPixel(y * scale), offsetY)};
+}
+
+Point mapOffsetThenRound(double x, double y, double scale, int offsetX, int offsetY) {
+  return Point{roundPixel(x * scale + offsetX), roundPixel(y * scale + offsetY)};
+}
+
+void fitToPicture(SpiroState& s, int w, int h, int zoom) {
+  double dx = s.MaxCorner.X - s.MinCorner.X;
+  double dy = s.MaxCorner.Y - s.MinCorner.Y;
+  if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy))
+    throw DrawError(
+        "Spirolaterála má nulovou šířku nebo výšku, a proto ji nelze přizpůsobit obrázku.");
+  double scale = (double(h) / dy > double(w) / dx) ? 2.0 * zoom + (w - 100) / dx
+                                                   : 2.0 * zoom + (h - 100) / dy;
+  if (scale < 0) scale = 1.0;
+  if (!std::isfinite(scale)) throw DrawError(kTooLarge);
+  std::int32_t ox = addPixel(w / 2, -std::int64_t(roundPixel((s.MaxCorner.X + s.MinCorner.X) / 2 * scale)));
+  std::int32_t oy = addPixel(h / 2, -std::int64_t(roundPixel((s.MaxCorner.Y + s.MinCorner.Y) / 2 * scale)));
+  // Every point lies in the box, so its corners bound the pixels of both mapping rules.
+  mapRoundThenOffset(s.MinCorner.X, s.MinCorner.Y, scale, ox, oy);
+  mapRoundThenOffset(s.MaxCorner.X, s.MaxCorner.Y, scale, ox, oy);
+  mapOffsetThenRound(s.MinCorner.X, s.MinCorner.Y, scale, ox, oy);
+  mapOffsetThenRound(s.MaxCorner.X, s.MaxCorner.Y, scale, ox, oy);
+  s.Scale = scale;
+  s.OffsetX = ox;
+  s.OffsetY = oy;
+}
+
+bool isClosed(const SpiroState& s, double scale) {
+  if (s.Points.size() < 2) return false;
+  const TBod& first = s.Points.front();
+  const TBod& last = s.Points.back();
+  return roundPixel(last.X * scale) == roundPixel(first.X * scale) &&
+         roundPixel(last.Y * scale) == roundPixel(first.Y * scale);
+}
+
+void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale) {
+  const std::size_t L = s.Points.size();
+  if (L < 3) return;
+  Mapping m{ox, oy, scale};
+  for (std::size_t i = 0; i + 2 < L; ++i) arcThrough(canvas, m, at(s, i), at(s, i + 1), at(s, i + 2));
+  if (isClosed(s, scale)) arcThrough(canvas, m, at(s, L - 2), at(s, L - 1), at(s, 1));
+}
+
+void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale) {
+  const std::size_t L = s.Points.size();
+  const std::int64_t n = s.SegmentCount;
+  if (L < 2 || n <= 0) return;
+  Mapping m{ox, oy, scale};
+  bool towardsEnd = style == kVnejsiObloucky || style == kVlnovka;
+  const bool wave = style == kVlnovka;
+  const double r = std::hypot(s.Points[1].X - s.Points[0].X, s.Points[1].Y - s.Points[0].Y) / 2;
+  for (std::size_t i = 0; i + 1 < L; ++i) {
+    const V p = at(s, i), q = at(s, i + 1);
+    const std::int64_t k = std::int64_t(i % std::size_t(n)) + 1;
+    const V step = (q - p) / double(k);
+    V c = p + step / 2;
+    const Point mp = m.arcPixel(p), mq = m.arcPixel(q);
+    for (std::int64_t j = 0; j < k; ++j) {
+      Point c1 = m.arcPixel(V{c.x - r, c.y - r});
+      Point c2 = m.arcPixel(V{c.x + r, c.y + r});
+      if (towardsEnd)
+        canvas.arc(c1, c2, mq, mp);
+      else
+        canvas.arc(c1, c2, mp, mq);
+      c = c + step;
+      if (wave) towardsEnd = !towardsEnd;
+    }
+  }
+}
+
+void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale) {
+  const std::size_t L = s.Points.size();
+  if (L < 2) return;
+  Mapping m{ox, oy, scale};
+  canvas.moveTo(m.curvePixel(midpoint(at(s, 0), at(s, 1))));
+  auto piece = [&](V s0, V k, V s1) {
+    flattenPiece(canvas, m, s0, s1, [&](double t) {
+      V q1 = s0 + (k - s0) * t;
+      V q2 = k + (s1 - k) * t;
+      return q1 + (q2 - q1) * t;
+    });
+  };
+  for (std::size_t i = 0; i + 2 < L; ++i)
+    piece(midpoint(at(s, i), at(s, i + 1)), at(s, i + 1), midpoint(at(s, i + 1), at(s, i + 2)));
+  if (isClosed(s, scale))
+    piece(midpoint(at(s, L - 2), at(s, L - 1)), at(s, L - 1), midpoint(at(s, L - 1), at(s, 1)));
+}
+
+void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale) {
+  const std::size_t L = s.Points.size();
+  if (L < 2) return;
+  Mapping m{ox, oy, scale};
+  canvas.moveTo(m.curvePixel(midpoint(at(s, 0), at(s, 1))));
+  if (L < 4) return;
+  auto piece = [&](V s0, V k1, V k2, V s1) {
+    flattenPiece(canvas, m, s0, s1, [&](double t) {
+      V q1 = s0 + (k1 - s0) * t;
+      V q2 = k1 + (k2 - k1) * t;
+      V q3 = k2 + (s1 - k2) * t;
+      V r1 = q1 + (q2 - q1) * t;
+      V r2 = q2 + (q3 - q2) * t;
+      return r1 + (r2 - r1) * t;
+    });
+  };
+  const std::size_t last = (L - 4) / 2;
+  for (std::size_t k = 0; k <= last; ++k)
+    piece(midpoint(at(s, 2 * k), at(s, 2 * k + 1)), at(s, 2 * k + 1), at(s, 2 * k + 2),
+          midpoint(at(s, 2 * k + 2), at(s, 2 * k + 3)));
+  if (isClosed(s, scale)) {
+    const std::size_t mi = 2 * last + 2;
+    piece(midpoint(at(s, mi), at(s, mi + 1)), at(s, mi + 1), at(s, 0), midpoint(at(s, 0), at(s, 1)));
+  }
+}
+
+void ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings) {
+  if (s.Points.size() < 2) return;
+  const int w = canvas.width(), h = canvas.height();
+  fitToPicture(s, w, h, settings.zoom);
+  const double scale = s.Scale;
+  const int ox = s.OffsetX, oy = s.OffsetY;
+  const int last = s.lastIndex();
+  const int startIndex = std::clamp(s.StartIndex, 0, last);
+  const int endIndex = std::clamp(s.EndIndex, 0, last);
+  auto pixel = [&](int i) { return mapRoundThenOffset(s.Points[std::size_t(i)].X, s.Points[std::size_t(i)].Y, scale, ox, oy); };
+
+  if (s.StartIndex == 0) {
+    canvas.setBrushColor(s.BackgroundColor);
+    canvas.floodFillBorder(Point{w / 2, h / 2}, s.BackgroundColor);
+  }
+
+  std::vector<Point> bezier;
+  if (settings.style == kBezier && s.Points.size() >= 4) {
+    const std::size_t L = s.Points.size();
+    const std::size_t count = L - ((L - 4) % 3);
+    bezier.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) bezier.push_back(pixel(int(i)));
+  }
+
+  auto drawStyle = [&](bool inner) {
+    switch (settings.style) {
+      case kUsecky:
+        if (inner) {
+          canvas.moveTo(pixel(0));
+          for (int i = 0; i <= endIndex; ++i) canvas.lineTo(pixel(i));
+        } else {
+          for (int i = startIndex + 1; i <= endIndex; ++i) canvas.lineTo(pixel(i));
+        }
+        break;
+      case kBezier:
+        if (!bezier.empty()) canvas.polyBezier(bezier);
+        break;
+      case kObloukoveUseky:
+        KresliOblouk(s, canvas, ox, oy, scale);
+        break;
+      case kVnejsiObloucky:
+      case kVnitrniObloucky:
+      case kVlnovka:
+        KresliObloucky(s, canvas, settings.style, ox, oy, scale);
+        break;
+      case kKvadratickeKrivky:
+        KresliKvadratKrivky(s, canvas, ox, oy, scale);
+        break;
+      case kKubickeKrivky:
+        KresliKubickeKrivky(s, canvas, ox, oy, scale);
+        break;
+      default:
+        break;
+    }
+  };
+
+  canvas.setPen(s.OuterWidth, s.OuterColor);
+  canvas.moveTo(pixel(startIndex));
+  drawStyle(false);
+  if (settings.innerLine) {
+    canvas.setPen(s.InnerWidth, s.InnerColor);
+    drawStyle(true);
+  }
+  if (!s.SegmentMode) s.DrawingComplete = true;
+}
+
+}  // namespace rivizurereruv

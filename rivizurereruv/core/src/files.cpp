@@ -1,0 +1,130 @@
+#include "rivizurereruv/files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "forms/textfile.h"
+#include "rivizurereruv/drawing.h"
+
+namespace rivizurereruv {
+namespace {
+
+std::string xmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool validUtf8Text(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 && c != '\t') return false;
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + std::size_t(extra) > s.size() - 1) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + std::size_t(k)]) >> 6) != 2) return false;
+    i += std::size_t(extra) + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* extensionOf(SaveFormat f) {
+  switch (f) {
+    case SaveFormat::Bmp: return ".bmp";
+    case SaveFormat::Jpeg: return ".jpg";
+    case SaveFormat::Hpgl: return ".plt";
+    case SaveFormat::Svg: return ".svg";
+    case SaveFormat::Slc: return ".slc";
+  }
+  return "";
+}
+
+int exportLastIndex(const SpiroState& s) {
+  int m = s.DrawingComplete ? s.lastIndex() : s.EndIndex - 1;
+  return std::clamp(m, -1, s.lastIndex());
+}
+
+std::string hpglText(const SpiroState& s) {
+  std::vector<std::string> lines{"IN;", "VS32,1;", "PW.350,1;", "LT;", "SP1;"};
+  auto move = [&](const char* op, const TBod& p) {
+    paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
+    std::int64_t x = px.x;
+    std::string xs = x >= 0 ? "-" + std::to_string(x) : std::to_string(-x);
+    lines.push_back(op + xs + " " + std::to_string(px.y));
+  };
+  if (!s.Points.empty()) {
+    move("PU", s.Points[0]);
+    const int m = exportLastIndex(s);
+    for (int i = 0; i <= m; ++i) move("PD", s.Points[std::size_t(i)]);
+  }
+  lines.push_back("SP0;");
+  return forms::joinCrlf(lines);
+}
+
+std::string svgColor(paint::Color c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", unsigned(paint::red(c)), unsigned(paint::green(c)),
+                unsigned(paint::blue(c)));
+  return buf;
+}
+
+std::string svgText(const SpiroState& s, int w, int h, const std::string& outerWidth,
+                    const std::string& innerWidth, bool innerLine) {
+  const std::string W = std::to_string(w), H = std::to_string(h);
+  std::vector<std::string> lines{
+      "<?xml version=\"1.0\" standalone=\"no\"?>",
+      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+      "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">",
+      "<svg width=\"" + W + "px\" height=\"" + H + "px\" viewBox=\"0 0 " + W + " " + H +
+          "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">",
+      "<desc>Spirolaterála</desc>",
+      "<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"#" +
+          svgColor(s.BackgroundColor) + "\" stroke-width=\"0\" />"};
+  if (!s.Points.empty()) {
+    std::string pts;
+    const int m = exportLastIndex(s);
+    for (int i = 0; i <= m; ++i) {
+      const TBod& p = s.Points[std::size_t(i)];
+      paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
+      if (i > 0) pts += ',';
+      pts += std::to_string(px.x);
+      pts += ',';
+      pts += std::to_string(px.y);
+    }
+    auto polyline = [&](paint::Color c, const std::string& width) {
+      lines.push_back("<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" +
+                      xmlEscape(width) + "\"");
+      lines.push_back("points=\"" + pts + "\" />");
+    };
+    polyline(s.OuterColor, outerWidth);
+    if (innerLine) polyline(s.InnerColor, innerWidth);
+  }
+  lines.push_back("</svg>");
+  return forms::joinCrlf(lines);
+}
+
+std::string slcText(const SlcTexts& t) {
+  return forms::joinCrlf({t.segments, t.repetitions, t.angle, t.reversedSteps});
+}
+
+SlcTexts readSlc(const std::string& path) {
+  std::vector<std::string> lines = forms::readTextLines(path, 4, 64 * 1024);
+  lines.resize(4);
+  for (const auto& l : lines)
+    if (l.size() > 1024 || !validUtf8Text(l))
+      throw SlcFormatError("Soubor „" + path + "“ není soubor spirolaterální křivky.");
+  return SlcTexts{lines[0], lines[1], lines[2], lines[3]};
+}
+
+}  // namespace rivizurereruv

@@ -1,0 +1,269 @@
+// Fitting, the pixel rules and the line styles (counted on a recording canvas, and drawn on pixels).
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "paint/dc.h"
+#include "recording_canvas.h"
+#include "rivizurereruv/compute.h"
+#include "rivizurereruv/drawing.h"
+
+namespace rivizurereruv {
+namespace {
+
+using test::Op;
+using test::RecordingCanvas;
+
+SpiroState computed(SpiroInputs in = {}) {
+  SpiroState s;
+  ComputeProgress none;
+  EXPECT_FALSE(ActSpocitejBody(s, in, none).has_value());
+  return s;
+}
+
+// A state holding the first `count` points of the default figure.
+SpiroState firstPoints(int count) {
+  SpiroState s = computed();
+  s.Points.resize(std::size_t(count));
+  s.EndIndex = count - 1;
+  return s;
+}
+
+TEST(Fitting, DefaultFigureIn580x600) {
+  struct { int zoom; double scale; } cases[] = {{0, 120}, {50, 220}, {-50, 20}};
+  for (auto c : cases) {
+    SpiroState s = computed();
+    fitToPicture(s, 580, 600, c.zoom);
+    EXPECT_NEAR(s.Scale, c.scale, 1e-6) << c.zoom;
+    EXPECT_EQ(s.OffsetX, 290 + int(std::nearbyint(2 * c.scale))) << c.zoom;
+    EXPECT_EQ(s.OffsetY, 300);
+  }
+  SpiroState s = computed();
+  fitToPicture(s, 580, 600, 0);
+  EXPECT_EQ(s.OffsetX, 530);
+  EXPECT_EQ(mapRoundThenOffset(s.Points[0].X, s.Points[0].Y, s.Scale, s.OffsetX, s.OffsetY),
+            (paint::Point{530, 300}));
+}
+
+TEST(Fitting, NegativeScaleBecomesOneAndFlatOrHugeFiguresAreRefused) {
+  SpiroState s = computed();
+  fitToPicture(s, 60, 60, 0);  // (60 - 100) / 4 < 0
+  EXPECT_EQ(s.Scale, 1.0);
+
+  SpiroInputs flat;
+  flat.angle = "180";
+  SpiroState f = computed(flat);
+  f.Scale = 7;
+  EXPECT_THROW(fitToPicture(f, 580, 600, 0), DrawError);
+  EXPECT_EQ(f.Scale, 7);  // unchanged
+
+  // A box too wide for a double: no scale, nothing painted.
+  SpiroState t = computed();
+  t.Points[2].X = -1.7e308;
+  t.Points[3].X = 1.7e308;
+  t.MinCorner.X = -1.7e308;
+  t.MaxCorner.X = 1.7e308;
+  RecordingCanvas canvas(580, 600);
+  EXPECT_THROW(ActVykresli(t, canvas, {}), DrawError);
+  EXPECT_TRUE(canvas.ops.empty());
+  EXPECT_FALSE(t.DrawingComplete);
+}
+
+TEST(PixelRules, RoundThenOffsetDiffersFromOffsetThenRound) {
+  // Round(2.5) + 1 = 3, but Round(2.5 + 1) = 4; halves go to the even neighbour.
+  EXPECT_EQ(mapRoundThenOffset(2.5, -2.5, 1.0, 1, 1), (paint::Point{3, -1}));
+  EXPECT_EQ(mapOffsetThenRound(2.5, -2.5, 1.0, 1, 1), (paint::Point{4, -2}));
+  EXPECT_EQ(roundPixel(3.5), 4);
+  EXPECT_EQ(roundPixel(-0.5), 0);
+  EXPECT_THROW(roundPixel(3e9), DrawError);
+  EXPECT_THROW(roundPixel(std::nan("")), DrawError);
+  EXPECT_THROW(mapRoundThenOffset(2e9, 0, 1.0, 2000000000, 0), DrawError);
+}
+
+TEST(Styles, StraightSegmentsWholeCurveAndOneSegment) {
+  SpiroState s = computed();
+  RecordingCanvas whole(580, 600);
+  ActVykresli(s, whole, {0, kUsecky, false});
+  EXPECT_EQ(whole.count(Op::Fill), 1);
+  EXPECT_EQ(whole.count(Op::Line), 12);
+  EXPECT_EQ(whole.ofKind(Op::Move)[0].pts[0], (paint::Point{530, 300}));
+  EXPECT_EQ(whole.ofKind(Op::Line)[0].pts[0], (paint::Point{530, 420}));
+  EXPECT_TRUE(s.DrawingComplete);
+
+  s.SegmentMode = true;
+  s.DrawingComplete = false;
+  s.StartIndex = 3;
+  s.EndIndex = 4;
+  RecordingCanvas one(580, 600);
+  ActVykresli(s, one, {0, kUsecky, true});
+  EXPECT_EQ(one.count(Op::Fill), 0);
+  auto moves = one.ofKind(Op::Move);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].pts[0], (paint::Point{290, 60}));  // point 3
+  EXPECT_EQ(moves[1].pts[0], (paint::Point{530, 300}));  // the inner line starts at point 0
+  EXPECT_EQ(one.count(Op::Line), 1 + 5);  // one outer segment, inner lines to points 0 .. 4
+  EXPECT_FALSE(s.DrawingComplete);
+}
+
+TEST(Styles, BezierUsesTheLargestThreeKPlusOnePoints) {
+  struct { int points; std::size_t used; } cases[] = {{4, 4}, {5, 4}, {6, 4}, {7, 7}, {13, 13}};
+  for (auto c : cases) {
+    SpiroState s = firstPoints(c.points);
+    RecordingCanvas canvas(580, 600);
+    ActVykresli(s, canvas, {0, kBezier, true});
+    auto beziers = canvas.ofKind(Op::Bezier);
+    ASSERT_EQ(beziers.size(), 2u) << c.points;  // outer and inner
+    EXPECT_EQ(beziers[0].pts.size(), c.used) << c.points;
+  }
+  SpiroState three = firstPoints(3);
+  RecordingCanvas canvas(580, 600);
+  ActVykresli(three, canvas, {0, kBezier, true});
+  EXPECT_EQ(canvas.count(Op::Bezier), 0);
+}
+
+TEST(Styles, ArcSegmentsCloseOnlyClosedCurves) {
+  SpiroState s = computed();
+  fitToPicture(s, 580, 600, 0);
+  ASSERT_TRUE(isClosed(s, s.Scale));
+  RecordingCanvas closed(580, 600);
+  KresliOblouk(s, closed, s.OffsetX, s.OffsetY, s.Scale);
+  auto arcs = closed.ofKind(Op::Arc);
+  ASSERT_EQ(arcs.size(), 12u);  // L - 2 arcs and the closing one
+  // First arc through points 0, 1, 2: from the ray towards point 1 to the ray towards point 0.
+  EXPECT_EQ(arcs[0].pts[2], (paint::Point{530, 420}));
+  EXPECT_EQ(arcs[0].pts[3], (paint::Point{530, 300}));
+  // Closing arc: A = P[11], B = P[12], C = P[1].
+  EXPECT_EQ(arcs[11].pts[2], (paint::Point{530, 300}));
+  EXPECT_EQ(arcs[11].pts[3], (paint::Point{170, 300}));
+
+  SpiroState open = firstPoints(6);
+  RecordingCanvas o(580, 600);
+  ActVykresli(open, o, {0, kObloukoveUseky, false});
+  EXPECT_EQ(o.count(Op::Arc), 4);
+}
+
+TEST(Styles, CollinearTripleStopsTheArcsAtThatTriple) {
+  SpiroState s = computed();
+  s.Points[3] = {-4, 1};  // points 1, 2, 3 made collinear: (0,1), (-2,1), (-4,1)
+  fitToPicture(s, 580, 600, 0);
+  RecordingCanvas canvas(580, 600);
+  EXPECT_THROW(KresliOblouk(s, canvas, s.OffsetX, s.OffsetY, s.Scale), DrawError);
+  EXPECT_EQ(canvas.count(Op::Arc), 1);  // the arc before the triple stays
+
+  // Nearly collinear: the circle's box lies beyond the 32-bit pixel range.
+  s.Points[3] = {-4, 1 + 1e-9};
+  RecordingCanvas near(580, 600);
+  EXPECT_THROW(KresliOblouk(s, near, s.OffsetX, s.OffsetY, s.Scale), DrawError);
+  EXPECT_EQ(near.count(Op::Arc), 1);
+}
+
+TEST(Styles, SmallArcsCountSideAndWave) {
+  SpiroState s = computed();
+  fitToPicture(s, 580, 600, 0);
+  for (int style : {kVnejsiObloucky, kVnitrniObloucky, kVlnovka}) {
+    RecordingCanvas canvas(580, 600);
+    KresliObloucky(s, canvas, style, s.OffsetX, s.OffsetY, s.Scale);
+    auto arcs = canvas.ofKind(Op::Arc);
+    ASSERT_EQ(arcs.size(), 24u) << style;  // (1 + 2 + 3) half circles, four times
+    const paint::Point p0{530, 300}, p1{530, 420}, p2{290, 420};
+    // A half circle of radius 60 px around the middle of the first unit.
+    EXPECT_EQ(arcs[0].pts[0], (paint::Point{470, 300}));
+    EXPECT_EQ(arcs[0].pts[1], (paint::Point{590, 420}));
+    if (style == kVnitrniObloucky) {
+      EXPECT_EQ(arcs[0].pts[2], p0);
+      EXPECT_EQ(arcs[1].pts[2], p1);
+      EXPECT_EQ(arcs[2].pts[2], p1);
+    } else {
+      EXPECT_EQ(arcs[0].pts[2], p1);
+      EXPECT_EQ(arcs[0].pts[3], p0);
+      // Style 3 keeps the side; style 5 flips after every half circle, across segment ends.
+      EXPECT_EQ(arcs[1].pts[2], style == kVlnovka ? p1 : p2);
+      EXPECT_EQ(arcs[2].pts[2], p2);
+    }
+  }
+}
+
+TEST(Styles, QuadraticPiecesEndNextToTheirStartOnAClosedCurve) {
+  SpiroState s = computed();
+  fitToPicture(s, 580, 600, 0);
+  RecordingCanvas canvas(580, 600);
+  KresliKvadratKrivky(s, canvas, s.OffsetX, s.OffsetY, s.Scale);
+  auto moves = canvas.ofKind(Op::Move);
+  auto lines = canvas.ofKind(Op::Line);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].pts[0], (paint::Point{530, 360}));
+  ASSERT_FALSE(lines.empty());
+  paint::Point end = lines.back().pts[0];
+  EXPECT_LE(std::abs(end.x - 530), 1);
+  EXPECT_LE(std::abs(end.y - 360), 1);
+  // About one line per pixel: consecutive points differ by at most one pixel on the main axis.
+  paint::Point prev = moves[0].pts[0];
+  for (const auto& l : lines) {
+    EXPECT_LE(std::min(std::abs(l.pts[0].x - prev.x), std::abs(l.pts[0].y - prev.y)), 1);
+    prev = l.pts[0];
+  }
+  // Without the closing piece the curve stops at the midpoint of the last segment.
+  SpiroState open = firstPoints(12);
+  RecordingCanvas o(580, 600);
+  KresliKvadratKrivky(open, o, s.OffsetX, s.OffsetY, s.Scale);
+  EXPECT_EQ(o.ofKind(Op::Line).back().pts[0], (paint::Point{170, 420}));  // Midpoint(P10, P11)
+  EXPECT_LT(o.count(Op::Line), int(lines.size()));
+}
+
+TEST(Styles, CubicPiecesAndTheirClosingPiece) {
+  SpiroState s = computed();
+  fitToPicture(s, 580, 600, 0);
+  RecordingCanvas closed(580, 600);
+  KresliKubickeKrivky(s, closed, s.OffsetX, s.OffsetY, s.Scale);
+  // Pieces k = 0 .. 4 end at Midpoint(P[2k+2], P[2k+3]); the closing piece at Midpoint(P0, P1).
+  ASSERT_FALSE(closed.ofKind(Op::Line).empty());
+  EXPECT_EQ(closed.ofKind(Op::Line).back().pts[0], (paint::Point{530, 360}));
+
+  SpiroState three = firstPoints(3);
+  RecordingCanvas c3(580, 600);
+  KresliKubickeKrivky(three, c3, s.OffsetX, s.OffsetY, s.Scale);
+  EXPECT_EQ(c3.count(Op::Move), 1);
+  EXPECT_EQ(c3.count(Op::Line), 0);
+
+  SpiroState four = firstPoints(4);
+  RecordingCanvas c4(580, 600);
+  KresliKubickeKrivky(four, c4, s.OffsetX, s.OffsetY, s.Scale);
+  ASSERT_GT(c4.count(Op::Line), 0);
+  // One piece from Midpoint(P0, P1) to Midpoint(P2, P3) = (-2, -0.5): 290, 240.
+  EXPECT_EQ(c4.ofKind(Op::Line).back().pts[0], (paint::Point{290, 240}));
+}
+
+TEST(Drawing, SinglePointDrawsNothingNotEvenTheBackground) {
+  SpiroInputs in;
+  in.segments = "0";
+  SpiroState s = computed(in);
+  RecordingCanvas canvas(580, 600);
+  ActVykresli(s, canvas, {});
+  EXPECT_TRUE(canvas.ops.empty());
+  EXPECT_FALSE(s.DrawingComplete);
+}
+
+TEST(Drawing, PixelsOfTheDefaultCurveOnABlueBackground) {
+  SpiroInputs in;
+  in.backgroundColor = paint::rgb(0, 0, 255);
+  in.outerColor = paint::rgb(255, 0, 0);
+  in.innerLine = true;
+  in.outerWidth = "5";
+  in.innerWidth = "1";
+  in.innerColor = paint::rgb(0, 255, 0);
+  SpiroState s = computed(in);
+  paint::Bitmap bmp(580, 600);
+  bmp.fill(paint::kWhite);
+  paint::DC dc(bmp);
+  PaintCanvas canvas(dc);
+  ActVykresli(s, canvas, {0, kUsecky, true});
+  EXPECT_EQ(bmp.pixel(5, 5), paint::rgb(0, 0, 255));
+  EXPECT_EQ(bmp.pixel(575, 595), paint::rgb(0, 0, 255));
+  EXPECT_EQ(bmp.pixel(530, 360), paint::rgb(0, 255, 0));  // inner line on top, segment 0 -> 1
+  EXPECT_EQ(bmp.pixel(532, 360), paint::rgb(255, 0, 0));  // the wide outer line beside it
+  EXPECT_EQ(bmp.pixel(400, 360), paint::rgb(0, 0, 255));
+  // The pen stays as last set, like the picture's canvas.
+  EXPECT_EQ(dc.pen().color, paint::rgb(0, 255, 0));
+}
+
+}  // namespace
+}  // namespace rivizurereruv

@@ -1,0 +1,206 @@
+// The parameter file and the exports, read back by independent tools where there is one.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "forms/textfile.h"
+#include "imageio/bmp.h"
+#include "paint/dc.h"
+#include "rivizurereruv/compute.h"
+#include "rivizurereruv/drawing.h"
+#include "rivizurereruv/files.h"
+#include "rivizurereruv/pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace rivizurereruv {
+namespace {
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("rivi_files_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+  static std::string capture(const std::string& cmd) {
+    std::string out;
+    if (FILE* f = ::popen((cmd + " 2>/dev/null").c_str(), "r")) {
+      char buf[256];
+      while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+      ::pclose(f);
+    }
+    return out;
+  }
+  fs::path dir_;
+};
+
+SpiroState drawnDefault(paint::Bitmap& bmp, SpiroInputs in = {}) {
+  SpiroState s;
+  ComputeProgress none;
+  EXPECT_FALSE(ActSpocitejBody(s, in, none));
+  bmp = paint::Bitmap(580, 600);
+  bmp.fill(paint::kWhite);
+  paint::DC dc(bmp);
+  PaintCanvas canvas(dc);
+  ActVykresli(s, canvas, {0, kUsecky, in.innerLine});
+  return s;
+}
+
+TEST_F(Files, HpglOfTheDefaultFigure) {
+  paint::Bitmap bmp;
+  SpiroState s = drawnDefault(bmp);
+  const std::string expected =
+      "IN;\r\nVS32,1;\r\nPW.350,1;\r\nLT;\r\nSP1;\r\nPU-530 300\r\nPD-530 300\r\nPD-530 420\r\n"
+      "PD-290 420\r\nPD-290 60\r\nPD-410 60\r\nPD-410 300\r\nPD-50 300\r\nPD-50 180\r\n"
+      "PD-290 180\r\nPD-290 540\r\nPD-170 540\r\nPD-170 300\r\nPD-530 300\r\nSP0;\r\n";
+  EXPECT_EQ(hpglText(s), expected);
+
+  // Left of the picture x is written without a sign; x = 0 as "-0".
+  s.OffsetX = -535;
+  EXPECT_NE(hpglText(s).find("PU535 300\r\n"), std::string::npos);
+  s.OffsetX = 480;  // point 6 at (-4, 0) falls on x = 0
+  EXPECT_NE(hpglText(s).find("PD-0 300\r\n"), std::string::npos);
+
+  std::string p = saveAs(path("kresba"), SaveFormat::Hpgl, drawnDefault(bmp), bmp, {});
+  EXPECT_EQ(p, path("kresba.plt"));
+  EXPECT_EQ(run("hp2xx -q -m png -f " + path("out.png") + " " + p), 0);
+  EXPECT_TRUE(fs::exists(path("out.png")));
+}
+
+TEST_F(Files, EmptyAndSegmentModeExports) {
+  SpiroState empty;
+  EXPECT_EQ(hpglText(empty), "IN;\r\nVS32,1;\r\nPW.350,1;\r\nLT;\r\nSP1;\r\nSP0;\r\n");
+  std::string svg = svgText(empty, 580, 600, "1", "1", true);
+  EXPECT_EQ(svg,
+            "<?xml version=\"1.0\" standalone=\"no\"?>\r\n"
+            "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+            "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\r\n"
+            "<svg width=\"580px\" height=\"600px\" viewBox=\"0 0 580 600\" "
+            "xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">\r\n"
+            "<desc>Spirolaterála</desc>\r\n"
+            "<rect x=\"0\" y=\"0\" width=\"580\" height=\"600\" fill=\"#000000\" stroke-width=\"0\" />\r\n"
+            "</svg>\r\n");
+
+  // Segment mode after three clicks: points 0 .. 3 (EndIndex 4, drawing not complete).
+  paint::Bitmap bmp;
+  SpiroState s = drawnDefault(bmp);
+  s.DrawingComplete = false;
+  s.SegmentMode = true;
+  s.StartIndex = 3;
+  s.EndIndex = 4;
+  std::string h = hpglText(s);
+  EXPECT_NE(h.find("PD-290 60\r\nSP0;"), std::string::npos);
+  std::string sv = svgText(s, 580, 600, "1", "1", false);
+  EXPECT_NE(sv.find("points=\"530,300,530,420,290,420,290,60\" />"), std::string::npos);
+  // After New the list is empty whatever EndIndex says.
+  s.Points.clear();
+  EXPECT_EQ(exportLastIndex(s), -1);
+}
+
+TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
+  SpiroInputs in;
+  in.innerLine = true;
+  in.outerWidth = "3";
+  in.backgroundColor = paint::rgb(0, 0, 255);
+  in.outerColor = paint::rgb(255, 0, 0);
+  in.innerColor = paint::rgb(0x12, 0x34, 0x56);
+  paint::Bitmap bmp;
+  SpiroState s = drawnDefault(bmp, in);
+  SaveFields f;
+  f.outerWidth = "4";  // the texts as shown; the SVG renderer centres them on the pixel edge
+  f.innerWidth = "2";
+  f.innerLine = true;
+  std::string p = saveAs(path("k.svg"), SaveFormat::Svg, s, bmp, f);
+  EXPECT_EQ(p, path("k.svg"));
+  std::string text = slurp(p);
+  EXPECT_NE(text.find("fill=\"#0000FF\""), std::string::npos);
+  EXPECT_NE(text.find("<polyline fill=\"none\" stroke=\"#FF0000\" stroke-width=\"4\"\r\n"
+                      "points=\"530,300,530,420,290,420,290,60,410,60,410,300,50,300,50,180,"
+                      "290,180,290,540,170,540,170,300,530,300\" />"),
+            std::string::npos);
+  EXPECT_NE(text.find("stroke=\"#123456\" stroke-width=\"2\""), std::string::npos);
+  EXPECT_EQ(run("xmllint --noout " + p), 0);
+  ASSERT_EQ(run("rsvg-convert -o " + path("k.png") + " " + p), 0);
+  std::string px =
+      capture("convert " + path("k.png") + " -format '%[pixel:p{5,5}] %[pixel:p{530,360}]' info:");
+  EXPECT_NE(px.find("srgb(0,0,255)"), std::string::npos) << px;
+  EXPECT_NE(px.find("srgb(18,52,86)"), std::string::npos) << px;
+  EXPECT_EQ(capture("convert " + path("k.png") + " -format '%[pixel:p{531,360}]' info:"),
+            "srgb(255,0,0)");
+}
+
+TEST_F(Files, FileNameRule) {
+  struct { const char* typed; SaveFormat f; const char* written; } cases[] = {
+      {"kresba", SaveFormat::Svg, "kresba.svg"},
+      {"kresba.svg", SaveFormat::Svg, "kresba.svg"},
+      {"kresba.SVG", SaveFormat::Svg, "kresba.SVG.svg"},
+      {"kresba.svg.old", SaveFormat::Svg, "kresba.svg.old"},
+      {"obrazek.png", SaveFormat::Jpeg, "obrazek.png.jpg"},
+      {"a.bmp/kresba", SaveFormat::Bmp, "a.bmp/kresba.bmp"},
+  };
+  for (auto c : cases)
+    EXPECT_EQ(forms::withExtension(c.typed, extensionOf(c.f)), c.written) << c.typed;
+}
+
+TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {
+  paint::Bitmap bmp;
+  SpiroInputs in;
+  in.backgroundColor = paint::rgb(0, 0, 255);
+  SpiroState s = drawnDefault(bmp, in);
+  std::string b = saveAs(path("pic"), SaveFormat::Bmp, s, bmp, {});
+  paint::Bitmap back = imageio::readBmp(b);
+  ASSERT_EQ(back.width(), 580);
+  EXPECT_EQ(back.toRgb32().pixel(530, 350), paint::kBlack);
+  EXPECT_EQ(back.toRgb32().pixel(3, 3), paint::rgb(0, 0, 255));
+  EXPECT_NE(capture("identify " + b).find(" 580x600 "), std::string::npos);
+
+  std::string j = saveAs(path("obrazek.png"), SaveFormat::Jpeg, s, bmp, {});
+  EXPECT_EQ(j, path("obrazek.png.jpg"));
+  EXPECT_EQ(run("djpeg -pnm -outfile " + path("j.ppm") + " " + j), 0);
+  std::string ppm = slurp(path("j.ppm"));
+  EXPECT_EQ(ppm.rfind("P6\n580 600\n255\n", 0), 0u);
+}
+
+TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
+  SlcTexts t{"5", "3", "144,5", "1;2"};
+  std::string p = saveAs(path("a"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), SaveFields{t, "", "", false});
+  EXPECT_EQ(slurp(p), "5\r\n3\r\n144,5\r\n1;2\r\n");
+  SlcTexts r = readSlc(p);
+  EXPECT_EQ(r.segments, "5");
+  EXPECT_EQ(r.angle, "144,5");
+  EXPECT_EQ(r.reversedSteps, "1;2");
+
+  std::ofstream(path("lf.slc"), std::ios::binary) << "5\n3\n144\n0\n";
+  r = readSlc(path("lf.slc"));
+  EXPECT_EQ(r.angle, "144");
+  EXPECT_EQ(r.reversedSteps, "0");
+  std::ofstream(path("two.slc"), std::ios::binary) << "5\r\n3";
+  r = readSlc(path("two.slc"));
+  EXPECT_EQ(r.repetitions, "3");
+  EXPECT_EQ(r.angle, "");
+  EXPECT_EQ(r.reversedSteps, "");
+
+  std::ofstream(path("bin.slc"), std::ios::binary) << std::string("5\r\n\0\x01\xff", 6);
+  EXPECT_THROW(readSlc(path("bin.slc")), SlcFormatError);
+  EXPECT_THROW(readSlc(path("missing.slc")), forms::FileError);
+  EXPECT_THROW(saveAs(path("no/such/dir/x"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), {}),
+               forms::FileError);
+}
+
+}  // namespace
+}  // namespace rivizurereruv
