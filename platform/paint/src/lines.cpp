@@ -104,6 +104,32 @@ void DC::Impl::thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b) {
   i64 m = minorAt(ia, dv, n);
   i64 rem = i64(i128(m) * twoN - (i128(2) * ia * dv - n));
   const Color pen = dc.pen_.color;
+  if (!styled && dc.rop2_ == Rop2::CopyPen && !dc.target_->isIndexed()) {
+    // every step left is inside the clip: write straight into the rows
+    std::uint32_t* base = dc.target_->rgbRow(0);
+    const i64 stride = dc.target_->width();
+    const i64 majorStep = xMajor ? su : su * stride;
+    const i64 minorStep = xMajor ? stride : 1;
+    const i64 u = u0 + su * ia, v = v0 + m;
+    std::uint32_t* p = base + (xMajor ? v * stride + u : u * stride + v);
+    const std::uint32_t colour = pen & 0x00FFFFFFu;
+    if (dv >= 0) {
+      for (i64 i = ia; i < ib; ++i) {
+        *p = colour;
+        p += majorStep;
+        rem -= 2 * dv;
+        if (rem < 0) { p += minorStep; rem += twoN; }
+      }
+    } else {
+      for (i64 i = ia; i < ib; ++i) {
+        *p = colour;
+        p += majorStep;
+        rem -= 2 * dv;
+        if (rem >= twoN) { p -= minorStep; rem -= twoN; }
+      }
+    }
+    return;
+  }
   const bool gaps = styled && dc.bkMode_ == BkMode::Opaque;
   int pos = styled ? int((phase + ia) % pattern.length) : 0;
   for (i64 i = ia; i < ib; ++i) {

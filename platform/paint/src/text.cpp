@@ -47,6 +47,7 @@ class FontCache {
     const auto key = std::make_tuple(file, deviceHeight);
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second.get();
+    if (faces_.size() >= kMaxFaces) clear();  // zooming through many sizes must not pile up faces
     if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
     auto sf = std::make_unique<SizedFace>();
     if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &sf->face) != 0) {
@@ -100,10 +101,15 @@ class FontCache {
  private:
   FontCache() = default;
   ~FontCache() {
-    for (auto& [key, sf] : faces_)
-      if (sf) FT_Done_Face(sf->face);
+    clear();
     if (library_) FT_Done_FreeType(library_);
   }
+  void clear() {
+    for (auto& [key, sf] : faces_)
+      if (sf) FT_Done_Face(sf->face);
+    faces_.clear();
+  }
+  static constexpr std::size_t kMaxFaces = 32;
 
   static std::string fileFor(const Font& font) {
     std::string face;
@@ -152,7 +158,10 @@ std::u32string decodeUtf8(std::string_view s) {
 
 int deviceFontHeight(const DC& dc, const Font& f, double scaleY) {
   int h = f.height == 0 ? 16 : f.height;
-  const double d = std::fabs(double(h) * scaleY);
+  // Glyphs are rendered whole, so a font blown up by a heavy zoom is capped at a size whose
+  // glyph bitmaps stay small.
+  constexpr double kMaxPixels = 1024;
+  const double d = std::min(std::fabs(double(h) * scaleY), kMaxPixels);
   int dh = std::max(1, int(std::lround(d)));
   return h > 0 ? dh : -dh;
 }

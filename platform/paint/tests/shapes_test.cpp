@@ -91,6 +91,20 @@ TEST(Polygon, AlternateFillLeavesTheStarCentreEmpty) {
   EXPECT_EQ(b.pixel(20, 39), kWhite);
 }
 
+TEST(Polygon, HugeVerticesFillTheVisibleRowsOnly) {
+  Bitmap b = whiteBitmap(50, 40);
+  DC dc(b);
+  auto brush = dc.select(Brush::solid(kGrey));
+  // the edge from (-1e9, -1e9) to (1e9, 1e9) is the diagonal y = x; the fill lies below it
+  const Point tri[] = {{-1000000000, -1000000000}, {1000000000, 1000000000}, {-1000000000, 1000000000}};
+  dc.polygon(tri);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 50; ++x) {
+      const Color expected = x == y ? kBlack : x < y ? kGrey : kWhite;
+      ASSERT_EQ(b.pixel(x, y), expected) << x << "," << y;
+    }
+}
+
 TEST(Polygon, PolyPolygonHoles) {
   Bitmap b = whiteBitmap(12, 12);
   DC dc(b);
