@@ -19,7 +19,9 @@ TEST(Mapping, AnisotropicPageToWindow) {
                         Case{{1, 1}, {2, 1}, false}, Case{{3, 3}, {6, 2}, true}, Case{{-3, -3}, {-6, -2}, true},
                         Case{{350, 75}, {700, 50}, true}}) {
     EXPECT_EQ(dc.lpToDp(c.l), c.d);
-    if (c.back) EXPECT_EQ(dc.dpToLp(c.d), c.l);
+    if (c.back) {
+      EXPECT_EQ(dc.dpToLp(c.d), c.l);
+    }
   }
   EXPECT_EQ(dc.dpToLp(Point{2, 1}), (Point{1, 2}));  // 1.5 rounds up
   // halves round up (towards plus infinity) in both directions

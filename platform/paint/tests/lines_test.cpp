@@ -66,7 +66,9 @@ TEST(Lines, HugeCoordinatesDrawTheVisiblePart) {
   for (int x = 0; x < 300; ++x) {
     const int y = x / 2;  // x/2 exactly or a half that rounds up the screen
     EXPECT_EQ(b.pixel(x, y), kBlack) << x;
-    if (y + 1 < 200 && y + 1 != 150) EXPECT_EQ(b.pixel(x, y + 1), x == 250 ? kBlack : kWhite) << x;
+    if (y + 1 < 200 && y + 1 != 150) {
+      EXPECT_EQ(b.pixel(x, y + 1), x == 250 ? kBlack : kWhite) << x;
+    }
     EXPECT_EQ(b.pixel(x, 150), kBlack);
   }
   for (int y = 0; y < 200; ++y) EXPECT_EQ(b.pixel(250, y), kBlack);

@@ -2,7 +2,16 @@
 // A device context that draws into a Bitmap with the pixel rules of the Windows GDI where the
 // programs depend on them: lines exclude their last pixel, rectangles and ellipses their right and
 // bottom edges, polygons fill by the alternate rule. No antialiasing; the same calls give the same
-// pixels everywhere. Logical coordinates are ints; the mapping to device pixels runs in 64-bit/double.
+// pixels everywhere. Logical coordinates are ints; the mapping to device pixels runs in exact 64/128-bit
+// integer arithmetic (halves round up), so zoomed pages far beyond the int range do not overflow.
+//
+// Pixel rules in device space: pixel (x, y) is the point (x, y). A one-pixel line steps along its
+// major axis and takes the nearest minor coordinate (halves towards the smaller coordinate), so a
+// line and its reverse cover the same pixels; its end point is left out. Polygons and wide pens fill
+// the pixels inside the shape by the top-left rule (left/top boundary in, right/bottom out). Ellipses
+// and arcs use the ellipse inscribed in the box [left, right) x [top, bottom); a one-pixel outline is
+// the boundary of that filled ellipse, and wide pens draw a band centred on it. Every primitive
+// visits only the rows and columns inside the clip, so its cost follows the visible pixels.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,8 +46,9 @@ struct Brush {
 };
 
 struct Font {
-  std::string face = "DejaVu Sans";  // resolved through fontconfig-free lookup of DejaVu files
-  int height = 13;                   // cell height in logical units (positive) or em height (negative)
+  std::string face = "DejaVu Sans";  // any name maps onto the DejaVu files (Sans, Serif, Mono)
+  int height = 13;                   // cell height in logical units (positive) or em height (negative);
+                                     // 0 = 16; capped at 1024 device pixels
   int weight = 400;                  // 700 = bold
   bool italic = false;
   friend bool operator==(const Font&, const Font&) = default;
@@ -158,9 +168,12 @@ class DC {
   void rectangle(int left, int top, int right, int bottom);
   void ellipse(int left, int top, int right, int bottom);
   // Arc of the ellipse in the bounding rectangle (any corner order) from the radial through
-  // (xs, ys) to the radial through (xe, ye), in the current arc direction.
+  // (xs, ys) to the radial through (xe, ye), in the current arc direction as seen on the device
+  // (y down). Equal radials draw the whole ellipse. Neither uses nor moves the current position.
   void arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
-  void polyBezier(std::span<const Point> pts);  // 3k + 1 points
+  // 3k + 1 points (other counts draw nothing); flattened to lines, the last point left out like a
+  // polyline's. The current position is neither used nor moved.
+  void polyBezier(std::span<const Point> pts);
   void fillRect(const Rect& r, const Brush& b);
   void patBlt(int x, int y, int w, int h, Rop rop);  // PatCopy, PatInvert, DstInvert, Blackness, Whiteness
   // Border-mode flood fill with the current brush: fills from (x, y) until pixels of colour border.
