@@ -1,0 +1,104 @@
+#include "wxglue/test_env.h"
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/toplevel.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "wxglue/startup.h"
+
+namespace wxglue::test {
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override {
+    startUp();
+    return true;
+  }
+};
+
+DialogAnswers* g_dialogs = nullptr;
+
+void onAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  std::fprintf(stderr, "wx assert %s:%d in %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
+               cond.utf8_str().data(), msg.utf8_str().data());
+  if (testing::UnitTest::GetInstance()->current_test_info())
+    ADD_FAILURE() << "wx assert failed: " << cond.utf8_str().data() << " " << msg.utf8_str().data() << " ("
+                  << file.utf8_str().data() << ":" << line << ")";
+}
+
+}  // namespace
+
+int DialogAnswers::Enter(wxDialog* dialog) {
+  const std::string title = dialog->GetTitle().utf8_string();
+  if (answers_.empty()) {
+    ADD_FAILURE() << "unexpected modal dialog \"" << title << "\" (cancelled)";
+    return wxID_CANCEL;
+  }
+  seen_.push_back(title);
+  Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer(dialog);
+}
+
+DialogAnswers& dialogs() { return *g_dialogs; }
+
+Environment::Environment(int argc, char** argv, AppFactory makeApp)
+    : argc_(argc), argv_(argv, argv + argc), makeApp_(std::move(makeApp)) {
+  argv_.push_back(nullptr);
+}
+
+void Environment::SetUp() {
+  wxSetAssertHandler(onAssert);
+  wxApp::SetInstance(makeApp_ ? makeApp_() : new TestApp);
+  if (!wxEntryStart(argc_, argv_.data()))
+    GTEST_FAIL() << "cannot start wxWidgets: no display? (run GUI tests under xvfb-run)";
+  started_ = true;
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  ASSERT_TRUE(wxTheApp->CallOnInit()) << "the application's OnInit failed";
+  g_dialogs = new DialogAnswers;
+  g_dialogs->Register();
+}
+
+void Environment::TearDown() {
+  if (!started_) return;
+  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+  pumpEvents();
+  if (g_dialogs) {
+    g_dialogs->Unregister();
+    delete g_dialogs;
+    g_dialogs = nullptr;
+  }
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  started_ = false;
+}
+
+void pumpEvents() {
+  for (int i = 0; i < 3; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+  }
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    pumpEvents();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int runAllTests(int argc, char** argv, Environment::AppFactory makeApp) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new Environment(argc, argv, std::move(makeApp)));
+  return RUN_ALL_TESTS();
+}
+
+}  // namespace wxglue::test
