@@ -49,6 +49,17 @@ i64 firstTrue(i64 lo, i64 hi, Pred pred) {
   return lo;
 }
 
+// Ops for which drawing a pixel twice gives what drawing it once does.
+bool idempotent(Rop2 r) {
+  switch (r) {
+    case Rop2::Black: case Rop2::White: case Rop2::Nop: case Rop2::CopyPen: case Rop2::NotCopyPen:
+    case Rop2::MaskPen: case Rop2::MergePen: case Rop2::MaskNotPen: case Rop2::MergeNotPen:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 i64 DC::Impl::penDeviceWidth(const DC& dc) {
@@ -217,6 +228,22 @@ void DC::Impl::strokePath(DC& dc, std::span<const DevPt> pts, bool closed) {
   if (s.empty()) return;
   const double r = double(w) / 2;
   const Rect& c = s.clip();
+  if (!idempotent(dc.rop2_)) {
+    // Overlapping segment ends would apply the op twice: gather the coverage first, apply it once.
+    Bitmap cover(c.width(), c.height(), PixelFormat::Indexed8);
+    detail::Surface cs(cover, Rect{0, 0, c.width(), c.height()}, Rop2::CopyPen);
+    const double ox = c.left, oy = c.top;
+    for (std::size_t i = 0; i < segs; ++i) {
+      const DevPt a = pts[i], b = pts[(i + 1) % n];
+      wideSegment(cs, double(a.x) - ox, double(a.y) - oy, double(b.x) - ox, double(b.y) - oy, r, kWhite);
+    }
+    for (int y = 0; y < c.height(); ++y) {
+      const std::uint8_t* row = cover.indexRow(y);
+      for (int x = 0; x < c.width(); ++x)
+        if (row[x]) s.plot(x + c.left, y + c.top, dc.pen_.color);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < segs; ++i) {
     const DevPt a = pts[i], b = pts[(i + 1) % n];
     // skip segments whose band misses the clip entirely

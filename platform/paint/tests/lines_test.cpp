@@ -171,6 +171,21 @@ TEST(Lines, NotXorPenTwiceRestoresThePicture) {
   EXPECT_EQ(b, before);
 }
 
+TEST(Lines, WideNotXorPolylineTouchesEachPixelOnce) {
+  Bitmap b = whiteBitmap(40, 40);
+  DC dc(b);
+  dc.setRop2(Rop2::NotXorPen);
+  auto pen = dc.select(Pen{PenStyle::Solid, 6, kBlack});  // not-xor of black on white gives black
+  const Point pts[] = {{5, 5}, {30, 5}, {30, 30}, {8, 20}};
+  dc.polyline(pts);
+  EXPECT_EQ(b.pixel(30, 5), kBlack);  // the joints are covered by two segments
+  EXPECT_EQ(b.pixel(30, 30), kBlack);
+  EXPECT_EQ(b.pixel(18, 5), kBlack);
+  EXPECT_EQ(countColour(b, kBlack) + countColour(b, kWhite), 40 * 40);
+  dc.polyline(pts);
+  EXPECT_EQ(countColour(b, kWhite), 40 * 40);
+}
+
 TEST(Lines, PolylineLeavesPositionAlone) {
   Bitmap b = whiteBitmap(10, 10);
   DC dc(b);
