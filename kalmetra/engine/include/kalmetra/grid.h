@@ -1,0 +1,146 @@
+#pragma once
+// The lattice model of one wallpaper pattern: the model cell, the edge operations, the group code
+// and the cells that cover the drawing area, built anew before every drawing.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kalmetra/motif_bitmap.h"
+#include "paint/dc.h"
+#include "paint/types.h"
+
+enum LatticeType : int { LATTICE_NONE = 0, LATTICE_TRIANGLE = 1, LATTICE_QUAD = 2, LATTICE_HEXAGON = 3 };
+
+// Edge-operation codes: the 1-based row of the ticked box in the edge's column of the panel.
+// Triangle: 1 rotation 180, 2 rotation 120, 3 rotation 90, 4 mirror.
+// Quadrilateral: 1 translation, 2 rotation 180, 3 rotation 120, 4 rotation 90, 5 mirror, 6 glide.
+// Hexagon: 1 translation, 2 rotation 180, 3 rotation 120.
+using EdgeOperation = int;
+
+using DPoint = paint::PointD;
+
+struct CGridCell {
+  // P0..P2 (triangle) or P0..P3 (parallelogram, hexagon) in the cell's own numbering; P4 holds the
+  // centre of cells made by the parallelogram and hexagon builders.
+  DPoint pt[5]{};
+  CGridCell* links[6]{};  // neighbour across each edge, null where there is none
+  int variant = 0;        // which motif copy is drawn: 1..12
+  CGridCell* next = nullptr;
+  CGridCell* prev = nullptr;
+
+  void clearLinks() {
+    for (auto*& l : links) l = nullptr;
+  }
+};
+
+// The grid's cells: a chain through next/prev. The active cells run from head to lastActive; the
+// cells behind it are spares kept from earlier builds and reused before anything is allocated.
+class CCellList {
+ public:
+  explicit CCellList(CGridCell* model) : m_pModel(model), m_pHead(model), m_pTail(model), m_pLastActive(model) {}
+  CCellList(const CCellList&) = delete;
+  CCellList& operator=(const CCellList&) = delete;
+
+  CGridCell* model() const { return m_pModel; }
+  CGridCell* head() const { return m_pHead; }
+  CGridCell* tail() const { return m_pTail; }
+  CGridCell* lastActive() const { return m_pLastActive; }
+  std::size_t allocated() const { return m_storage.size(); }  // heap cells (spares and active)
+  std::size_t activeCount() const;
+
+  // Empties the active part: links cleared, model taken out, former active cells behind the spares.
+  void reset();
+  // Puts the model cell back at the head as the only active cell (start of a build).
+  void beginBuild();
+  // The next spare behind the last active cell, or a new cleared cell at the tail; it becomes the
+  // last active cell.
+  CGridCell* takeCell();
+
+  // Calls f for every active cell, head first.
+  template <class F>
+  void forEachActive(F&& f) const {
+    if (!m_pLastActive) return;
+    for (CGridCell* c = m_pHead; c; c = c->next) {
+      f(c);
+      if (c == m_pLastActive) break;
+    }
+  }
+
+ private:
+  CGridCell* m_pModel;
+  CGridCell* m_pHead;
+  CGridCell* m_pTail;
+  CGridCell* m_pLastActive;
+  std::vector<std::unique_ptr<CGridCell>> m_storage;  // owns every cell but the model
+};
+
+class CGrid {
+ public:
+  CGrid();
+  CGrid(const CGrid&) = delete;
+  CGrid& operator=(const CGrid&) = delete;
+
+  // --- the model (read and written directly by the editor)
+  int m_nLatticeType = LATTICE_NONE;
+  bool m_bShowLattice = true;
+  bool m_bColourCopies = false;
+  CGridCell m_cellModel;
+  paint::Rect m_rcDraw{};
+  bool m_bAltQuadLayout = false;
+  bool m_bDirty = false;
+  CMotifBitmap m_motif;
+  CCellList m_cells{&m_cellModel};
+  int m_nEdgeOp[4] = {1, 1, 1, 1};
+  int m_nEnableMask = 15;
+  int m_nGroup = 1;
+  int m_nAppliedGroup = 1;
+
+  // The one call into the interface: repaints the panel of the given lattice type (its cell
+  // picture) before a build. Empty: nothing is repainted.
+  std::function<void(int latticeType)> m_fnRepaintPanel;
+
+  // Most cells one build may create; a crafted tiny cell stops here instead of filling memory.
+  static constexpr std::size_t kMaxCells = 60000;
+
+  void SetLatticeType(int type) { m_nLatticeType = type; }
+  void ResetCells() { m_cells.reset(); }
+
+  void BuildTriangleCells(int group);
+  void BuildQuadCells(int group);
+  void BuildHexagonCells(int group);
+  static std::uint32_t TriangleKey(const DPoint& p, const DPoint& q, const DPoint& r);
+
+  // Variant code of a neighbour of a cell with variant `variant` across edge `edge` (link + 1);
+  // 0 outside the rule. `unused` is ignored (the builders pass an edge-operation code there).
+  int NeighbourVariant(int variant, int unused, int edge, int group) const;
+
+  // Builds the cells, rebuilds the motif copies when dirty and motifs are drawn, draws every cell.
+  // The caller sets m_rcDraw and selects the brush that fills the vertex circles.
+  void Draw(paint::DC& dc, bool drawMotifs, int group);
+  void DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs);
+  CGridCell* HitTestVertex(int x, int y) const;
+
+  // Corners A, B, C of the parallelogram that holds a hexagon's motif (P0..P3 stored).
+  static void HexagonMotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c);
+
+  // --- the grid's part of the ".kmt" document: the motif as a BMP file image (none without a
+  // motif), then 104 bytes of fields. Stored little-endian.
+  static constexpr std::size_t kFieldBytes = 104;
+  void Store(std::vector<std::uint8_t>& out) const;
+  // Reads the grid part from the start of a whole document file whose grid part is followed by
+  // exactly `trailingBytes` bytes (the document's own fields). On success sets m_bDirty and
+  // returns true with `consumed` = the grid part's length; on failure returns false with a message
+  // and changes nothing.
+  bool Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed,
+            std::string& error);
+
+ private:
+  bool Inside(const DPoint& p) const;
+  std::int64_t CellKey(const DPoint& centre) const;
+  std::int64_t TriKey(const DPoint& p, const DPoint& q, const DPoint& r) const;
+  void PrepareBuild(int latticeType);
+};

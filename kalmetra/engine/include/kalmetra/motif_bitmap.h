@@ -1,0 +1,108 @@
+#pragma once
+// The motif picture of a pattern and its twelve transformed copies, one per variant code.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kalmetra/dib.h"
+#include "paint/bitmap.h"
+#include "paint/dc.h"
+#include "paint/types.h"
+
+enum class MirrorFlip { LeftRight, TopBottom };
+
+// How one copy slot is made: the motif (flipped or not) warped onto three points that are first
+// turned by `angle` about the origin.
+struct VariantJob {
+  bool used = false;
+  paint::PointD p[3]{};
+  double angle = 0;  // radians; 0: no turn
+  int flip = 0;      // 0 none, 1 left to right, 2 top to bottom
+  int colour = 0;    // colour index 0..3
+  // The three target points after the turn.
+  std::array<paint::PointD, 3> target() const;
+};
+
+class CMotifBitmap {
+ public:
+  static constexpr int kSlots = 12;
+
+  CMotifBitmap() = default;
+  CMotifBitmap(const CMotifBitmap&) = delete;
+  CMotifBitmap& operator=(const CMotifBitmap&) = delete;
+
+  bool m_bColourCopies = false;
+  int m_nWarpShape = 0;  // 1 triangle, 2 parallelogram, 3 hexagon box
+  paint::Color m_crTransparent = 0xffffff;
+  paint::Bitmap m_hMotif;  // empty: no motif
+  int m_nMotifBits = 0;    // bits per pixel the motif is stored with (1, 4, 8, 16, 24 or 32)
+  paint::Bitmap m_hCopies[kSlots];
+  paint::PointD m_ptRef[4]{};
+
+  bool HasMotif() const { return !m_hMotif.empty(); }
+  // Replaces the motif (the copies stay until the next BuildVariants). bitCount 0: the bitmap's own.
+  void SetMotif(paint::Bitmap motif, int bitCount = 0);
+  // Loads a BMP file as the motif. On failure returns false with a message and keeps the motif.
+  bool LoadFromFile(const std::string& path, std::string* error = nullptr);
+  // Takes a packed DIB (the clipboard's form) as the motif; keeps the motif on failure.
+  bool LoadFromDib(std::span<const std::uint8_t> dib, std::string* error = nullptr);
+  void Clear();
+  void DeleteVariants();
+
+  // Rebuilds the copies for the group from the cell's three points A, B, C, the edge operations of
+  // columns a, b, c, the model cell's P0..P3 and the colour-copies flag.
+  void BuildVariants(paint::PointD a, paint::PointD b, paint::PointD c, int group, int opA, int opB,
+                     int opC, const paint::PointD ref[4], bool colourCopies);
+  // Draws copy `variant` (1..12) with its top-left at (x, y), the transparent colour left out.
+  void DrawVariant(paint::DC& dc, int x, int y, int variant) const;
+
+  // The recipe of every slot for a group; slot k is element k - 1 (slot 1 always W(A, B, C)).
+  // Rotation angles are negated when A, B, C run clockwise on screen (cross(B-A, C-A) < 0, y down)
+  // so that the turned copies line up with the cells the neighbour rule gives them.
+  static std::array<VariantJob, kSlots> PlanVariants(paint::PointD a, paint::PointD b, paint::PointD c,
+                                                     int group, int opA, int opB, int opC);
+  static int WarpShapeOf(int group);  // 0 for codes outside 1..24
+
+  void Warp(paint::PointD p1, paint::PointD p2, paint::PointD p3, const paint::Bitmap* src, int slot,
+            int colour);
+  void WarpRotated(paint::PointD p1, paint::PointD p2, paint::PointD p3, double angle,
+                   const paint::Bitmap* src, int slot, int colour);
+  void WarpMirrored(paint::PointD p1, paint::PointD p2, paint::PointD p3, MirrorFlip flip, int slot,
+                    int colour);
+  static paint::Color PermuteColour(paint::Color c, int index);
+
+  // --- packed DIBs and BMP file images
+  // A packed DIB of the bitmap (BI_RGB only; null for anything else), drawn 1:1 at (x, y) into dc
+  // when one is given. bitCount 0: 32 for a 32-bit bitmap, the palette depth for an indexed one;
+  // 16 or 24 write a 32-bit bitmap at that depth.
+  static Dib BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc = nullptr, int x = 0, int y = 0,
+                         std::uint32_t compression = BI_RGB, int bitCount = 0);
+  // A 32-bit bitmap of the DIB, or false with a message for a damaged or unsupported one.
+  static bool DibToBitmap(std::span<const std::uint8_t> dib, paint::Bitmap& out,
+                          std::string* error = nullptr, int* bitCount = nullptr);
+  // Appends the BMP file image of a packed DIB with a 40-byte header; false (nothing written)
+  // otherwise. Stores the pixel-data size into biSizeImage of `dib` for uncompressed DIBs.
+  static bool WriteBmp(Dib& dib, std::vector<std::uint8_t>& file);
+  // Reads a BMP file image at `pos`: on success returns the packed DIB and moves `pos` past the
+  // image; returns an empty DIB for a short image, a wrong type or an inconsistent header.
+  static Dib ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos, std::string* error = nullptr);
+
+  // The motif's part of the document: its BMP file image, nothing without a motif.
+  void Store(std::vector<std::uint8_t>& out) const;
+
+ private:
+  struct Run {
+    int x0, x1;  // opaque pixels [x0, x1) of one row
+  };
+  struct OpaqueSpans {
+    paint::Color colour = 0;
+    bool valid = false;
+    std::vector<std::uint32_t> rowStart;  // index into runs; size height + 1
+    std::vector<Run> runs;
+  };
+  void BuildSpans(int slot) const;
+  mutable OpaqueSpans m_spans[kSlots];
+};

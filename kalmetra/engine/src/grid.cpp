@@ -1,0 +1,301 @@
+#include "kalmetra/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kFourNinths = 0.4444444444444444;
+
+DPoint operator+(DPoint a, DPoint b) { return {a.x + b.x, a.y + b.y}; }
+DPoint operator-(DPoint a, DPoint b) { return {a.x - b.x, a.y - b.y}; }
+
+// Coordinates as device pixels: far-off values are pinned so the conversion stays defined.
+int Trunc(double v) {
+  if (!(v > -1e9)) return -1000000000;
+  if (!(v < 1e9)) return 1000000000;
+  return int(v);
+}
+
+// Intersection of the line through p with direction d and the line through q with direction e.
+bool Intersect(DPoint p, DPoint d, DPoint q, DPoint e, DPoint& out) {
+  double det = d.x * e.y - d.y * e.x;
+  double scale = std::hypot(d.x, d.y) * std::hypot(e.x, e.y);
+  if (!(std::fabs(det) > 1e-12 * scale)) return false;
+  double t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
+  out = {p.x + t * d.x, p.y + t * d.y};
+  return true;
+}
+
+}  // namespace
+
+CGrid::CGrid() {
+  m_cellModel.pt[0] = {10, 10};
+  m_cellModel.pt[1] = {70, 20};
+  m_cellModel.pt[2] = {20, 70};
+  m_cellModel.pt[3] = {80, 80};
+  m_cellModel.variant = 1;
+  BuildQuadCells(1);
+}
+
+void CGrid::HexagonMotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c) {
+  const DPoint P4 = p[3] + p[0] - p[1];
+  const DPoint P5 = p[0] + p[3] - p[2];
+  auto axisAligned = [&] {
+    a = {p[0].x, p[1].y};
+    b = {p[3].x, p[1].y};
+    c = {p[0].x, P4.y};
+  };
+  if (std::fabs(p[2].y - p[1].y) < 1e-6) return axisAligned();
+  // Bounded by the lines P1P2 and P5P4 and the two lines through P0 and P3 parallel to P4 - P2.
+  const DPoint side = p[2] - p[1];
+  const DPoint across = P4 - p[2];
+  if (!Intersect(p[1], side, p[0], across, a) || !Intersect(p[1], side, p[3], across, b) ||
+      !Intersect(P5, P4 - P5, p[0], across, c))
+    axisAligned();
+}
+
+void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
+  if (m_nLatticeType >= LATTICE_TRIANGLE && m_nLatticeType <= LATTICE_HEXAGON) {
+    if (m_fnRepaintPanel) m_fnRepaintPanel(m_nLatticeType);
+    switch (m_nLatticeType) {
+      case LATTICE_TRIANGLE: BuildTriangleCells(group); break;
+      case LATTICE_QUAD: BuildQuadCells(group); break;
+      default: BuildHexagonCells(group); break;
+    }
+  }
+  if (m_bDirty && drawMotifs) {
+    const DPoint* P = m_cellModel.pt;
+    DPoint ref[4] = {P[0], P[1], P[2], P[3]};
+    if (m_nLatticeType == LATTICE_TRIANGLE) {
+      m_cellModel.pt[3] = P[1] + P[2] - P[0];
+      ref[3] = m_cellModel.pt[3];
+    }
+    DPoint a = P[0], b = P[1], c = P[2];
+    if (m_nLatticeType == LATTICE_HEXAGON) HexagonMotifBox(P, a, b, c);
+    m_motif.BuildVariants(a, b, c, group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], ref, m_bColourCopies);
+    m_bDirty = false;
+  }
+  paint::Pen pen;
+  pen.style = paint::PenStyle::Solid;
+  pen.width = 0;
+  pen.color = paint::kBlack;
+  pen.geometric = true;
+  auto selected = dc.select(pen);
+  m_cells.forEachActive([&](CGridCell* cell) { DrawCell(dc, *cell, drawMotifs); });
+}
+
+void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
+  DPoint v[6];
+  int count = 0;
+  const DPoint* P = cell.pt;
+  switch (m_nLatticeType) {
+    case LATTICE_TRIANGLE:
+      v[0] = P[0]; v[1] = P[1]; v[2] = P[2];
+      count = 3;
+      break;
+    case LATTICE_HEXAGON:
+      for (int j = 0; j < 4; ++j) v[j] = P[j];
+      v[4] = P[3] + P[0] - P[1];
+      v[5] = P[0] + P[3] - P[2];
+      count = 6;
+      break;
+    default:
+      for (int j = 0; j < 4; ++j) v[j] = P[j];
+      count = 4;
+      break;
+  }
+  if (drawMotifs) {
+    DPoint area[4];
+    if (m_nLatticeType == LATTICE_TRIANGLE) {
+      area[0] = P[0]; area[1] = P[1]; area[2] = P[2]; area[3] = P[1] + P[2] - P[0];
+    } else if (m_nLatticeType == LATTICE_HEXAGON) {
+      HexagonMotifBox(P, area[0], area[1], area[2]);
+      area[3] = area[1] + area[2] - area[0];
+    } else {
+      for (int j = 0; j < 4; ++j) area[j] = P[j];
+    }
+    double minX = area[0].x, minY = area[0].y;
+    for (const auto& q : area) {
+      minX = std::min(minX, q.x);
+      minY = std::min(minY, q.y);
+    }
+    m_motif.DrawVariant(dc, Trunc(minX + 0.5), Trunc(minY + 0.5), cell.variant);
+  }
+  if (!m_bShowLattice) return;
+  auto outline = [&](DPoint q) { return paint::Point{Trunc(q.x + 0.5 + kFourNinths), Trunc(q.y + 0.5 + kFourNinths)}; };
+  static constexpr int kQuadOrder[5] = {3, 2, 0, 1, 3};
+  if (m_nLatticeType == LATTICE_TRIANGLE || m_nLatticeType == LATTICE_HEXAGON) {
+    paint::Point first = outline(v[0]);
+    dc.moveTo(first.x, first.y);
+    for (int j = 1; j <= count; ++j) {
+      paint::Point q = outline(v[j % count]);
+      dc.lineTo(q.x, q.y);
+    }
+  } else {
+    paint::Point first = outline(v[kQuadOrder[0]]);
+    dc.moveTo(first.x, first.y);
+    for (int j = 1; j < 5; ++j) {
+      paint::Point q = outline(v[kQuadOrder[j]]);
+      dc.lineTo(q.x, q.y);
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    int x = Trunc(v[j].x + 0.5), y = Trunc(v[j].y + 0.5);
+    dc.ellipse(x - 3, y - 3, x + 3, y + 3);
+  }
+}
+
+CGridCell* CGrid::HitTestVertex(int x, int y) const {
+  CGridCell* hit = nullptr;
+  const double px = x, py = y;
+  m_cells.forEachActive([&](CGridCell* cell) {
+    if (hit) return;
+    DPoint v[6];
+    int count;
+    const DPoint* P = cell->pt;
+    if (m_nLatticeType == LATTICE_TRIANGLE) {
+      // A triangle cell's P3 means nothing (it is stale in reused cells): test its corners only.
+      count = 3;
+      for (int j = 0; j < 3; ++j) v[j] = P[j];
+    } else {
+      count = 4;
+      for (int j = 0; j < 4; ++j) v[j] = P[j];
+      if (m_nLatticeType == LATTICE_HEXAGON) {
+        v[4] = P[3] + P[0] - P[1];
+        v[5] = P[0] + P[3] - P[2];
+        count = 6;
+      }
+    }
+    for (int j = 0; j < count; ++j) {
+      if (px >= v[j].x - 3 && px <= v[j].x + 3 && py >= v[j].y - 3 && py <= v[j].y + 3) {
+        hit = cell;
+        return;
+      }
+    }
+  });
+  return hit;
+}
+
+// ---------------------------------------------------------------- the grid's file part
+
+namespace {
+
+void PutDouble(std::vector<std::uint8_t>& o, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) o.push_back(std::uint8_t(bits >> (8 * i)));
+}
+
+double GetDouble(const std::uint8_t* p) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= std::uint64_t(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+// Coordinates of a stored model cell: anything beyond this is no drawing a screen can show.
+constexpr double kMaxCoordinate = 1e6;
+
+}  // namespace
+
+void CGrid::Store(std::vector<std::uint8_t>& out) const {
+  m_motif.Store(out);
+  PutLE32(out, m_motif.m_crTransparent);
+  for (int j = 0; j < 4; ++j) {
+    PutDouble(out, m_cellModel.pt[j].x);
+    PutDouble(out, m_cellModel.pt[j].y);
+  }
+  for (int op : m_nEdgeOp) PutLE32(out, std::uint32_t(op));
+  PutLE32(out, m_bAltQuadLayout ? 1u : 0u);
+  PutLE32(out, std::uint32_t(m_nLatticeType));
+  PutLE32(out, std::uint32_t(m_nGroup));
+  PutLE32(out, std::uint32_t(m_nAppliedGroup));
+  PutLE32(out, std::uint32_t(m_nEnableMask));
+}
+
+bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed,
+                 std::string& error) {
+  const std::size_t size = file.size();
+  const std::size_t fixed = kFieldBytes + trailingBytes;
+  if (size < fixed) {
+    error = "Soubor je zkrácený nebo to není dokument programu Kalmetra.";
+    return false;
+  }
+  // A file without a motif is exactly the fields; any other length must be an image whose
+  // declared size accounts for every byte before the fields.
+  std::size_t pos = 0;
+  paint::Bitmap motif;
+  int motifBits = 0;
+  if (size != fixed) {
+    if (file[0] != 'B' || file[1] != 'M' || size < 14 ||
+        std::uint64_t(ReadLE32(file.data() + 2)) + fixed != size) {
+      error = "Soubor je poškozený nebo to není dokument programu Kalmetra.";
+      return false;
+    }
+    std::string why;
+    Dib dib = CMotifBitmap::ReadBmp(file.first(size - fixed), pos, &why);
+    if (dib.empty()) {
+      error = "Obrázek motivu v dokumentu je poškozený: " + why;
+      return false;
+    }
+    DecodedDib decoded;
+    if (!DecodeDib(dib, SIZE_MAX, decoded, why)) {
+      error = "Obrázek motivu v dokumentu je poškozený: " + why;
+      return false;
+    }
+    motif = std::move(decoded.bitmap);
+    motifBits = decoded.bitCount;
+  }
+  if (size - pos != fixed) {
+    error = "Soubor je poškozený nebo to není dokument programu Kalmetra.";
+    return false;
+  }
+  const std::uint8_t* f = file.data() + pos;
+  const paint::Color transparent = ReadLE32(f);
+  DPoint pts[4];
+  for (int j = 0; j < 4; ++j) {
+    pts[j] = {GetDouble(f + 4 + 16 * j), GetDouble(f + 12 + 16 * j)};
+    if (!(std::fabs(pts[j].x) <= kMaxCoordinate) || !(std::fabs(pts[j].y) <= kMaxCoordinate)) {
+      error = "Dokument obsahuje neplatné souřadnice buňky.";
+      return false;
+    }
+  }
+  int ops[4];
+  for (int j = 0; j < 4; ++j) {
+    ops[j] = int(ReadLE32(f + 68 + 4 * j));
+    if (ops[j] < 0 || ops[j] > 6) {
+      error = "Dokument obsahuje neznámou operaci hrany.";
+      return false;
+    }
+  }
+  const bool alt = ReadLE32(f + 84) == 1;
+  const int lattice = int(ReadLE32(f + 88));
+  const int group = int(ReadLE32(f + 92));
+  const int applied = int(ReadLE32(f + 96));
+  const int mask = int(ReadLE32(f + 100));
+  if (lattice < LATTICE_TRIANGLE || lattice > LATTICE_HEXAGON) {
+    error = "Dokument obsahuje neznámý typ mřížky.";
+    return false;
+  }
+  if (group < 1 || group > 24 || applied < 1 || applied > 24) {
+    error = "Dokument obsahuje neznámou skupinu symetrie.";
+    return false;
+  }
+  // Everything checked: take it over.
+  m_motif.Clear();
+  if (!motif.empty()) m_motif.SetMotif(std::move(motif), motifBits);
+  m_motif.m_crTransparent = transparent;
+  for (int j = 0; j < 4; ++j) m_cellModel.pt[j] = pts[j];
+  for (int j = 0; j < 4; ++j) m_nEdgeOp[j] = ops[j];
+  m_bAltQuadLayout = alt;
+  m_nLatticeType = lattice;
+  m_nGroup = group;
+  m_nAppliedGroup = applied;
+  m_nEnableMask = mask;
+  m_bDirty = true;
+  consumed = pos + kFieldBytes;
+  return true;
+}

@@ -1,0 +1,424 @@
+// The twelve motif copies: which warp fills which slot for a group, and the transparent draw.
+#include "kalmetra/motif_bitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using paint::PointD;
+
+namespace {
+
+// Mirror image of p in the line through a and b (exact for vertical and horizontal lines).
+PointD Mirror(PointD p, PointD a, PointD b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  if (!(len2 > 0)) return p;
+  if (dx == 0) return {2 * a.x - p.x, p.y};
+  if (dy == 0) return {p.x, 2 * a.y - p.y};
+  const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
+  return {2 * (a.x + t * dx) - p.x, 2 * (a.y + t * dy) - p.y};
+}
+
+PointD Turn(PointD p, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return {p.x * c + p.y * s, p.y * c - p.x * s};
+}
+
+}  // namespace
+
+std::array<PointD, 3> VariantJob::target() const {
+  if (angle == 0) return {p[0], p[1], p[2]};
+  return {Turn(p[0], angle), Turn(p[1], angle), Turn(p[2], angle)};
+}
+
+int CMotifBitmap::WarpShapeOf(int group) {
+  if ((group >= 1 && group <= 10) || group == 13) return 2;
+  if (group == 11 || group == 12 || (group >= 14 && group <= 21)) return 1;
+  if (group >= 22 && group <= 24) return 3;
+  return 0;
+}
+
+std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A, PointD B, PointD C, int group,
+                                                                        int opA, int opB, int opC) {
+  std::array<VariantJob, kSlots> plan{};
+  const PointD A1 = Mirror(A, B, C), B1 = Mirror(B, A, C), C1 = Mirror(C, A, B);
+  // Turned copies must turn the way the cells run: on a clockwise cell every angle changes sign.
+  const double cross = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
+  const double sense = cross < 0 ? -1.0 : 1.0;
+  constexpr double pi = std::numbers::pi;
+  auto W = [&](int slot, PointD p, PointD q, PointD r, int colour) {
+    plan[slot - 1] = VariantJob{true, {p, q, r}, 0, 0, colour};
+  };
+  auto R = [&](int slot, double angle, PointD p, PointD q, PointD r, int colour) {
+    plan[slot - 1] = VariantJob{true, {p, q, r}, sense * angle, 0, colour};
+  };
+  auto LR = [&](int slot, int colour) { plan[slot - 1] = VariantJob{true, {A, B, C}, 0, 1, colour}; };
+  auto TB = [&](int slot, int colour) { plan[slot - 1] = VariantJob{true, {A, B, C}, 0, 2, colour}; };
+  const int ops[3] = {opA, opB, opC};
+
+  switch (group) {
+    case 1: W(2, A, B, C, 1); break;
+    case 2: R(2, pi, A, B, C, 1); break;
+    case 3: if (opA == 1) LR(2, 1); else TB(2, 1); break;
+    case 4: if (opA == 1) TB(2, 1); else LR(2, 1); break;
+    case 5: if (opA == 5) TB(2, 1); else LR(2, 1); break;
+    case 6: LR(2, 1); R(3, pi, A, B, C, 3); TB(4, 2); break;
+    case 7:
+      if (opA == 5) { R(2, pi, A, B, C, 1); LR(3, 3); TB(4, 2); }
+      else if (opC == 5) { TB(2, 1); LR(3, 3); R(4, pi, A, B, C, 2); }
+      else if (opB == 5) { LR(2, 1); TB(3, 3); R(4, pi, A, B, C, 2); }
+      else { R(2, pi, A, B, C, 1); TB(3, 3); LR(4, 2); }
+      break;
+    case 8: TB(2, 1); R(3, pi, A, B, C, 3); LR(4, 2); break;
+    case 9:
+      if (opA == 2 || (opC == 2 && opB != 2)) { R(2, pi, A, B, C, 1); LR(3, 2); TB(4, 3); }
+      else { LR(2, 1); TB(3, 2); R(4, pi, A, B, C, 3); }
+      break;
+    case 10: R(2, pi / 2, A, B, C, 1); R(3, pi, A, B, C, 3); R(4, 3 * pi / 2, A, B, C, 2); break;
+    case 11:
+      W(2, A1, B, C, 1); W(3, A, C, B1, 2); W(4, A, B, C1, 3); W(5, A1, C, B, 0);
+      W(6, A, C, B, 1); W(7, A, C1, B, 2); W(8, A, B1, C, 3);
+      break;
+    case 13: R(2, 2 * pi / 3, A, B, C, 1); R(3, 4 * pi / 3, A, B, C, 2); break;
+    case 14:
+      W(2, A1, B, C, 1); W(3, B, C, A, 2); W(4, A, B, C1, 0); W(5, C, A, B, 1); W(6, A, B1, C, 2);
+      break;
+    case 17:
+      W(2, A, B1, C, 1); R(3, -2 * pi / 3, A, B, C, 0); R(4, 2 * pi / 3, A, B, C1, 1);
+      R(5, 2 * pi / 3, A, B, C, 0); W(6, A, B, C1, 1); R(7, pi / 3, A, B1, C, 3);
+      R(8, -pi / 3, A, B, C, 2); R(9, -pi / 3, A, B1, C, 3); R(10, -pi, A, B, C, 2);
+      W(11, A1, B, C, 3); R(12, pi / 3, A, B, C, 2);
+      break;
+    case 19: R(2, pi, A, B, C, 1); break;
+    case 22: R(2, -2 * pi / 3, A, B, C, 1); R(3, -4 * pi / 3, A, B, C, 2); break;
+    case 23: W(2, A, B, C, 1); W(3, A, B, C, 2); break;
+    case 24: R(2, pi, A, B, C, 1); break;
+    case 12: case 15: case 16: case 18: case 20: case 21: {
+      // One set per qualifying column, a then b then c; a later set overwrites an earlier one.
+      const int wanted = (group == 12 || group == 15 || group == 18) ? 4 : 1;
+      for (int col = 0; col < 3; ++col) {
+        if (ops[col] != wanted) continue;
+        switch (group) {
+          case 12:
+            if (col == 0) { W(2, A1, B, C, 1); W(3, A, B, C1, 2); W(4, A, C, B1, 3); W(5, A1, C, B, 0);
+                            W(6, A, C, B, 1); W(7, A, B1, C, 2); W(8, A, C1, B, 3); }
+            else if (col == 1) { W(2, A, B1, C, 1); W(3, A1, B, C, 2); W(4, C1, B, A, 3); W(5, C, B1, A, 0);
+                                 W(6, C, B, A, 1); W(7, A, B, C1, 2); W(8, C, B, A1, 3); }
+            else { W(2, A, B, C1, 1); W(3, A, B1, C, 2); W(4, B, A1, C, 3); W(5, B, A, C1, 0);
+                   W(6, B, A, C, 1); W(7, A1, B, C, 2); W(8, B1, A, C, 3); }
+            break;
+          case 15: {
+            const PointD m[3][3] = {{A1, B, C}, {A, B1, C}, {A, B, C1}};
+            const PointD* t = m[col];
+            R(2, -2 * pi / 3, A, B, C, 1); R(3, 2 * pi / 3, A, B, C, 2);
+            R(4, -2 * pi / 3, t[0], t[1], t[2], 0); R(5, 2 * pi / 3, t[0], t[1], t[2], 1);
+            W(6, t[0], t[1], t[2], 2);
+            break;
+          }
+          case 16: {
+            const PointD m[3][3] = {{A1, C, B}, {C, B1, A}, {B, A, C1}};
+            const PointD* t = m[col];
+            R(2, -2 * pi / 3, A, B, C, 1); R(3, 2 * pi / 3, A, B, C, 2);
+            R(4, -2 * pi / 3, t[0], t[1], t[2], 0); R(5, 2 * pi / 3, t[0], t[1], t[2], 1);
+            W(6, t[0], t[1], t[2], 2);
+            break;
+          }
+          case 18: {
+            const PointD m[3][3] = {{A1, B, C}, {A, B1, C}, {A, B, C1}};
+            const PointD* t = m[col];
+            R(2, pi, A, B, C, 1); W(3, t[0], t[1], t[2], 2); R(4, pi, t[0], t[1], t[2], 3);
+            break;
+          }
+          case 20:
+            if (col == 0) { W(2, A1, C, B, 1); W(3, A, C1, B, 2); W(4, A, C, B1, 3); }
+            else if (col == 1) { W(2, C, B1, A, 1); W(3, C, B, A1, 2); W(4, C1, B, A, 3); }
+            else { W(2, B, A, C1, 1); W(3, B1, A, C, 2); W(4, B, A1, C, 3); }
+            break;
+          default:  // 21; with the half-turn on edge a, slots 2 and 4 trade places so that the
+                    // copies match the neighbour rule's variants.
+            if (col == 0) { W(2, A, B, C1, 1); W(3, A, B1, C1, 2); W(4, A, B1, C, 3); }
+            else if (col == 1) { W(2, A1, B, C, 1); W(3, A1, B, C1, 2); W(4, A, B, C1, 3); }
+            else { W(2, A, B1, C, 1); W(3, A1, B1, C, 2); W(4, A1, B, C, 3); }
+            break;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  W(1, A, B, C, 0);
+  return plan;
+}
+
+void CMotifBitmap::SetMotif(paint::Bitmap motif, int bitCount) {
+  m_hMotif = std::move(motif);
+  m_nMotifBits = bitCount ? bitCount : (m_hMotif.empty() ? 0 : m_hMotif.bitsPerPixel());
+}
+
+void CMotifBitmap::Clear() {
+  m_hMotif = paint::Bitmap();
+  m_nMotifBits = 0;
+  DeleteVariants();
+}
+
+void CMotifBitmap::DeleteVariants() {
+  for (int k = 0; k < kSlots; ++k) {
+    m_hCopies[k] = paint::Bitmap();
+    m_spans[k] = OpaqueSpans();
+  }
+}
+
+void CMotifBitmap::BuildVariants(PointD a, PointD b, PointD c, int group, int opA, int opB, int opC,
+                                 const PointD ref[4], bool colourCopies) {
+  m_bColourCopies = colourCopies;
+  for (int j = 0; j < 4; ++j) m_ptRef[j] = ref[j];
+  DeleteVariants();
+  if (int shape = WarpShapeOf(group)) m_nWarpShape = shape;
+  if (!HasMotif()) return;
+  const auto plan = PlanVariants(a, b, c, group, opA, opB, opC);
+  // The warps read 32-bit pixels; the flipped motifs are made once, only when a slot needs them.
+  const paint::Bitmap source = m_hMotif.format() == paint::PixelFormat::Rgb32 ? paint::Bitmap() : m_hMotif.toRgb32();
+  const paint::Bitmap& src = source.empty() ? m_hMotif : source;
+  paint::Bitmap flipped[2];
+  for (int k = 0; k < kSlots; ++k) {
+    const VariantJob& job = plan[k];
+    if (!job.used) continue;
+    const paint::Bitmap* from = &src;
+    if (job.flip) {
+      paint::Bitmap& f = flipped[job.flip - 1];
+      if (f.empty()) {
+        const int w = src.width(), h = src.height();
+        f = paint::Bitmap(w, h);
+        for (int y = 0; y < h; ++y) {
+          const std::uint32_t* in = src.rgbRow(job.flip == 2 ? h - 1 - y : y);
+          std::uint32_t* out = f.rgbRow(y);
+          if (job.flip == 1) std::reverse_copy(in, in + w, out);
+          else std::copy(in, in + w, out);
+        }
+      }
+      from = &f;
+    }
+    const auto t = job.target();
+    Warp(t[0], t[1], t[2], from, k + 1, job.colour);
+  }
+  for (int k = 0; k < kSlots; ++k) BuildSpans(k);
+}
+
+void CMotifBitmap::WarpRotated(PointD p1, PointD p2, PointD p3, double angle, const paint::Bitmap* src, int slot,
+                               int colour) {
+  if (!src || src->empty()) return;
+  Warp(Turn(p1, angle), Turn(p2, angle), Turn(p3, angle), src, slot, colour);
+}
+
+void CMotifBitmap::WarpMirrored(PointD p1, PointD p2, PointD p3, MirrorFlip flip, int slot, int colour) {
+  if (!HasMotif()) return;
+  paint::Bitmap src = m_hMotif.toRgb32();
+  const int w = src.width(), h = src.height();
+  paint::Bitmap f(w, h);
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* in = src.rgbRow(flip == MirrorFlip::TopBottom ? h - 1 - y : y);
+    std::uint32_t* out = f.rgbRow(y);
+    if (flip == MirrorFlip::LeftRight) std::reverse_copy(in, in + w, out);
+    else std::copy(in, in + w, out);
+  }
+  Warp(p1, p2, p3, &f, slot, colour);
+}
+
+paint::Color CMotifBitmap::PermuteColour(paint::Color c, int index) {
+  const int r = paint::red(c), g = paint::green(c), b = paint::blue(c);
+  switch (index) {
+    case 1: return paint::rgb(g, b, r);
+    case 2: return paint::rgb(b, r, g);
+    case 3: {
+      const int m = std::max({r, g, b});
+      const int rest = std::max(0, r + g + b - 2 * m);
+      if (b == m) return paint::rgb(m, rest, m);   // blue, then red after it
+      if (g == m) return paint::rgb(rest, m, m);   // green, then blue
+      return paint::rgb(m, m, rest);               // red, then green
+    }
+    default: return c;
+  }
+}
+
+namespace {
+
+// Truncation toward zero of a value already known to be small.
+inline int T(double v) { return int(v); }
+
+}  // namespace
+
+void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* srcIn, int slot, int colour) {
+  if (!srcIn || srcIn->empty() || slot < 1 || slot > kSlots) return;
+  paint::Bitmap& dst = m_hCopies[slot - 1];
+  dst = paint::Bitmap();
+  m_spans[slot - 1] = OpaqueSpans();
+  const paint::Bitmap converted = srcIn->format() == paint::PixelFormat::Rgb32 ? paint::Bitmap() : srcIn->toRgb32();
+  const paint::Bitmap& src = converted.empty() ? *srcIn : converted;
+  const int sw = src.width(), sh = src.height();
+  // A motif one pixel wide or high is warped as if that pixel were doubled, so the copy still
+  // spans the cell and nothing divides by zero.
+  const int w = std::max(sw, 2), h = std::max(sh, 2);
+  for (const PointD& p : {P1, P2, P3})
+    if (!(std::fabs(p.x) < 1e7) || !(std::fabs(p.y) < 1e7)) return;
+  const PointD a{(P2.x - P1.x) / (w - 1), (P2.y - P1.y) / (w - 1)};
+  const PointD b{(P3.x - P1.x) / (h - 1), (P3.y - P1.y) / (h - 1)};
+  const double det = a.x * b.y - a.y * b.x;
+  // Collinear points give no shape to fill.
+  if (!(std::fabs(det) > 1e-9)) return;
+  const double xs[4] = {0, w * a.x, h * b.x, w * a.x + h * b.x};
+  const double ys[4] = {0, w * a.y, h * b.y, w * a.y + h * b.y};
+  const double xlo = *std::min_element(xs, xs + 4), xhi = *std::max_element(xs, xs + 4);
+  const double ylo = *std::min_element(ys, ys + 4), yhi = *std::max_element(ys, ys + 4);
+  const double cw = xhi - xlo, ch = yhi - ylo;
+  if (!(cw >= 1 && ch >= 1) || cw > kMaxDibSide || ch > kMaxDibSide || cw * ch > double(kMaxDibPixels)) return;
+  const int W = T(cw), H = T(ch);
+  dst = paint::Bitmap(W, H);
+  dst.fill(m_crTransparent);
+
+  const PointD P4{P2.x + P3.x - P1.x, P2.y + P3.y - P1.y};
+  const double offX = P1.x - std::min({P1.x, P2.x, P3.x, P4.x});
+  const double offY = P1.y - std::min({P1.y, P2.y, P3.y, P4.y});
+  if (!m_bColourCopies) colour = 0;
+  const int shape = m_nWarpShape;
+
+  // Clip hexagon of the hexagon shape: the model hexagon grown by a pixel, centred on the copy.
+  PointD hex[6];
+  bool hexClockwise = false;
+  if (shape == 3) {
+    const PointD* R = m_ptRef;
+    PointD v[6] = {R[0], R[1], R[2], R[3], {R[3].x + R[0].x - R[1].x, R[3].y + R[0].y - R[1].y},
+                   {R[0].x + R[3].x - R[2].x, R[0].y + R[3].y - R[2].y}};
+    for (int j = 0; j < 6; ++j) {
+      const PointD& o = v[(j + 3) % 6];
+      hex[j].x = v[j].x + (v[j].x < o.x ? -1 : v[j].x > o.x ? 1 : 0);
+      hex[j].y = v[j].y + (v[j].y < o.y ? -1 : v[j].y > o.y ? 1 : 0);
+    }
+    double minx = hex[0].x, maxx = hex[0].x, miny = hex[0].y, maxy = hex[0].y;
+    for (const auto& q : hex) {
+      minx = std::min(minx, q.x); maxx = std::max(maxx, q.x);
+      miny = std::min(miny, q.y); maxy = std::max(maxy, q.y);
+    }
+    const double dx = cw / 2 - (minx + maxx) / 2, dy = ch / 2 - (miny + maxy) / 2;
+    for (auto& q : hex) { q.x += dx; q.y += dy; }
+    double area = 0;
+    for (int j = 0; j < 6; ++j) area += hex[j].x * hex[(j + 1) % 6].y - hex[(j + 1) % 6].x * hex[j].y;
+    hexClockwise = area < 0;
+  }
+  auto insideHex = [&](double x, double y) {
+    for (int j = 0; j < 6; ++j) {
+      const PointD& p = hex[j];
+      const PointD& q = hex[(j + 1) % 6];
+      const double cr = (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+      if (hexClockwise ? cr > 0 : cr < 0) return false;
+    }
+    return true;
+  };
+
+  const int y0 = T(ylo) - 1, y1 = T(yhi + 1.5);
+  const int x0 = T(xlo) - 1, x1 = T(xhi + 1.5);
+  const double inv = 1.0 / det;
+  for (int Y = y0; Y <= y1; ++Y) {
+    const int row = T(Y + offY + 0.5);
+    if (row < 0 || row >= H) continue;
+    std::uint32_t* out = dst.rgbRow(row);
+    for (int X = x0; X <= x1; ++X) {
+      const double u = (X * b.y - Y * b.x) * inv;
+      const double v = (Y * a.x - X * a.y) * inv;
+      int sx = T(u + 0.5), sy = T(v + 0.5);
+      switch (shape) {
+        case 1:
+          if (sx < 0 || sy < 0 || double(sx) * h + double(sy) * w >= double(w) * h) continue;
+          break;
+        case 3:
+          if (!insideHex(X + offX, Y + offY)) continue;
+          sx = std::clamp(sx, 0, w);
+          sy = std::clamp(sy, 0, h);
+          break;
+        default:
+          if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
+          break;
+      }
+      const int col = T(X + offX + 0.5);
+      if (col < 0 || col >= W) continue;
+      if (sx >= w || sy >= h) continue;  // one beyond the last pixel: no colour
+      // Doubled pixels of a one-pixel motif read its only row or column.
+      const int rx = std::min(sx, sw - 1), ry = std::min(sy, sh - 1);
+      out[col] = PermuteColour(src.rgbRow(ry)[rx] & 0xFFFFFF, colour);
+    }
+  }
+}
+
+void CMotifBitmap::BuildSpans(int k) const {
+  OpaqueSpans& s = m_spans[k];
+  s = OpaqueSpans();
+  const paint::Bitmap& copy = m_hCopies[k];
+  if (copy.empty()) return;
+  s.colour = m_crTransparent;
+  s.valid = true;
+  s.rowStart.reserve(std::size_t(copy.height()) + 1);
+  const std::uint32_t key = m_crTransparent;
+  for (int y = 0; y < copy.height(); ++y) {
+    s.rowStart.push_back(std::uint32_t(s.runs.size()));
+    const std::uint32_t* row = copy.rgbRow(y);
+    int x = 0;
+    const int w = copy.width();
+    while (x < w) {
+      while (x < w && row[x] == key) ++x;
+      const int start = x;
+      while (x < w && row[x] != key) ++x;
+      if (x > start) s.runs.push_back({start, x});
+    }
+  }
+  s.rowStart.push_back(std::uint32_t(s.runs.size()));
+}
+
+void CMotifBitmap::DrawVariant(paint::DC& dc, int x, int y, int variant) const {
+  if (variant < 1 || variant > kSlots) return;
+  const int k = variant - 1;
+  const paint::Bitmap& copy = m_hCopies[k];
+  if (copy.empty()) return;
+  if (!m_spans[k].valid || m_spans[k].colour != m_crTransparent) BuildSpans(k);
+  const OpaqueSpans& s = m_spans[k];
+  // GDI's mask blit leaves the target's colours for the next drawing as follows.
+  dc.setBkColor(paint::kWhite);
+  dc.setTextColor(paint::kBlack);
+
+  if (dc.mapMode() == paint::MapMode::Text) {
+    // One logical unit is one pixel: copy the opaque runs straight into the target's rows.
+    const PointD origin = dc.toDevice({double(x), double(y)});
+    const int ox = int(std::lround(origin.x)), oy = int(std::lround(origin.y));
+    const paint::Rect clip = dc.clip();
+    paint::Bitmap& target = dc.bitmap();
+    if (target.format() == paint::PixelFormat::Rgb32) {
+      const int rowLo = std::max(0, clip.top - oy), rowHi = std::min(copy.height(), clip.bottom - oy);
+      for (int r = rowLo; r < rowHi; ++r) {
+        std::uint32_t* out = target.rgbRow(oy + r);
+        const std::uint32_t* in = copy.rgbRow(r);
+        for (std::uint32_t i = s.rowStart[r]; i < s.rowStart[r + 1]; ++i) {
+          const int a = std::max(s.runs[i].x0 + ox, clip.left), b = std::min(s.runs[i].x1 + ox, clip.right);
+          if (a < b) std::memcpy(out + a, in + (a - ox), std::size_t(b - a) * 4);
+        }
+      }
+      return;
+    }
+  }
+  // Any other mapping: the classic mask blit through the device context.
+  paint::Bitmap mask = paint::Bitmap::mono(copy.width(), copy.height());
+  paint::Bitmap colour = copy;
+  for (int r = 0; r < copy.height(); ++r) {
+    std::uint8_t* m = mask.indexRow(r);
+    std::fill(m, m + copy.width(), std::uint8_t(1));
+    std::uint32_t* c = colour.rgbRow(r);
+    std::fill(c, c + copy.width(), 0u);
+    for (std::uint32_t i = s.rowStart[r]; i < s.rowStart[r + 1]; ++i)
+      for (int q = s.runs[i].x0; q < s.runs[i].x1; ++q) {
+        m[q] = 0;
+        c[q] = copy.rgbRow(r)[q];
+      }
+  }
+  dc.bitBlt(x, y, copy.width(), copy.height(), mask, 0, 0, paint::Rop::SrcAnd);
+  dc.bitBlt(x, y, copy.width(), copy.height(), colour, 0, 0, paint::Rop::SrcPaint);
+}

@@ -1,0 +1,175 @@
+// The grid's part of the ".kmt" document and the BMP images of the motif.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kalmetra/grid.h"
+
+namespace {
+
+constexpr std::size_t kTool = 4;  // the document's tool-state word follows the grid part
+
+std::vector<std::uint8_t> Document(const CGrid& g, std::uint32_t toolState = 82) {
+  std::vector<std::uint8_t> out;
+  g.Store(out);
+  PutLE32(out, toolState);
+  return out;
+}
+
+paint::Bitmap Motif(int w, int h) {
+  paint::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.setPixel(x, y, paint::rgb(std::uint8_t(20 * x), std::uint8_t(40 * y), 7));
+  return b;
+}
+
+void SetDouble(std::vector<std::uint8_t>& f, std::size_t at, double v) { std::memcpy(f.data() + at, &v, 8); }
+
+}  // namespace
+
+TEST(GridFile, DefaultGridWritesTheDocumentedFields) {
+  CGrid g;
+  std::vector<std::uint8_t> out;
+  g.Store(out);
+  ASSERT_EQ(out.size(), 104u);
+  EXPECT_EQ(ReadLE32(out.data()), 0xffffffu);
+  double p0x;
+  std::memcpy(&p0x, out.data() + 4, 8);
+  EXPECT_EQ(p0x, 10.0);
+  double p3y;
+  std::memcpy(&p3y, out.data() + 60, 8);
+  EXPECT_EQ(p3y, 80.0);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(ReadLE32(out.data() + 68 + 4 * j), 1u);
+  EXPECT_EQ(ReadLE32(out.data() + 84), 0u);
+  EXPECT_EQ(ReadLE32(out.data() + 88), 2u);
+  EXPECT_EQ(ReadLE32(out.data() + 92), 1u);
+  EXPECT_EQ(ReadLE32(out.data() + 96), 1u);
+  EXPECT_EQ(ReadLE32(out.data() + 100), 15u);
+}
+
+TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
+  CGrid a;
+  a.m_cellModel.pt[1] = {70.123456789, 20.5};
+  a.m_bAltQuadLayout = true;
+  a.m_nGroup = 13;
+  a.m_nAppliedGroup = 13;
+  a.m_nEdgeOp[0] = 3;
+  a.m_motif.m_crTransparent = 0x004d42;  // begins with the bytes "BM"
+  auto file = Document(a);
+  ASSERT_EQ(file.size(), 108u);
+  EXPECT_EQ(ReadLE32(file.data() + 84), 1u);
+
+  CGrid b;
+  std::size_t used = 0;
+  std::string err;
+  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  EXPECT_EQ(used, 104u);
+  EXPECT_TRUE(b.m_bDirty);
+  EXPECT_FALSE(b.m_motif.HasMotif());
+  EXPECT_EQ(std::memcmp(b.m_cellModel.pt, a.m_cellModel.pt, 4 * sizeof(DPoint)), 0);
+  EXPECT_TRUE(b.m_bAltQuadLayout);
+  EXPECT_EQ(b.m_nGroup, 13);
+  EXPECT_EQ(b.m_nEdgeOp[0], 3);
+  EXPECT_EQ(Document(b), file);
+
+  // A stored 2 in the layout field reads back as 0.
+  file[84] = 2;
+  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  EXPECT_FALSE(b.m_bAltQuadLayout);
+}
+
+TEST(GridFile, TenByFiveMotifMakesA322ByteDocumentThatRoundTrips) {
+  CGrid a;
+  a.m_motif.SetMotif(Motif(10, 5), 24);
+  auto file = Document(a);
+  ASSERT_EQ(file.size(), 322u);
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  EXPECT_EQ(ReadLE32(file.data() + 2), 214u);   // bfSize
+  EXPECT_EQ(ReadLE32(file.data() + 10), 54u);   // bfOffBits
+  EXPECT_EQ(ReadLE16(file.data() + 28), 24u);   // biBitCount
+  EXPECT_EQ(ReadLE32(file.data() + 34), 160u);  // biSizeImage: 32-byte rows
+
+  CGrid b;
+  std::size_t used = 0;
+  std::string err;
+  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  EXPECT_EQ(used, 318u);
+  ASSERT_TRUE(b.m_motif.HasMotif());
+  EXPECT_EQ(b.m_motif.m_hMotif.toRgb32(), Motif(10, 5));
+  EXPECT_EQ(Document(b), file);
+}
+
+TEST(GridFile, IndexedMotifKeepsItsColourTable) {
+  paint::Bitmap m(3, 2, paint::PixelFormat::Indexed8);
+  std::vector<paint::Color> pal(256);
+  for (int i = 0; i < 256; ++i) pal[i] = paint::rgb(std::uint8_t(i), 0, std::uint8_t(255 - i));
+  m.setPalette(pal);
+  m.indexRow(0)[1] = 200;
+  CGrid a;
+  a.m_motif.SetMotif(m);
+  auto file = Document(a);
+  EXPECT_EQ(ReadLE32(file.data() + 10), 54u + 256 * 4);
+  CGrid b;
+  std::size_t used;
+  std::string err;
+  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  EXPECT_EQ(b.m_motif.m_hMotif.pixel(1, 0), pal[200]);
+  EXPECT_EQ(Document(b), file);
+}
+
+// Damaged documents: a clear message, and the grid that was there stays exactly as it was.
+TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
+  CGrid source;
+  source.m_motif.SetMotif(Motif(10, 5), 24);
+  const auto good = Document(source);
+  const std::size_t fields = good.size() - 108;  // start of the grid fields
+
+  using Mutator = void (*)(std::vector<std::uint8_t>&, std::size_t);
+  struct Case {
+    const char* name;
+    Mutator mutate;
+  } cases[] = {
+      {"empty", [](auto& f, std::size_t) { f.clear(); }},
+      {"truncated fields", [](auto& f, std::size_t) { f.resize(f.size() - 9); }},
+      {"truncated image", [](auto& f, std::size_t o) { f.erase(f.begin() + 100, f.begin() + 120); }},
+      {"one byte more", [](auto& f, std::size_t) { f.push_back(0); }},
+      {"not BM", [](auto& f, std::size_t) { f[0] = 'X'; }},
+      {"bfSize too large", [](auto& f, std::size_t) { SetLE32(f.data() + 2, 0xfffffff0u); }},
+      {"bfOffBits inside header", [](auto& f, std::size_t) { SetLE32(f.data() + 10, 20); }},
+      {"bfOffBits beyond image", [](auto& f, std::size_t) { SetLE32(f.data() + 10, 5000); }},
+      {"huge width", [](auto& f, std::size_t) { SetLE32(f.data() + 18, 0x7fffffffu); }},
+      {"width times rows beyond data", [](auto& f, std::size_t) { SetLE32(f.data() + 18, 400); }},
+      {"negative width", [](auto& f, std::size_t) { SetLE32(f.data() + 18, 0xfffffff6u); }},
+      {"zero height", [](auto& f, std::size_t) { SetLE32(f.data() + 22, 0); }},
+      {"bad bit count", [](auto& f, std::size_t) { f[28] = 7; }},
+      {"hostile colour count", [](auto& f, std::size_t) { SetLE32(f.data() + 46, 0x40000000u); }},
+      {"bad info header size", [](auto& f, std::size_t) { SetLE32(f.data() + 14, 0xffff); }},
+      {"NaN coordinate", [](auto& f, std::size_t o) { SetDouble(f, o + 4, std::numeric_limits<double>::quiet_NaN()); }},
+      {"infinite coordinate", [](auto& f, std::size_t o) { SetDouble(f, o + 44, -INFINITY); }},
+      {"huge coordinate", [](auto& f, std::size_t o) { SetDouble(f, o + 20, 3e12); }},
+      {"unknown lattice", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 4); }},
+      {"lattice none", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 0); }},
+      {"unknown group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 92, 25); }},
+      {"unknown applied group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 96, 0xffffffffu); }},
+      {"unknown edge operation", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 72, 77); }},
+  };
+  for (const auto& c : cases) {
+    auto file = good;
+    c.mutate(file, fields);
+    CGrid g;
+    g.m_motif.SetMotif(Motif(4, 4), 32);
+    g.m_cellModel.pt[0] = {1, 2};
+    g.m_nGroup = 6;
+    const auto before = Document(g);
+    std::size_t used = 12345;
+    std::string err;
+    EXPECT_FALSE(g.Load(file, kTool, used, err)) << c.name;
+    EXPECT_FALSE(err.empty()) << c.name;
+    EXPECT_EQ(used, 12345u) << c.name;
+    EXPECT_EQ(Document(g), before) << c.name;
+    EXPECT_FALSE(g.m_bDirty) << c.name;
+  }
+}

@@ -1,0 +1,299 @@
+// Cell list, builders, keys and neighbour-variant rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "kalmetra/grid.h"
+
+namespace {
+
+std::vector<CGridCell*> Active(const CGrid& g) {
+  std::vector<CGridCell*> v;
+  g.m_cells.forEachActive([&](CGridCell* c) { v.push_back(c); });
+  return v;
+}
+
+void SetQuad(CGrid& g, DPoint p0, DPoint p1, DPoint p2) {
+  g.m_cellModel.pt[0] = p0;
+  g.m_cellModel.pt[1] = p1;
+  g.m_cellModel.pt[2] = p2;
+  g.m_cellModel.pt[3] = {p1.x + p2.x - p0.x, p1.y + p2.y - p0.y};
+}
+
+}  // namespace
+
+TEST(Grid, NewGridDefaults) {
+  CGrid g;
+  EXPECT_EQ(g.m_nLatticeType, LATTICE_QUAD);
+  EXPECT_EQ(g.m_nGroup, 1);
+  EXPECT_EQ(g.m_nAppliedGroup, 1);
+  EXPECT_EQ(g.m_nEnableMask, 15);
+  for (int op : g.m_nEdgeOp) EXPECT_EQ(op, 1);
+  EXPECT_TRUE(g.m_bShowLattice);
+  EXPECT_FALSE(g.m_bDirty);
+  EXPECT_EQ(g.m_motif.m_crTransparent, 0xffffffu);
+  auto cells = Active(g);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0], &g.m_cellModel);
+  EXPECT_EQ(g.m_cellModel.pt[3].x, 80);
+  for (auto* l : g.m_cellModel.links) EXPECT_EQ(l, nullptr);
+}
+
+TEST(CellList, ResetKeepsFormerCellsAsSparesBehindOldSpares) {
+  CGrid g;
+  g.ResetCells();  // only the model was active, no spares
+  EXPECT_EQ(g.m_cells.head(), nullptr);
+  EXPECT_EQ(g.m_cells.tail(), nullptr);
+  EXPECT_EQ(g.m_cells.lastActive(), nullptr);
+
+  g.m_rcDraw = {0, 0, 400, 300};
+  SetQuad(g, {100, 100}, {160, 110}, {110, 160});
+  g.BuildQuadCells(1);
+  auto built = Active(g);
+  const std::size_t n = built.size();
+  ASSERT_GT(n, 3u);
+  g.ResetCells();
+  std::vector<CGridCell*> chain;
+  for (CGridCell* c = g.m_cells.head(); c; c = c->next) chain.push_back(c);
+  ASSERT_EQ(chain.size(), n - 1);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    EXPECT_EQ(chain[i], built[i + 1]);
+    for (auto* l : chain[i]->links) EXPECT_EQ(l, nullptr);
+  }
+  EXPECT_EQ(g.m_cells.tail()->next, nullptr);
+  EXPECT_EQ(g.m_cells.head()->prev, nullptr);
+
+  // A smaller build reuses spares in chain order and allocates nothing.
+  g.m_rcDraw = {0, 0, 250, 250};
+  g.BuildQuadCells(1);
+  auto small = Active(g);
+  EXPECT_LT(small.size(), n);
+  EXPECT_EQ(g.m_cells.allocated(), n - 1);
+  for (std::size_t i = 1; i < small.size(); ++i) EXPECT_EQ(small[i], chain[i - 1]);
+  // Resetting again puts the untouched spares first, then the cells just used.
+  g.ResetCells();
+  std::vector<CGridCell*> chain2;
+  for (CGridCell* c = g.m_cells.head(); c; c = c->next) chain2.push_back(c);
+  ASSERT_EQ(chain2.size(), n - 1);
+  EXPECT_EQ(chain2.front(), chain[small.size() - 1]);
+  EXPECT_EQ(chain2.back(), small.back());
+}
+
+TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 400, 300};
+  SetQuad(g, {100, 100}, {160, 110}, {110, 160});
+  g.BuildQuadCells(1);
+  auto cells = Active(g);
+  EXPECT_EQ(cells.size(), 21u);
+  for (auto* c : cells)
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_GE(c->pt[j].x, -0.44);
+      EXPECT_LT(c->pt[j].x + 0.4444444444444444, 400);
+      EXPECT_LT(c->pt[j].y + 0.4444444444444444, 300);
+    }
+  const CGridCell& m = g.m_cellModel;
+  const DPoint u{60, 10}, v{10, 60};
+  const DPoint expect[4] = {{100 + u.x, 100 + u.y}, {100 + v.x, 100 + v.y}, {100 - u.x, 100 - u.y}, {100 - v.x, 100 - v.y}};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_NE(m.links[k], nullptr) << k;
+    EXPECT_DOUBLE_EQ(m.links[k]->pt[0].x, expect[k].x);
+    EXPECT_DOUBLE_EQ(m.links[k]->pt[0].y, expect[k].y);
+  }
+  for (auto* c : cells)
+    for (int k = 0; k < 4; ++k)
+      if (c->links[k]) EXPECT_EQ(c->links[k]->links[(k + 2) % 4], c);
+  // Group 1 alternates the two variants across every edge.
+  for (auto* c : cells)
+    for (int k = 0; k < 4; ++k)
+      if (c->links[k]) EXPECT_EQ(c->links[k]->variant, 3 - c->variant);
+}
+
+TEST(QuadBuilder, DefaultCellGetsNoNeighboursAboveOrLeftAndEmptyAreaGivesModelOnly) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 300, 300};
+  g.BuildQuadCells(1);
+  EXPECT_EQ(g.m_cellModel.links[2], nullptr);
+  EXPECT_EQ(g.m_cellModel.links[3], nullptr);
+  EXPECT_NE(g.m_cellModel.links[0], nullptr);
+  g.m_rcDraw = {};
+  g.BuildQuadCells(1);
+  EXPECT_EQ(Active(g).size(), 1u);
+  for (auto* l : g.m_cellModel.links) EXPECT_EQ(l, nullptr);
+}
+
+TEST(QuadBuilder, InclusionTestRoundsWithFourNinths) {
+  // Cells are created exactly when their new vertices round into the area.
+  struct Case { double right; bool inside; } cases[] = {{199.5, true}, {199.56, false}, {200.0, false}};
+  for (auto [x, inside] : cases) {
+    CGrid g;
+    g.m_rcDraw = {0, 0, 200, 200};
+    SetQuad(g, {0, 0}, {x / 2, 0}, {0, 50});
+    g.BuildQuadCells(1);
+    EXPECT_EQ(g.m_cellModel.links[0] != nullptr, inside) << x;
+  }
+  CGrid g;
+  g.m_rcDraw = {0, 0, 200, 200};
+  SetQuad(g, {49.5, 0}, {99.5, 0}, {49.5, 50});  // the cell across link 2 starts at x = -0.5
+  g.BuildQuadCells(1);
+  EXPECT_NE(g.m_cellModel.links[2], nullptr);
+}
+
+TEST(QuadBuilder, CrampedCellStopsAtTheCellCap) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 1920, 1080};
+  SetQuad(g, {10, 10}, {12, 10}, {10, 12});
+  g.BuildQuadCells(1);
+  EXPECT_EQ(Active(g).size(), CGrid::kMaxCells);
+}
+
+TEST(TriangleBuilder, MirrorNeighboursKeepSharedVerticesInPlace) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 400, 400};
+  g.m_nEdgeOp[0] = g.m_nEdgeOp[1] = g.m_nEdgeOp[2] = 4;
+  const DPoint P0{150, 200}, P1{230, 200}, P2{190, 200 - 40 * std::sqrt(3.0)};
+  g.m_cellModel.pt[0] = P0; g.m_cellModel.pt[1] = P1; g.m_cellModel.pt[2] = P2;
+  g.BuildTriangleCells(14);
+  const CGridCell& m = g.m_cellModel;
+  for (int k = 0; k < 3; ++k) ASSERT_NE(m.links[k], nullptr);
+  // Across a: (X, P1, P2); across b: (P0, X, P2); across c: (P0, P1, X). A neighbour may have
+  // been reached first along another path, so its vertices agree to rounding only.
+  auto near = [](DPoint p, DPoint q) { return std::hypot(p.x - q.x, p.y - q.y) < 1e-9; };
+  EXPECT_TRUE(near(m.links[0]->pt[1], P1));
+  EXPECT_TRUE(near(m.links[0]->pt[2], P2));
+  EXPECT_TRUE(near(m.links[1]->pt[0], P0));
+  EXPECT_TRUE(near(m.links[1]->pt[2], P2));
+  EXPECT_TRUE(near(m.links[2]->pt[0], P0));
+  EXPECT_TRUE(near(m.links[2]->pt[1], P1));
+  EXPECT_NEAR(m.links[2]->pt[2].y, 200 + 40 * std::sqrt(3.0), 1e-9);
+  EXPECT_NEAR(m.links[2]->pt[2].x, 190, 1e-9);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(m.links[k]->links[k], &g.m_cellModel);
+}
+
+TEST(TriangleBuilder, KeyIgnoresVertexOrder) {
+  const DPoint a{10, 90}, b{90, 90}, c{50, 20.72};
+  const auto k = CGrid::TriangleKey(a, b, c);
+  EXPECT_EQ(k, CGrid::TriangleKey(c, a, b));
+  EXPECT_EQ(k, CGrid::TriangleKey(b, c, a));
+  EXPECT_EQ(k, CGrid::TriangleKey(c, b, a));
+  EXPECT_NE(k, CGrid::TriangleKey(a, b, {50, 159.28}));
+}
+
+TEST(HexagonBuilder, TurnedNeighboursOccupyTheSamePlaceNumberedOtherwise) {
+  auto build = [](int op) {
+    auto g = std::make_unique<CGrid>();
+    g->m_rcDraw = {0, 0, 500, 400};
+    const DPoint p[4] = {{120, 130}, {150, 110}, {210, 110}, {240, 160}};
+    for (int j = 0; j < 4; ++j) g->m_cellModel.pt[j] = p[j];
+    for (int j = 0; j < 3; ++j) g->m_nEdgeOp[j] = op;
+    g->BuildHexagonCells(op == 1 ? 23 : 22);
+    return g;
+  };
+  auto plain = build(1), turned = build(3);
+  auto a = Active(*plain), b = Active(*turned);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 7u);
+  // The same places (centres), in another order and with other vertex numbers.
+  auto centres = [](const std::vector<CGridCell*>& cells) {
+    std::set<std::pair<long, long>> s;
+    for (auto* c : cells) s.insert({std::lround(c->pt[4].x * 1000), std::lround(c->pt[4].y * 1000)});
+    return s;
+  };
+  EXPECT_EQ(centres(a), centres(b));
+  int renumbered = 0;
+  for (auto* c : b)
+    for (auto* d : a)
+      if (std::hypot(c->pt[4].x - d->pt[4].x, c->pt[4].y - d->pt[4].y) < 1e-6 &&
+          std::hypot(c->pt[0].x - d->pt[0].x, c->pt[0].y - d->pt[0].y) > 1e-6)
+        ++renumbered;
+  EXPECT_GT(renumbered, 0);
+  for (auto* c : a)
+    for (int k = 0; k < 6; ++k)
+      if (c->links[k]) EXPECT_EQ(c->links[k]->links[(k + 3) % 6], c);
+}
+
+TEST(HitTest, ThreePixelsHitFourMissAndHeadCellWins) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 400, 300};
+  SetQuad(g, {100, 100}, {160, 110}, {110, 160});
+  g.BuildQuadCells(1);
+  EXPECT_EQ(g.HitTestVertex(163, 113), &g.m_cellModel);  // P1 shared with the cell across link 0
+  EXPECT_EQ(g.HitTestVertex(97, 97), &g.m_cellModel);
+  EXPECT_EQ(g.HitTestVertex(96, 100), nullptr);
+  EXPECT_EQ(g.HitTestVertex(100, 104), nullptr);
+}
+
+TEST(HitTest, TriangleCellsAnswerOnlyForTheirCorners) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 400, 400};
+  g.m_nEdgeOp[0] = g.m_nEdgeOp[1] = g.m_nEdgeOp[2] = 1;
+  g.m_cellModel.pt[0] = {100, 100};
+  g.m_cellModel.pt[1] = {160, 100};
+  g.m_cellModel.pt[2] = {100, 160};
+  g.m_cellModel.pt[3] = {300, 300};  // stale fourth point: no handle
+  g.BuildTriangleCells(19);
+  EXPECT_EQ(g.HitTestVertex(300, 300), nullptr);
+  EXPECT_EQ(g.HitTestVertex(160, 101), &g.m_cellModel);
+}
+
+// ---------------------------------------------------------------- neighbour-variant rule
+
+namespace {
+struct RuleCase {
+  int lattice, group, ops[4], variant, edge, expected;
+};
+}  // namespace
+
+TEST(NeighbourVariant, TableCases) {
+  const RuleCase cases[] = {
+      {2, 1, {1, 1, 1, 1}, 1, 1, 2}, {2, 1, {1, 1, 1, 1}, 2, 4, 1},
+      {2, 2, {1, 2, 1, 2}, 1, 1, 2}, {2, 2, {1, 2, 1, 2}, 1, 2, 1}, {2, 2, {1, 2, 1, 2}, 1, 3, 2},
+      {2, 2, {2, 1, 2, 1}, 1, 1, 1}, {2, 2, {2, 1, 2, 1}, 1, 2, 2}, {2, 2, {2, 1, 2, 1}, 1, 4, 2},
+      {2, 7, {1, 1, 1, 1}, 2, 3, 1}, {2, 7, {2, 1, 5, 1}, 2, 2, 1},  // a != 1 turns the edges
+      {2, 13, {3, 3, 3, 3}, 3, 1, 2},
+      {1, 11, {4, 4, 4, 0}, 5, 3, 8}, {1, 17, {4, 4, 4, 0}, 12, 1, 4},
+      {1, 15, {4, 2, 2, 0}, 4, 1, 2}, {1, 15, {2, 4, 2, 0}, 4, 1, 5},  // b = 4: 1 -> 3
+      {1, 16, {2, 1, 2, 0}, 1, 1, 3}, {1, 20, {1, 3, 3, 0}, 2, 1, 1},
+      {1, 21, {4, 1, 4, 0}, 3, 2, 1},  // a = 4: 2 -> 3, then b = 4 not
+      {3, 22, {3, 3, 3, 0}, 2, 6, 1}, {3, 23, {1, 1, 1, 0}, 3, 5, 1},
+      {3, 24, {1, 2, 2, 0}, 1, 1, 1}, {3, 24, {1, 2, 2, 0}, 1, 2, 2}, {3, 24, {2, 1, 2, 0}, 1, 5, 1},
+      // outside the rule
+      {1, 1, {1, 1, 1, 1}, 1, 1, 0}, {2, 11, {1, 1, 1, 1}, 1, 1, 0}, {0, 1, {1, 1, 1, 1}, 1, 1, 0},
+      {4, 1, {1, 1, 1, 1}, 1, 1, 0}, {2, 1, {1, 1, 1, 1}, 3, 1, 0}, {2, 1, {1, 1, 1, 1}, 1, 5, 0},
+      {1, 19, {1, 1, 1, 0}, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    CGrid g;
+    g.m_nLatticeType = c.lattice;
+    for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
+    EXPECT_EQ(g.NeighbourVariant(c.variant, 0, c.edge, c.group), c.expected)
+        << "lattice " << c.lattice << " group " << c.group << " variant " << c.variant << " edge " << c.edge;
+  }
+}
+
+TEST(NeighbourVariant, RenumberingsThatCancelOrIgnoreAColumn) {
+  CGrid g;
+  g.m_nLatticeType = LATTICE_TRIANGLE;
+  for (int v = 1; v <= 8; ++v)
+    for (int e = 1; e <= 3; ++e) {
+      g.m_nEdgeOp[0] = g.m_nEdgeOp[2] = 4;
+      const int both = g.NeighbourVariant(v, 0, e, 12);
+      g.m_nEdgeOp[0] = g.m_nEdgeOp[2] = 1;
+      EXPECT_EQ(both, g.NeighbourVariant(v, 0, e, 12));
+    }
+  g.m_nLatticeType = LATTICE_QUAD;
+  for (int a : {1, 2, 5})
+    for (int v = 1; v <= 4; ++v)
+      for (int e = 1; e <= 4; ++e) {
+        g.m_nEdgeOp[0] = a;
+        g.m_nEdgeOp[1] = 2;
+        g.m_nEdgeOp[2] = 5;
+        g.m_nEdgeOp[3] = 1;
+        const int first = g.NeighbourVariant(v, 0, e, 9);
+        for (int d = 2; d <= 6; ++d) {
+          g.m_nEdgeOp[3] = d;
+          EXPECT_EQ(first, g.NeighbourVariant(v, 0, e, 9));
+        }
+      }
+}

@@ -1,0 +1,264 @@
+// The affine warp, the copy slots of each group and the transparent draw of a copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "kalmetra/grid.h"
+
+namespace {
+
+// Every pixel a different colour: red from the column, green from the row.
+paint::Bitmap Coded(int w, int h) {
+  paint::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.setPixel(x, y, paint::rgb(std::uint8_t(10 * x + 1), std::uint8_t(10 * y + 1), 50));
+  return b;
+}
+
+int SourceColumn(paint::Color c) { return (paint::red(c) - 1) / 10; }
+int SourceRow(paint::Color c) { return (paint::green(c) - 1) / 10; }
+
+}  // namespace
+
+TEST(Warp, SixByFourOntoAxisParallelCellRepeatsColumnsAndRows) {
+  CMotifBitmap m;
+  m.m_nWarpShape = 2;
+  const paint::Bitmap src = Coded(6, 4);
+  m.Warp({10, 10}, {16, 10}, {10, 14}, &src, 1, 0);
+  const paint::Bitmap& c = m.m_hCopies[0];
+  ASSERT_EQ(c.width(), 7);
+  ASSERT_EQ(c.height(), 5);
+  const int cols[7] = {0, 1, 2, 3, 3, 4, 5}, rows[5] = {0, 1, 2, 2, 3};
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(SourceColumn(c.pixel(x, 0)), cols[x]) << x;
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(SourceRow(c.pixel(0, y)), rows[y]) << y;
+}
+
+TEST(Warp, TurnedCellPlacesCornersAndLeavesMarginsTransparent) {
+  CMotifBitmap m;
+  m.m_nWarpShape = 2;
+  const paint::Bitmap src = Coded(5, 5);
+  m.Warp({50, 50}, {40, 30}, {70, 45}, &src, 3, 0);
+  const paint::Bitmap& c = m.m_hCopies[2];
+  ASSERT_EQ(c.width(), 37);
+  ASSERT_EQ(c.height(), 31);
+  EXPECT_EQ(c.pixel(10, 25), src.pixel(0, 0));
+  EXPECT_EQ(c.pixel(0, 5), src.pixel(4, 0));
+  EXPECT_EQ(c.pixel(30, 20), src.pixel(0, 4));
+  for (int y = 0; y < 31; ++y) EXPECT_EQ(c.pixel(36, y), 0xffffffu) << y;
+  for (int x = 0; x < 37; ++x) EXPECT_EQ(c.pixel(x, 30), 0xffffffu) << x;
+}
+
+TEST(Warp, TriangleShapeWritesOnlyTheUpperLeftHalf) {
+  CMotifBitmap m;
+  m.m_nWarpShape = 1;
+  const paint::Bitmap src = Coded(5, 5);
+  m.Warp({0, 0}, {40, 0}, {0, 40}, &src, 1, 0);
+  const paint::Bitmap& c = m.m_hCopies[0];
+  bool seen40 = false, seen04 = false;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      const paint::Color p = c.pixel(x, y);
+      if (p == 0xffffffu) continue;
+      EXPECT_LT(SourceColumn(p) + SourceRow(p), 5) << x << "," << y;
+      seen40 |= SourceColumn(p) == 4 && SourceRow(p) == 0;
+      seen04 |= SourceColumn(p) == 0 && SourceRow(p) == 4;
+    }
+  EXPECT_TRUE(seen40);
+  EXPECT_TRUE(seen04);
+}
+
+TEST(Warp, DegenerateInputLeavesNoCopyAndNoNaN) {
+  CMotifBitmap m;
+  m.m_nWarpShape = 2;
+  const paint::Bitmap one(1, 7), src = Coded(4, 4);
+  m.Warp({0, 0}, {30, 0}, {0, 30}, &one, 1, 0);  // one pixel wide: stretched over the cell
+  EXPECT_GE(m.m_hCopies[0].width(), 30);
+  m.Warp({0, 0}, {10, 10}, {20, 20}, &src, 2, 0);  // collinear
+  EXPECT_TRUE(m.m_hCopies[1].empty());
+  m.Warp({NAN, 0}, {10, 0}, {0, 10}, &src, 3, 0);
+  EXPECT_TRUE(m.m_hCopies[2].empty());
+  m.Warp({0, 0}, {1e12, 0}, {0, 10}, &src, 4, 0);
+  EXPECT_TRUE(m.m_hCopies[3].empty());
+  m.Warp({0, 0}, {10, 0}, {0, 10}, nullptr, 5, 0);  // no source: slot untouched
+  EXPECT_TRUE(m.m_hCopies[4].empty());
+}
+
+TEST(Warp, ColourIndexPermutesChannels) {
+  struct Case { paint::Color in; int index; paint::Color out; } cases[] = {
+      {paint::rgb(10, 20, 30), 0, paint::rgb(10, 20, 30)}, {paint::rgb(10, 20, 30), 1, paint::rgb(20, 30, 10)},
+      {paint::rgb(10, 20, 30), 2, paint::rgb(30, 10, 20)}, {paint::rgb(10, 20, 30), 3, paint::rgb(30, 0, 30)},
+      {paint::rgb(30, 20, 10), 3, paint::rgb(30, 30, 0)},  {paint::rgb(20, 30, 10), 3, paint::rgb(0, 30, 30)},
+      {paint::rgb(10, 20, 20), 3, paint::rgb(20, 10, 20)}, {paint::rgb(77, 77, 77), 3, paint::rgb(77, 77, 77)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CMotifBitmap::PermuteColour(c.in, c.index), c.out) << c.index;
+  // With the colour-copies flag off every index draws the plain colours.
+  CMotifBitmap m;
+  m.m_nWarpShape = 2;
+  const paint::Bitmap src = Coded(3, 3);
+  m.Warp({0, 0}, {2, 0}, {0, 2}, &src, 1, 2);
+  EXPECT_EQ(m.m_hCopies[0].pixel(1, 1), src.pixel(1, 1));
+}
+
+namespace {
+struct SlotCase {
+  const char* name;
+  int group, ops[3];
+  std::vector<int> slots;  // slots that are built
+};
+}  // namespace
+
+TEST(Variants, SlotsPerGroup) {
+  const SlotCase cases[] = {
+      {"p1", 1, {1, 1, 1}, {1, 2}},          {"pmm", 6, {5, 5, 5}, {1, 2, 3, 4}},
+      {"p4m", 11, {4, 4, 4}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"p4g no mirror", 12, {3, 3, 3}, {1}}, {"p4g mirror b", 12, {3, 4, 3}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"p3", 13, {3, 3, 3}, {1, 2, 3}},      {"p3ml", 14, {4, 4, 4}, {1, 2, 3, 4, 5, 6}},
+      {"p6m", 17, {4, 4, 4}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"p4 no half-turn", 20, {3, 3, 3}, {1}}, {"outside", 30, {1, 1, 1}, {1}}, {"hex p1", 23, {1, 1, 1}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    const auto plan = CMotifBitmap::PlanVariants({0, 0}, {60, 0}, {0, 60}, c.group, c.ops[0], c.ops[1], c.ops[2]);
+    std::vector<int> built;
+    for (int k = 0; k < 12; ++k)
+      if (plan[k].used) built.push_back(k + 1);
+    EXPECT_EQ(built, c.slots) << c.name;
+  }
+}
+
+TEST(Variants, ArrangementsChosenByTheColumns) {
+  const paint::PointD A{0, 0}, B{60, 0}, C{0, 60};
+  auto plan = [&](int g, int a, int b, int c) { return CMotifBitmap::PlanVariants(A, B, C, g, a, b, c); };
+  // Group 1: slot 2 is the same warp as slot 1 in another colour.
+  auto p1 = plan(1, 1, 1, 1);
+  EXPECT_EQ(p1[1].target(), p1[0].target());
+  EXPECT_EQ(p1[1].colour, 1);
+  // Group 7: column c's mirror wins over column b's: slot 2 flips top to bottom.
+  EXPECT_EQ(plan(7, 1, 5, 5)[1].flip, 2);
+  EXPECT_EQ(plan(7, 1, 5, 1)[1].flip, 1);
+  // Group 9: a = 2 turns first whatever b and c are; b = c = 2 mirrors first.
+  EXPECT_NE(plan(9, 2, 2, 2)[1].angle, 0);
+  EXPECT_EQ(plan(9, 5, 2, 2)[1].flip, 1);
+  // Group 12 with the mirror in b: slot 4 is W(C', B, A).
+  auto p4g = plan(12, 3, 4, 3);
+  const auto t = p4g[3].target();
+  EXPECT_NEAR(t[0].x, 0, 1e-9);
+  EXPECT_NEAR(t[0].y, -60, 1e-9);
+  EXPECT_EQ(t[2], A);
+}
+
+TEST(Variants, TurnsFollowTheOrientationOfTheCell) {
+  const auto ccw = CMotifBitmap::PlanVariants({0, 0}, {60, 0}, {30, -52}, 17, 4, 4, 4);
+  const auto cw = CMotifBitmap::PlanVariants({0, 0}, {60, 0}, {30, 52}, 17, 4, 4, 4);
+  for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(ccw[k].angle, -cw[k].angle) << k + 1;
+  EXPECT_NEAR(cw[2].angle, -2 * std::numbers::pi / 3, 1e-12);  // slot 3: R(-2pi/3) on a positive cell
+}
+
+TEST(Variants, BuildWithoutMotifBuildsNothingAndOutsideCodeKeepsShape) {
+  CMotifBitmap m;
+  const paint::PointD ref[4] = {};
+  m.BuildVariants({0, 0}, {20, 0}, {0, 20}, 11, 4, 4, 4, ref, false);
+  EXPECT_EQ(m.m_nWarpShape, 1);
+  for (const auto& c : m.m_hCopies) EXPECT_TRUE(c.empty());
+  m.SetMotif(Coded(4, 4));
+  m.BuildVariants({0, 0}, {20, 0}, {0, 20}, 99, 1, 1, 1, ref, false);
+  EXPECT_EQ(m.m_nWarpShape, 1);
+  EXPECT_FALSE(m.m_hCopies[0].empty());
+  EXPECT_TRUE(m.m_hCopies[1].empty());
+}
+
+TEST(DrawVariant, TransparentPixelsLeaveTheTargetAndBadCodesDrawNothing) {
+  CMotifBitmap m;
+  paint::Bitmap motif(4, 3);
+  motif.fill(0xffffff);
+  motif.setPixel(1, 1, paint::rgb(200, 0, 0));
+  m.SetMotif(motif);
+  const paint::PointD ref[4] = {};
+  m.BuildVariants({0, 0}, {3, 0}, {0, 2}, 1, 1, 1, 1, ref, false);
+  paint::Bitmap target(10, 10);
+  target.fill(paint::rgb(0, 0, 255));
+  const paint::Bitmap before = target;
+  paint::DC dc(target);
+  for (int code : {0, 13, -1}) m.DrawVariant(dc, 2, 2, code);
+  EXPECT_EQ(target, before);
+  m.DrawVariant(dc, 2, 2, 1);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      EXPECT_EQ(target.pixel(x, y), (x == 3 && y == 3) ? paint::rgb(200, 0, 0) : paint::rgb(0, 0, 255)) << x << "," << y;
+  // A copy wholly of the transparent colour changes nothing; neither does drawing off the target.
+  m.m_crTransparent = paint::rgb(200, 0, 0);
+  m.DrawVariant(dc, -1, -1, 1);
+  m.DrawVariant(dc, 9, 8, 1);
+  m.DrawVariant(dc, -50, 400, 1);
+}
+
+TEST(DrawVariant, MappedTargetGetsTheSameMaskedPicture) {
+  CMotifBitmap m;
+  paint::Bitmap motif(3, 3);
+  motif.fill(0xffffff);
+  motif.setPixel(0, 0, paint::rgb(0, 200, 0));
+  m.SetMotif(motif);
+  const paint::PointD ref[4] = {};
+  m.BuildVariants({0, 0}, {2, 0}, {0, 2}, 1, 1, 1, 1, ref, false);
+  paint::Bitmap a(8, 8), b(8, 8);
+  a.fill(paint::kBlack);
+  b.fill(paint::kBlack);
+  paint::DC da(a), db(b);
+  db.setMapMode(paint::MapMode::Anisotropic);  // identity scale, but through the general path
+  db.setWindowExt(1, 1);
+  db.setViewportExt(1, 1);
+  m.DrawVariant(da, 2, 3, 1);
+  m.DrawVariant(db, 2, 3, 1);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.pixel(2, 3), paint::rgb(0, 200, 0));
+}
+
+TEST(Draw, CellPositionsOutlinesAndCircles) {
+  CGrid g;
+  g.m_rcDraw = {};
+  g.m_nLatticeType = LATTICE_QUAD;
+  CGridCell cell;
+  cell.pt[0] = {10.6, 10.2};
+  cell.pt[1] = {70.5, 20.4};
+  cell.pt[2] = {20.45, 70.7};
+  cell.pt[3] = {80.2, 80.9};
+  cell.variant = 1;
+  // A one-pixel motif in slot 1 marks where the copy goes.
+  paint::Bitmap dot(2, 2);
+  dot.fill(paint::rgb(0, 255, 0));
+  g.m_motif.SetMotif(dot);
+  const paint::PointD ref[4] = {};
+  g.m_motif.BuildVariants({0, 0}, {0.5, 0}, {0, 0.5}, 1, 1, 1, 1, ref, false);
+  paint::Bitmap target(100, 100);
+  target.fill(paint::kWhite);
+  paint::DC dc(target);
+  auto brush = dc.select(paint::Brush::solid(paint::rgb(255, 0, 0)));
+  g.m_bShowLattice = false;
+  g.DrawCell(dc, cell, true);
+  EXPECT_EQ(target.pixel(11, 10), paint::rgb(0, 255, 0));
+  EXPECT_EQ(target.pixel(10, 10), paint::kWhite);
+  EXPECT_EQ(target.pixel(11, 9), paint::kWhite);
+  g.m_bShowLattice = true;
+  g.DrawCell(dc, cell, false);
+  // Circles: filled with the brush around (11, 10), (71, 20), (20, 71), (80, 81).
+  for (auto [x, y] : {std::pair{71, 20}, {20, 71}, {80, 81}}) EXPECT_EQ(target.pixel(x, y), paint::rgb(255, 0, 0)) << x;
+  // The outline passes through (21, 71) -> (11, 11): its midpoint is black.
+  EXPECT_EQ(target.pixel(16, 41), paint::kBlack);
+  EXPECT_EQ(target.pixel(76, 51), paint::kBlack);  // (71, 21) -> (81, 81)
+}
+
+TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
+  paint::PointD a, b, c;
+  const paint::PointD hex[4] = {{20, 30}, {50, 10}, {110, 10}, {140, 60}};
+  CGrid::HexagonMotifBox(hex, a, b, c);
+  EXPECT_EQ(a, (paint::PointD{20, 10}));
+  EXPECT_EQ(b, (paint::PointD{140, 10}));
+  EXPECT_EQ(c, (paint::PointD{20, 80}));
+  const paint::PointD slanted[4] = {{0, 40}, {20, 10}, {60, 20}, {80, 60}};
+  CGrid::HexagonMotifBox(slanted, a, b, c);
+  // A and B lie on the line P1P2; C - A runs parallel to P4 - P2.
+  const double side = (b.x - a.x) * (20 - 10) - (b.y - a.y) * (60 - 20);
+  EXPECT_NEAR(side, 0, 1e-9);
+  const paint::PointD p4{80 + 0 - 20, 60 + 40 - 10};
+  EXPECT_NEAR((c.x - a.x) * (p4.y - 20) - (c.y - a.y) * (p4.x - 60), 0, 1e-9);
+}
