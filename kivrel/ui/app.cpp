@@ -6,6 +6,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/filename.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Spinner.H>
@@ -496,6 +497,9 @@ void start(int argc, char** argv)
 {
     Fl::scheme("plastic");
     w.main = new Fl_Window(1000, 700);
+    // The window carries the program's file name, as the toolkit gives it on other systems.
+    if (argc > 0 && argv[0])
+        w.main->copy_label(fl_filename_name(argv[0]));
     build_panel();
     w.main->show(argc, argv);
 
