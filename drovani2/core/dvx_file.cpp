@@ -1,7 +1,8 @@
 #include "core/dvx_file.h"
 
+#include "archive/atomic_save.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -172,31 +173,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path target(path);
-  std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  if (target.parent_path().empty()) tmp = "." + target.filename().string() + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw DvxError("Cannot create the file " + path + ".");
-  bool ok = true;
-  std::size_t put = 0;
-  while (ok && put < bytes.size()) {
-    const ssize_t k = ::write(fd, bytes.data() + put, bytes.size() - put);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) ok = false;
-    else put += std::size_t(k);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  // mkstemp creates 0600; documents get the usual permissions.
-  if (ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(tmp.c_str(), 0666 & ~mask);
-  }
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    throw DvxError("Cannot write the file " + path + ".");
+  try {
+    archive::atomicSave(path, [&](archive::Writer& w) { w.writeRaw(bytes); });
+  } catch (const archive::Error& e) {
+    throw DvxError("Cannot write the file " + path + ": " + e.what());
   }
 }
 

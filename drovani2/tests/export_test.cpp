@@ -126,7 +126,9 @@ TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
         worst = std::max({worst, std::abs(got[0] - paint::red(want)), std::abs(got[1] - paint::green(want)),
                           std::abs(got[2] - paint::blue(want))});
       }
-    if (c.tolerance == 0) EXPECT_EQ(worst, 0);
+    if (c.tolerance == 0) {
+      EXPECT_EQ(worst, 0);
+    }
     // A JPEG is lossy, but the fill in the middle of a kite half stays its colour.
     const auto mid = pic.At(40 + 100, 70);
     const int tol = c.tolerance == 0 ? 0 : 24;  // chroma subsampling softens a saturated red
