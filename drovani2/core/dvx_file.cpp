@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kMaxStripeWidth = 100.0;  // per cent; the colour dialog offers 1 to 30
 constexpr double kMaxCoordinate = 1e8;     // page units; keeps every drawn coordinate an int
+constexpr int kMaxPageSize = 10000000;     // page units; patches inserted on it stay within that too
 
 class Writer {
  public:
@@ -127,7 +128,9 @@ DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes) {
   if (s.m_nSet < 1 || s.m_nSet > 3) Reject("the Penrose set must be 1, 2 or 3.");
   if (!((current == 0 && work == 1) || (current == 1 && work == 0)))
     Reject("the list indices must be 0 and 1.");
-  if (s.m_nPageWidth <= 0 || s.m_nPageHeight <= 0) Reject("the page size must be positive.");
+  if (s.m_nPageWidth <= 0 || s.m_nPageHeight <= 0 || s.m_nPageWidth > kMaxPageSize ||
+      s.m_nPageHeight > kMaxPageSize)
+    Reject("the page size is out of range.");
   if (!std::isfinite(s.m_dStripeWidth) || s.m_dStripeWidth < 0 || s.m_dStripeWidth > kMaxStripeWidth)
     Reject("the stripe width is out of range.");
 

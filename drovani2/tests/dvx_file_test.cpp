@@ -189,6 +189,7 @@ const Damage kDamages[] = {
     {"set 4", [](auto& b) { PutU32(b, 0, 4); }},
     {"page width 0", [](auto& b) { PutU32(b, 12, 0); }},
     {"negative page height", [](auto& b) { PutU32(b, 16, 0xFFFFFF00); }},
+    {"huge page width", [](auto& b) { PutU32(b, 12, 0x7FFFFFFF); }},
     {"NaN stripe width", [](auto& b) { PutF64(b, 112, std::numeric_limits<double>::quiet_NaN()); }},
     {"infinite stripe width", [](auto& b) { PutF64(b, 112, std::numeric_limits<double>::infinity()); }},
     {"huge stripe width", [](auto& b) { PutF64(b, 112, 1e300); }},
