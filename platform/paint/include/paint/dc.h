@@ -107,7 +107,9 @@ class DC {
   Selection<Pen> select(const Pen& pen);
   Selection<Brush> select(const Brush& brush);
   Selection<Font> select(const Font& font);
-  Selection<Bitmap*> select(Bitmap& target);  // draw into another bitmap for a while
+  // Draw into another bitmap for a while; the clip becomes the whole bitmap (on selecting and when
+  // the guard puts the old bitmap back).
+  Selection<Bitmap*> select(Bitmap& target);
 
   const Pen& pen() const { return pen_; }
   const Brush& brush() const { return brush_; }
