@@ -78,8 +78,8 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
   float r1 = 0, r2 = 0, n1 = 0, n2 = 0;
   const double dimSq = static_cast<double>(a.Dim()) * a.Dim();
 
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point lastPoll{};
+  // The poll clock runs across calls: a search makes many short attempts, and polling at the
+  // start of each one would cost more than the attempts themselves.
   int nextPoll = 0;
   std::string lastProgress;
 
@@ -87,9 +87,10 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
     if (i == nextPoll) {
       // Key-state queries and status repaints cost far more than a point: poll on a clock.
       nextPoll += m_pollStride;
-      const Clock::time_point now = Clock::now();
-      if (i == 0 || now - lastPoll >= m_pollInterval) {
-        lastPoll = now;
+      const PollClock::time_point now = PollClock::now();
+      if (!m_polledOnce || now - m_lastPoll >= m_pollInterval) {
+        m_polledOnce = true;
+        m_lastPoll = now;
         std::string progress =
             i < 5000 ? std::string("Searching... press ESC to cancel")
                      : FormatC("Computing %.0f%% press ESC to cancel",

@@ -65,8 +65,8 @@ class CAttractDoc {
   void ShowStartupAttractor();
 
   // How often a computation polls the cancel check and refreshes its progress text: at point 0
-  // and then every `stride` points once `interval` has passed since the last poll. Tests use
-  // (1, 0) to poll at every point.
+  // and every `stride` points after it, whenever `interval` has passed since the last poll (of
+  // this or an earlier computation). Tests use (1, 0) to poll at every point.
   void SetPollPolicy(int stride, std::chrono::nanoseconds interval) {
     m_pollStride = stride < 1 ? 1 : stride;
     m_pollInterval = interval;
@@ -135,8 +135,11 @@ class CAttractDoc {
   std::unique_ptr<Point4[]> m_pPoints;
   bool m_bModified = false;
   bool m_bConfigWriteBlocked = false;  // an unreadable configuration could not be kept aside
+  using PollClock = std::chrono::steady_clock;
   int m_pollStride = 1024;
   std::chrono::nanoseconds m_pollInterval = std::chrono::milliseconds(4);
+  PollClock::time_point m_lastPoll{};
+  bool m_polledOnce = false;
 };
 
 // Where the configuration file lives: beside the program file when that folder is writable,

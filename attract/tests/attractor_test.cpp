@@ -12,7 +12,11 @@ using attract::testing::ScriptedRandom;
 namespace {
 class Attractor : public GlobalDefaultsTest {};
 
-std::string Code(char c, int m, char fill = 'M') { return std::string(1, c) + std::string(m, fill); }
+std::string Code(char c, int m, char fill = 'M') {
+  std::string code(static_cast<std::size_t>(m) + 1, fill);
+  code[0] = c;
+  return code;
+}
 }  // namespace
 
 TEST_F(Attractor, CaseTableFollowsTheDecodingRule) {

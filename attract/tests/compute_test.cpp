@@ -139,11 +139,14 @@ TEST_F(Compute, ProgressTexts) {
   EXPECT_EQ(host.status[0], (std::vector<std::string>{"Searching... press ESC to cancel",
                                                      "Computing 42% press ESC to cancel",
                                                      "Computing 83% press ESC to cancel", "Done"}));
-  // Polled on a clock, the cancel check runs far less often than once a point.
+  // Polled on a clock that runs across computations: none of 12000 points, nor the start of a
+  // second computation, comes an hour after the last poll.
   host.Clear();
   doc->SetPollPolicy(1024, std::chrono::hours(1));
   EXPECT_TRUE(doc->Compute(a, true, true, nullptr));
-  EXPECT_EQ(host.polls, 1);
+  EXPECT_TRUE(doc->Compute(a, true, true, nullptr));
+  EXPECT_EQ(host.polls, 0);
+  EXPECT_EQ(host.status[0], std::vector<std::string>({"Done", "Done"}));
 }
 
 TEST_F(Compute, StartupAttractorAndItsStatusTexts) {

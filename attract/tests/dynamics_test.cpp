@@ -116,7 +116,9 @@ TEST_F(Dynamics, SpecialFamilies) {
   for (int i = 0; i < 200; ++i) {
     Point4 n;
     osc->Step(q, n, i);
-    if (n[2] > q[2]) EXPECT_NEAR(n[2] - q[2], 0.26f, 1e-5);
+    if (n[2] > q[2]) {
+      EXPECT_NEAR(n[2] - q[2], 0.26f, 1e-5);
+    }
     ASSERT_GE(n[2], 0.0f);
     ASSERT_LE(n[2], 6.2831855f);
     EXPECT_FLOAT_EQ(n[3], i / 200.0f);
@@ -175,7 +177,7 @@ TEST_F(Dynamics, ThumbnailCountsHitsInGreySteps) {
 TEST_F(Dynamics, ThumbnailOfADivergingTrajectoryStaysInsideThePicture) {
   // x' = 1.3 + 1.3 x^2 overflows to infinity within a few steps; "Z" codes with huge
   // coefficients do the same through the integer conversions. Run under ASan and UBSan.
-  for (const std::string code : {CodeWith('E', {{1, 'Z'}, {3, 'Z'}}), CodeWith('Z', {{2, 'z'}, {4, 'z'}, {5, 'z'}}),
+  for (const std::string& code : {CodeWith('E', {{1, 'Z'}, {3, 'Z'}}), CodeWith('Z', {{2, 'z'}, {4, 'z'}, {5, 'z'}}),
                                  CodeWith('[', {{4, 'W'}, {5, 'A'}}), CodeWith(']', {{6, '@'}})}) {
     CAttractorRef a = CAttractor::FromCode(code);
     ASSERT_TRUE(a->IsValid());

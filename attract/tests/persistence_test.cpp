@@ -290,13 +290,19 @@ TEST_F(Files, HistoryLimitKeepsTheNewestEntries) {
     {
       auto doc = NewDoc(cfg);
       doc->m_history.RemoveAll();
-      for (int i = 0; i < 5; ++i) doc->m_history.AddHead(CAttractor::FromCode(std::string("E") + std::string(12, static_cast<char>('A' + i))));
+      for (int i = 0; i < 5; ++i) {
+        std::string code(13, static_cast<char>('A' + i));
+        code[0] = 'E';
+        doc->m_history.AddHead(CAttractor::FromCode(code));
+      }
       doc->m_nHistoryLimit = limit;
     }
     auto doc = NewDoc(cfg);
     const std::size_t expected = limit < 0 ? 5u : static_cast<std::size_t>(limit);
     ASSERT_EQ(doc->m_history.GetCount(), expected);
-    if (expected > 0) EXPECT_EQ(doc->m_history.GetAt(0)->Code(), "E" + std::string(12, 'E'));  // newest first
+    if (expected > 0) {
+      EXPECT_EQ(doc->m_history.GetAt(0)->Code(), "EEEEEEEEEEEEE");  // newest first
+    }
     EXPECT_EQ(doc->m_nHistoryLimit, limit);
     doc->m_history.RemoveAll();
   }
@@ -334,10 +340,11 @@ TEST_F(Files, UnreadableConfigurationIsKeptAside) {
       auto doc = NewDoc(cfg);
       EXPECT_EQ(doc->m_favorites.GetCount(), c.favorites);  // entries before the failure stay
       ASSERT_EQ(host.messages.size(), c.readCfgMessage ? 2u : 1u);
-      if (c.readCfgMessage)
+      if (c.readCfgMessage) {
         EXPECT_EQ(host.messages[0].text,
                   "Exception occurred in ReadCfg. It's probably because of incorrect version \t\t\tof MSXML "
                   "library. Program will continue but you'll no be able to load or save any data.");
+      }
       EXPECT_NE(host.messages.back().text.find("vodizov.xml.unreadable"), std::string::npos);
       EXPECT_EQ(Read(dir / "vodizov.xml.unreadable"), c.text);
     }

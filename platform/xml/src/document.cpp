@@ -162,7 +162,27 @@ Document::~Document() = default;
 
 bool Document::Load(const std::filesystem::path& path) {
   doc_->reset();
-  return Finish(doc_->load_file(path.c_str(), kParseOptions, pugi::encoding_auto));
+  // Read it ourselves: only a regular file is parsed (a folder or a pipe is not a document, and
+  // a folder's bogus size would make the parser ask for an impossible buffer).
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    loadError_ = fd < 0 ? std::strerror(errno) : "Not a regular file";
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text.resize(got);  // a file that shrank while being read is parsed as far as it goes
+  return LoadString(text);
 }
 
 bool Document::LoadString(std::string_view text) {
