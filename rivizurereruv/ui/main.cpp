@@ -1,0 +1,18 @@
+#include "forms/forms.h"
+#include "frm_hlavni.h"
+
+namespace {
+
+class SpiroApp : public wxApp {
+ public:
+  bool OnInit() override {
+    forms::initLocale();
+    SetAppDisplayName(forms::u8("Generátor spirolaterál"));
+    (new rivizurereruv::TFrmHlavni)->Show();
+    return true;
+  }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(SpiroApp);

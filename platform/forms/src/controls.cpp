@@ -1,0 +1,239 @@
+#include <wx/dcbuffer.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "forms/forms.h"
+#include "forms/numbers.h"
+
+namespace forms {
+namespace {
+
+int virtualKey(int wxKey) {
+  if (wxKey == WXK_RETURN || wxKey == WXK_NUMPAD_ENTER) return 13;
+  if (wxKey == WXK_ESCAPE) return 27;
+  return wxKey;
+}
+
+void setHint(wxWindow* w, std::string_view hint) {
+  if (!hint.empty()) w->SetToolTip(u8(hint));
+}
+
+}  // namespace
+
+Label::Label(wxWindow* parent, int x, int y, std::string_view text)
+    : wxStaticText(parent, wxID_ANY, u8(text), wxPoint(x, y)) {}
+
+Edit::Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text,
+           std::string_view hint, bool readOnly)
+    : wxTextCtrl(parent, wxID_ANY, u8(text), wxPoint(x, y), wxSize(w, h), readOnly ? wxTE_READONLY : 0) {
+  setHint(this, hint);
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    e.Skip();
+    if (OnKeyDown) {
+      int k = virtualKey(e.GetKeyCode());
+      guarded(this, [this, k] { OnKeyDown(k); });
+    }
+  });
+}
+
+Button::Button(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
+               std::string_view hint)
+    : wxButton(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h)) {
+  setHint(this, hint);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (action_)
+      guarded(this, [this] { action_->Execute(); });
+    else if (OnClick)
+      guarded(this, OnClick);
+  });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    e.Skip();
+    if (OnKeyDown) {
+      int k = virtualKey(e.GetKeyCode());
+      guarded(this, [this, k] { OnKeyDown(k); });
+    }
+  });
+}
+
+void Button::SetAction(Action* action) {
+  action_ = action;
+  Enable(action->Enabled());
+  action->onEnabledChanged([this](bool on) { Enable(on); });
+}
+
+void Button::Click() {
+  if (!IsEnabled()) return;
+  wxCommandEvent e(wxEVT_BUTTON, GetId());
+  e.SetEventObject(this);
+  ProcessWindowEvent(e);
+}
+
+CheckBox::CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
+                   std::string_view hint)
+    : wxCheckBox(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h)) {
+  setHint(this, hint);
+}
+
+ComboBox::ComboBox(wxWindow* parent, int x, int y, int w, const std::vector<std::string>& items)
+    : wxChoice(parent, wxID_ANY, wxPoint(x, y), wxSize(w, -1)) {
+  for (const auto& i : items) Append(u8(i));
+  Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { guarded(this, OnChange); });
+}
+
+void ComboBox::Choose(int i) {
+  SetSelection(i);
+  guarded(this, OnChange);
+}
+
+ColorPanel::ColorPanel(wxWindow* parent, int x, int y, int w, int h, paint::Color c,
+                       std::string_view hint)
+    : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_SUNKEN), color_(c) {
+  SetBackgroundColour(toWx(c));
+  setHint(this, hint);
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Click(); });
+}
+
+void ColorPanel::SetColor(paint::Color c) {
+  color_ = c;
+  SetBackgroundColour(toWx(c));
+  Refresh();
+}
+
+void ColorPanel::Click() { guarded(this, OnClick); }
+
+GroupBox::GroupBox(wxWindow* parent, int x, int y, int w, int h)
+    : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h)) {
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(this);
+    wxSize s = GetClientSize();
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.DrawRectangle(0, 8, s.x - 1, s.y - 9);
+    dc.SetPen(*wxWHITE_PEN);
+    dc.DrawRectangle(1, 9, s.x - 1, s.y - 9);
+  });
+}
+
+ScrollBox::ScrollBox(wxWindow* parent, int x, int y, int w, int h)
+    : wxScrolledWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_RAISED | wxVSCROLL) {
+  SetScrollRate(0, 10);
+}
+
+ProgressBar::ProgressBar(wxWindow* parent, int x, int y, int w, int h)
+    : wxGauge(parent, wxID_ANY, 100, wxPoint(x, y), wxSize(w, h), wxGA_HORIZONTAL | wxGA_SMOOTH) {}
+
+void ProgressBar::SetMax(std::int64_t max) {
+  max_ = std::max<std::int64_t>(max, 0);
+  pos_ = std::min(pos_, max_);
+  SetRange(int(std::min<std::int64_t>(std::max<std::int64_t>(max_, 1), INT_MAX)));
+  SetValue(int(std::min<std::int64_t>(pos_, GetRange())));
+}
+
+void ProgressBar::SetPosition(std::int64_t pos) {
+  pos_ = std::clamp<std::int64_t>(pos, 0, max_);
+  SetValue(int(std::min<std::int64_t>(pos_, GetRange())));
+}
+
+RadioGroup::RadioGroup(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
+                       const std::vector<std::string>& items)
+    : wxRadioBox(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h),
+                 [&] {
+                   wxArrayString a;
+                   for (const auto& i : items) a.Add(u8(i));
+                   return a;
+                 }(),
+                 1, wxRA_SPECIFY_COLS) {}
+
+UpDown::UpDown(wxWindow* parent, int x, int y, int h, Edit* buddy, int min, int max, int position)
+    : wxSpinButton(parent, wxID_ANY, wxPoint(x, y), wxSize(-1, h), wxSP_VERTICAL),
+      buddy_(buddy), min_(min), max_(max) {
+  SetRange(min, max);
+  SetValue(position);
+  Bind(wxEVT_SPIN_UP, [this](wxSpinEvent& e) { e.Veto(); Step(+1); });
+  Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent& e) { e.Veto(); Step(-1); });
+}
+
+void UpDown::Step(int delta) {
+  // The buddy's text is the position, so texts the program sets are followed.
+  int pos = parseInt(buddy_->Text()).value_or(GetValue());
+  pos = std::clamp(pos + delta, min_, max_);
+  buddy_->SetText(std::to_string(pos));
+}
+
+SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int increment, int min,
+                   int max)
+    : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h)), increment_(increment), min_(min), max_(max) {
+  spin_ = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxSize(-1, h), wxSP_VERTICAL);
+  int sw = spin_->GetSize().x;
+  if (sw > w / 2) sw = w / 2;
+  spin_->SetSize(w - sw, 0, sw, h);
+  edit_ = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", clamp(value)), wxPoint(0, 0),
+                         wxSize(w - sw, h));
+  spin_->SetRange(-1000000, 1000000);
+  auto stepBy = [this](int d) { SetValue(int(std::clamp<long long>((long long)Value() + d, INT_MIN, INT_MAX))); };
+  spin_->Bind(wxEVT_SPIN_UP, [this, stepBy](wxSpinEvent& e) { e.Veto(); stepBy(increment_); });
+  spin_->Bind(wxEVT_SPIN_DOWN, [this, stepBy](wxSpinEvent& e) { e.Veto(); stepBy(-increment_); });
+  edit_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    ClampToRange();
+  });
+}
+
+int SpinEdit::clamp(int v) const {
+  if (min_ == 0 && max_ == 0) return v;
+  return std::clamp(v, min_, max_);
+}
+
+int SpinEdit::Value() const { return parseInt(str(edit_->GetValue())).value_or(min_); }
+
+void SpinEdit::SetValue(int v) { edit_->ChangeValue(wxString::Format("%d", clamp(v))); }
+
+void SpinEdit::ClampToRange() {
+  int v = Value();
+  if (clamp(v) != v || !parseInt(str(edit_->GetValue()))) SetValue(v);
+}
+
+Image::Image(wxWindow* parent, int x, int y, int w, int h)
+    : wxWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxFULL_REPAINT_ON_RESIZE),
+      picture_(std::max(w, 1), std::max(h, 1)), dc_(picture_) {
+  picture_.fill(paint::kWhite);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &Image::paint, this);
+}
+
+void Image::Clear(int w, int h) {
+  wxSize s = GetClientSize();
+  if (w < 0) w = s.x;
+  if (h < 0) h = s.y;
+  paint::Bitmap fresh(std::max(w, 0), std::max(h, 0));
+  fresh.fill(paint::kWhite);
+  picture_ = std::move(fresh);  // same object: the canvas keeps its pen and brush
+  Refresh(false);
+}
+
+void Image::paint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  wxRect box = GetUpdateRegion().GetBox();
+  wxSize client = GetClientSize();
+  dc.SetBrush(wxBrush(GetParent()->GetBackgroundColour()));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(box);
+  box.Intersect(wxRect(0, 0, std::min(picture_.width(), client.x), std::min(picture_.height(), client.y)));
+  if (box.IsEmpty()) return;
+  // Only the damaged part is converted: a huge picture costs what is on the screen.
+  wxImage img(box.width, box.height, false);
+  unsigned char* out = img.GetData();
+  for (int y = 0; y < box.height; ++y) {
+    const std::uint32_t* row = picture_.rgbRow(box.y + y) + box.x;
+    for (int x = 0; x < box.width; ++x) {
+      std::uint32_t c = row[x];
+      *out++ = paint::red(c);
+      *out++ = paint::green(c);
+      *out++ = paint::blue(c);
+    }
+  }
+  dc.DrawBitmap(wxBitmap(img), box.x, box.y);
+}
+
+}  // namespace forms

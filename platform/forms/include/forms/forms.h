@@ -1,0 +1,267 @@
+#pragma once
+// Forms over wxWidgets: a form holds its components as named members, events are plain
+// std::function callbacks, actions carry Execute/Enabled/Caption to their buttons and menu items,
+// the image control's canvas is a paint device context. Every callback runs guarded: an exception
+// that escapes becomes the default error box and the program goes on.
+#include <wx/wx.h>
+#include <wx/spinbutt.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "paint/dc.h"
+
+namespace forms {
+
+using Handler = std::function<void()>;
+
+wxString u8(std::string_view text);
+std::string str(const wxString& text);
+wxColour toWx(paint::Color c);
+paint::Color fromWx(const wxColour& c);
+
+// Sets up the user's locale (messages and numbers) once at start-up.
+void initLocale();
+
+// --- dialogs: one service so tests can answer them without native windows.
+struct FileChoice {
+  std::string path;
+  int filterIndex = 1;  // 1-based entry of the filter string
+};
+enum class MessageKind { Error, Information, Confirmation };
+enum class Buttons { Ok, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Filters are "Description|*.ext|Description|*.ext".
+  virtual std::optional<FileChoice> open(wxWindow* parent, const std::string& filter);
+  virtual std::optional<FileChoice> save(wxWindow* parent, const std::string& filter);
+  virtual std::optional<paint::Color> color(wxWindow* parent, paint::Color initial);
+  virtual Answer message(wxWindow* parent, const std::string& text, MessageKind kind,
+                         Buttons buttons);
+};
+Dialogs& dialogs();
+// Replaces the service (tests); nullptr restores the native dialogs. The caller keeps ownership.
+void setDialogs(Dialogs* service);
+
+// The colour dialog shared by several chips: it opens with the colour chosen last.
+class ColorDialog {
+ public:
+  paint::Color Color = paint::kBlack;
+  bool Execute(wxWindow* parent);
+};
+
+// Runs fn; std::exception and std::bad_alloc that escape show the default error box.
+void guarded(wxWindow* parent, const Handler& fn);
+Handler guard(wxWindow* parent, Handler fn);
+
+// --- actions
+class Action {
+ public:
+  explicit Action(std::string caption, std::string shortcut = {})
+      : Caption(std::move(caption)), Shortcut(std::move(shortcut)) {}
+  std::string Caption, Shortcut;
+  Handler OnExecute;
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Runs OnExecute when enabled; returns whether it ran.
+  bool Execute();
+  void onEnabledChanged(std::function<void(bool)> f) { listeners_.push_back(std::move(f)); }
+
+ private:
+  bool enabled_ = true;
+  std::vector<std::function<void(bool)>> listeners_;
+};
+
+// --- controls (positions and sizes in pixels inside the parent)
+class Label : public wxStaticText {
+ public:
+  Label(wxWindow* parent, int x, int y, std::string_view text);
+};
+
+class Edit : public wxTextCtrl {
+ public:
+  Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text,
+       std::string_view hint = {}, bool readOnly = false);
+  std::string Text() const { return str(GetValue()); }
+  void SetText(std::string_view t) { ChangeValue(u8(t)); }
+  std::function<void(int virtualKey)> OnKeyDown;  // 13 Enter, 27 Escape, else the wx key code
+};
+
+class Button : public wxButton {
+ public:
+  Button(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
+         std::string_view hint = {});
+  Handler OnClick;
+  void SetAction(Action* action);
+  // A click as the user makes it (ignored while disabled).
+  void Click();
+  std::function<void(int virtualKey)> OnKeyDown;
+
+ private:
+  Action* action_ = nullptr;
+};
+
+class CheckBox : public wxCheckBox {
+ public:
+  CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
+           std::string_view hint = {});
+  bool Checked() const { return GetValue(); }
+  void SetChecked(bool on) { SetValue(on); }
+};
+
+class ComboBox : public wxChoice {
+ public:
+  ComboBox(wxWindow* parent, int x, int y, int w, const std::vector<std::string>& items);
+  int ItemIndex() const { return GetSelection(); }
+  void SetItemIndex(int i) { SetSelection(i); }  // no OnChange, as when the program sets it
+  void Choose(int i);                             // as the user does: OnChange runs
+  Handler OnChange;
+};
+
+class ColorPanel : public wxPanel {
+ public:
+  ColorPanel(wxWindow* parent, int x, int y, int w, int h, paint::Color c, std::string_view hint);
+  paint::Color Color() const { return color_; }
+  void SetColor(paint::Color c);
+  Handler OnClick;
+  void Click();
+
+ private:
+  paint::Color color_;
+};
+
+class GroupBox : public wxPanel {
+ public:
+  GroupBox(wxWindow* parent, int x, int y, int w, int h);
+};
+
+class ScrollBox : public wxScrolledWindow {
+ public:
+  ScrollBox(wxWindow* parent, int x, int y, int w, int h);
+};
+
+class ProgressBar : public wxGauge {
+ public:
+  ProgressBar(wxWindow* parent, int x, int y, int w, int h);
+  void SetMax(std::int64_t max);
+  void SetPosition(std::int64_t pos);
+  std::int64_t Max() const { return max_; }
+  std::int64_t Position() const { return pos_; }
+
+ private:
+  std::int64_t max_ = 100, pos_ = 0;
+};
+
+class RadioGroup : public wxRadioBox {
+ public:
+  RadioGroup(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
+             const std::vector<std::string>& items);
+  int ItemIndex() const { return GetSelection(); }
+  void SetItemIndex(int i) { SetSelection(i); }
+};
+
+// Up-down buttons that drive an edit's whole number between min and max.
+class UpDown : public wxSpinButton {
+ public:
+  UpDown(wxWindow* parent, int x, int y, int h, Edit* buddy, int min, int max, int position);
+  void Step(int delta);
+
+ private:
+  Edit* buddy_;
+  int min_, max_;
+};
+
+// A whole-number field with arrows. Its value is the number in the text, or the minimum when the
+// text is not a whole number; a typed value outside the range stands until the field loses the
+// focus; values set by the program are clamped. min == max == 0 means no limits.
+class SpinEdit : public wxPanel {
+ public:
+  SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int increment, int min, int max);
+  int Value() const;
+  void SetValue(int v);
+  std::string Text() const { return str(edit_->GetValue()); }
+  void SetText(std::string_view t) { edit_->ChangeValue(u8(t)); }
+  wxTextCtrl* TextControl() const { return edit_; }
+  void ClampToRange();  // what losing the focus does
+
+ private:
+  int clamp(int v) const;
+  wxTextCtrl* edit_;
+  wxSpinButton* spin_;
+  int increment_, min_, max_;
+};
+
+// A picture shown on the form; its canvas is a paint device context whose pen and brush persist
+// when the picture is replaced.
+class Image : public wxWindow {
+ public:
+  Image(wxWindow* parent, int x, int y, int w, int h);
+  paint::Bitmap& Picture() { return picture_; }
+  paint::DC& Canvas() { return dc_; }
+  // A new white picture of w x h (the control's size by default). Throws std::bad_alloc.
+  void Clear(int w = -1, int h = -1);
+  void Show() { Refresh(false); }
+
+ private:
+  void paint(wxPaintEvent&);
+  paint::Bitmap picture_;
+  paint::DC dc_;
+};
+
+// --- menu
+class MainMenu {
+ public:
+  explicit MainMenu(wxFrame* frame);
+  wxMenu* AddSubmenu(std::string_view caption);
+  // caption with '&' mnemonics; shortcut like "Ctrl+N"
+  int AddItem(wxMenu* menu, std::string_view caption, std::string_view shortcut, Handler h);
+  int AddItem(wxMenu* menu, Action& action);
+  // A top-level item that runs its handler when chosen.
+  void AddTopLevelItem(std::string_view caption, Handler h);
+  // Runs the handler of an item as if chosen (tests and accelerators).
+  void Choose(int id);
+
+ private:
+  wxFrame* frame_;
+  wxMenuBar* bar_;
+  std::vector<std::pair<int, Handler>> handlers_;
+};
+
+// --- event pumping during a long computation: on a clock, not per item.
+class EventPump {
+ public:
+  explicit EventPump(std::chrono::milliseconds interval = std::chrono::milliseconds(30))
+      : interval_(interval) {}
+  // Pumps pending events when the interval has passed (or force is set).
+  void poll(bool force = false);
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// --- forms
+class Form : public wxFrame {
+ public:
+  Form(wxWindow* parent, std::string_view caption, int w, int h);
+  void CenterOnScreenAsDesigned();
+  void SetDefaultButton(Button* b) { defaultButton_ = b; }
+  Handler OnResize;
+  // Asked before the form closes; return false to keep it open.
+  std::function<bool()> OnCloseQuery;
+  Handler OnClose;
+
+ private:
+  Button* defaultButton_ = nullptr;
+};
+
+}  // namespace forms

@@ -1,0 +1,192 @@
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+#include <wx/uilocale.h>
+
+#include <clocale>
+#include <new>
+
+#include "forms/forms.h"
+
+namespace forms {
+
+wxString u8(std::string_view t) { return wxString::FromUTF8(t.data(), t.size()); }
+std::string str(const wxString& t) { return std::string(t.utf8_str()); }
+wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }
+paint::Color fromWx(const wxColour& c) { return paint::rgb(c.Red(), c.Green(), c.Blue()); }
+
+void initLocale() {
+  wxUILocale::UseDefault();
+  std::setlocale(LC_ALL, "");
+}
+
+// --- dialogs
+namespace {
+
+Dialogs& nativeDialogs() {
+  static Dialogs native;
+  return native;
+}
+Dialogs* g_dialogs = nullptr;
+
+std::optional<FileChoice> fileDialog(wxWindow* parent, const std::string& filter, long style) {
+  wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, u8(filter), style);
+  if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+  return FileChoice{str(dlg.GetPath()), dlg.GetFilterIndex() + 1};
+}
+
+}  // namespace
+
+std::optional<FileChoice> Dialogs::open(wxWindow* parent, const std::string& filter) {
+  return fileDialog(parent, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+}
+std::optional<FileChoice> Dialogs::save(wxWindow* parent, const std::string& filter) {
+  return fileDialog(parent, filter, wxFD_SAVE);
+}
+std::optional<paint::Color> Dialogs::color(wxWindow* parent, paint::Color initial) {
+  wxColourData data;
+  data.SetColour(toWx(initial));
+  wxColourDialog dlg(parent, &data);
+  if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+  return fromWx(dlg.GetColourData().GetColour());
+}
+Answer Dialogs::message(wxWindow* parent, const std::string& text, MessageKind kind, Buttons b) {
+  long style = b == Buttons::Ok ? wxOK : wxYES_NO | wxCANCEL;
+  style |= kind == MessageKind::Error ? wxICON_ERROR
+           : kind == MessageKind::Confirmation ? wxICON_QUESTION : wxICON_INFORMATION;
+  wxMessageDialog dlg(parent, u8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style);
+  switch (dlg.ShowModal()) {
+    case wxID_YES: return Answer::Yes;
+    case wxID_NO: return Answer::No;
+    case wxID_CANCEL: return Answer::Cancel;
+    default: return Answer::Ok;
+  }
+}
+
+Dialogs& dialogs() { return g_dialogs ? *g_dialogs : nativeDialogs(); }
+void setDialogs(Dialogs* service) { g_dialogs = service; }
+
+bool ColorDialog::Execute(wxWindow* parent) {
+  auto c = dialogs().color(parent, Color);
+  if (!c) return false;
+  Color = *c;
+  return true;
+}
+
+void guarded(wxWindow* parent, const Handler& fn) {
+  if (!fn) return;
+  try {
+    fn();
+  } catch (const std::bad_alloc&) {
+    dialogs().message(parent, "Out of memory.", MessageKind::Error, Buttons::Ok);
+  } catch (const std::exception& e) {
+    dialogs().message(parent, e.what(), MessageKind::Error, Buttons::Ok);
+  }
+}
+
+Handler guard(wxWindow* parent, Handler fn) {
+  return [parent, fn = std::move(fn)] { guarded(parent, fn); };
+}
+
+// --- actions
+void Action::SetEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  for (auto& l : listeners_) l(on);
+}
+
+bool Action::Execute() {
+  if (!enabled_ || !OnExecute) return false;
+  OnExecute();
+  return true;
+}
+
+// --- pump
+void EventPump::poll(bool force) {
+  auto now = std::chrono::steady_clock::now();
+  if (!force && now - last_ < interval_) return;
+  last_ = now;
+  if (wxTheApp) wxTheApp->Yield(true);
+}
+
+// --- menu
+MainMenu::MainMenu(wxFrame* frame) : frame_(frame), bar_(new wxMenuBar) {
+  frame_->SetMenuBar(bar_);
+  frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    for (auto& [id, h] : handlers_)
+      if (id == e.GetId()) return guarded(frame_, h);
+    e.Skip();
+  });
+}
+
+wxMenu* MainMenu::AddSubmenu(std::string_view caption) {
+  auto* m = new wxMenu;
+  bar_->Append(m, u8(caption));
+  return m;
+}
+
+int MainMenu::AddItem(wxMenu* menu, std::string_view caption, std::string_view shortcut, Handler h) {
+  int id = wxWindow::NewControlId();
+  wxString label = u8(caption);
+  if (!shortcut.empty()) label += "\t" + u8(shortcut);
+  menu->Append(id, label);
+  handlers_.emplace_back(id, std::move(h));
+  return id;
+}
+
+int MainMenu::AddItem(wxMenu* menu, Action& action) {
+  int id = AddItem(menu, action.Caption, action.Shortcut, [&action] { action.Execute(); });
+  action.onEnabledChanged([menu, id](bool on) { menu->Enable(id, on); });
+  return id;
+}
+
+void MainMenu::AddTopLevelItem(std::string_view caption, Handler h) {
+  // A menu bar entry without items: opening it runs the handler once the menu has closed.
+  auto* m = new wxMenu;
+  bar_->Append(m, u8(caption));
+  int id = wxWindow::NewControlId();
+  handlers_.emplace_back(id, std::move(h));
+  frame_->Bind(wxEVT_MENU_OPEN, [this, m, id](wxMenuEvent& e) {
+    if (e.GetMenu() == m) frame_->CallAfter([this, id] { Choose(id); });
+    e.Skip();
+  });
+}
+
+void MainMenu::Choose(int id) {
+  for (auto& [hid, h] : handlers_)
+    if (hid == id) return guarded(frame_, h);
+}
+
+// --- form
+Form::Form(wxWindow* parent, std::string_view caption, int w, int h)
+    : wxFrame(parent, wxID_ANY, u8(caption), wxDefaultPosition, wxSize(w, h)) {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    if (OnResize) guarded(this, OnResize);
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (OnCloseQuery && e.CanVeto() && !OnCloseQuery()) {
+      e.Veto();
+      return;
+    }
+    if (OnClose) guarded(this, OnClose);
+    Destroy();
+  });
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    int k = e.GetKeyCode();
+    if ((k == WXK_RETURN || k == WXK_NUMPAD_ENTER) && defaultButton_ && defaultButton_->IsEnabled() &&
+        !e.HasAnyModifiers() && !dynamic_cast<wxButton*>(wxWindow::FindFocus())) {
+      defaultButton_->Click();
+      return;
+    }
+    e.Skip();
+  });
+}
+
+void Form::CenterOnScreenAsDesigned() {
+  wxSize screen = wxGetDisplaySize();
+  wxSize s = GetSize();
+  Move((screen.x - s.x) / 2, (screen.y - s.y) / 2);
+}
+
+}  // namespace forms

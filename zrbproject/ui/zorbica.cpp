@@ -1,0 +1,165 @@
+#include "zorbica.h"
+
+#include <wx/wupdlock.h>
+
+#include "forms/textfile.h"
+#include "imageio/bmp.h"
+
+namespace zrbproject {
+namespace {
+
+// The progress bar advances on a clock; input stays blocked while the render runs.
+class FormProgress : public RenderProgress {
+ public:
+  explicit FormProgress(forms::ProgressBar* bar) : bar_(bar) {}
+  void start(std::int64_t maximum) override {
+    bar_->SetMax(maximum);
+    bar_->SetPosition(0);
+  }
+  void poll(std::int64_t position) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(50)) return;
+    last_ = now;
+    bar_->SetPosition(position);
+    pump_.poll(true);
+  }
+  void finish() override { bar_->SetPosition(0); }
+
+ private:
+  forms::ProgressBar* bar_;
+  forms::EventPump pump_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+std::string fileMessage(const forms::FileError& e) { return e.what(); }
+
+}  // namespace
+
+TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870) {
+  Move(114, 75);
+  auto* p = new wxPanel(this);
+  p->SetBackgroundColour(GetBackgroundColour());
+  Img = new forms::Image(p, 184, 8, 800, 800);
+  Label1 = new forms::Label(p, 16, 16, "Parameters");
+  Va = new forms::Edit(p, 88, 8, 33, 21, "2");
+  Vb = new forms::Edit(p, 88, 40, 33, 21, "-4");
+  Vc = new forms::Edit(p, 88, 72, 33, 21, "2,1");
+  Vd = new forms::Edit(p, 88, 104, 33, 21, "-3,7");
+  Label2 = new forms::Label(p, 16, 144, "Iterations");
+  Iter = new forms::SpinEdit(p, 88, 136, 73, 22, 100000, 1000, 0, 10000000);
+  Label3 = new forms::Label(p, 16, 168, "Size in %");
+  Size = new forms::SpinEdit(p, 88, 160, 73, 22, 100, 5, 0, 0);
+  Label4 = new forms::Label(p, 16, 192, "Randomizer");
+  // Negative strengths would make the jitter jump wildly: the field keeps to 0 and above.
+  Randomizer = new forms::SpinEdit(p, 88, 184, 73, 22, 0, 10, 0, 2147483647);
+  Label5 = new forms::Label(p, 16, 216, "Grey steps");
+  Steps = new forms::SpinEdit(p, 88, 208, 73, 22, 0, 1, 0, 255);
+  Proces = new forms::RadioGroup(p, 8, 240, 153, 73, "Process",
+                                 {kProcessNames[0], kProcessNames[1], kProcessNames[2]});
+  Proces->SetItemIndex(0);
+  Label6 = new forms::Label(p, 16, 328, "Canvas size");
+  PictureSize = new forms::SpinEdit(p, 88, 320, 73, 22, 800, 1, 0, 10000);
+  Prog = new forms::ProgressBar(p, 8, 352, 153, 17);
+  Render = new forms::Button(p, 48, 376, 73, 33, "Render");
+  Render->OnClick = [this] { RenderClick(); };
+  SetDefaultButton(Render);
+  Control = new forms::Label(p, 8, 432, "");
+
+  menu_ = std::make_unique<forms::MainMenu>(this);
+  Menu = menu_.get();
+  wxMenu* file = Menu->AddSubmenu("File");
+  Menu->AddItem(file, "Load", "", [this] { Load1Click(); });
+  Menu->AddItem(file, "Save", "", [this] { Save1Click(); });
+  Menu->AddItem(file, "Close", "", [this] { Close1Click(); });
+
+  OnCloseQuery = [this] {
+    if (!rendering_) return true;
+    closeRequested_ = true;  // closes when the render has ended
+    return false;
+  };
+  FormCreate();
+}
+
+void TZorbica_FI::FormCreate() { Img->Clear(); }
+
+void TZorbica_FI::RenderClick() {
+  if (rendering_) return;
+  const int pictureSize = PictureSize->Value();
+  FormSize fs = formSizeFor(pictureSize);
+  SetSize(fs.width, fs.height);
+  Img->SetSize(pictureSize, pictureSize);
+  try {
+    Img->Clear(pictureSize, pictureSize);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("Not enough memory for a canvas of " + std::to_string(pictureSize) +
+                             " x " + std::to_string(pictureSize) + " pixels.");
+  }
+  RenderSettings s;
+  s.a = readCoefficient(Va->Text());
+  s.b = readCoefficient(Vb->Text());
+  s.c = readCoefficient(Vc->Text());
+  s.d = readCoefficient(Vd->Text());
+  s.iterations = Iter->Value();
+  s.size = Size->Value();
+  s.randomizer = Randomizer->Value();
+  s.steps = Steps->Value();
+  s.process = Proces->ItemIndex();
+  if (s.steps > 255) Steps->SetValue(255);
+
+  rendering_ = true;
+  RenderResult r;
+  {
+    wxWindowDisabler noInput;  // the window takes no input until the render ends
+    FormProgress progress(Prog);
+    try {
+      r = render(s, random_, Img->Picture(), progress);
+    } catch (...) {
+      rendering_ = false;
+      Img->Refresh(false);
+      throw;
+    }
+  }
+  rendering_ = false;
+  if (r.stepsClamped) Steps->SetValue(255);
+  Img->Refresh(false);
+  if (closeRequested_) CallAfter([this] { Close(); });
+}
+
+void TZorbica_FI::Save1Click() {
+  auto choice = forms::dialogs().save(this, kSaveFilter);
+  if (!choice) return;
+  try {
+    if (choice->filterIndex == 2) {
+      DataFile d{Va->Text(), Vb->Text(), Vc->Text(), Vd->Text(), Iter->Value(), Size->Value(),
+                 Randomizer->Value(), Steps->Value(),
+                 Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
+                 PictureSize->Value()};
+      forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
+    } else {
+      imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture());
+    }
+  } catch (const forms::FileError& e) {
+    throw std::runtime_error(fileMessage(e));
+  }
+}
+
+void TZorbica_FI::Load1Click() {
+  auto choice = forms::dialogs().open(this, kOpenFilter);
+  if (!choice) return;
+  DataFile d = readDataFile(choice->path);  // all or nothing: a bad file changes no field
+  Va->SetText(d.a);
+  Vb->SetText(d.b);
+  Vc->SetText(d.c);
+  Vd->SetText(d.d);
+  Iter->SetValue(d.iterations);
+  Size->SetValue(d.size);
+  Randomizer->SetValue(d.randomizer);
+  Steps->SetValue(d.steps);
+  for (int i = 0; i < 3; ++i)
+    if (d.process == kProcessNames[i]) Proces->SetItemIndex(i);
+  PictureSize->SetValue(d.pictureSize);
+}
+
+void TZorbica_FI::Close1Click() { Close(); }
+
+}  // namespace zrbproject
