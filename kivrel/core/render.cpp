@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kivrel {
@@ -115,24 +116,38 @@ inline void accumulate_checked(RenderContext& ctx, int x, int y, const Increment
 // Outlines further out than this are not walked: their integer arithmetic would overflow.
 constexpr double max_outline = 1 << 29;
 
-// The midpoint walk of a circle outline, with bounds checks only when the outline crosses an edge.
-void circle_outline(RenderContext& ctx, int cx, int cy, int r, const Increment& inc)
+// Blends one pixel and returns the largest of its three new samples. Works on plain pointers and
+// locals: the samples and the context's largest are both 16-bit, so going through the context would
+// force a reload of largest after every store.
+inline std::uint16_t blend_pixel(std::uint16_t* s, const Increment& inc)
 {
-    const bool inside = cx - r >= 0 && cx + r < ctx.width && cy - r >= 0 && cy + r < ctx.height;
+    const std::uint16_t r = blend(s[0], inc.r), g = blend(s[1], inc.g), b = blend(s[2], inc.b);
+    s[0] = r;
+    s[1] = g;
+    s[2] = b;
+    return std::max({r, g, b});
+}
+
+// The midpoint walk of a circle outline, clipped to columns [0, width) and rows [row0, row1); bounds
+// are checked only when the outline crosses them. Returns the largest sample written (or `largest`).
+std::uint16_t circle_outline(std::uint16_t* buffer, int width, int row0, int row1, int cx, int cy, int r,
+                             const Increment& inc, std::uint16_t largest)
+{
     int x = r, y = 0, e = -r;
-    if (inside) {
-        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(ctx.width) * 3;
-        const std::size_t c = index_of(ctx, cx, cy);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 3;
+    if (cx - r >= 0 && cx + r < width && cy - r >= row0 && cy + r < row1) {
+        std::uint16_t* const c = buffer + cy * row + static_cast<std::ptrdiff_t>(cx) * 3;
         do {
             const std::ptrdiff_t ox = x * 3, oy = y * 3, rx = x * row, ry = y * row;
-            accumulate_at(ctx, c + oy + rx, inc);
-            accumulate_at(ctx, c - oy + rx, inc);
-            accumulate_at(ctx, c - oy - rx, inc);
-            accumulate_at(ctx, c + oy - rx, inc);
-            accumulate_at(ctx, c + ox + ry, inc);
-            accumulate_at(ctx, c - ox + ry, inc);
-            accumulate_at(ctx, c - ox - ry, inc);
-            accumulate_at(ctx, c + ox - ry, inc);
+            std::uint16_t m = blend_pixel(c + oy + rx, inc);
+            m = std::max(m, blend_pixel(c - oy + rx, inc));
+            m = std::max(m, blend_pixel(c - oy - rx, inc));
+            m = std::max(m, blend_pixel(c + oy - rx, inc));
+            m = std::max(m, blend_pixel(c + ox + ry, inc));
+            m = std::max(m, blend_pixel(c - ox + ry, inc));
+            m = std::max(m, blend_pixel(c - ox - ry, inc));
+            m = std::max(m, blend_pixel(c + ox - ry, inc));
+            largest = std::max(largest, m);
             e += 2 * y;
             ++y;
             if (e >= 0) {
@@ -140,17 +155,21 @@ void circle_outline(RenderContext& ctx, int cx, int cy, int r, const Increment& 
                 e -= 2 * x;
             }
         } while (y <= x);
-        return;
+        return largest;
     }
+    auto hit = [&](int px, int py) {
+        if (px >= 0 && px < width && py >= row0 && py < row1)
+            largest = std::max(largest, blend_pixel(buffer + py * row + static_cast<std::ptrdiff_t>(px) * 3, inc));
+    };
     do {
-        accumulate_checked(ctx, cx + y, cy + x, inc);
-        accumulate_checked(ctx, cx - y, cy + x, inc);
-        accumulate_checked(ctx, cx - y, cy - x, inc);
-        accumulate_checked(ctx, cx + y, cy - x, inc);
-        accumulate_checked(ctx, cx + x, cy + y, inc);
-        accumulate_checked(ctx, cx - x, cy + y, inc);
-        accumulate_checked(ctx, cx - x, cy - y, inc);
-        accumulate_checked(ctx, cx + x, cy - y, inc);
+        hit(cx + y, cy + x);
+        hit(cx - y, cy + x);
+        hit(cx - y, cy - x);
+        hit(cx + y, cy - x);
+        hit(cx + x, cy + y);
+        hit(cx - x, cy + y);
+        hit(cx - x, cy - y);
+        hit(cx + x, cy - y);
         e += 2 * y;
         ++y;
         if (e >= 0) {
@@ -158,6 +177,12 @@ void circle_outline(RenderContext& ctx, int cx, int cy, int r, const Increment& 
             e -= 2 * x;
         }
     } while (y <= x);
+    return largest;
+}
+
+void circle_outline(RenderContext& ctx, int cx, int cy, int r, const Increment& inc)
+{
+    ctx.largest = circle_outline(ctx.buffer, ctx.width, 0, ctx.height, cx, cy, r, inc, ctx.largest);
 }
 
 // Size of the outline for a point at depth z; nothing when it is no finite size.
@@ -179,6 +204,48 @@ bool ring_misses(const RenderContext& ctx, double wx, double wy, double r)
     const double fx = std::max(std::fabs(wx), std::fabs(wx - right)), fy = std::max(std::fabs(wy), std::fabs(wy - top));
     const double farthest = std::hypot(fx, fy);
     return r + 2 < nearest || r - 2 > farthest;
+}
+
+struct Outline {
+    int cx, cy, r;
+    Increment inc;
+};
+
+// The circle a projected point draws, or false when it draws nothing in the picture.
+bool circle_of(const RenderContext& ctx, const Vec3& p, double wx, double wy, const Colour& colour, Outline& o)
+{
+    const auto size = outline_size(ctx, p.z);
+    if (!size || *size <= -1 || *size > max_outline)
+        return false;
+    if (std::fabs(wx) > max_outline || std::fabs(wy) > max_outline || ring_misses(ctx, wx, wy, *size))
+        return false;
+    o = {static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(*size), increment_of(colour)};
+    return true;
+}
+
+// Circles touch hundreds of pixels each. The picture is cut into bands of rows, one thread per band,
+// and every band takes the outlines in trajectory order, so each pixel sees its hits in the same order
+// as in a single pass and the picture is the same.
+void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int bands)
+{
+    std::vector<std::uint16_t> band_largest(static_cast<std::size_t>(bands), ctx.largest);
+    auto work = [&](int band) {
+        const int row0 = static_cast<int>(static_cast<long long>(ctx.height) * band / bands);
+        const int row1 = static_cast<int>(static_cast<long long>(ctx.height) * (band + 1) / bands);
+        std::uint16_t largest = band_largest[band];
+        for (const Outline& o : outlines)
+            if (o.cy + o.r + 1 >= row0 && o.cy - o.r - 1 < row1)
+                largest = circle_outline(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, o.r, o.inc, largest);
+        band_largest[band] = largest;
+    };
+    std::vector<std::thread> threads;
+    for (int b = 1; b < bands; ++b)
+        threads.emplace_back(work, b);
+    work(0);
+    for (auto& t : threads)
+        t.join();
+    for (auto l : band_largest)
+        ctx.largest = std::max(ctx.largest, l);
 }
 
 } // namespace
@@ -209,14 +276,11 @@ void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx)
         return;
     }
     case Circles: {
-        const auto size = outline_size(ctx, p.z);
-        if (!size || *size <= -1 || *size > max_outline)
-            return;
-        if (std::fabs(wx) > max_outline || std::fabs(wy) > max_outline || ring_misses(ctx, wx, wy, *size))
-            return;
-        const int r = static_cast<int>(*size);
-        ctx.current_radius = r;
-        circle_outline(ctx, static_cast<int>(wx), static_cast<int>(wy), r, increment_of(colour));
+        Outline o;
+        if (circle_of(ctx, p, wx, wy, colour, o)) {
+            ctx.current_radius = o.r;
+            circle_outline(ctx, o.cx, o.cy, o.r, o.inc);
+        }
         return;
     }
     case Squares: {
@@ -255,6 +319,26 @@ void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx)
 void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a)
 {
     ctx.method = method;
+    const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    if (method == Circles && bands > 1 && ctx.height >= 64) {
+        constexpr std::size_t chunk = 1 << 18;
+        std::vector<Outline> outlines;
+        outlines.reserve(chunk);
+        walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
+            double wx, wy, wz;
+            Outline o;
+            if (!project(v, ctx.modelview, ctx.projection, ctx.viewport, wx, wy, wz) || !circle_of(ctx, v, wx, wy, c, o))
+                return;
+            ctx.current_radius = o.r;
+            outlines.push_back(o);
+            if (outlines.size() == chunk) {
+                draw_circles_in_bands(ctx, outlines, bands);
+                outlines.clear();
+            }
+        });
+        draw_circles_in_bands(ctx, outlines, std::min(bands, std::max(1, static_cast<int>(outlines.size()))));
+        return;
+    }
     walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
 }
 

@@ -436,3 +436,27 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone)
     EXPECT_EQ(render_to_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
 }
+
+TEST(Render, CirclesDrawnInBandsEqualOnePass)
+{
+    const Attractor a = lorenz_set();
+    Camera cam = fitted(a, 200, 150);
+    cam.rotation_x = 30;
+    RenderSettings s;
+    s.method = Circles;
+    s.iterations = 30000;
+    s.radius1 = 2;
+    s.radius2 = 40;
+    s.gamma = 1;
+    std::vector<std::uint16_t> banded;
+    ASSERT_TRUE(allocate_samples(banded, 300, 150));
+    render_image(banded, 300, 150, cam, a, s);
+
+    std::vector<std::uint16_t> single(banded.size(), 0);
+    RenderContext ctx;
+    setup_render(ctx, single, 300, 150, cam, a, s);
+    walk_trajectory(a, Circles, s.iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
+    normalise(single, ctx.largest, s.gamma);
+    EXPECT_GT(std::count_if(single.begin(), single.end(), [](auto v) { return v > 0; }), 1000);
+    EXPECT_EQ(banded, single);
+}
