@@ -28,6 +28,55 @@ bool Intersect(DPoint p, DPoint d, DPoint q, DPoint e, DPoint& out) {
   return true;
 }
 
+// The vertex circle, Ellipse(x - 3, y - 3, x + 3, y + 3), is the same handful of pixels at every
+// vertex: they are taken once from the device context's own ellipse and then stamped, which is
+// what keeps a full-screen lattice cheap to repaint.
+struct CircleStamp {
+  struct Pixel {
+    int dx, dy;
+    bool outline;
+  };
+  std::vector<Pixel> pixels;
+  CircleStamp() {
+    paint::Bitmap probe(16, 16);
+    const paint::Color back = paint::rgb(0, 0, 255), pen = paint::rgb(255, 0, 0), fill = paint::rgb(0, 255, 0);
+    probe.fill(back);
+    paint::DC dc(probe);
+    paint::Pen p;
+    p.color = pen;
+    auto sp = dc.select(p);
+    auto sb = dc.select(paint::Brush::solid(fill));
+    dc.ellipse(8 - 3, 8 - 3, 8 + 3, 8 + 3);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const paint::Color c = probe.pixel(x, y);
+        if (c == pen || c == fill) pixels.push_back({x - 8, y - 8, c == pen});
+      }
+  }
+};
+
+void DrawVertexCircle(paint::DC& dc, int x, int y) {
+  const paint::Pen& pen = dc.pen();
+  const bool plain = dc.mapMode() == paint::MapMode::Text && pen.style == paint::PenStyle::Solid && pen.width <= 1 &&
+                     dc.rop2() == paint::Rop2::CopyPen && dc.bitmap().format() == paint::PixelFormat::Rgb32;
+  if (!plain) {
+    dc.ellipse(x - 3, y - 3, x + 3, y + 3);
+    return;
+  }
+  static const CircleStamp stamp;
+  const paint::PointD o = dc.toDevice({double(x), double(y)});
+  const int ox = int(std::lround(o.x)), oy = int(std::lround(o.y));
+  const paint::Rect clip = dc.clip();
+  paint::Bitmap& target = dc.bitmap();
+  const paint::Brush& brush = dc.brush();
+  for (const auto& px : stamp.pixels) {
+    if (!px.outline && brush.null) continue;
+    const int tx = ox + px.dx, ty = oy + px.dy;
+    if (tx < clip.left || tx >= clip.right || ty < clip.top || ty >= clip.bottom) continue;
+    target.rgbRow(ty)[tx] = px.outline ? pen.color : brush.color;
+  }
+}
+
 }  // namespace
 
 CGrid::CGrid() {
@@ -143,7 +192,7 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   }
   for (int j = 0; j < count; ++j) {
     int x = Trunc(v[j].x + 0.5), y = Trunc(v[j].y + 0.5);
-    dc.ellipse(x - 3, y - 3, x + 3, y + 3);
+    DrawVertexCircle(dc, x, y);
   }
 }
 
@@ -298,4 +347,26 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   m_bDirty = true;
   consumed = pos + kFieldBytes;
   return true;
+}
+
+void CGrid::Serialize(archive::Writer& ar) const {
+  std::vector<std::uint8_t> bytes;
+  Store(bytes);
+  ar.writeRaw(bytes);
+}
+
+void CGrid::Serialize(archive::Reader& ar, std::size_t trailingBytes) {
+  const std::uint64_t start = ar.position();
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  // Documents are small; anything far beyond the largest motif is no document.
+  constexpr std::size_t kMaxDocument = std::size_t(kMaxDibPixels) * 4 + (1u << 20);
+  while (std::size_t n = ar.readSome(chunk, sizeof chunk)) {
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > kMaxDocument) throw archive::Error::badFormat("Soubor je příliš velký.");
+  }
+  std::size_t used = 0;
+  std::string error;
+  if (!Load(bytes, trailingBytes, used, error)) throw archive::Error::badFormat(error);
+  ar.seek(start + used);
 }

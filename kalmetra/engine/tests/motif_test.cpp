@@ -262,3 +262,36 @@ TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
   const paint::PointD p4{80 + 0 - 20, 60 + 40 - 10};
   EXPECT_NEAR((c.x - a.x) * (p4.y - 20) - (c.y - a.y) * (p4.x - 60), 0, 1e-9);
 }
+
+TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
+  // The fast paths (Text mapping) and the device context's general drawing give the same pixels.
+  auto render = [](bool mapped) {
+    CGrid g;
+    g.m_rcDraw = {0, 0, 300, 200};
+    g.m_cellModel.pt[0] = {100.3, 80.7};
+    g.m_cellModel.pt[1] = {150.2, 90.1};
+    g.m_cellModel.pt[2] = {110.9, 130.4};
+    g.m_cellModel.pt[3] = {160.8, 139.8};
+    paint::Bitmap motif(9, 7);
+    motif.fill(0xffffff);
+    for (int i = 0; i < 7; ++i) motif.setPixel(i, i, paint::rgb(0, 0, 200));
+    g.m_motif.SetMotif(motif);
+    g.m_bDirty = true;
+    paint::Bitmap target(300, 200);
+    target.fill(paint::rgb(250, 240, 230));
+    paint::DC dc(target);
+    if (mapped) {
+      dc.setMapMode(paint::MapMode::Anisotropic);
+      dc.setWindowExt(1, 1);
+      dc.setViewportExt(1, 1);
+    }
+    auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+    g.Draw(dc, true, 1);
+    return target;
+  };
+  const paint::Bitmap fast = render(false), general = render(true);
+  EXPECT_EQ(fast, general);
+  int ink = 0;
+  for (auto px : fast.rgbPixels()) ink += px == paint::rgb(0, 0, 200);
+  EXPECT_GT(ink, 100);
+}

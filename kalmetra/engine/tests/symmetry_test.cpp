@@ -195,15 +195,18 @@ double Mismatch(const paint::Bitmap& pic, P centre, double radius, Map map) {
       const P q{x + 0.5, y + 0.5};
       if (std::hypot(q.x - centre.x, q.y - centre.y) > radius) continue;
       const P m = map(q);
-      // Copies meet along seams whose pixels depend on drawing order and rounding: a pixel matches
-      // when its image or a pixel next to it has its colour.
+      // Every copy reaches a pixel or two beyond its cell, so along the seams the later copy wins and
+      // the drawing order differs from place to place: a pixel matches when a pixel within three of
+      // its image has its colour. A copy turned or mirrored the wrong way fails over its whole area.
       const paint::Color a = pic.pixel(x, y);
       const int mx = int(std::floor(m.x)), my = int(std::floor(m.y));
       if (a == paint::kInvalidColor || pic.pixel(mx, my) == paint::kInvalidColor) return 1.0;
+      // The pattern stops short of the area's border: uncovered images say nothing.
+      if (pic.pixel(mx, my) == kBackground) continue;
       ++total;
       bool match = false;
-      for (int dy = -1; dy <= 1 && !match; ++dy)
-        for (int dx = -1; dx <= 1 && !match; ++dx) match = Close(a, pic.pixel(mx + dx, my + dy));
+      for (int dy = -3; dy <= 3 && !match; ++dy)
+        for (int dx = -3; dx <= 3 && !match; ++dx) match = Close(a, pic.pixel(mx + dx, my + dy));
       if (!match) ++bad;
     }
   return total ? double(bad) / total : 1.0;
@@ -265,6 +268,63 @@ TEST_P(AllowedCombinations, EveryCopyLandsOnItsCell) {
         << c.name << ": variant " << cell->variant << " at " << cell->pt[0].x << "," << cell->pt[0].y;
   });
   EXPECT_GT(cells, 12u) << c.name;
+}
+
+TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
+  const Combination& c = GetParam();
+  Rendered r = Render(c);
+  const CGrid& g = *r.grid;
+  const P middle{250, 250};
+  const double radius = 55;
+  // Translation: from the model cell to the nearest other cell showing the same copy.
+  double best = 1e9;
+  P shift{};
+  g.m_cells.forEachActive([&](CGridCell* cell) {
+    if (cell == &g.m_cellModel || cell->variant != 1) return;
+    auto centroid = [&](const CGridCell& k) {
+      const auto v = CellCorners(g, k);
+      P sum{};
+      for (const P& q : v) sum = Add(sum, q);
+      return Scale(sum, 1.0 / v.size());
+    };
+    const P d = Sub(centroid(*cell), centroid(g.m_cellModel));
+    if (std::hypot(d.x, d.y) < best && std::hypot(d.x, d.y) > 1) { best = std::hypot(d.x, d.y); shift = d; }
+  });
+  ASSERT_LT(best, 200) << c.name;
+  // No gaps between the copies around the model cell.
+  int holes = 0, seen = 0;
+  for (int y = int(middle.y - radius); y < int(middle.y + radius); ++y)
+    for (int x = int(middle.x - radius); x < int(middle.x + radius); ++x, ++seen) holes += r.picture.pixel(x, y) == kBackground;
+  EXPECT_LT(holes, seen / 100) << c.name;
+  EXPECT_LT(Mismatch(r.picture, middle, radius, [&](P q) { return Add(q, shift); }), 0.08) << c.name;
+
+  if (c.rotation < 2) return;
+  // Rotation: about some vertex, edge midpoint or centre of a cell near the middle.
+  std::vector<P> centres;
+  g.m_cells.forEachActive([&](CGridCell* cell) {
+    const auto corners = CellCorners(g, *cell);
+    std::vector<P> v = c.lattice == 1 ? std::vector<P>{cell->pt[0], cell->pt[1], cell->pt[2]} : corners;
+    if (c.lattice == 3) v = {cell->pt[0], cell->pt[1], cell->pt[2], cell->pt[3],
+                             Add(cell->pt[3], Sub(cell->pt[0], cell->pt[1])), Add(cell->pt[0], Sub(cell->pt[3], cell->pt[2]))};
+    P sum{};
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      centres.push_back(v[j]);
+      centres.push_back(Scale(Add(v[j], v[(j + 1) % v.size()]), 0.5));
+      sum = Add(sum, v[j]);
+    }
+    centres.push_back(Scale(sum, 1.0 / v.size()));
+  });
+  const double angle = 2 * kPi / c.rotation;
+  double lowest = 1;
+  for (const P& z : centres) {
+    if (std::hypot(z.x - middle.x, z.y - middle.y) > 60) continue;
+    const double m = Mismatch(r.picture, z, radius, [&](P q) {
+      const P v = Sub(q, z);
+      return Add(z, P{v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)});
+    });
+    lowest = std::min(lowest, m);
+  }
+  EXPECT_LT(lowest, 0.08) << c.name << " under rotation by 360/" << c.rotation;
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, AllowedCombinations, ::testing::ValuesIn(AllCombinations()),

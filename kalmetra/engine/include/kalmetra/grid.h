@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "kalmetra/motif_bitmap.h"
 #include "paint/dc.h"
 #include "paint/types.h"
@@ -137,6 +138,12 @@ class CGrid {
   // and changes nothing.
   bool Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed,
             std::string& error);
+  // The same through the document's archive: storing writes the grid part at the writer's position;
+  // loading reads from the reader's position (the start of the document) to the end of the file,
+  // leaves the reader behind the grid part and throws archive::Error (BadFormat, with the message)
+  // for a damaged file, the grid unchanged.
+  void Serialize(archive::Writer& ar) const;
+  void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 
  private:
   bool Inside(const DPoint& p) const;

@@ -1,0 +1,74 @@
+// Hot paths of the pattern engine: rebuilding the copies and repainting a full-screen pattern.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "kalmetra/grid.h"
+
+namespace {
+
+paint::Bitmap Motif(int w, int h) {
+  paint::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.setPixel(x, y, ((x / 8 + y / 8) % 3 == 0) ? 0xffffffu : paint::rgb(std::uint8_t(x), std::uint8_t(y), 90));
+  return b;
+}
+
+void BM_BuildVariantsP6m(benchmark::State& state) {
+  CMotifBitmap m;
+  m.SetMotif(Motif(800, 600));
+  const paint::PointD A{100, 400}, B{400, 400};
+  const paint::PointD C{A.x + 150 * std::cos(-(3.14159265358979323846 / 3)), A.y + 150 * std::sin(-(3.14159265358979323846 / 3))};
+  const paint::PointD ref[4] = {A, B, C, {B.x + C.x - A.x, B.y + C.y - A.y}};
+  for (auto _ : state) {
+    m.BuildVariants(A, B, C, 17, 4, 4, 4, ref, true);
+    benchmark::DoNotOptimize(m.m_hCopies[11].width());
+  }
+}
+
+struct Screen {
+  CGrid grid;
+  paint::Bitmap target{1920, 1080};
+  Screen() {
+    grid.m_rcDraw = {0, 0, 1920, 1080};
+    grid.m_cellModel.pt[0] = {900, 500};
+    grid.m_cellModel.pt[1] = {923, 500};
+    grid.m_cellModel.pt[2] = {900, 523};
+    grid.m_cellModel.pt[3] = {923, 523};
+    for (int& op : grid.m_nEdgeOp) op = 5;
+    grid.m_nGroup = 6;
+    grid.m_motif.SetMotif(Motif(64, 64));
+    grid.m_bDirty = true;
+    paint::DC dc(target);
+    grid.Draw(dc, true, 6);  // builds the copies once; later paints are not dirty
+  }
+};
+
+void BM_DrawPmmScreen(benchmark::State& state) {
+  Screen s;
+  paint::DC dc(s.target);
+  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+  for (auto _ : state) {
+    s.grid.Draw(dc, true, 6);
+    benchmark::ClobberMemory();
+  }
+  state.counters["cells"] = double(s.grid.m_cells.activeCount());
+}
+
+void BM_DrawLatticeOnly(benchmark::State& state) {
+  Screen s;
+  paint::DC dc(s.target);
+  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+  for (auto _ : state) {
+    s.grid.Draw(dc, false, 6);
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildVariantsP6m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPmmScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLatticeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,184 @@
+// Packed DIBs, BMP file images of the motif, motif files and the document through the archive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/atomic_save.h"
+#include "kalmetra/grid.h"
+
+namespace {
+
+Dib Header(std::uint32_t size, int bits, std::uint32_t clrUsed) {
+  Dib d(size, 0);
+  SetLE32(d.data(), size);
+  if (size == 12) {
+    d[10] = std::uint8_t(bits);
+  } else {
+    d[14] = std::uint8_t(bits);
+    SetLE32(d.data() + 32, clrUsed);
+  }
+  return d;
+}
+
+paint::Bitmap Picture(int w, int h) {
+  paint::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.setPixel(x, y, paint::rgb(std::uint8_t(9 * x), std::uint8_t(13 * y), 200));
+  return b;
+}
+
+std::filesystem::path TempDir() {
+  auto dir = std::filesystem::temp_directory_path() / ("kalmetra_engine_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void WriteFile(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace
+
+TEST(Dib, ColourCountsAndPaletteSizes) {
+  struct Case { std::uint32_t size; int bits; std::uint32_t used; unsigned count, palette; } cases[] = {
+      {40, 1, 0, 2, 8}, {40, 4, 0, 16, 64}, {40, 8, 0, 256, 1024}, {40, 8, 16, 16, 64},
+      {40, 24, 0, 0, 0}, {40, 32, 0, 0, 0}, {12, 8, 0, 256, 768}, {12, 1, 0, 2, 6},
+  };
+  for (const auto& c : cases) {
+    const Dib d = Header(c.size, c.bits, c.used);
+    EXPECT_EQ(DibColorCount(d), c.count) << c.size << "/" << c.bits;
+    EXPECT_EQ(DibPaletteSize(d), c.palette) << c.size << "/" << c.bits;
+  }
+}
+
+TEST(Dib, WriteBmpRefusesCoreHeadersAndBitmapToDibRefusesBitfields) {
+  Dib core = Header(12, 8, 0);
+  core.resize(12 + 768 + 64);
+  std::vector<std::uint8_t> file;
+  EXPECT_FALSE(CMotifBitmap::WriteBmp(core, file));
+  EXPECT_TRUE(file.empty());
+  const paint::Bitmap b = Picture(4, 4);
+  EXPECT_TRUE(CMotifBitmap::BitmapToDib(&b, nullptr, 0, 0, BI_BITFIELDS).empty());
+  EXPECT_TRUE(CMotifBitmap::BitmapToDib(nullptr).empty());
+  // A header claiming more rows than the block holds is not written past the block.
+  Dib dib = CMotifBitmap::BitmapToDib(&b);
+  SetLE32(dib.data() + 8, 4000);
+  EXPECT_FALSE(CMotifBitmap::WriteBmp(dib, file));
+}
+
+TEST(Dib, BitmapToDibDrawsOneToOneAndConvertsBack) {
+  const paint::Bitmap b = Picture(7, 3);
+  paint::Bitmap target(20, 20);
+  target.fill(paint::kBlack);
+  paint::DC dc(target);
+  const Dib dib = CMotifBitmap::BitmapToDib(&b, &dc, 5, 6);
+  ASSERT_EQ(dib.size(), 40u + 7 * 4 * 3);
+  EXPECT_EQ(ReadLE16(dib.data() + 14), 32u);
+  EXPECT_EQ(ReadLE32(dib.data() + 20), 84u);
+  EXPECT_EQ(target.pixel(5, 6), b.pixel(0, 0));
+  EXPECT_EQ(target.pixel(11, 8), b.pixel(6, 2));
+  EXPECT_EQ(target.pixel(12, 8), paint::kBlack);
+  paint::Bitmap back;
+  int bits = 0;
+  ASSERT_TRUE(CMotifBitmap::DibToBitmap(dib, back, nullptr, &bits));
+  EXPECT_EQ(bits, 32);
+  EXPECT_EQ(back, b);
+  // 1-bit bitmaps keep two colour-table entries.
+  paint::Bitmap mono = paint::Bitmap::mono(9, 2);
+  mono.setPixel(3, 1, paint::kWhite);
+  const Dib m = CMotifBitmap::BitmapToDib(&mono);
+  EXPECT_EQ(ReadLE16(m.data() + 14), 1u);
+  EXPECT_EQ(m.size(), 40u + 8 + 4 * 2);
+  ASSERT_TRUE(CMotifBitmap::DibToBitmap(m, back));
+  EXPECT_EQ(back.pixel(3, 1), paint::kWhite);
+  EXPECT_EQ(back.pixel(2, 1), paint::kBlack);
+}
+
+TEST(Dib, ReadBmpTakesExactlyTheImageAndRefusesOtherTypes) {
+  CMotifBitmap m;
+  m.SetMotif(Picture(10, 5), 24);
+  std::vector<std::uint8_t> file;
+  m.Store(file);
+  ASSERT_EQ(file.size(), 214u);
+  file.push_back(0xAB);
+  std::size_t pos = 0;
+  const Dib dib = CMotifBitmap::ReadBmp(file, pos);
+  EXPECT_EQ(pos, 214u);
+  EXPECT_EQ(dib.size(), 200u);
+  file[0] = 'X';
+  pos = 0;
+  std::string err;
+  EXPECT_TRUE(CMotifBitmap::ReadBmp(file, pos, &err).empty());
+  EXPECT_EQ(pos, 0u);
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
+  const auto dir = TempDir();
+  CMotifBitmap writer;
+  writer.SetMotif(Picture(6, 5), 24);
+  std::vector<std::uint8_t> good;
+  writer.Store(good);
+  WriteFile(dir / "good.bmp", good);
+
+  CMotifBitmap m;
+  std::string err;
+  ASSERT_TRUE(m.LoadFromFile((dir / "good.bmp").string(), &err)) << err;
+  EXPECT_EQ(m.m_hMotif, Picture(6, 5));
+  EXPECT_EQ(m.m_nMotifBits, 24);
+
+  struct Case { const char* name; std::vector<std::uint8_t> bytes; } cases[] = {
+      {"empty", {}},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}},
+      {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + 70)},
+      {"huge", good}, {"offbits", good}, {"colours", good},
+  };
+  SetLE32(cases[3].bytes.data() + 18, 100000);
+  SetLE32(cases[3].bytes.data() + 22, 100000);
+  SetLE32(cases[4].bytes.data() + 10, 0xfffffff0u);
+  SetLE32(cases[5].bytes.data() + 46, 0xffffffffu);
+  for (const auto& c : cases) {
+    WriteFile(dir / "bad.bmp", c.bytes);
+    err.clear();
+    EXPECT_FALSE(m.LoadFromFile((dir / "bad.bmp").string(), &err)) << c.name;
+    EXPECT_FALSE(err.empty()) << c.name;
+    EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << c.name;
+  }
+  EXPECT_FALSE(m.LoadFromFile((dir / "missing.bmp").string(), &err));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
+  const auto dir = TempDir();
+  const auto path = dir / "pattern.kmt";
+  CGrid a;
+  a.m_motif.SetMotif(Picture(10, 5), 24);
+  a.m_nGroup = 6;
+  archive::atomicSave(path, [&](archive::Writer& w) {
+    a.Serialize(w);
+    w.writeUInt32(82);
+  });
+  EXPECT_EQ(std::filesystem::file_size(path), 322u);
+  {
+    CGrid b;
+    archive::Reader r(path);
+    b.Serialize(r, 4);
+    EXPECT_EQ(r.readUInt32(), 82u);
+    EXPECT_EQ(b.m_nGroup, 6);
+    EXPECT_TRUE(b.m_motif.HasMotif());
+  }
+  std::filesystem::resize_file(path, 300);
+  CGrid c;
+  archive::Reader r(path);
+  try {
+    c.Serialize(r, 4);
+    ADD_FAILURE() << "a truncated document loaded";
+  } catch (const archive::Error& e) {
+    EXPECT_EQ(e.kind(), archive::Error::Kind::BadFormat);
+  }
+  EXPECT_FALSE(c.m_motif.HasMotif());
+  EXPECT_EQ(c.m_nGroup, 1);
+  std::filesystem::remove_all(dir);
+}
