@@ -2,7 +2,9 @@
 //   build/bench/attract_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,7 +60,14 @@ void BM_SearchCaseP(benchmark::State& state) {
   state.counters["polls"] = static_cast<double>(polls);
   state.counters["found"] = static_cast<double>(attempts);
 }
-BENCHMARK(BM_SearchCaseP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Other work on the machine makes single runs vary by 20 %; the fastest of several repetitions
+// shows the cost of the hooks themselves.
+BENCHMARK(BM_SearchCaseP)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 void BM_ReadConfigWith2000History(benchmark::State& state) {
   const std::filesystem::path cfg =
