@@ -9,6 +9,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Value_Input.H>
@@ -451,6 +452,23 @@ TEST(Render, RefusalsShowAnAlertAndKeepTheWindowAndFile)
     EXPECT_TRUE(w.render_window->shown());
 }
 
+TEST(Render, BrowseWaitsForTheChooserAndTakesItsFile)
+{
+    Widgets& w = widgets();
+    const std::string preset = w.save_as->value();
+    EXPECT_NE(preset.find("attractor.png"), std::string::npos) << preset;
+    static std::string picked;
+    picked = (fs::temp_directory_path() / "picked.png").string();
+    // The user types a name into the chooser and confirms while browse_cb waits in its nested loop.
+    Fl::add_timeout(0.3, [](void*) {
+        widgets().chooser->value(picked.c_str());
+        widgets().chooser->hide();
+    });
+    w.render_view->do_callback();
+    w.browse->do_callback();
+    EXPECT_EQ(std::string(w.save_as->value()), picked);
+}
+
 TEST(Camera, SoftwareMatricesEqualTheOpenGLOnes)
 {
     widgets().view->make_current();
@@ -504,5 +522,13 @@ int main(int argc, char** argv)
     char* args[] = {name, nullptr};
     start(1, args);
     pump(0.5);
+    if (const char* shot = std::getenv("KIVREL_GUI_SHOT")) {
+        // For looking at the windows by hand: the panel on a gradient method, the render settings open.
+        pick(widgets().method, kivrel::Circles);
+        widgets().render_window->position(300, 200);
+        widgets().render_view->do_callback();
+        pump(0.5);
+        std::system((std::string("import -window root ") + shot).c_str());
+    }
     return RUN_ALL_TESTS();
 }

@@ -18,6 +18,7 @@
 #include <FL/gl.h>
 #include <FL/glut.H>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kivrel::ui {
@@ -386,15 +387,22 @@ void build_panel()
     w.main->redraw();
 }
 
+// A value input that shows its number in full ("5000000", not "5e+06") and takes any typed value.
+class NumberInput : public Fl_Value_Input {
+public:
+    using Fl_Value_Input::Fl_Value_Input;
+    int format(char* buffer) override { return std::snprintf(buffer, 128, "%.15g", value()); }
+};
+
 void build_render_window()
 {
     Fl_Group::current(nullptr);
     w.render_window = new Fl_Window(350, 250, "Render settings");
-    w.width = new Fl_Value_Input(100, 30, 200, 25, "Width:");
+    w.width = new NumberInput(100, 30, 200, 25, "Width:");
     w.width->value(1440);
-    w.height = new Fl_Value_Input(100, 60, 200, 25, "Height:");
+    w.height = new NumberInput(100, 60, 200, 25, "Height:");
     w.height->value(900);
-    w.render_iterations = new Fl_Value_Input(100, 90, 200, 25, "Iterations:");
+    w.render_iterations = new NumberInput(100, 90, 200, 25, "Iterations:");
     w.render_iterations->value(5000000);
     w.save_as = new Fl_Input(100, 120, 175, 25, "Save as:");
     w.browse = new Fl_Button(275, 120, 25, 25, "...");
