@@ -344,10 +344,27 @@ void CAttractDoc::Reset() {
   Hint(kHintRedraw);
 }
 
-void CAttractDoc::ToggleBox() { m_bViewBox = !m_bViewBox, Hint(kHintRedraw); }
-void CAttractDoc::ToggleCross() { m_bViewCross = !m_bViewCross, Hint(kHintRedraw); }
-void CAttractDoc::ToggleBlackWhite() { m_bViewBlackWhite = !m_bViewBlackWhite, Hint(kHintRedraw); }
-void CAttractDoc::ToggleDefaultColors() { m_bViewDefaultColors = !m_bViewDefaultColors, Hint(kHintRedraw); }
+void CAttractDoc::ToggleBox() {
+  m_bViewBox = !m_bViewBox;
+  Hint(kHintRedraw);
+}
+
+void CAttractDoc::ToggleCross() {
+  m_bViewCross = !m_bViewCross;
+  Hint(kHintRedraw);
+}
+
+void CAttractDoc::ToggleBlackWhite() {
+  m_bViewBlackWhite = !m_bViewBlackWhite;
+  Hint(kHintRedraw);
+}
+
+void CAttractDoc::ToggleDefaultColors() {
+  m_bViewDefaultColors = !m_bViewDefaultColors;
+  Hint(kHintRedraw);
+}
+
+// Only matters while dragging: no redraw.
 void CAttractDoc::ToggleAdaptive() { m_bViewAdaptive = !m_bViewAdaptive; }
 
 }  // namespace attract
