@@ -209,6 +209,7 @@ void Image::Clear(int w, int h) {
   paint::Bitmap fresh(std::max(w, 0), std::max(h, 0));
   fresh.fill(paint::kWhite);
   picture_ = std::move(fresh);  // same object: the canvas keeps its pen and brush
+  dc_.resetClip();              // but its clip follows the new size
   Refresh(false);
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// Support for GUI test binaries: the toolkit started once for the whole binary, asserts and logs
+// to stderr, and a dialog service that answers from a script instead of showing native dialogs.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "forms/forms.h"
+
+namespace forms::testing {
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  ScriptedDialogs() { setDialogs(this); }
+  ~ScriptedDialogs() override { setDialogs(nullptr); }
+  std::optional<FileChoice> open(wxWindow*, const std::string& filter) override;
+  std::optional<FileChoice> save(wxWindow*, const std::string& filter) override;
+  std::optional<paint::Color> color(wxWindow*, paint::Color initial) override;
+  Answer message(wxWindow*, const std::string& text, MessageKind kind, Buttons buttons) override;
+
+  std::deque<std::optional<FileChoice>> opens, saves;
+  std::deque<std::optional<paint::Color>> colors;
+  std::deque<Answer> answers;           // for Yes/No/Cancel boxes; Ok boxes need none
+  std::vector<std::string> messages;    // every message shown
+  std::vector<std::string> filters;     // every filter a file dialog was opened with
+  std::vector<paint::Color> colorInitials;
+};
+
+// Processes pending events for about the given time.
+void pumpFor(int milliseconds);
+
+}  // namespace forms::testing

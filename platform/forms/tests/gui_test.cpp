@@ -1,0 +1,97 @@
+// The controls under a real display: actions drive buttons, spin edits clamp on focus loss, the
+// image canvas keeps its pen, handlers' exceptions become the error box.
+#include "forms/testing.h"
+
+namespace forms {
+namespace {
+
+struct Fixture : ::testing::Test {
+  void SetUp() override {
+    form = new Form(nullptr, "Test", 400, 300);
+    form->Show();
+  }
+  void TearDown() override { form->Destroy(); testing::pumpFor(20); }
+  Form* form;
+  testing::ScriptedDialogs dialogs;
+};
+
+TEST_F(Fixture, ActionEnablesItsButtonAndRunsOnlyWhenEnabled) {
+  Action act("Act");
+  int runs = 0;
+  act.OnExecute = [&] { ++runs; };
+  auto* b = new Button(form, 10, 10, 80, 25, "Go");
+  b->SetAction(&act);
+  b->Click();
+  EXPECT_EQ(runs, 1);
+  act.SetEnabled(false);
+  EXPECT_FALSE(b->IsEnabled());
+  b->Click();
+  EXPECT_FALSE(act.Execute());
+  EXPECT_EQ(runs, 1);
+  act.SetEnabled(true);
+  EXPECT_TRUE(b->IsEnabled());
+}
+
+TEST_F(Fixture, EscapingExceptionShowsTheErrorBoxAndGoesOn) {
+  auto* b = new Button(form, 10, 10, 80, 25, "Go");
+  b->OnClick = [] { throw std::runtime_error("broken"); };
+  b->Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "broken");
+}
+
+TEST_F(Fixture, SpinEditTakesTypedValuesUntilFocusLeaves) {
+  auto* s = new SpinEdit(form, 10, 10, 80, 22, 100, 5, 0, 255);
+  EXPECT_EQ(s->Value(), 100);
+  s->SetText("300");
+  EXPECT_EQ(s->Value(), 300);
+  s->ClampToRange();
+  EXPECT_EQ(s->Text(), "255");
+  s->SetText("abc");
+  EXPECT_EQ(s->Value(), 0);
+  s->SetValue(-4);
+  EXPECT_EQ(s->Text(), "0");
+  auto* free = new SpinEdit(form, 10, 40, 80, 22, 100, 5, 0, 0);
+  free->SetValue(-50);
+  EXPECT_EQ(free->Value(), -50);
+}
+
+TEST_F(Fixture, ImageCanvasKeepsPenAcrossClearAndShowsPixels) {
+  auto* img = new Image(form, 0, 0, 200, 100);
+  paint::Pen pen;
+  pen.color = paint::rgb(255, 0, 0);
+  img->Canvas().setPen(pen);
+  img->Clear(50, 40);
+  img->Clear(300, 120);  // larger than the control: the canvas reaches all of it
+  img->Canvas().setPixel(290, 110, paint::rgb(0, 0, 255));
+  EXPECT_EQ(img->Picture().pixel(290, 110), paint::rgb(0, 0, 255));
+  img->Clear(50, 40);
+  EXPECT_EQ(img->Picture().width(), 50);
+  EXPECT_EQ(img->Picture().pixel(3, 3), paint::kWhite);
+  EXPECT_EQ(img->Canvas().pen().color, paint::rgb(255, 0, 0));
+  img->Canvas().moveTo(0, 5);
+  img->Canvas().lineTo(40, 5);
+  EXPECT_EQ(img->Picture().pixel(10, 5), paint::rgb(255, 0, 0));
+  img->Show();
+  testing::pumpFor(50);
+}
+
+TEST_F(Fixture, ColourDialogRemembersTheLastColourAndUpDownFollowsItsEdit) {
+  ColorDialog dlg;
+  dialogs.colors = {paint::rgb(1, 2, 3), std::nullopt};
+  EXPECT_TRUE(dlg.Execute(form));
+  EXPECT_FALSE(dlg.Execute(form));
+  EXPECT_EQ(dialogs.colorInitials, (std::vector<paint::Color>{paint::kBlack, paint::rgb(1, 2, 3)}));
+  EXPECT_EQ(dlg.Color, paint::rgb(1, 2, 3));
+
+  auto* e = new Edit(form, 10, 10, 50, 21, "1", "", true);
+  auto* u = new UpDown(form, 60, 10, 21, e, -50, 50, 1);
+  e->SetText("50");
+  u->Step(+1);
+  EXPECT_EQ(e->Text(), "50");
+  u->Step(-1);
+  EXPECT_EQ(e->Text(), "49");
+}
+
+}  // namespace
+}  // namespace forms

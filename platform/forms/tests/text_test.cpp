@@ -1,0 +1,59 @@
+// Numbers as typed and the small file helpers.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "forms/numbers.h"
+#include "forms/textfile.h"
+
+namespace forms {
+namespace {
+
+TEST(Numbers, WholeNumbers) {
+  struct { const char* text; std::optional<int> v; } cases[] = {
+      {"0", 0}, {"  42 ", 42}, {"-7", -7}, {"+7", 7}, {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"", std::nullopt},
+      {"-", std::nullopt}, {"3.0", std::nullopt}, {"1e3", std::nullopt}, {"12a", std::nullopt},
+      {"99999999999999", std::nullopt}};
+  for (auto c : cases) EXPECT_EQ(parseInt(c.text), c.v) << c.text;
+}
+
+TEST(Numbers, DecimalSeparatorOfEitherKind) {
+  for (char sep : {'.', ','}) {
+    EXPECT_EQ(parseFloat("2,1", sep), 2.1);
+    EXPECT_EQ(parseFloat("-3.7", sep), -3.7);
+    EXPECT_EQ(parseFloat(" 90 ", sep), 90.0);
+    EXPECT_EQ(parseFloat(",5", sep), 0.5);
+    EXPECT_EQ(parseFloat("1e2", sep), 100.0);
+    for (const char* bad : {"", "1,2,3", "1.2.3", "inf", "nan", "0x10", "1e", "1e999", ",", "--1"})
+      EXPECT_FALSE(parseFloat(bad, sep)) << bad;
+  }
+  EXPECT_EQ(formatFloat(2.5, ','), "2,5");
+  EXPECT_EQ(formatFloat(-3.7, '.'), "-3.7");
+}
+
+TEST(TextFiles, LinesAtomicWriteAndExtensions) {
+  auto dir = std::filesystem::temp_directory_path() / ("forms_text_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string p = (dir / "a.txt").string();
+  writeFileAtomic(p, joinCrlf({"one", "", "three"}));
+  auto lines = readTextLines(p, 10);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "three"}));
+  EXPECT_EQ(readTextLines(p, 2).size(), 2u);
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << "x\ny\r\nz";
+  EXPECT_EQ(readTextLines(p, 10), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_THROW(readTextLines(p, 10, 3), FileError);
+  EXPECT_THROW(writeFileAtomic((dir / "no" / "b").string(), "x"), FileError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(withExtension("/tmp/x.bmp.d/kresba", ".bmp"), "/tmp/x.bmp.d/kresba.bmp");
+  EXPECT_EQ(withExtension("kresba.bmpx", ".bmp"), "kresba.bmpx");
+  EXPECT_EQ(filterExtension("*.slc"), ".slc");
+  EXPECT_EQ(filterExtension("*.*"), "");
+}
+
+}  // namespace
+}  // namespace forms
