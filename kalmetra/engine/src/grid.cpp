@@ -291,7 +291,8 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
       return false;
     }
     DecodedDib decoded;
-    if (!DecodeDib(dib, SIZE_MAX, decoded, why)) {
+    // The rows start where the file header says (ReadBmp checked it lies behind the colour table).
+    if (!DecodeDib(dib, ReadLE32(file.data() + 10) - 14, decoded, why)) {
       error = "Obrázek motivu v dokumentu je poškozený: " + why;
       return false;
     }

@@ -295,3 +295,35 @@ TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
   for (auto px : fast.rgbPixels()) ink += px == paint::rgb(0, 0, 200);
   EXPECT_GT(ink, 100);
 }
+
+TEST(Draw, RepaintsThePanelFirstAndRebuildsCopiesOnlyWithMotifs) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 200, 200};
+  std::vector<int> repainted;
+  std::size_t cellsAtRepaint = 99;
+  g.m_fnRepaintPanel = [&](int type) {
+    repainted.push_back(type);
+    if (repainted.size() == 1) cellsAtRepaint = g.m_cells.activeCount();
+  };
+  g.m_motif.SetMotif(paint::Bitmap(4, 4));
+  paint::Bitmap target(200, 200);
+  paint::DC dc(target);
+  g.m_nLatticeType = LATTICE_TRIANGLE;
+  g.m_nGroup = 19;
+  g.m_cellModel.pt[0] = {50, 50};
+  g.m_cellModel.pt[1] = {90, 50};
+  g.m_cellModel.pt[2] = {50, 90};
+  g.m_bDirty = true;
+  g.Draw(dc, false, 19);  // while dragging: no copies, the rebuild stays pending
+  EXPECT_TRUE(g.m_bDirty);
+  EXPECT_TRUE(g.m_motif.m_hCopies[0].empty());
+  g.Draw(dc, true, 19);
+  EXPECT_FALSE(g.m_bDirty);
+  EXPECT_FALSE(g.m_motif.m_hCopies[0].empty());
+  EXPECT_EQ(g.m_cellModel.pt[3], (paint::PointD{90, 90}));  // P1 + P2 - P0 kept in the model
+  EXPECT_EQ(repainted, (std::vector<int>{1, 1}));
+  EXPECT_EQ(cellsAtRepaint, 1u);  // before the first build: only the constructor's model cell
+  g.m_nLatticeType = LATTICE_NONE;
+  g.Draw(dc, true, 19);
+  EXPECT_EQ(repainted.size(), 2u);
+}
