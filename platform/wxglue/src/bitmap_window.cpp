@@ -2,6 +2,8 @@
 
 #include <wx/dcclient.h>
 
+#include <algorithm>
+
 #include "wxglue/image.h"
 
 namespace wxglue {

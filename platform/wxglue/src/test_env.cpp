@@ -102,3 +102,23 @@ int runAllTests(int argc, char** argv, Environment::AppFactory makeApp) {
 }
 
 }  // namespace wxglue::test
+
+// Leaks that GTK's font and type machinery keeps until exit are not ours; LeakSanitizer reads this
+// list in the sanitizer build (-DFIGURES_SANITIZE=ON) and ignores it otherwise.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\n"
+         "leak:libpangoft2-1.0.so\n"
+         "leak:libpangocairo-1.0.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libcairo.so\n"
+         "leak:libharfbuzz.so\n"
+         "leak:libX11.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libatk-1.0.so\n"
+         "leak:libatk-bridge-2.0.so\n";
+}

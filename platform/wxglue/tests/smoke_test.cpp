@@ -71,8 +71,10 @@ struct Shown {
   wxglue::BitmapWindow* view;
 };
 
+// Other test binaries share the display: the frame sits in the bottom-right corner, away from where
+// frames land by default, and is raised (there is no window manager) before every read-back.
 Shown showFrame(wxSize client) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "smoke", wxPoint(20, 20));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "smoke", wxPoint(1280 - 320, 1024 - 240));
   auto* view = new wxglue::BitmapWindow(frame);
   frame->SetClientSize(client);
   frame->Show();
@@ -88,6 +90,7 @@ TEST(BitmapWindow, ScreenShowsTheBitmapExactly) {
   paint::Bitmap screen;
   // The compositor-free X server may show the frame a moment after the paint event.
   bool same = waitUntil([&] {
+    frame->Raise();
     screen = screenPixels(view);
     return !screen.empty() && differences(screen, picture, 240, 160) == 0;
   });
@@ -114,6 +117,7 @@ TEST(BitmapWindow, RendererFillsTheClientAreaAtEverySize) {
     paint::Bitmap screen;
     bool same = waitUntil([&] {
       if (view->bitmap().width() != size.x || view->bitmap().height() != size.y) return false;
+      frame->Raise();
       screen = screenPixels(view);
       return differences(screen, view->bitmap(), size.x, size.y) == 0;
     });
