@@ -101,13 +101,9 @@ std::uint32_t CGrid::TriangleKey(const DPoint& p, const DPoint& q, const DPoint&
 }
 
 std::int64_t CGrid::TriKey(const DPoint& p, const DPoint& q, const DPoint& r) const {
-  if (m_rcDraw.height() < 990) {
-    TriKeyPoint k;
-    if (!TriangleKeyPoint(p, q, r, k)) return INT64_MIN;
-    return TriangleKey(p, q, r);
-  }
   TriKeyPoint k;
   if (!TriangleKeyPoint(p, q, r, k)) return INT64_MIN;
+  if (m_rcDraw.height() < 990) return TriangleKey(p, q, r);
   return (k.x + 5) * 4194304LL + (k.y + 5);
 }
 
