@@ -76,7 +76,8 @@ std::vector<std::uint8_t> bmpFromPackedDib(std::span<const std::uint8_t> dib) {
   const int bits = loadU16(p + 14);
   const std::uint32_t compression = loadU32(p + 16);
   const std::uint32_t clrUsed = loadU32(p + 32);
-  if (width <= 0 || height == 0 || bits == 0 || bits > 32)
+  if (width <= 0 || height == 0 ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
     throw Error("Cannot write a bitmap with an invalid size or depth");
   std::uint64_t tableSize = clrUsed ? std::uint64_t(clrUsed) * 4
                             : bits <= 8 ? (std::uint64_t(1) << bits) * 4 : 0;
