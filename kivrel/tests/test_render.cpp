@@ -423,6 +423,11 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone)
         {1000000, 1000000, 10, "Not enough memory"},
     };
     for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer ends the process on a failed throwing new instead of throwing.
+        if (c.w == 1000000)
+            continue;
+#endif
         const RenderOutcome r = render_to_file(file, c.w, c.h, c.it, cam, a, s);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message.rfind(c.starts, 0), 0u) << r.message;
