@@ -10,6 +10,7 @@
 
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
+#include "imageio/error.h"
 #include "paint/dc.h"
 #include "rivizurereruv/compute.h"
 #include "rivizurereruv/drawing.h"
@@ -174,6 +175,11 @@ TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {
   EXPECT_EQ(run("djpeg -pnm -outfile " + path("j.ppm") + " " + j), 0);
   std::string ppm = slurp(path("j.ppm"));
   EXPECT_EQ(ppm.rfind("P6\n580 600\n255\n", 0), 0u);
+
+  // libjpeg's own errors (an empty picture) and unwritable places are reported, never the end.
+  EXPECT_THROW(saveAs(path("empty"), SaveFormat::Jpeg, s, paint::Bitmap(), {}), imageio::Error);
+  EXPECT_THROW(saveAs(path("no/dir/x"), SaveFormat::Jpeg, s, bmp, {}), imageio::Error);
+  EXPECT_FALSE(fs::exists(path("empty.jpg")));
 }
 
 TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {

@@ -9,6 +9,7 @@
 
 #include "forms/testing.h"
 #include "frm_hlavni.h"
+#include "frm_oprog.h"
 
 namespace fs = std::filesystem;
 
@@ -241,6 +242,29 @@ TEST_F(MainForm, ColourChipsShareTheDialogAndTakeEffectAtTheNextComputation) {
   form->BtnVykresli->Click();
   EXPECT_EQ(form->Image1->Picture().pixel(3, 3), paint::rgb(0, 0, 255));
   EXPECT_TRUE(form->Image1->Picture() == reference());
+}
+
+TEST_F(MainForm, AboutFormOpensCentredAndClosesWithEscapeOrItsButton) {
+  for (bool escape : {true, false}) {
+    TFrmOprog about(form);
+    wxRect m = form->GetRect(), a = about.GetRect();
+    EXPECT_EQ(a.x, m.x + (m.width - a.width) / 2);
+    EXPECT_EQ(a.y, m.y + (m.height - a.height) / 2);
+    EXPECT_EQ(forms::str(about.GetTitle()), "O programu");
+    about.CallAfter([&about, escape] {
+      if (escape) {
+        wxKeyEvent e(wxEVT_CHAR_HOOK);
+        e.m_keyCode = WXK_ESCAPE;
+        e.SetEventObject(&about);
+        about.ProcessWindowEvent(e);
+      } else {
+        wxCommandEvent e(wxEVT_BUTTON, about.Button1->GetId());
+        e.SetEventObject(about.Button1);
+        about.Button1->ProcessWindowEvent(e);
+      }
+    });
+    EXPECT_EQ(about.ShowModal(), escape ? wxID_CANCEL : wxID_OK);
+  }
 }
 
 }  // namespace
