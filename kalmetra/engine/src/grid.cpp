@@ -64,16 +64,19 @@ void DrawVertexCircle(paint::DC& dc, int x, int y) {
     return;
   }
   static const CircleStamp stamp;
-  const paint::PointD o = dc.toDevice({double(x), double(y)});
-  const int ox = int(std::lround(o.x)), oy = int(std::lround(o.y));
+  // In the text mapping a logical point is only shifted by the two origins.
+  const int ox = x - dc.windowOrg().x + dc.viewportOrg().x, oy = y - dc.windowOrg().y + dc.viewportOrg().y;
   const paint::Rect clip = dc.clip();
   paint::Bitmap& target = dc.bitmap();
   const paint::Brush& brush = dc.brush();
+  const bool whole = ox - 8 >= clip.left && ox + 8 < clip.right && oy - 8 >= clip.top && oy + 8 < clip.bottom;
+  std::uint32_t* const base = target.rgbPixels().data();
+  const std::ptrdiff_t stride = target.width();
   for (const auto& px : stamp.pixels) {
     if (!px.outline && brush.null) continue;
     const int tx = ox + px.dx, ty = oy + px.dy;
-    if (tx < clip.left || tx >= clip.right || ty < clip.top || ty >= clip.bottom) continue;
-    target.rgbRow(ty)[tx] = px.outline ? pen.color : brush.color;
+    if (!whole && (tx < clip.left || tx >= clip.right || ty < clip.top || ty >= clip.bottom)) continue;
+    base[ty * stride + tx] = px.outline ? pen.color : brush.color;
   }
 }
 

@@ -280,6 +280,7 @@ TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
     paint::Bitmap target(300, 200);
     target.fill(paint::rgb(250, 240, 230));
     paint::DC dc(target);
+    dc.setWindowOrg(-7, 5);  // a scrolled view
     if (mapped) {
       dc.setMapMode(paint::MapMode::Anisotropic);
       dc.setWindowExt(1, 1);
