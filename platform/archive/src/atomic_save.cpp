@@ -43,6 +43,7 @@ AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target) {
   if (!file_) {
     int err = errno;
     ::close(fd);
+    ::unlink(temp_.c_str());
     fail(err);
   }
 }

@@ -3,10 +3,17 @@
 // failed write never leaves a half-written picture or damages the file that was there before.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 
+namespace archive {
+class AtomicFile;
+}
+
 namespace imageio::detail {
+
+// The archive's atomic file, reporting its failures as imageio errors.
 
 class AtomicFile {
  public:
@@ -15,8 +22,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();  // without commit(): the temporary file is removed
 
-  std::FILE* file() { return file_; }
-  const std::filesystem::path& target() const { return target_; }
+  std::FILE* file();
+  const std::filesystem::path& target() const;
   void write(std::span<const unsigned char> bytes);  // throws Error on a short write
   // Flushes, syncs and closes the temporary file and renames it over the target. Throws Error.
   void commit();
@@ -24,9 +31,7 @@ class AtomicFile {
   [[noreturn]] void fail(const std::string& reason) const;
 
  private:
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<archive::AtomicFile> file_;
 };
 
 }  // namespace imageio::detail
