@@ -206,6 +206,9 @@ bool ring_misses(const RenderContext& ctx, double wx, double wy, double r)
     return r + 2 < nearest || r - 2 > farthest;
 }
 
+// Rows per band of the circle drawing: 1440 pixels x 96 rows of samples is about 830 kB.
+constexpr int band_rows = 96;
+
 struct Outline {
     int cx, cy, r;
     Increment inc;
@@ -223,28 +226,33 @@ bool circle_of(const RenderContext& ctx, const Vec3& p, double wx, double wy, co
     return true;
 }
 
-// Circles touch hundreds of pixels each. The picture is cut into bands of rows, one thread per band,
-// and every band takes the outlines in trajectory order, so each pixel sees its hits in the same order
-// as in a single pass and the picture is the same.
-void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int bands)
+// Circles touch hundreds of pixels each. The picture is cut into bands of rows small enough to stay in
+// a core's cache, the bands are shared out among worker threads, and every band takes the outlines in
+// trajectory order, so each pixel sees its hits in the same order as in a single pass and the picture
+// is the same.
+void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int threads)
 {
-    std::vector<std::uint16_t> band_largest(static_cast<std::size_t>(bands), ctx.largest);
-    auto work = [&](int band) {
-        const int row0 = static_cast<int>(static_cast<long long>(ctx.height) * band / bands);
-        const int row1 = static_cast<int>(static_cast<long long>(ctx.height) * (band + 1) / bands);
-        std::uint16_t largest = band_largest[band];
-        for (const Outline& o : outlines)
-            if (o.cy + o.r + 1 >= row0 && o.cy - o.r - 1 < row1)
-                largest = circle_outline(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, o.r, o.inc, largest);
-        band_largest[band] = largest;
+    const int bands = std::clamp(ctx.height / band_rows, 1, 4096);
+    threads = std::clamp(threads, 1, bands);
+    std::vector<std::uint16_t> thread_largest(static_cast<std::size_t>(threads), ctx.largest);
+    auto work = [&](int t) {
+        std::uint16_t largest = thread_largest[t];
+        for (int band = t; band < bands; band += threads) {
+            const int row0 = static_cast<int>(static_cast<long long>(ctx.height) * band / bands);
+            const int row1 = static_cast<int>(static_cast<long long>(ctx.height) * (band + 1) / bands);
+            for (const Outline& o : outlines)
+                if (o.cy + o.r + 1 >= row0 && o.cy - o.r - 1 < row1)
+                    largest = circle_outline(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, o.r, o.inc, largest);
+        }
+        thread_largest[t] = largest;
     };
-    std::vector<std::thread> threads;
-    for (int b = 1; b < bands; ++b)
-        threads.emplace_back(work, b);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
     work(0);
-    for (auto& t : threads)
+    for (auto& t : pool)
         t.join();
-    for (auto l : band_largest)
+    for (auto l : thread_largest)
         ctx.largest = std::max(ctx.largest, l);
 }
 
@@ -319,8 +327,8 @@ void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx)
 void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a)
 {
     ctx.method = method;
-    const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    if (method == Circles && bands > 1 && ctx.height >= 64) {
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    if (method == Circles && ctx.height >= 2 * band_rows) {
         constexpr std::size_t chunk = 1 << 18;
         std::vector<Outline> outlines;
         outlines.reserve(chunk);
@@ -332,11 +340,11 @@ void generate_render_points(int method, long long iterations, RenderContext& ctx
             ctx.current_radius = o.r;
             outlines.push_back(o);
             if (outlines.size() == chunk) {
-                draw_circles_in_bands(ctx, outlines, bands);
+                draw_circles_in_bands(ctx, outlines, threads);
                 outlines.clear();
             }
         });
-        draw_circles_in_bands(ctx, outlines, std::min(bands, std::max(1, static_cast<int>(outlines.size()))));
+        draw_circles_in_bands(ctx, outlines, outlines.size() < 1024 ? 1 : threads);
         return;
     }
     walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });

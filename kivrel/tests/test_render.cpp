@@ -454,12 +454,12 @@ TEST(Render, CirclesDrawnInBandsEqualOnePass)
     s.radius2 = 40;
     s.gamma = 1;
     std::vector<std::uint16_t> banded;
-    ASSERT_TRUE(allocate_samples(banded, 300, 150));
-    render_image(banded, 300, 150, cam, a, s);
+    ASSERT_TRUE(allocate_samples(banded, 200, 500)); // five bands
+    render_image(banded, 200, 500, cam, a, s);
 
     std::vector<std::uint16_t> single(banded.size(), 0);
     RenderContext ctx;
-    setup_render(ctx, single, 300, 150, cam, a, s);
+    setup_render(ctx, single, 200, 500, cam, a, s);
     walk_trajectory(a, Circles, s.iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
     normalise(single, ctx.largest, s.gamma);
     EXPECT_GT(std::count_if(single.begin(), single.end(), [](auto v) { return v > 0; }), 1000);
