@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "forms/testing.h"
@@ -92,6 +93,21 @@ TEST_F(MainForm, VykreslitAndEnterDrawTheFigure) {
   EXPECT_FALSE(form->BtnKresliSegmenty->IsEnabled());
   form->CBCara->Choose(kUsecky);
   EXPECT_TRUE(form->BtnKresliSegmenty->IsEnabled());
+}
+
+TEST_F(MainForm, RealEnterKeyInAnEditDraws) {
+  form->Raise();
+  form->EdtOpacKrok->SetFocus();
+  pumpFor(100);
+  ASSERT_EQ(wxWindow::FindFocus(), form->EdtOpacKrok);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_END);
+  sim.Text(";2");
+  sim.Char(WXK_RETURN);
+  pumpFor(300);
+  EXPECT_EQ(form->EdtOpacKrok->Text(), "0;0;0;2");
+  EXPECT_TRUE(form->State.DrawingComplete);
+  EXPECT_TRUE(form->Image1->Picture() == reference());
 }
 
 TEST_F(MainForm, BadInputShowsTheMessageAndFocusesTheField) {

@@ -78,7 +78,7 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
   Label7 = new Label(s, 9, 230, "Barva čáry");
   Panel3 = new ColorPanel(s, 81, 230, 72, 17, paint::kBlack, "Barva vnější čáry");
   GroupBox1 = new GroupBox(s, 9, 262, 144, 73);
-  ChBVnitrCara = new CheckBox(GroupBox1, 8, 0, 95, 17, "Vnitřní čára",
+  ChBVnitrCara = new CheckBox(GroupBox1, 8, 0, 110, 17, "Vnitřní čára",
                               "Pokud je tlačítko zaškrtnuté, vykreslí se i vnitřní čára");
   Label9 = new Label(GroupBox1, 9, 22, "Síla čáry");
   EdtSilaVnitrCary = new Edit(GroupBox1, 72, 18, 49, 21, "1", "Síla vnitřní čáry", true);

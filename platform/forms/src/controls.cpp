@@ -145,35 +145,61 @@ RadioGroup::RadioGroup(wxWindow* parent, int x, int y, int w, int h, std::string
                  }(),
                  1, wxRA_SPECIFY_COLS) {}
 
+ArrowButtons::ArrowButtons(wxWindow* parent, int x, int y, int w, int h)
+    : wxWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_NONE) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &ArrowButtons::paint, this);
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    int dir = e.GetY() < GetClientSize().y / 2 ? +1 : -1;
+    if (OnStep) guarded(this, [this, dir] { OnStep(dir); });
+  });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+    int dir = e.GetY() < GetClientSize().y / 2 ? +1 : -1;
+    if (OnStep) guarded(this, [this, dir] { OnStep(dir); });
+  });
+}
+
+void ArrowButtons::paint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  wxSize s = GetClientSize();
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  int half = s.y / 2;
+  dc.DrawRectangle(0, 0, s.x, half);
+  dc.DrawRectangle(0, half, s.x, s.y - half);
+  dc.SetBrush(wxBrush(IsEnabled() ? *wxBLACK : wxColour(128, 128, 128)));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  int cx = s.x / 2, a = std::max(2, std::min(s.x / 4, half / 3));
+  wxPoint up[] = {{cx - a, half / 2 + a / 2}, {cx + a + 1, half / 2 + a / 2}, {cx, half / 2 - a / 2 - 1}};
+  wxPoint down[] = {{cx - a, half + (s.y - half) / 2 - a / 2},
+                    {cx + a + 1, half + (s.y - half) / 2 - a / 2},
+                    {cx, half + (s.y - half) / 2 + a / 2 + 1}};
+  dc.DrawPolygon(3, up);
+  dc.DrawPolygon(3, down);
+}
+
 UpDown::UpDown(wxWindow* parent, int x, int y, int h, Edit* buddy, int min, int max, int position)
-    : wxSpinButton(parent, wxID_ANY, wxPoint(x, y), wxSize(-1, h), wxSP_VERTICAL),
-      buddy_(buddy), min_(min), max_(max) {
-  SetRange(min, max);
-  SetValue(position);
-  Bind(wxEVT_SPIN_UP, [this](wxSpinEvent& e) { e.Veto(); Step(+1); });
-  Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent& e) { e.Veto(); Step(-1); });
+    : ArrowButtons(parent, x, y, 16, h), buddy_(buddy), min_(min), max_(max), position_(position) {
+  OnStep = [this](int d) { Step(d); };
 }
 
 void UpDown::Step(int delta) {
   // The buddy's text is the position, so texts the program sets are followed.
-  int pos = parseInt(buddy_->Text()).value_or(GetValue());
-  pos = std::clamp(pos + delta, min_, max_);
-  buddy_->SetText(std::to_string(pos));
+  int pos = parseInt(buddy_->Text()).value_or(position_);
+  position_ = std::clamp(pos + delta, min_, max_);
+  buddy_->SetText(std::to_string(position_));
 }
 
 SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int increment, int min,
                    int max)
     : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h)), increment_(increment), min_(min), max_(max) {
-  spin_ = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxSize(-1, h), wxSP_VERTICAL);
-  int sw = spin_->GetSize().x;
-  if (sw > w / 2) sw = w / 2;
-  spin_->SetSize(w - sw, 0, sw, h);
+  const int sw = 16;
+  spin_ = new ArrowButtons(this, w - sw, 0, sw, h);
   edit_ = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", clamp(value)), wxPoint(0, 0),
                          wxSize(w - sw, h));
-  spin_->SetRange(-1000000, 1000000);
-  auto stepBy = [this](int d) { SetValue(int(std::clamp<long long>((long long)Value() + d, INT_MIN, INT_MAX))); };
-  spin_->Bind(wxEVT_SPIN_UP, [this, stepBy](wxSpinEvent& e) { e.Veto(); stepBy(increment_); });
-  spin_->Bind(wxEVT_SPIN_DOWN, [this, stepBy](wxSpinEvent& e) { e.Veto(); stepBy(-increment_); });
+  spin_->OnStep = [this](int d) {
+    SetValue(int(std::clamp<long long>((long long)Value() + (long long)d * increment_, INT_MIN, INT_MAX)));
+  };
   edit_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     e.Skip();
     ClampToRange();

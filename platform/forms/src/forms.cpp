@@ -160,6 +160,8 @@ void MainMenu::Choose(int id) {
 Form::Form(wxWindow* parent, std::string_view caption, int w, int h)
     : wxFrame(parent, wxID_ANY, u8(caption), wxDefaultPosition, wxSize(w, h)) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  // The forms were laid out for an 8-point face; the controls inherit it.
+  SetFont(wxFont(wxFontInfo(8)));
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
     if (OnResize) guarded(this, OnResize);

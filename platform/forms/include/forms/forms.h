@@ -4,7 +4,6 @@
 // the image control's canvas is a paint device context. Every callback runs guarded: an exception
 // that escapes becomes the default error box and the program goes on.
 #include <wx/wx.h>
-#include <wx/spinbutt.h>
 
 #include <chrono>
 #include <cstdint>
@@ -169,15 +168,26 @@ class RadioGroup : public wxRadioBox {
   void SetItemIndex(int i) { SetSelection(i); }
 };
 
+// A narrow pair of arrow buttons (GTK's own spin buttons are far wider than the forms allow):
+// a click on the upper half steps up, on the lower half down.
+class ArrowButtons : public wxWindow {
+ public:
+  ArrowButtons(wxWindow* parent, int x, int y, int w, int h);
+  std::function<void(int direction)> OnStep;  // +1 or -1
+
+ private:
+  void paint(wxPaintEvent&);
+};
+
 // Up-down buttons that drive an edit's whole number between min and max.
-class UpDown : public wxSpinButton {
+class UpDown : public ArrowButtons {
  public:
   UpDown(wxWindow* parent, int x, int y, int h, Edit* buddy, int min, int max, int position);
   void Step(int delta);
 
  private:
   Edit* buddy_;
-  int min_, max_;
+  int min_, max_, position_;
 };
 
 // A whole-number field with arrows. Its value is the number in the text, or the minimum when the
@@ -196,7 +206,7 @@ class SpinEdit : public wxPanel {
  private:
   int clamp(int v) const;
   wxTextCtrl* edit_;
-  wxSpinButton* spin_;
+  ArrowButtons* spin_;
   int increment_, min_, max_;
 };
 
