@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/uiaction.h>
+
 #include "forms/testing.h"
 #include "imageio/bmp.h"
 #include "zorbica.h"
@@ -60,6 +62,20 @@ TEST_F(ZrbForm, RendersTheDefaultPictureWithTheEnterKeyOrTheButton) {
   render(s, r, ref, none);
   EXPECT_TRUE(pic == ref);
   pumpFor(50);
+}
+
+TEST_F(ZrbForm, EnterInAFieldPressesTheDefaultButton) {
+  form->PictureSize->SetValue(300);
+  form->Iter->SetValue(1000);
+  form->Raise();
+  form->Va->SetFocus();
+  pumpFor(100);
+  ASSERT_EQ(wxWindow::FindFocus(), form->Va);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  pumpFor(300);
+  EXPECT_EQ(form->Img->Picture().width(), 300);
+  EXPECT_EQ(form->GetSize(), wxSize(500, 500));
 }
 
 TEST_F(ZrbForm, CanvasSizeSetsTheFormAndGreyStepsAreClamped) {

@@ -53,8 +53,14 @@ void arcThrough(Canvas& canvas, const Mapping& m, V a, V b, V c) {
   double r = std::hypot(a.x - z.x, a.y - z.y);
   if (!std::isfinite(r))
     throw DrawError("Tři po sobě jdoucí body leží téměř na přímce, oblouk jimi nelze vést.");
-  Point c1 = m.arcPixel(V{z.x + r, z.y + r});
-  Point c2 = m.arcPixel(V{z.x - r, z.y - r});
+  Point c1, c2;
+  try {
+    c1 = m.arcPixel(V{z.x + r, z.y + r});
+    c2 = m.arcPixel(V{z.x - r, z.y - r});
+  } catch (const DrawError&) {
+    throw DrawError("Tři po sobě jdoucí body leží téměř na přímce; oblouk jimi vedený se nevejde "
+                    "do rozsahu souřadnic obrázku.");
+  }
   canvas.arc(c1, c2, m.arcPixel(b), m.arcPixel(a));
 }
 
