@@ -77,10 +77,15 @@ TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys)
             char dir[] = "/tmp/kivrel-shot-XXXXXX";
             ASSERT_TRUE(mkdtemp(dir));
             const std::string shot = std::string(dir) + "/start.png";
-            ASSERT_EQ(std::system(("import -window " + p.window + " " + shot).c_str()), 0);
-            const double bright = std::stod(capture("convert " + shot +
-                                                    " -crop 740x680+10+10 -format '%[fx:maxima]' info:"));
-            const double mean = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:mean]' info:"));
+            // The window maps before the first search ends: look again until the view is drawn.
+            double bright = 0, mean = 1;
+            for (int attempt = 0; attempt < 25 && bright <= 0.35; ++attempt) {
+                if (attempt)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ASSERT_EQ(std::system(("import -window " + p.window + " " + shot).c_str()), 0);
+                bright = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:maxima]' info:"));
+                mean = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:mean]' info:"));
+            }
             EXPECT_GT(bright, 0.35) << "points or grey drawn";
             EXPECT_LT(mean, 0.5);
             if (const char* keep = std::getenv("KIVREL_KEEP_SHOT"))

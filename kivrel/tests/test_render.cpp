@@ -423,8 +423,8 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone)
         {1000000, 1000000, 10, "Not enough memory"},
     };
     for (const auto& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer ends the process on a failed throwing new instead of throwing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers end the process on a failed throwing new instead of throwing.
         if (c.w == 1000000)
             continue;
 #endif
