@@ -1,0 +1,35 @@
+#pragma once
+// A document whose file is a byte image built and parsed by the program; saving writes a temporary
+// file beside the target and renames it over, so a failed save loses nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/docview.h>
+
+#include "docview/commands.h"
+
+namespace docview {
+
+class Document : public wxDocument, public CommandTarget {
+ public:
+  Document();
+
+  virtual std::vector<std::uint8_t> storeFile() const = 0;
+  // Parses a whole file; on failure returns false with a reason in the program's words and must
+  // leave the document as it was.
+  virtual bool loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) = 0;
+
+  bool OnNewDocument() override;
+  bool OnOpenDocument(const wxString& file) override;
+
+ protected:
+  bool DoSaveDocument(const wxString& file) override;
+  bool DoOpenDocument(const wxString& file) override;
+  void initialUpdateViews();
+};
+
+// Writes bytes to path through a temporary file and a rename; false with a message on failure.
+bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
+
+}  // namespace docview

@@ -1,0 +1,89 @@
+#pragma once
+// MDI parent and child frames over wx's document/view frames (MDI children are tabs on GTK). The
+// parent lays out its bars with wxAUI: toolbars in a row at the top (the rebar), panels docked at
+// the left or right edge or floating, the status bar with a message pane and key indicators.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/aui/framemanager.h>
+#include <wx/docmdi.h>
+
+#include "docview/commands.h"
+#include "docview/resources.h"
+#include "docview/toolbar.h"
+
+namespace docview {
+
+// Framework command identifiers (the numbering the resource tables use).
+enum FrameworkCommand : int {
+  kCmdFileNew = 57600, kCmdFileOpen = 57601, kCmdFileClose = 57602, kCmdFileSave = 57603,
+  kCmdFileSaveAs = 57604, kCmdPrintSetup = 57606, kCmdPrint = 57607, kCmdPrintDirect = 57608,
+  kCmdPrintPreview = 57609, kCmdMruFirst = 57616, kCmdEditCopy = 57634, kCmdEditCut = 57635,
+  kCmdEditPaste = 57637, kCmdEditUndo = 57643, kCmdWindowNew = 57648, kCmdWindowArrange = 57649,
+  kCmdWindowCascade = 57650, kCmdWindowTile = 57651, kCmdAppAbout = 57664, kCmdAppExit = 57665,
+  kCmdHelpIndex = 57667, kCmdContextHelp = 57669, kCmdHelpUsing = 57670, kCmdHelpFinder = 57671,
+  kCmdNextPane = 57680, kCmdPrevPane = 57681, kCmdViewToolbar = 59392, kCmdViewStatusBar = 59393,
+  kIndicatorCaps = 59137, kIndicatorNum = 59138, kIndicatorScroll = 59139,
+  kCmdWindowNext = 57682, kCmdWindowPrevious = 57683, kCmdWindowListFirst = 57700,
+};
+
+class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
+ public:
+  MdiParentFrame(wxDocManager* manager, const wxString& title, const StringTable& strings);
+  ~MdiParentFrame() override;
+
+  const StringTable& strings() const { return strings_; }
+  wxAuiManager& aui() { return aui_; }
+
+  // Status bar: pane 0 the message, then the indicators CAP, NUM, SCRL.
+  void createStatusBar(const wxString& idlePrompt);
+  const wxString& idlePrompt() const { return idlePrompt_; }
+
+  // Toolbars as bands of one row at the top, in the order added.
+  ToolBar* addToolBar(int id, const std::vector<ToolbarButton>& buttons, const ImageSource& images);
+
+  // Panels: docked at the left or right edge only, or floating; shown and hidden.
+  void addPanel(wxWindow* panel, const wxString& name, const wxString& caption, bool right = true);
+  void showPanel(wxWindow* panel, bool show);
+  bool isPanelShown(wxWindow* panel);
+  bool isPanelFloating(wxWindow* panel);
+  wxRect panelScreenRect(wxWindow* panel);
+  void floatPanel(wxWindow* panel, wxPoint screenPos);
+  void dockPanel(wxWindow* panel);  // at the right edge
+  void layout() { aui_.Update(); }
+
+  // Window menu entries: the new-window command is the program's; next, previous and the window
+  // list are kept here. Call once the menu bar is set.
+  void attachWindowMenu(wxMenu* windowMenu);
+
+  // The enable state that the update handlers give a command now (true when none speaks).
+  bool isCommandEnabled(int id);
+
+  void setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument);
+
+ protected:
+  bool TryAfter(wxEvent& event) override;
+  bool routeHandles(int id);
+
+ private:
+  void onIdle(wxIdleEvent& e);
+  void onWindowMenuOpen(wxMenuEvent& e);
+  void updateMenus();
+
+  const StringTable& strings_;
+  wxAuiManager aui_;
+  int toolbarCount_ = 0;
+  wxString idlePrompt_;
+  wxMenu* windowMenu_ = nullptr;
+  std::vector<wxMenuItem*> windowList_;
+  wxMenuBar* noDocMenu_ = nullptr;
+  wxMenuBar* docMenu_ = nullptr;
+};
+
+class MdiChildFrame : public wxDocMDIChildFrame, public CommandTarget {
+ public:
+  MdiChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent, const wxString& title);
+};
+
+}  // namespace docview

@@ -1,0 +1,55 @@
+#pragma once
+// Small services the programs call: message boxes (with a hook for tests), the clipboard's images
+// as packed DIBs, help beside the program, the per-user profile, shell integration and printing
+// to a PDF file without a dialog.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+#include <wx/window.h>
+
+#include "paint/bitmap.h"
+
+namespace docview {
+
+// Returns wxOK, wxYES, wxNO or wxCANCEL.
+int messageBox(const wxString& text, const wxString& caption, long style = wxOK | wxICON_EXCLAMATION,
+               wxWindow* parent = nullptr);
+// Tests answer message boxes here instead of a modal dialog.
+using MessageHook = std::function<int(const wxString& text, long style)>;
+void setMessageHook(MessageHook hook);
+
+// Clipboard images as packed DIBs (on X11 the clipboard carries PNG; converted at this layer).
+bool clipboardHasImage();
+std::optional<std::vector<std::uint8_t>> clipboardGetDib();
+bool clipboardSetDib(const std::vector<std::uint8_t>& dib);
+
+// Opens the HTML help file beside the program (its name with ".html"); "Failed to launch help."
+// when it is missing. The path can be overridden (tests).
+void openHelp(wxWindow* parent);
+void setHelpPath(const wxString& path);
+wxString helpPath();
+
+// Per-user settings: a file under $XDG_CONFIG_HOME/<app>/, made the global wxConfig.
+void openProfile(const wxString& appName);
+
+// A desktop entry and a MIME package under $XDG_DATA_HOME for the program's document type.
+struct ShellType {
+  std::string appName;      // "kalmetra"
+  std::string displayName;  // "Kalmetra"
+  std::string mimeType;     // "application/x-kalmetra"
+  std::string extension;    // "kmt"
+  std::string description;  // "Kalmetra Document"
+  std::string executable;   // path of the program
+};
+void registerShellType(const ShellType& t);
+
+// A4 portrait at 300 dpi, the page size used for printing to a file.
+constexpr int kPdfPageWidthPx = 2480, kPdfPageHeightPx = 3508, kPdfDpi = 300;
+// Writes the bitmaps as the pages of a PDF file (each fills an A4 page); false with a message.
+bool writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages, std::string& error);
+
+}  // namespace docview

@@ -1,0 +1,39 @@
+#pragma once
+// A toolbar over wxAuiToolBar: image buttons, check buttons and check groups that toggle before
+// their command arrives, and the state calls the programs use (check or query a button by command,
+// the command at a slot, give a slot another command).
+#include <functional>
+#include <vector>
+
+#include <wx/aui/auibar.h>
+
+#include "docview/resources.h"
+
+namespace docview {
+
+enum class ButtonStyle { Push, Check, Group };  // Group: consecutive Group buttons form one check group
+
+struct ToolbarButton {
+  int id = kSeparator;  // kSeparator: a gap
+  ButtonStyle style = ButtonStyle::Push;
+};
+
+using ImageSource = std::function<wxBitmap(int id)>;
+
+class ToolBar : public wxAuiToolBar {
+ public:
+  ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons, const ImageSource& images,
+          const StringTable& strings);
+
+  bool isChecked(int command) const;          // false when no button has that command
+  bool check(int command, bool on);           // false when no button has that command
+  int commandAt(int slot) const;              // slot counts buttons and separators; -1 outside
+  void setCommandAt(int slot, int command);   // the old command's state and text go with it
+  int slotOf(int command) const;
+
+ private:
+  const StringTable& strings_;
+  void onMotion(wxMouseEvent& e);
+};
+
+}  // namespace docview

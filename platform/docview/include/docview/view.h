@@ -1,0 +1,68 @@
+#pragma once
+// A view whose window shows a paint back buffer: drawing runs into a paint bitmap of the client
+// size and is blitted in one go (no flicker, testable without a screen); mouse input arrives in
+// client coordinates.
+#include <wx/docview.h>
+#include <wx/window.h>
+
+#include "docview/commands.h"
+#include "paint/dc.h"
+
+namespace docview {
+
+class PaintView;
+
+class PaintCanvas : public wxWindow {
+ public:
+  PaintCanvas(wxWindow* parent, PaintView* view);
+  const paint::Bitmap& backBuffer() const { return buffer_; }
+  // Renders the view into the back buffer at the client size and returns it.
+  const paint::Bitmap& render();
+  void detach() { view_ = nullptr; }
+
+ private:
+  void onPaint(wxPaintEvent&);
+  void onMouse(wxMouseEvent& e);
+  PaintView* view_;
+  paint::Bitmap buffer_;
+  wxImage image_;
+};
+
+class PaintView : public wxView, public CommandTarget {
+ public:
+  PaintView();
+  ~PaintView() override;
+
+  // Creates the canvas inside the given frame window.
+  void createCanvas(wxWindow* frame);
+  PaintCanvas* canvas() const { return canvas_; }
+  paint::Rect clientRect() const;
+
+  // Runs the view's one-time set-up once its document is loaded or created.
+  void ensureInitialUpdate();
+  // Invalidate, erase and update at once.
+  void redrawNow();
+
+  virtual void onInitialUpdate() {}
+  virtual void onDraw(paint::DC& dc) = 0;
+  virtual void onLButtonDown(paint::Point) {}
+  virtual void onMouseMove(paint::Point) {}
+  virtual void onLButtonUp(paint::Point) {}
+  // One printed page: dc draws into a bitmap of the page's size in printer pixels.
+  virtual void onPrint(paint::DC& dc, paint::Rect page) {}
+
+  void OnDraw(wxDC*) override {}
+  bool OnClose(bool deleteWindow) override;
+  void OnUpdate(wxView* sender, wxObject* hint) override;
+  wxPrintout* OnCreatePrintout() override;
+
+ protected:
+  bool TryBefore(wxEvent& event) override;
+
+ private:
+  PaintCanvas* canvas_ = nullptr;
+  bool initialised_ = false;
+  bool inOwnHandlers_ = false;
+};
+
+}  // namespace docview

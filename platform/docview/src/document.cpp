@@ -1,0 +1,83 @@
+#include "docview/document.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "docview/services.h"
+#include "docview/view.h"
+
+namespace docview {
+
+Document::Document() : CommandTarget(this) {}
+
+bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = "cannot create " + tmp;
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      error = "cannot write " + tmp;
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    error = "cannot replace " + path;
+    return false;
+  }
+  return true;
+}
+
+bool Document::DoSaveDocument(const wxString& file) {
+  std::string error;
+  if (!atomicWrite(std::string(file.utf8_str()), storeFile(), error)) {
+    messageBox(wxString::FromUTF8("Failed to save document.\n" + error), wxTheApp->GetAppDisplayName());
+    return false;
+  }
+  return true;
+}
+
+bool Document::DoOpenDocument(const wxString& file) {
+  std::ifstream in(std::string(file.utf8_str()), std::ios::binary);
+  if (!in) {
+    messageBox("Failed to open document.", wxTheApp->GetAppDisplayName());
+    return false;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  if (!loadFile(bytes, error)) {
+    messageBox(wxString::FromUTF8("Unexpected file format.\n" + error), wxTheApp->GetAppDisplayName());
+    return false;
+  }
+  return true;
+}
+
+void Document::initialUpdateViews() {
+  for (wxObject* o : GetViews())
+    if (auto* pv = dynamic_cast<PaintView*>(o)) pv->ensureInitialUpdate();
+}
+
+bool Document::OnNewDocument() {
+  if (!wxDocument::OnNewDocument()) return false;
+  initialUpdateViews();
+  return true;
+}
+
+bool Document::OnOpenDocument(const wxString& file) {
+  if (!wxDocument::OnOpenDocument(file)) return false;
+  initialUpdateViews();
+  return true;
+}
+
+}  // namespace docview

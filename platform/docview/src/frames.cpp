@@ -1,0 +1,196 @@
+#include "docview/frames.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "docview/view.h"
+
+namespace docview {
+
+MdiParentFrame::MdiParentFrame(wxDocManager* manager, const wxString& title, const StringTable& strings)
+    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1000, 720)),
+      CommandTarget(this),
+      strings_(strings) {
+  aui_.SetManagedWindow(this);
+  aui_.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
+  Bind(wxEVT_IDLE, &MdiParentFrame::onIdle, this);
+  Bind(wxEVT_MENU_OPEN, &MdiParentFrame::onWindowMenuOpen, this);
+  onCommand(kCmdWindowNext, [this] { ActivateNext(); });
+  onCommand(kCmdWindowPrevious, [this] { ActivatePrevious(); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    const std::size_t i = std::size_t(e.GetId() - kCmdWindowListFirst);
+    std::size_t k = 0;
+    for (wxWindow* w : GetChildren())
+      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+        if (k++ == i) c->Activate();
+      }
+    // tab children live inside the client window on GTK
+    for (wxWindow* w : GetClientWindow()->GetChildren())
+      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+        if (k++ == i) c->Activate();
+      }
+  }, kCmdWindowListFirst, kCmdWindowListFirst + 99);
+  for (int i = 0; i < 100; ++i) declareHandled(kCmdWindowListFirst + i);
+}
+
+MdiParentFrame::~MdiParentFrame() {
+  aui_.UnInit();
+  wxMenuBar* attached = GetMenuBar();
+  if (noDocMenu_ && noDocMenu_ != attached) delete noDocMenu_;
+  if (docMenu_ && docMenu_ != attached) delete docMenu_;
+}
+
+void MdiParentFrame::createStatusBar(const wxString& idlePrompt) {
+  idlePrompt_ = idlePrompt;
+  wxStatusBar* sb = CreateStatusBar(4);
+  const int widths[] = {-1, 40, 40, 40};
+  sb->SetStatusWidths(4, widths);
+  SetStatusText(idlePrompt_, 0);
+}
+
+ToolBar* MdiParentFrame::addToolBar(int id, const std::vector<ToolbarButton>& buttons, const ImageSource& images) {
+  auto* tb = new ToolBar(this, id, buttons, images, strings_);
+  aui_.AddPane(tb, wxAuiPaneInfo()
+                       .Name(wxString::Format("toolbar%d", id))
+                       .ToolbarPane()
+                       .Top()
+                       .Row(0)
+                       .Position(toolbarCount_++)
+                       .Gripper(true)
+                       .LeftDockable(false)
+                       .RightDockable(false)
+                       .Floatable(false));
+  return tb;
+}
+
+void MdiParentFrame::addPanel(wxWindow* panel, const wxString& name, const wxString& caption, bool right) {
+  wxAuiPaneInfo info;
+  info.Name(name).Caption(caption).CaptionVisible(true).CloseButton(false).TopDockable(false)
+      .BottomDockable(false).Floatable(true).MinSize(panel->GetSize()).BestSize(panel->GetSize());
+  if (right) info.Right(); else info.Left();
+  aui_.AddPane(panel, info);
+}
+
+void MdiParentFrame::showPanel(wxWindow* panel, bool show) {
+  aui_.GetPane(panel).Show(show);
+  aui_.Update();
+}
+
+bool MdiParentFrame::isPanelShown(wxWindow* panel) { return aui_.GetPane(panel).IsShown(); }
+bool MdiParentFrame::isPanelFloating(wxWindow* panel) { return aui_.GetPane(panel).IsFloating(); }
+
+wxRect MdiParentFrame::panelScreenRect(wxWindow* panel) {
+  wxAuiPaneInfo& p = aui_.GetPane(panel);
+  if (p.IsFloating() && p.frame) return p.frame->GetScreenRect();
+  return panel->GetScreenRect();
+}
+
+void MdiParentFrame::floatPanel(wxWindow* panel, wxPoint screenPos) {
+  aui_.GetPane(panel).Float().FloatingPosition(screenPos).Show(true);
+  aui_.Update();
+}
+
+void MdiParentFrame::dockPanel(wxWindow* panel) {
+  aui_.GetPane(panel).Dock().Right();
+  aui_.Update();
+}
+
+void MdiParentFrame::attachWindowMenu(wxMenu* windowMenu) {
+  windowMenu_ = windowMenu;
+  if (!windowMenu_) return;
+  windowMenu_->AppendSeparator();
+  windowMenu_->Append(kCmdWindowNext, wxString::FromUTF8("&Další okno\tCtrl+F6"));
+  windowMenu_->Append(kCmdWindowPrevious, wxString::FromUTF8("&Předchozí okno\tCtrl+Shift+F6"));
+}
+
+void MdiParentFrame::setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument) {
+  noDocMenu_ = noDocument;
+  docMenu_ = withDocument;
+  SetMenuBar(noDocMenu_);
+}
+
+void MdiParentFrame::updateMenus() {
+  if (!noDocMenu_ || !docMenu_) return;
+  wxDocManager* dm = GetDocumentManager();
+  wxMenuBar* want = dm && !dm->GetDocuments().empty() ? docMenu_ : noDocMenu_;
+  if (GetMenuBar() != want) {
+    // SetMenuBar detaches the old bar without deleting it: both stay ours
+    SetMenuBar(want);
+  }
+}
+
+void MdiParentFrame::onWindowMenuOpen(wxMenuEvent& e) {
+  e.Skip();
+  if (!windowMenu_ || e.GetMenu() != windowMenu_) return;
+  for (wxMenuItem* item : windowList_) windowMenu_->Destroy(item);
+  windowList_.clear();
+  int k = 0;
+  auto addFrom = [&](wxWindow* parent) {
+    for (wxWindow* w : parent->GetChildren())
+      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+        wxMenuItem* item = windowMenu_->AppendCheckItem(kCmdWindowListFirst + k,
+                                                        wxString::Format("&%d %s", k + 1, c->GetTitle()));
+        if (c == GetActiveChild()) item->Check(true);
+        windowList_.push_back(item);
+        ++k;
+      }
+  };
+  addFrom(this);
+  addFrom(GetClientWindow());
+}
+
+void MdiParentFrame::onIdle(wxIdleEvent& e) {
+  e.Skip();
+  updateMenus();
+  if (wxStatusBar* sb = GetStatusBar()) {
+    auto set = [&](int pane, wxKeyCode key, const char* text) {
+      const wxString want = wxGetKeyState(key) ? wxString(text) : wxString();
+      if (sb->GetStatusText(pane) != want) sb->SetStatusText(want, pane);
+    };
+    set(1, WXK_CAPITAL, "CAP");
+    set(2, WXK_NUMLOCK, "NUM");
+    set(3, WXK_SCROLL, "SCRL");
+  }
+}
+
+bool MdiParentFrame::routeHandles(int id) {
+  if (handlesCommand(id)) return true;
+  if (auto* t = dynamic_cast<CommandTarget*>(wxTheApp)) if (t->handlesCommand(id)) return true;
+  if (auto* t = dynamic_cast<CommandTarget*>(GetActiveChild())) if (t->handlesCommand(id)) return true;
+  if (wxDocManager* dm = GetDocumentManager()) {
+    if (auto* t = dynamic_cast<CommandTarget*>(dm)) if (t->handlesCommand(id)) return true;
+    if (wxView* v = dm->GetCurrentView()) {
+      if (auto* t = dynamic_cast<CommandTarget*>(v)) if (t->handlesCommand(id)) return true;
+      if (auto* t = dynamic_cast<CommandTarget*>(v->GetDocument())) if (t->handlesCommand(id)) return true;
+    }
+  }
+  return false;
+}
+
+bool MdiParentFrame::TryAfter(wxEvent& event) {
+  if (wxDocMDIParentFrame::TryAfter(event)) return true;
+  if (event.GetEventType() == wxEVT_UPDATE_UI) {
+    // nothing along the route spoke for this command: grey it unless something handles it
+    auto& u = static_cast<wxUpdateUIEvent&>(event);
+    const int id = u.GetId();
+    if (id != wxID_ANY && id >= 0 && !routeHandles(id)) {
+      u.Enable(false);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MdiParentFrame::isCommandEnabled(int id) {
+  wxUpdateUIEvent e(id);
+  e.SetEventObject(this);
+  ProcessWindowEvent(e);
+  return e.GetSetEnabled() ? e.GetEnabled() : true;
+}
+
+MdiChildFrame::MdiChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent, const wxString& title)
+    : wxDocMDIChildFrame(doc, view, parent, wxID_ANY, title), CommandTarget(this) {}
+
+}  // namespace docview

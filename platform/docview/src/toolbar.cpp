@@ -1,0 +1,73 @@
+#include "docview/toolbar.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+
+namespace docview {
+
+ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons,
+                 const ImageSource& images, const StringTable& strings)
+    : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER),
+      strings_(strings) {
+  SetToolBitmapSize(wxSize(16, 15));
+  for (const ToolbarButton& b : buttons) {
+    if (b.id == kSeparator) {
+      AddSeparator();
+      continue;
+    }
+    const wxItemKind kind = b.style == ButtonStyle::Check   ? wxITEM_CHECK
+                            : b.style == ButtonStyle::Group ? wxITEM_RADIO
+                                                            : wxITEM_NORMAL;
+    AddTool(b.id, wxString(), images(b.id), wxNullBitmap, kind, strings.tooltip(b.id), strings.prompt(b.id),
+            nullptr);
+  }
+  Realize();
+  Bind(wxEVT_MOTION, &ToolBar::onMotion, this);
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    if (auto* f = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this))) f->DoGiveHelp(wxString(), false);
+    e.Skip();
+  });
+}
+
+void ToolBar::onMotion(wxMouseEvent& e) {
+  e.Skip();
+  auto* f = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this));
+  if (!f) return;
+  wxAuiToolBarItem* item = FindToolByPosition(e.GetX(), e.GetY());
+  if (item && item->GetKind() != wxITEM_SEPARATOR) f->DoGiveHelp(strings_.prompt(item->GetId()), true);
+}
+
+bool ToolBar::isChecked(int command) const {
+  const wxAuiToolBarItem* item = const_cast<ToolBar*>(this)->FindTool(command);
+  return item && (item->GetState() & wxAUI_BUTTON_STATE_CHECKED);
+}
+
+bool ToolBar::check(int command, bool on) {
+  wxAuiToolBarItem* item = FindTool(command);
+  if (!item) return false;
+  int state = item->GetState();
+  state = on ? (state | wxAUI_BUTTON_STATE_CHECKED) : (state & ~wxAUI_BUTTON_STATE_CHECKED);
+  item->SetState(state);
+  Refresh(false);
+  return true;
+}
+
+int ToolBar::commandAt(int slot) const {
+  if (slot < 0 || slot >= int(GetToolCount())) return -1;
+  const wxAuiToolBarItem* item = const_cast<ToolBar*>(this)->FindToolByIndex(slot);
+  return item->GetKind() == wxITEM_SEPARATOR ? kSeparator : item->GetId();
+}
+
+int ToolBar::slotOf(int command) const { return GetToolIndex(command); }
+
+void ToolBar::setCommandAt(int slot, int command) {
+  if (slot < 0 || slot >= int(GetToolCount())) return;
+  wxAuiToolBarItem* item = FindToolByIndex(slot);
+  if (item->GetId() == command) return;
+  item->SetId(command);
+  item->SetShortHelp(strings_.tooltip(command));
+  item->SetLongHelp(strings_.prompt(command));
+  Refresh(false);
+}
+
+}  // namespace docview

@@ -1,0 +1,142 @@
+#include "docview/view.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/prntbase.h>
+
+#include "docview/screen.h"
+
+namespace docview {
+
+PaintCanvas::PaintCanvas(wxWindow* parent, PaintView* view)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), view_(view) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &PaintCanvas::onPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &PaintCanvas::onMouse, this);
+  Bind(wxEVT_LEFT_UP, &PaintCanvas::onMouse, this);
+  Bind(wxEVT_MOTION, &PaintCanvas::onMouse, this);
+}
+
+const paint::Bitmap& PaintCanvas::render() {
+  const wxSize size = GetClientSize();
+  if (buffer_.width() != size.x || buffer_.height() != size.y)
+    buffer_ = paint::Bitmap(std::max(size.x, 0), std::max(size.y, 0));
+  buffer_.fill(paint::kWhite);
+  if (view_ && !buffer_.empty()) {
+    paint::DC dc(buffer_);
+    view_->onDraw(dc);
+  }
+  return buffer_;
+}
+
+void PaintCanvas::onPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  render();
+  if (buffer_.empty()) return;
+  toImage(buffer_, image_);
+  dc.DrawBitmap(wxBitmap(image_), 0, 0);
+}
+
+void PaintCanvas::onMouse(wxMouseEvent& e) {
+  e.Skip();
+  if (!view_) return;
+  const paint::Point p{e.GetX(), e.GetY()};
+  if (e.GetEventType() == wxEVT_LEFT_DOWN) view_->onLButtonDown(p);
+  else if (e.GetEventType() == wxEVT_LEFT_UP) view_->onLButtonUp(p);
+  else view_->onMouseMove(p);
+}
+
+PaintView::PaintView() : CommandTarget(this) {}
+
+PaintView::~PaintView() {
+  if (canvas_) canvas_->detach();
+}
+
+void PaintView::createCanvas(wxWindow* frame) {
+  canvas_ = new PaintCanvas(frame, this);
+  // the canvas fills its frame (the frame's only child)
+  frame->Layout();
+}
+
+paint::Rect PaintView::clientRect() const {
+  if (!canvas_) return {};
+  const wxSize s = canvas_->GetClientSize();
+  return {0, 0, s.x, s.y};
+}
+
+void PaintView::ensureInitialUpdate() {
+  if (initialised_) return;
+  initialised_ = true;
+  onInitialUpdate();
+}
+
+void PaintView::redrawNow() {
+  if (!canvas_) return;
+  canvas_->Refresh(false);
+  canvas_->Update();
+}
+
+bool PaintView::OnClose(bool deleteWindow) {
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  if (canvas_) canvas_->detach();
+  if (deleteWindow) {
+    if (wxWindow* f = GetFrame()) f->Destroy();
+    SetFrame(nullptr);
+  }
+  canvas_ = nullptr;
+  return true;
+}
+
+void PaintView::OnUpdate(wxView*, wxObject*) {
+  if (canvas_) canvas_->Refresh(false);
+}
+
+// View handlers first, then the document's (wx's own order is the other way round).
+bool PaintView::TryBefore(wxEvent& event) {
+  if (inOwnHandlers_) return false;
+  inOwnHandlers_ = true;
+  const bool handled = ProcessEventLocally(event);
+  inOwnHandlers_ = false;
+  if (handled) return true;
+  wxDocument* doc = GetDocument();
+  return doc && doc->ProcessEventLocally(event);
+}
+
+namespace {
+
+class PagePrintout : public wxPrintout {
+ public:
+  explicit PagePrintout(PaintView* view) : wxPrintout(view->GetDocument()->GetUserReadableName()), view_(view) {}
+  bool HasPage(int page) override { return page == 1; }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    *minPage = *maxPage = *from = *to = 1;
+  }
+  bool OnPrintPage(int) override {
+    wxDC* dc = GetDC();
+    if (!dc) return false;
+    int pw = 0, ph = 0;
+    GetPageSizePixels(&pw, &ph);
+    if (pw <= 0 || ph <= 0) dc->GetSize(&pw, &ph);
+    // one page bitmap at the printer's own resolution, text included
+    paint::Bitmap page(pw, ph);
+    page.fill(paint::kWhite);
+    paint::DC pdc(page);
+    view_->onPrint(pdc, {0, 0, pw, ph});
+    int dw = 0, dh = 0;
+    dc->GetSize(&dw, &dh);
+    const double scale = std::min(double(dw) / pw, double(dh) / ph);
+    dc->SetUserScale(scale, scale);
+    dc->DrawBitmap(wxBitmap(toImage(page)), 0, 0);
+    return true;
+  }
+
+ private:
+  PaintView* view_;
+};
+
+}  // namespace
+
+wxPrintout* PaintView::OnCreatePrintout() { return new PagePrintout(this); }
+
+}  // namespace docview

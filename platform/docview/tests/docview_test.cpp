@@ -1,0 +1,149 @@
+// The layer's own behaviour under Xvfb: resource texts, dialog units, toolbar state calls,
+// greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/image.h>
+#include <wx/uilocale.h>
+
+#include "docview/document.h"
+#include "docview/frames.h"
+#include "docview/screen.h"
+#include "docview/services.h"
+#include "paint/dc.h"
+
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "docview_test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxInitAllImageHandlers();
+    wxUILocale::UseDefault();
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+      fprintf(stderr, "wx assert %s:%d %s %s\n", file.utf8_str().data(), line, cond.utf8_str().data(), msg.utf8_str().data());
+    });
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+
+std::filesystem::path tempDir() {
+  auto d = std::filesystem::temp_directory_path() / ("docview_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+}  // namespace
+
+TEST(Resources, PromptAndTooltipAreSplitAtTheLineBreak) {
+  docview::StringTable t({{1, "Načtení bitmapy\nNačtení"}, {2, "Jen výzva"}});
+  EXPECT_EQ(t.prompt(1), wxString::FromUTF8("Načtení bitmapy"));
+  EXPECT_EQ(t.tooltip(1), wxString::FromUTF8("Načtení"));
+  EXPECT_EQ(t.prompt(2), wxString::FromUTF8("Jen výzva"));
+  EXPECT_EQ(t.tooltip(2), wxString());
+  EXPECT_EQ(t.text(3), wxString());
+  // base units 6 x 13: the panel template of 110 x 201 units
+  EXPECT_EQ(docview::duToPxX(110), 165);
+  EXPECT_EQ(docview::duToPxY(201), 327);
+  EXPECT_EQ(docview::duToPxY(89 + 14), 167);  // below the name field, above the picture at 170
+}
+
+TEST(Frames, ToolbarStateCallsAndGreyingOfUnhandledCommands) {
+  static const docview::StringTable strings({{100, "Sto\nSto"}, {101, "Sto jedna\nSto jedna"}});
+  auto* manager = new wxDocManager;
+  auto* frame = new docview::MdiParentFrame(manager, "test", strings);
+  frame->onCommand(100, [] {});
+  frame->onCommand(101, [] {});
+  auto images = [](int) { wxImage i(16, 15); return wxBitmap(i); };
+  docview::ToolBar* tb = frame->addToolBar(1, {{100, docview::ButtonStyle::Group}, {101, docview::ButtonStyle::Group},
+                                               {0}, {102, docview::ButtonStyle::Check}}, images);
+  frame->layout();
+  frame->Show();
+  EXPECT_TRUE(tb->check(101, true));
+  EXPECT_TRUE(tb->isChecked(101));
+  EXPECT_FALSE(tb->isChecked(100));
+  EXPECT_FALSE(tb->check(999, true));
+  EXPECT_EQ(tb->commandAt(0), 100);
+  EXPECT_EQ(tb->commandAt(2), 0);  // separator
+  EXPECT_EQ(tb->commandAt(9), -1);
+  EXPECT_TRUE(frame->isCommandEnabled(100));
+  EXPECT_FALSE(frame->isCommandEnabled(102));  // no handler anywhere: greyed
+  tb->setCommandAt(0, 102);
+  EXPECT_EQ(tb->commandAt(0), 102);
+  EXPECT_FALSE(tb->check(100, true));  // the old command is gone from the bar
+  tb->setCommandAt(0, 100);
+  EXPECT_EQ(tb->slotOf(100), 0);
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+  delete manager;
+}
+
+TEST(Services, AtomicWriteReplacesAndLeavesNoTemporary) {
+  const auto dir = tempDir();
+  const std::string path = (dir / "a.bin").string();
+  std::string error;
+  ASSERT_TRUE(docview::atomicWrite(path, {1, 2, 3}, error));
+  ASSERT_TRUE(docview::atomicWrite(path, {4, 5}, error));
+  std::ifstream in(path, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(s, std::string("\x04\x05"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_FALSE(docview::atomicWrite((dir / "missing" / "x").string(), {1}, error));
+  EXPECT_FALSE(error.empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Services, PdfPageRendersWithGhostscript) {
+  const auto dir = tempDir();
+  paint::Bitmap page(docview::kPdfPageWidthPx / 4, docview::kPdfPageHeightPx / 4);
+  page.fill(paint::kWhite);
+  paint::DC dc(page);
+  dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
+  std::string error;
+  const std::string pdf = (dir / "p.pdf").string();
+  ASSERT_TRUE(docview::writePdf(pdf, {&page}, error)) << error;
+  const std::string png = (dir / "p.png").string();
+  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  wxImage img(png);
+  ASSERT_TRUE(img.IsOk());
+  const int w = img.GetWidth(), h = img.GetHeight();
+  EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
+  EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
+  EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // white quarter
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
+  wxString seen;
+  docview::setMessageHook([&](const wxString& text, long) { seen = text; return wxOK; });
+  docview::setHelpPath("/nonexistent/help.html");
+  docview::openHelp(nullptr);
+  EXPECT_EQ(seen, "Failed to launch help.");
+  docview::setMessageHook({});
+}
+
+TEST(Screen, ImageRoundTripKeepsChannels) {
+  paint::Bitmap b(3, 2);
+  b.setPixel(0, 0, paint::rgb(1, 2, 3));
+  b.setPixel(2, 1, paint::rgb(250, 128, 7));
+  const wxImage img = docview::toImage(b);
+  EXPECT_EQ(img.GetRed(0, 0), 1);
+  EXPECT_EQ(img.GetBlue(0, 0), 3);
+  EXPECT_EQ(docview::fromImage(img), b);
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+  return RUN_ALL_TESTS();
+}
