@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,17 +36,19 @@ std::string ErrnoText(const std::string& what, const std::filesystem::path& p) {
 }
 
 // pugixml accepts an element with the same attribute twice; such a file is not well-formed XML.
+// The names are sorted per element: a hostile element with millions of attributes must not make
+// the check quadratic.
 bool HasDuplicateAttribute(const pugi::xml_document& doc) {
   struct Check : pugi::xml_tree_walker {
     bool for_each(pugi::xml_node& n) override {
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-          if (std::strcmp(a.name(), b.name()) == 0) {
-            found = true;
-            return false;
-          }
-      return true;
+      names.clear();
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
+      if (names.size() < 2) return true;
+      std::sort(names.begin(), names.end());
+      found = std::adjacent_find(names.begin(), names.end()) != names.end();
+      return !found;
     }
+    std::vector<std::string_view> names;
     bool found = false;
   } check;
   const_cast<pugi::xml_document&>(doc).traverse(check);

@@ -128,6 +128,19 @@ TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {
   EXPECT_FALSE(doc.Load(dir_));
 }
 
+// A hostile element with a huge number of attributes: the duplicate check must stay near linear
+// (checking every pair would take hours here), and still find a duplicate far apart.
+TEST_F(XmlDocument, ManyAttributesAreCheckedForDuplicates) {
+  std::string attrs;
+  for (int i = 0; i < 200000; ++i) attrs += " a" + std::to_string(i) + "=''";
+  Document doc;
+  EXPECT_TRUE(doc.LoadString("<r><e" + attrs + "/></r>"));
+  EXPECT_FALSE(doc.LoadString("<r><e a199999='x'" + attrs + "/></r>"));
+  EXPECT_EQ(doc.LoadError(), "Duplicate attribute");
+  EXPECT_FALSE(doc.LoadString("<r><e b='1'/><e c='1' b='2' c='3'/></r>"));
+  EXPECT_TRUE(doc.LoadString("<r><e b='1'/><e b='2'/></r>"));  // one per element is fine
+}
+
 TEST_F(XmlDocument, AFailedSaveThrowsAndKeepsTheOldFile) {
   fs::path p = Write("keep.xml", "<old/>");
   Document doc;
