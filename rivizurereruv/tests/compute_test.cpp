@@ -99,7 +99,6 @@ TEST(Compute, InputChecksNameTheMessageAndTheFieldToFocus) {
     SpiroState s = computed();  // an earlier figure that a failed check must keep
     s.Interrupted = true;
     SpiroInputs in{c.segments, c.repetitions, c.angle, c.reversed, c.outer, c.inner, c.innerLine};
-    in.segments = c.segments;
     ComputeProgress none;
     auto err = ActSpocitejBody(s, in, none);
     SCOPED_TRACE(std::string(c.segments) + " " + c.repetitions + " " + c.angle + " " + c.reversed);

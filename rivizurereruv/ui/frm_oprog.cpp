@@ -6,6 +6,7 @@ namespace rivizurereruv {
 
 TFrmOprog::TFrmOprog(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, forms::u8("O programu"), wxDefaultPosition, wxSize(345, 162)) {
+  SetFont(wxFont(wxFontInfo(8)));
   Label1 = new wxStaticText(this, wxID_ANY,
                             forms::u8("Generátor spirolaterál kreslí křivky ze segmentů délek 1 až n, "
                                       "otočených o zvolený úhel."),
