@@ -51,6 +51,16 @@ TEST_F(Fixture, SpinEditTakesTypedValuesUntilFocusLeaves) {
   EXPECT_EQ(s->Value(), 0);
   s->SetValue(-4);
   EXPECT_EQ(s->Text(), "0");
+  // Leaving the field clamps what was typed.
+  auto* other = new Edit(form, 10, 70, 80, 22, "");
+  form->Raise();
+  s->TextControl()->SetFocus();
+  testing::pumpFor(50);
+  s->SetText("999");
+  other->SetFocus();
+  testing::pumpFor(100);
+  EXPECT_EQ(wxWindow::FindFocus(), other);
+  EXPECT_EQ(s->Text(), "255");
   auto* free = new SpinEdit(form, 10, 40, 80, 22, 100, 5, 0, 0);
   free->SetValue(-50);
   EXPECT_EQ(free->Value(), -50);
