@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -356,14 +357,33 @@ TEST_F(Files, UnreadableConfigurationIsKeptAside) {
 }
 
 TEST_F(Files, ConfigurationPathFollowsWritableFolders) {
+  // Puts an environment variable back as it was when the test ends.
+  struct Env {
+    explicit Env(const char* n) : name(n), had(std::getenv(n) != nullptr), old(had ? std::getenv(n) : "") {}
+    ~Env() { had ? setenv(name, old.c_str(), 1) : unsetenv(name); }
+    const char* name;
+    bool had;
+    std::string old;
+  } xdg("XDG_CONFIG_HOME"), home("HOME");
+
   fs::path prog = dir / "bin" / "vodizov";
   fs::create_directories(prog.parent_path());
   EXPECT_EQ(DefaultConfigPath(prog), dir / "bin" / "vodizov.xml");
-  if (geteuid() != 0) {
+
+  // A folder nobody can write to (it does not exist, so even root cannot): $XDG_CONFIG_HOME,
+  // created when missing; a relative one is ignored in favour of ~/.config.
+  fs::path nowhere = dir / "missing" / "vodizov";
+  setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "xdg" / "vodizov.xml");
+  EXPECT_TRUE(fs::is_directory(dir / "xdg"));
+  setenv("XDG_CONFIG_HOME", "relative", 1);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "home" / ".config" / "vodizov.xml");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "home" / ".config" / "vodizov.xml");
+  if (geteuid() != 0) {  // root writes to any folder
     fs::permissions(prog.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
-    EXPECT_EQ(DefaultConfigPath(prog), dir / "xdg" / "vodizov.xml");
-    EXPECT_TRUE(fs::is_directory(dir / "xdg"));
+    EXPECT_EQ(DefaultConfigPath(prog), dir / "home" / ".config" / "vodizov.xml");
     fs::permissions(prog.parent_path(), fs::perms::owner_all);
   }
 }
