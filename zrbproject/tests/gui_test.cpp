@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "forms/testing.h"
 #include "imageio/bmp.h"
@@ -76,6 +77,21 @@ TEST_F(ZrbForm, EnterInAFieldPressesTheDefaultButton) {
   pumpFor(300);
   EXPECT_EQ(form->Img->Picture().width(), 300);
   EXPECT_EQ(form->GetSize(), wxSize(500, 500));
+}
+
+TEST_F(ZrbForm, CloseDuringARenderWaitsForItsEnd) {
+  form->Iter->SetValue(3000000);
+  wxWeakRef<TZorbica_FI> ref(form);
+  bool vetoed = false;
+  form->CallAfter([&] {
+    form->Close();
+    vetoed = ref.get() && form->Rendering();
+  });
+  form->Render->Click();
+  EXPECT_TRUE(vetoed);
+  pumpFor(200);
+  EXPECT_FALSE(ref.get());
+  form = new TZorbica_FI;  // for TearDown
 }
 
 TEST_F(ZrbForm, CanvasSizeSetsTheFormAndGreyStepsAreClamped) {
