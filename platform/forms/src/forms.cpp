@@ -1,11 +1,10 @@
 #include <wx/colordlg.h>
 #include <wx/filedlg.h>
-#include <wx/uilocale.h>
 
-#include <clocale>
 #include <new>
 
 #include "forms/forms.h"
+#include "wxglue/startup.h"
 
 namespace forms {
 
@@ -14,10 +13,7 @@ std::string str(const wxString& t) { return std::string(t.utf8_str()); }
 wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }
 paint::Color fromWx(const wxColour& c) { return paint::rgb(c.Red(), c.Green(), c.Blue()); }
 
-void initLocale() {
-  wxUILocale::UseDefault();
-  std::setlocale(LC_ALL, "");
-}
+void initLocale() { wxglue::startUp(); }
 
 // --- dialogs
 namespace {

@@ -1,7 +1,9 @@
 #include "forms/numbers.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 
@@ -18,10 +20,19 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+char decimalSeparatorOf(const char* localeName) {
+  // Asked of a locale object of its own: the process keeps LC_NUMERIC at "C" for the files it writes.
+  locale_t loc = newlocale(LC_NUMERIC_MASK, localeName, locale_t(0));
+  if (!loc) return '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+  char sep = radix && radix[0] == ',' ? ',' : '.';
+  freelocale(loc);
+  return sep;
+}
+
 char localeDecimalSeparator() {
-  const std::lconv* lc = std::localeconv();
-  if (lc && lc->decimal_point && lc->decimal_point[0] == ',') return ',';
-  return '.';
+  static const char sep = decimalSeparatorOf("");
+  return sep;
 }
 
 std::optional<int> parseInt(std::string_view text) {

@@ -1,6 +1,7 @@
 // Numbers as typed and the small file helpers.
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ TEST(Numbers, DecimalSeparatorOfEitherKind) {
       EXPECT_FALSE(parseFloat(bad, sep)) << bad;
   }
   EXPECT_EQ(formatFloat(2.5, ','), "2,5");
+  EXPECT_EQ(decimalSeparatorOf("C"), '.');
+  EXPECT_EQ(decimalSeparatorOf("no_SUCH.locale"), '.');
+  std::setlocale(LC_NUMERIC, "C");  // as the programs run: the user's separator is still found
+  EXPECT_EQ(localeDecimalSeparator(), decimalSeparatorOf(""));
   EXPECT_EQ(formatFloat(-3.7, '.'), "-3.7");
 }
 

@@ -25,7 +25,8 @@ std::string str(const wxString& text);
 wxColour toWx(paint::Color c);
 paint::Color fromWx(const wxColour& c);
 
-// Sets up the user's locale (messages and numbers) once at start-up.
+// The suite's common start-up (user's locale for texts, C numbers for files, image handlers), once
+// at start-up before any window.
 void initLocale();
 
 // --- dialogs: one service so tests can answer them without native windows.

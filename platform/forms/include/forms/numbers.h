@@ -8,7 +8,10 @@
 
 namespace forms {
 
-// The decimal separator of the C library's current numeric locale ('.' or ',').
+// The decimal separator ('.' or ',') of the named numeric locale ("" is the user's, from the
+// environment); '.' when the system does not know the name.
+char decimalSeparatorOf(const char* localeName);
+// The user's decimal separator, whatever LC_NUMERIC the process itself runs with.
 char localeDecimalSeparator();
 
 // A whole number in 32-bit range: optional blanks, an optional sign, decimal digits, optional blanks.
