@@ -1,0 +1,31 @@
+#pragma once
+// Kalmetra's resources: menus 128 and 129, accelerator table 128, toolbars 128 to 130, the string
+// table, the About dialog 100 and the panel dialogs 136 to 138, and the toolbar images.
+#include <vector>
+
+#include <wx/bitmap.h>
+
+#include "docview/resources.h"
+#include "docview/toolbar.h"
+
+namespace kalmetra::res {
+
+const docview::MenuDef& menuNoDocument();  // 128
+const docview::MenuDef& menuDocument();    // 129
+const std::vector<docview::Accel>& accelerators();
+const docview::StringTable& strings();
+
+const std::vector<docview::ToolbarButton>& toolbarMain();     // 128
+const std::vector<docview::ToolbarButton>& toolbarLattice();  // 129
+const std::vector<docview::ToolbarButton>& toolbarModes();    // 130
+wxBitmap toolbarImage(int command);
+
+const docview::DialogTemplate& aboutDialog();     // 100
+const docview::DialogTemplate& trianglePanel();   // 136
+const docview::DialogTemplate& quadPanel();       // 137
+const docview::DialogTemplate& hexagonPanel();    // 138
+
+constexpr int kIdGroupName = 1040, kIdUpdate = 1059;
+constexpr int kIdShapeEquilateral = 1048, kIdShapeRightIsosceles = 1050, kIdShapeRight = 1051;
+
+}  // namespace kalmetra::res

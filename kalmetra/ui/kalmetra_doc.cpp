@@ -1,0 +1,38 @@
+#include "kalmetra_doc.h"
+
+#include "core/state.h"
+#include "docview/view.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraDoc, wxDocument);
+
+CKalmetraDoc::CKalmetraDoc() = default;
+
+bool CKalmetraDoc::OnNewDocument() {
+  m_nToolState = kalmetra::toolstate::kNewDocument;
+  return docview::Document::OnNewDocument();
+}
+
+std::vector<std::uint8_t> CKalmetraDoc::storeFile() const {
+  std::vector<std::uint8_t> out;
+  m_grid.Store(out);
+  PutLE32(out, m_nToolState);
+  return out;
+}
+
+bool CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::size_t consumed = 0;
+  // the grid refuses damaged parts (sizes, group codes past the name table) and changes nothing
+  if (!m_grid.Load(bytes, 4, consumed, error)) return false;
+  if (consumed + 4 != bytes.size()) {
+    error = "the file does not end with the tool-state word";
+    return false;
+  }
+  m_nToolState = ReadLE32(bytes.data() + consumed);
+  return true;
+}
+
+void CKalmetraDoc::changed(wxView* sender, bool modified) {
+  if (modified) Modify(true);
+  UpdateAllViews(sender);
+  if (auto* v = dynamic_cast<docview::PaintView*>(sender)) v->redrawNow();
+}

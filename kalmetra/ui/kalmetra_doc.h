@@ -1,0 +1,23 @@
+#pragma once
+// CKalmetraDoc: one open pattern, its lattice model and the tool-state word.
+#include <cstdint>
+
+#include "docview/document.h"
+#include "kalmetra/grid.h"
+
+class CKalmetraDoc : public docview::Document {
+ public:
+  CKalmetraDoc();
+
+  std::uint32_t m_nToolState = 0;
+  CGrid m_grid;
+
+  bool OnNewDocument() override;
+  std::vector<std::uint8_t> storeFile() const override;
+  bool loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) override;
+
+  // Marks modified and repaints every view of the document (the sender at once).
+  void changed(wxView* sender, bool modified);
+
+  wxDECLARE_DYNAMIC_CLASS(CKalmetraDoc);
+};

@@ -1,0 +1,376 @@
+#include "kalmetra_frame.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/radiobut.h>
+#include <wx/stdpaths.h>
+#include <wx/uilocale.h>
+
+#include "core/panel_picture.h"
+#include "core/state.h"
+#include "docview/screen.h"
+#include "docview/services.h"
+#include "kalmetra_view.h"
+#include "resources.h"
+
+using namespace kalmetra;
+using namespace docview;
+
+// ---------------------------------------------------------------- panels
+
+CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
+    : wxPanel(parent, wxID_ANY), type_(type), dx_(this) {
+  const DialogTemplate& t = type == kTriangle ? res::trianglePanel() : type == kQuad ? res::quadPanel() : res::hexagonPanel();
+  SetSize(t.pixelSize());
+  SetMinSize(t.pixelSize());
+  // a small font keeps the labels inside the dialog-unit layout
+  SetFont(wxFont(wxFontInfo(7)));
+  createControls(this, t);
+  // the panel's controls take no idle-time updates: their enable states are what the panel's
+  // own handlers set
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {});
+  // the check boxes in template order are the mask bits in order
+  int bit = 0;
+  for (const Control& c : t.controls)
+    if (c.kind == ControlKind::CheckBox) ids_[std::size_t(bit++)] = c.id;
+  const auto& layout = panelLayout(type);
+  for (int b = 0; b < layout.boxes(); ++b) {
+    dx_.check(ids_[std::size_t(b)], m_box[b]);
+    Bind(wxEVT_CHECKBOX, [this, b](wxCommandEvent&) { OnBox(b); }, ids_[std::size_t(b)]);
+  }
+  dx_.text(res::kIdGroupName, m_strGroup);
+  if (type == kTriangle) {
+    dx_.radio({res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight}, m_nShape);
+    for (int id : {res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight})
+      Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnShape(); }, id);
+    enableShapeRadios(false);
+  }
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpdateLattice(); }, res::kIdUpdate);
+  Bind(wxEVT_PAINT, &CSymmetryPanel::onPaint, this);
+}
+
+TickSet CSymmetryPanel::ticks() const {
+  TickSet s = 0;
+  for (int b = 0; b < panelLayout(type_).boxes(); ++b)
+    if (m_box[b]) s |= TickSet(1) << b;
+  return s;
+}
+
+void CSymmetryPanel::setTicks(TickSet s) {
+  for (int b = 0; b < panelLayout(type_).boxes(); ++b) m_box[b] = (s >> b) & 1u;
+}
+
+void CSymmetryPanel::EnableByMask(unsigned mask) {
+  for (int b = 0; b < panelLayout(type_).boxes(); ++b)
+    if (wxWindow* w = FindWindow(ids_[std::size_t(b)])) w->Enable((mask >> b) & 1u);
+}
+
+void CSymmetryPanel::enableShapeRadios(bool on) {
+  for (int id : {res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight})
+    if (wxWindow* w = FindWindow(id)) w->Enable(on);
+}
+
+void CSymmetryPanel::enableUpdate(bool on) {
+  if (wxWindow* w = FindWindow(res::kIdUpdate)) w->Enable(on);
+}
+
+void CSymmetryPanel::repaintPicture() {
+  const wxSize s = GetClientSize();
+  RefreshRect(wxRect(0, kPanelPictureTop, s.x, std::max(0, s.y - kPanelPictureTop)));
+  Update();
+}
+
+void CSymmetryPanel::onPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  CMainFrame* f = mainFrame();
+  if (!f || !f->m_pActiveView) return;
+  const wxSize s = GetClientSize();
+  if (s.y <= kPanelPictureTop || s.x <= 0) return;
+  paint::Bitmap bmp(s.x, s.y - kPanelPictureTop);
+  const wxColour bg = GetBackgroundColour();
+  bmp.fill(paint::rgb(bg.Red(), bg.Green(), bg.Blue()));
+  paint::DC pdc(bmp);
+  pdc.setViewportOrg(0, -kPanelPictureTop);
+  pdc.setFont(paint::Font{"DejaVu Sans", 11});
+  drawPanelPicture(pdc, panelPicture(type_, f->m_pActiveView->m_ptWork));
+  blit(dc, bmp, 0, kPanelPictureTop);
+}
+
+void CSymmetryPanel::UpdateModeButtons() {
+  CMainFrame* f = mainFrame();
+  if (!f || !f->m_pActiveView) return;
+  CKalmetraView* v = f->m_pActiveView;
+  const auto b = modeButtons(type_, v->m_pGrid->m_nGroup);
+  if (!b) return;
+  for (int i = 0; i < 5; ++i) f->m_wndModeBar->setCommandAt(i, b->commands[std::size_t(i)]);
+  if (b->altQuadLayout) v->m_pGrid->m_bAltQuadLayout = *b->altQuadLayout;
+  const ModeState s = applyModeButtons(*b, {v->m_nEditMode, v->doc()->m_nToolState});
+  if (s.mode != v->m_nEditMode) {
+    f->m_wndModeBar->check(kCmdFreeMove, false);
+    f->m_wndModeBar->check(kCmdZoom, true);
+  }
+  v->m_nEditMode = s.mode;
+  v->doc()->m_nToolState = s.word;
+}
+
+void CSymmetryPanel::OnUpdateLattice() {
+  CMainFrame* f = mainFrame();
+  if (!f || !f->m_pActiveView) return;
+  CKalmetraView* v = f->m_pActiveView;
+  v->m_pGrid->m_bDirty = true;
+  v->OnLatticeCommand(type_);
+  v->m_pGrid->m_nAppliedGroup = v->m_pGrid->m_nGroup;
+  UpdateModeButtons();
+}
+
+void CSymmetryPanel::OnBox(int) {
+  CMainFrame* f = mainFrame();
+  if (!f || !f->m_pActiveView) {
+    UpdateData(false);  // no pattern to act on: the click changes nothing
+    return;
+  }
+  UpdateData(true);
+  EnableByMask(enabledBoxes(type_, ticks()));
+  UpdateData(false);
+  f->m_pActiveView->ClassifyGroup();
+  enableUpdate(f->m_pActiveView->m_nGenerators == panelLayout(type_).fullCount());
+}
+
+void CSymmetryPanel::OnShape() {
+  CMainFrame* f = mainFrame();
+  if (!f || !f->m_pActiveView) return;
+  UpdateData(true);
+  f->m_pActiveView->ClassifyGroup();
+}
+
+// ---------------------------------------------------------------- main frame
+
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : docview::MdiParentFrame(manager, "Kalmetra", res::strings()) {
+  wxRect normal;
+  bool maximised = false;
+  if (LoadWindowPlacement(normal, maximised)) {
+    SetSize(normal);
+    if (maximised) Maximize(true);
+  }
+  SetAcceleratorTable(buildAccelerators(res::accelerators()));
+  m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
+  m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);
+  m_wndModeBar = addToolBar(130, res::toolbarModes(), res::toolbarImage);
+  createStatusBar(wxString::FromUTF8("Pro nápovědu stiskni F1"));
+  m_wndTrianglePanel = new CSymmetryPanel(this, kTriangle);
+  m_wndQuadPanel = new CSymmetryPanel(this, kQuad);
+  m_wndHexagonPanel = new CSymmetryPanel(this, kHexagon);
+  const wxString caption = wxString::FromUTF8("Transformace");
+  addPanel(m_wndTrianglePanel, "panel136", caption);
+  addPanel(m_wndQuadPanel, "panel137", caption);
+  addPanel(m_wndHexagonPanel, "panel138", caption);
+  aui().GetPane(m_wndTrianglePanel).Hide();
+  aui().GetPane(m_wndHexagonPanel).Hide();
+  layout();
+  // the buttons of a new document's word 82
+  m_wndLatticeBar->check(kCmdToggleLattice, true);
+  m_wndLatticeBar->check(kCmdQuadLattice, true);
+  m_wndModeBar->check(kCmdFreeMove, true);
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
+}
+
+CSymmetryPanel* CMainFrame::panel(int t) const {
+  return t == kTriangle ? m_wndTrianglePanel : t == kQuad ? m_wndQuadPanel : t == kHexagon ? m_wndHexagonPanel : nullptr;
+}
+
+void CMainFrame::showPanelOf(kalmetra::LatticeType t) {
+  CSymmetryPanel* target = panel(t);
+  std::vector<CSymmetryPanel*> others;
+  for (int k : {1, 2, 3})
+    if (k != t) others.push_back(panel(k));
+  for (CSymmetryPanel* o : others)
+    if (isPanelShown(o) && isPanelFloating(o)) {
+      const wxRect r = panelScreenRect(o);
+      aui().GetPane(o).Dock().Right().Hide();
+      for (CSymmetryPanel* h : others) aui().GetPane(h).Hide();
+      const auto trunc = [](double v) { return int(std::trunc(v + 4.0 / 9.0)); };
+      aui().GetPane(target).Float().FloatingPosition(trunc(r.x - 2.0), trunc(r.y - 18.0)).Show();
+      layout();
+      m_nPanelType = t;
+      return;
+    }
+  for (CSymmetryPanel* o : others) aui().GetPane(o).Hide();
+  aui().GetPane(target).Show();
+  layout();
+  m_nPanelType = t;
+}
+
+bool CMainFrame::LoadWindowPlacement(wxRect& normal, bool& maximised) {
+  wxString value;
+  if (!wxConfigBase::Get()->Read("Settings/WindowPos", &value) || value.empty()) return false;
+  unsigned flags = 0, show = 0;
+  int mx, my, Mx, My, l, t, r, b;
+  char tail = 0;
+  const int n = std::sscanf(value.utf8_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &flags, &show, &mx, &my, &Mx,
+                            &My, &l, &t, &r, &b, &tail);
+  if (n != 10 || r <= l || b <= t) return false;
+  normal = wxRect(wxPoint(l, t), wxPoint(r - 1, b - 1));
+  maximised = show == 3 || (flags & 2);
+  return true;
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  const bool maximised = IsMaximized();
+  const wxRect r = maximised ? GetRect() : GetRect();
+  const wxString value = wxString::Format("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", maximised ? 2u : 0u, maximised ? 3u : 1u,
+                                          -1, -1, -1, -1, r.x, r.y, r.x + r.width, r.y + r.height);
+  wxConfigBase::Get()->Write("Settings/WindowPos", value);
+}
+
+void CMainFrame::onClose(wxCloseEvent& e) {
+  wxConfigBase::Get()->Write("General/BarState", aui().SavePerspective());
+  SaveWindowPlacement();
+  wxConfigBase::Get()->Flush();
+  e.Skip();  // the framework's close asks to save modified documents
+}
+
+// ---------------------------------------------------------------- About box
+
+CAboutDialog::CAboutDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(res::aboutDialog().caption)) {
+  SetClientSize(res::aboutDialog().pixelSize());
+  createControls(this, res::aboutDialog());
+}
+
+// ---------------------------------------------------------------- application
+
+namespace {
+
+class CKalmetraDocManager : public wxDocManager, public docview::CommandTarget {
+ public:
+  CKalmetraDocManager() : docview::CommandTarget(this) {
+    auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
+      declareHandled(id);
+      Bind(wxEVT_MENU, fn, static_cast<wxDocManager*>(this), id);
+      if (up) Bind(wxEVT_UPDATE_UI, up, static_cast<wxDocManager*>(this), id);
+    };
+    bind(kCmdFileNew, &wxDocManager::OnFileNew, &wxDocManager::OnUpdateFileNew);
+    bind(kCmdFileOpen, &wxDocManager::OnFileOpen, &wxDocManager::OnUpdateFileOpen);
+    bind(kCmdFileClose, &wxDocManager::OnFileClose, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateFileSave);
+    bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateFileSaveAs);
+    bind(kCmdPrint, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrintPreview, &wxDocManager::OnPreview, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
+    for (int i = 0; i < 4; ++i) bind(kCmdMruFirst + i, &wxDocManager::OnMRUFile, nullptr);
+  }
+  wxString MakeNewDocumentName() override { return wxString::Format("Kalme%d", ++counter_); }
+  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, kCmdMruFirst); }
+
+ private:
+  int counter_ = 0;
+};
+
+}  // namespace
+
+bool CKalmetraApp::OnInit() {
+  wxUILocale::UseDefault();
+  wxInitAllImageHandlers();
+  SetAppName("kalmetra");
+  SetAppDisplayName("Kalmetra");
+  openProfile("kalmetra");
+
+  manager_ = new CKalmetraDocManager;
+  new wxDocTemplate(manager_, "Kalmetra Files (*.kmt)", "*.kmt", "", "kmt", "Kalmetra.Document", "Kalmetra",
+                    wxCLASSINFO(CKalmetraDoc), wxCLASSINFO(CKalmetraView));
+  frame_ = new CMainFrame(manager_);
+  SetTopWindow(frame_);
+
+  wxMenuBar* noDoc = buildMenuBar(res::menuNoDocument(), res::strings());
+  wxMenuBar* withDoc = buildMenuBar(res::menuDocument(), res::strings());
+  // the recent files sit where the menus' "Recent File" placeholder stands: above "Konec"
+  manager_->FileHistoryUseMenu(noDoc->GetMenu(0));
+  manager_->FileHistoryUseMenu(withDoc->GetMenu(0));
+  manager_->FileHistoryLoad(*wxConfigBase::Get());
+  frame_->setMenus(noDoc, withDoc);
+  frame_->attachWindowMenu(withDoc->GetMenu(4));
+
+  onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
+  for (int id : {kCmdHelpIndex, kCmdHelpUsing, kCmdContextHelp, kCmdHelpFinder})
+    frame_->onCommand(id, [this] { openHelp(frame_); });
+  frame_->onCommand(kCmdAppExit, [this] { frame_->Close(); });
+  frame_->onCommand(kCmdNextPane, [] {});  // no splitter panes to switch
+  frame_->onCommand(kCmdPrevPane, [] {});
+  frame_->onCommand(kCmdViewToolbar, [this] {
+    for (auto* tb : {frame_->m_wndToolBar, frame_->m_wndLatticeBar, frame_->m_wndModeBar}) {
+      auto& pane = frame_->aui().GetPane(tb);
+      pane.Show(!pane.IsShown());
+    }
+    frame_->layout();
+  });
+  frame_->onUpdate(kCmdViewToolbar, [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
+  frame_->onCommand(kCmdViewStatusBar, [this] {
+    frame_->GetStatusBar()->Show(!frame_->GetStatusBar()->IsShown());
+    frame_->SendSizeEvent();
+  });
+  frame_->onUpdate(kCmdViewStatusBar, [this](wxUpdateUIEvent& e) { e.Check(frame_->GetStatusBar()->IsShown()); });
+  frame_->onCommand(kCmdWindowNew, [this] {
+    wxDocument* doc = manager_->GetCurrentDocument();
+    if (!doc) return;
+    if (wxView* v = doc->GetDocumentTemplate()->CreateView(doc, 0))
+      if (auto* pv = dynamic_cast<PaintView*>(v)) pv->ensureInitialUpdate();
+  });
+  frame_->DragAcceptFiles(true);
+  frame_->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+    for (int i = 0; i < e.GetNumberOfFiles(); ++i) manager_->CreateDocument(e.GetFiles()[i], wxDOC_SILENT);
+  });
+
+  registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
+                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str())});
+
+  // command line: none (a new document), FILE (open it), /p FILE (print it to FILE.pdf and end)
+  wxString open;
+  for (int i = 1; i < argc; ++i) {
+    const wxString a = argv[i];
+    if ((a == "/p" || a == "-p") && i + 1 < argc) printFile_ = argv[++i];
+    else if (!a.StartsWith("-")) open = a;
+  }
+  if (!printFile_.empty()) {
+    wxDocument* doc = manager_->CreateDocument(printFile_, wxDOC_SILENT);
+    if (!doc) return false;
+    wxFileName out(printFile_);
+    out.SetExt("pdf");
+    std::string error;
+    bool ok = false;
+    if (auto* v = dynamic_cast<CKalmetraView*>(doc->GetFirstView()))
+      ok = v->printToFile(std::string(out.GetFullPath().utf8_str()), error);
+    if (!ok) messageBox(wxString::FromUTF8("Tisk selhal: " + error), "Kalmetra");
+    manager_->CloseDocuments(true);
+    frame_->Destroy();  // with no window left the program ends
+    return ok;
+  }
+  frame_->Show();
+  if (!open.empty()) {
+    if (!manager_->CreateDocument(open, wxDOC_SILENT)) manager_->CreateNewDocument();
+  } else {
+    manager_->CreateNewDocument();
+  }
+  return true;
+}
+
+int CKalmetraApp::OnExit() {
+  if (manager_) {
+    manager_->FileHistorySave(*wxConfigBase::Get());
+    delete manager_;
+    manager_ = nullptr;
+  }
+  return wxApp::OnExit();
+}
+
+void CKalmetraApp::OnAppAbout() {
+  CAboutDialog dlg(frame_);
+  dlg.ShowModal();
+}

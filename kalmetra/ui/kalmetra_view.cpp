@@ -1,0 +1,462 @@
+#include "kalmetra_view.h"
+
+#include <cmath>
+
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+
+#include "core/state.h"
+#include "docview/services.h"
+#include "kalmetra_frame.h"
+
+using namespace kalmetra;
+
+wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraView, wxView);
+
+std::function<bool(std::string&)> CKalmetraView::s_chooseMotifFile;
+std::function<bool(paint::Color&)> CKalmetraView::s_chooseColour;
+
+namespace {
+bool validType(int t) { return t >= 1 && t <= 3; }
+void copyCell(const CGridCell& from, Cell& to, int n) {
+  for (int k = 0; k < n; ++k) to[std::size_t(k)] = from.pt[k];
+}
+void copyCell(const Cell& from, CGridCell& to, int n) {
+  for (int k = 0; k < n; ++k) to.pt[k] = from[std::size_t(k)];
+}
+int definingPoints(int type) { return type == LATTICE_TRIANGLE ? 3 : 4; }
+}  // namespace
+
+CKalmetraView::CKalmetraView() {
+  using docview::kCmdEditCopy;
+  using docview::kCmdEditPaste;
+  onCommand(kCmdToggleLattice, [this] { OnToggleLattice(); });
+  onCommand(kCmdColourCopies, [this] { OnColourCopies(); });
+  onCommand(kCmdLoadMotif, [this] { OnLoadMotif(); });
+  onCommand(kCmdTriangleLattice, [this] { OnLatticeCommand(kTriangle); });
+  onCommand(kCmdQuadLattice, [this] { OnLatticeCommand(kQuad); });
+  onCommand(kCmdHexagonLattice, [this] { OnLatticeCommand(kHexagon); });
+  for (int id : kModeCommands) onCommand(id, [this] { OnEditMode(); });
+  onCommand(kCmdTransparentColour, [this] { OnTransparentColour(); });
+  onCommand(kCmdEditCopy, [this] { OnEditCopy(); });
+  onCommand(kCmdEditPaste, [this] { OnEditPaste(); });
+  onUpdate(kCmdEditCopy, [this](wxUpdateUIEvent& e) { e.Enable(m_pGrid && m_pGrid->m_motif.HasMotif()); });
+  onUpdate(kCmdEditPaste, [](wxUpdateUIEvent& e) { e.Enable(docview::clipboardHasImage()); });
+}
+
+CMainFrame* CKalmetraView::frame() const { return mainFrame(); }
+
+CSymmetryPanel* CKalmetraView::panel() const {
+  CMainFrame* f = frame();
+  return f && m_pGrid ? f->panel(m_pGrid->m_nLatticeType) : nullptr;
+}
+
+bool CKalmetraView::OnCreate(wxDocument* d, long) {
+  CMainFrame* f = frame();
+  auto* child = new CChildFrame(d, this, f, d->GetUserReadableName());
+  createCanvas(child);
+  child->Show();
+  return true;
+}
+
+void CKalmetraView::onInitialUpdate() {
+  m_pGrid = &doc()->m_grid;
+  m_bDragging = false;
+  m_nEditMode = 0;
+  m_pGrid->m_fnRepaintPanel = [](int type) {
+    if (CMainFrame* f = mainFrame())
+      if (CSymmetryPanel* p = f->panel(type)) p->repaintPicture();
+  };
+  // the panels see the mask's ticks as activation loads them
+  m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
+  copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(m_pGrid->m_nLatticeType));
+  if (CSymmetryPanel* p = panel()) {
+    p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
+    p->UpdateData(false);
+    p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
+  }
+  m_pGrid->m_rcDraw = clientRect();
+  Activate(true);
+}
+
+void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
+  CMainFrame* f = frame();
+  if (!f || !m_pGrid) return;
+  if (!activate) {
+    if (f->m_pActiveView == this) f->m_pActiveView = nullptr;
+    return;
+  }
+  f->m_pActiveView = this;
+  CKalmetraDoc* d = doc();
+  const int t = m_pGrid->m_nLatticeType;
+  if (validType(t)) {
+    CSymmetryPanel* p = f->panel(t);
+    // a switch is told by the lattice type of the panel shown, whether or not it is visible
+    if (f->m_nPanelType != t) {
+      f->showPanelOf(kalmetra::LatticeType(t));
+      m_pGrid->m_bDirty = true;
+    }
+    copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(t));
+    p->setTicks(TickSet(m_pGrid->m_nEnableMask));
+    p->UpdateData(false);
+    p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
+    m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
+    p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
+    m_pGrid->m_nGroup = m_pGrid->m_nAppliedGroup;
+    p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
+    if (t == LATTICE_TRIANGLE) p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
+    p->UpdateData(false);
+    // the mode buttons always follow the applied group of the document now active
+    p->UpdateModeButtons();
+    p->repaintPicture();
+  }
+  const std::uint32_t word = d->m_nToolState;
+  for (const auto& b : toolstate::kButtons)
+    (b.modeBar ? f->m_wndModeBar : f->m_wndLatticeBar)->check(b.command, (word & b.bit) != 0);
+  // the mode in force follows the checked mode button
+  if (auto mode = toolstate::modeFromWord(word)) m_nEditMode = *mode;
+  m_pGrid->m_bShowLattice = (word & toolstate::kLatticeShown) != 0;
+  m_pGrid->m_bColourCopies = (word & toolstate::kColourCopies) != 0;
+  if (canvas()) canvas()->Refresh(false);
+}
+
+void CKalmetraView::onDraw(paint::DC& dc) {
+  if (!m_pGrid) return;
+  m_pGrid->m_rcDraw = clientRect();
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+  m_pGrid->Draw(dc, !m_bDragging, m_pGrid->m_nGroup);
+}
+
+void CKalmetraView::rebuildScreenCells() {
+  m_pGrid->m_rcDraw = clientRect();
+  switch (m_pGrid->m_nLatticeType) {
+    case LATTICE_TRIANGLE: m_pGrid->BuildTriangleCells(m_pGrid->m_nGroup); break;
+    case LATTICE_QUAD: m_pGrid->BuildQuadCells(m_pGrid->m_nGroup); break;
+    case LATTICE_HEXAGON: m_pGrid->BuildHexagonCells(m_pGrid->m_nGroup); break;
+    default: break;
+  }
+}
+
+void CKalmetraView::repaint(bool modified) { doc()->changed(this, modified); }
+
+// ---------------------------------------------------------------- classification and lattices
+
+void CKalmetraView::ClassifyGroup() {
+  const int t = m_pGrid->m_nLatticeType;
+  if (!validType(t)) return;
+  CSymmetryPanel* p = frame()->panel(t);
+  Cell model{};
+  copyCell(m_pGrid->m_cellModel, model, 4);
+  const Classification r = classify(kalmetra::LatticeType(t), p->ticks(), p->m_nShape, m_pGrid->m_nGroup, model, m_ptWork);
+  m_nGenerators = r.generators;
+  m_pGrid->m_nGroup = r.group;
+  if (!r.complete) {
+    p->m_strGroup.clear();
+    if (t == LATTICE_TRIANGLE) p->enableShapeRadios(false);
+    p->UpdateData(false);
+    return;
+  }
+  if (t == LATTICE_TRIANGLE) p->enableShapeRadios(r.shapeRadiosEnabled);
+  p->m_strGroup = wxString::FromUTF8(std::string(r.name));
+  m_ptWork = r.work;
+  p->repaintPicture();
+  p->UpdateData(false);
+}
+
+void CKalmetraView::OnLatticeCommand(kalmetra::LatticeType t) {
+  CMainFrame* f = frame();
+  CKalmetraDoc* d = doc();
+  const auto& def = latticeDefaults(t);
+  const bool isSwitch = m_pGrid->m_nLatticeType != t;
+  f->showPanelOf(t);
+  CSymmetryPanel* p = f->panel(t);
+  if (isSwitch) {
+    m_pGrid->m_nEnableMask = int(def.enableMask);
+    p->setTicks(def.enableMask);
+    p->UpdateData(false);
+    p->EnableByMask(def.enableMask);
+    m_nGenerators = def.generators;
+    p->enableUpdate(true);
+    m_pGrid->m_nAppliedGroup = m_pGrid->m_nGroup = def.group;
+    p->m_strGroup = wxString::FromUTF8(std::string(groupName(def.group)));
+    p->enableShapeRadios(t == kTriangle);
+    p->m_nShape = 0;
+    p->UpdateData(false);
+    p->UpdateModeButtons();
+    m_pGrid->m_bDirty = true;
+    for (int k = 0; k < (def.keepsP3 ? 3 : 4); ++k) m_ptWork[std::size_t(k)] = def.cell[std::size_t(k)];
+    if (t == kQuad) copyCell(def.cell, m_pGrid->m_cellModel, 4);
+  } else {
+    p->UpdateData(true);
+    m_pGrid->m_nEnableMask = int(p->ticks());
+  }
+  const auto ops = edgeOperations(t, p->ticks());
+  for (int e = 0; e < panelLayout(t).edges; ++e) m_pGrid->m_nEdgeOp[e] = ops[std::size_t(e)];
+  m_pGrid->SetLatticeType(t);
+  const int g = m_pGrid->m_nGroup;
+  if (t == kTriangle) copyCell(m_ptWork, m_pGrid->m_cellModel, 3);
+  else if (t == kHexagon) copyCell(m_ptWork, m_pGrid->m_cellModel, 4);
+  else if (g == 1 || g == 2) m_pGrid->m_bAltQuadLayout = false;
+  else if (g >= 3 && g <= 10) m_pGrid->m_bAltQuadLayout = false, copyCell(m_ptWork, m_pGrid->m_cellModel, 4);
+  else if (g == 13) m_pGrid->m_bAltQuadLayout = true, copyCell(m_ptWork, m_pGrid->m_cellModel, 4);
+  d->m_nToolState = toolstate::applyLattice(d->m_nToolState, t);
+  f->m_wndLatticeBar->check(def.command, true);
+  for (kalmetra::LatticeType o : {kTriangle, kQuad, kHexagon})
+    if (o != t) f->m_wndLatticeBar->check(latticeDefaults(o).command, false);
+  repaint(true);
+}
+
+// ---------------------------------------------------------------- motif, display, modes, colours
+
+void CKalmetraView::OnLoadMotif() {
+  CMainFrame* f = frame();
+  CKalmetraDoc* d = doc();
+  if (f->m_wndLatticeBar->isChecked(kCmdLoadMotif)) {
+    std::string path;
+    bool chosen = false;
+    if (s_chooseMotifFile) {
+      chosen = s_chooseMotifFile(path);
+    } else {
+      wxFileDialog dlg(f, wxString(), wxString(), wxString(), "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*",
+                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+      chosen = dlg.ShowModal() == wxID_OK;
+      if (chosen) path = std::string(dlg.GetPath().utf8_str());
+    }
+    if (!chosen) {
+      f->m_wndLatticeBar->check(kCmdLoadMotif, m_pGrid->m_motif.HasMotif());
+      return;
+    }
+    std::string error;
+    // a file that does not load leaves the old motif, the button and the word as they were
+    if (!m_pGrid->m_motif.LoadFromFile(path, &error)) {
+      f->m_wndLatticeBar->check(kCmdLoadMotif, m_pGrid->m_motif.HasMotif());
+      docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + error), "Kalmetra");
+      return;
+    }
+    m_pGrid->m_bDirty = true;
+    d->m_nToolState = toolstate::set(d->m_nToolState, toolstate::kMotif);
+    f->m_wndLatticeBar->check(kCmdLoadMotif, true);
+    repaint(true);
+  } else {
+    m_pGrid->m_motif.Clear();
+    d->m_nToolState = toolstate::clear(d->m_nToolState, toolstate::kMotif);
+    repaint(true);
+  }
+}
+
+void CKalmetraView::OnToggleLattice() {
+  CKalmetraDoc* d = doc();
+  const bool on = frame()->m_wndLatticeBar->isChecked(kCmdToggleLattice);
+  m_pGrid->m_bShowLattice = on;
+  d->m_nToolState = on ? toolstate::set(d->m_nToolState, toolstate::kLatticeShown)
+                       : toolstate::clear(d->m_nToolState, toolstate::kLatticeShown);
+  repaint(false);
+}
+
+void CKalmetraView::OnColourCopies() {
+  CKalmetraDoc* d = doc();
+  const bool on = frame()->m_wndLatticeBar->isChecked(kCmdColourCopies);
+  m_pGrid->m_bColourCopies = on;
+  d->m_nToolState = on ? toolstate::set(d->m_nToolState, toolstate::kColourCopies)
+                       : toolstate::clear(d->m_nToolState, toolstate::kColourCopies);
+  m_pGrid->m_bDirty = true;
+  repaint(true);
+}
+
+void CKalmetraView::OnEditMode() {
+  CMainFrame* f = frame();
+  for (int i = 0; i < 5; ++i) {
+    if (f->m_wndModeBar->commandAt(i) == kCmdModeOff) continue;
+    if (f->m_wndModeBar->isChecked(kModeCommands[std::size_t(i)])) {
+      m_nEditMode = i;
+      doc()->m_nToolState = toolstate::applyMode(doc()->m_nToolState, i);
+      return;
+    }
+  }
+}
+
+void CKalmetraView::OnTransparentColour() {
+  paint::Color c = m_pGrid->m_motif.m_crTransparent;
+  bool chosen = false;
+  if (s_chooseColour) {
+    chosen = s_chooseColour(c);
+  } else {
+    wxColourDialog dlg(frame());
+    if (dlg.ShowModal() == wxID_OK) {
+      const wxColour w = dlg.GetColourData().GetColour();
+      c = paint::rgb(w.Red(), w.Green(), w.Blue());
+      chosen = true;
+    }
+  }
+  if (!chosen) return;
+  m_pGrid->m_motif.m_crTransparent = c;
+  m_pGrid->m_bDirty = true;
+  // the colour is stored with the document, so closing must offer to save it
+  repaint(true);
+}
+
+// ---------------------------------------------------------------- clipboard and printing
+
+namespace {
+
+// Draws the pattern without lattice around P0 at `centre` of an off-screen picture, then puts the
+// model cell, the flags and the screen's cells back.
+struct OffscreenPattern {
+  CGrid& g;
+  CGridCell saved;
+  bool lattice;
+  OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre) : g(grid), saved(grid.m_cellModel), lattice(grid.m_bShowLattice) {
+    g.m_rcDraw = area;
+    const paint::PointD p0 = g.m_cellModel.pt[0];
+    for (int k = 0; k < 4; ++k)
+      g.m_cellModel.pt[k] = {g.m_cellModel.pt[k].x - p0.x + centre.x, g.m_cellModel.pt[k].y - p0.y + centre.y};
+    g.m_bShowLattice = false;
+    g.m_bDirty = true;
+  }
+  ~OffscreenPattern() {
+    for (int k = 0; k < 4; ++k) g.m_cellModel.pt[k] = saved.pt[k];
+    g.m_bShowLattice = lattice;
+    g.m_bDirty = true;
+  }
+};
+
+}  // namespace
+
+paint::Bitmap CKalmetraView::renderCopy() {
+  paint::Bitmap bmp(500, 500);
+  bmp.fill(m_pGrid->m_motif.m_crTransparent);
+  {
+    OffscreenPattern off(*m_pGrid, {0, 0, 500, 500}, {250, 250});
+    paint::DC dc(bmp);
+    auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+    auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+    m_pGrid->Draw(dc, true, m_pGrid->m_nGroup);
+  }
+  rebuildScreenCells();
+  return bmp;
+}
+
+void CKalmetraView::OnEditCopy() {
+  wxBusyCursor wait;
+  const paint::Bitmap bmp = renderCopy();
+  Dib dib = CMotifBitmap::BitmapToDib(&bmp);
+  if (!dib.empty()) docview::clipboardSetDib(dib);
+}
+
+void CKalmetraView::OnEditPaste() {
+  wxBusyCursor wait;
+  // the old motif stays unless the clipboard gives a usable one
+  const auto dib = docview::clipboardGetDib();
+  std::string error = "ve schránce není obrázek";
+  if (!dib || !m_pGrid->m_motif.LoadFromDib(*dib, &error)) {
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + error), "Kalmetra");
+    return;
+  }
+  doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
+  frame()->m_wndLatticeBar->check(kCmdLoadMotif, true);
+  m_pGrid->m_bDirty = true;
+  repaint(true);
+}
+
+// One page: the header, two rules and the picture, all laid out in one logical space 700 units
+// wide (one unit is page width / 700 device pixels), whatever the printer's resolution.
+void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
+  const double k = double(page.width()) / 700.0;
+  const auto px = [k](double units) { return int(std::lround(units * k)); };
+  paint::Font font{"DejaVu Sans", std::max(8, px(12))};
+  auto sel = dc.select(font);
+  const std::string header = "Vzorek vygenerovaný programem Kalmetra";
+  dc.setBkMode(paint::BkMode::Transparent);
+  dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header, paint::kAlignCenter | paint::kSingleLine);
+  const int thick = std::max(1, px(0.6));
+  dc.fillRect({page.left, px(46), page.right, px(46) + thick}, paint::Brush::solid(paint::kBlack));
+  dc.fillRect({page.left, px(48), page.right, px(48) + thick}, paint::Brush::solid(paint::kBlack));
+  const int top = 60;
+  const int hp = std::max(1, int(std::trunc(double(page.height()) / k)) - top - 20);
+  paint::Bitmap pic(600, hp);
+  pic.fill(paint::kWhite);
+  {
+    OffscreenPattern off(*m_pGrid, {0, 0, 600, hp}, {300, hp * 0.5});
+    paint::DC pdc(pic);
+    auto pen = pdc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+    auto brush = pdc.select(paint::Brush::solid(paint::kWhite));
+    m_pGrid->Draw(pdc, true, m_pGrid->m_nGroup);
+  }
+  rebuildScreenCells();
+  dc.stretchBlt(px(50), px(top), px(600), px(hp), pic, 0, 0, 600, hp, paint::Rop::SrcCopy);
+}
+
+bool CKalmetraView::printToFile(const std::string& path, std::string& error) {
+  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
+  page.fill(paint::kWhite);
+  paint::DC dc(page);
+  onPrint(dc, {0, 0, page.width(), page.height()});
+  return docview::writePdf(path, {&page}, error);
+}
+
+// ---------------------------------------------------------------- mouse editing
+
+void CKalmetraView::onLButtonDown(paint::Point p) {
+  if (!m_pGrid || !m_pGrid->m_bShowLattice) return;
+  const int t = m_pGrid->m_nLatticeType;
+  if (!validType(t)) return;
+  m_ptGrabOffset = p;
+  m_ptCursorStart = wxGetMousePosition();
+  rebuildScreenCells();
+  CGridCell* cell = m_pGrid->HitTestVertex(p.x, p.y);
+  if (!cell) return;
+  Cell pts = m_ptDragStart;
+  copyCell(*cell, pts, definingPoints(t));
+  // a vertex that is none of the handles (a triangle cell's fourth point) starts no drag
+  const int handle = findHandle(kalmetra::LatticeType(t), p, pts);
+  if (handle == 0) return;
+  m_ptDragStart = pts;
+  m_bDragging = true;
+  m_nHandle = handle;
+  m_dStartAngle = cursorAngle({double(p.x), double(p.y)}, cellCentre(kalmetra::LatticeType(t), pts));
+  m_ptGrabOffset = grabOffset(p, handleVertex(kalmetra::LatticeType(t), pts, handle));
+}
+
+void CKalmetraView::onMouseMove(paint::Point p) {
+  if (!m_bDragging) return;
+  const int t = m_pGrid->m_nLatticeType;
+  if (!validType(t)) return;
+  DragInput in;
+  in.type = kalmetra::LatticeType(t);
+  in.mode = m_nEditMode;
+  in.handle = m_nHandle;
+  in.group = m_pGrid->m_nGroup;
+  in.start = m_ptDragStart;
+  in.m = {double(p.x - m_ptGrabOffset.x), double(p.y - m_ptGrabOffset.y)};
+  in.point = {double(p.x), double(p.y)};
+  in.startAngle = m_dStartAngle;
+  in.draw = clientRect();
+  const int n = definingPoints(t);
+  if (const auto cell = dragCell(in)) {
+    m_ptWork = *cell;
+    copyCell(m_ptWork, m_pGrid->m_cellModel, n);
+    m_ptCursorStart = wxGetMousePosition();
+    redrawNow();
+  } else {
+    copyCell(m_pGrid->m_cellModel, m_ptWork, n);
+    if (canvas() && canvas()->HasCapture() == false) {
+      const wxPoint back = canvas()->ScreenToClient(m_ptCursorStart);
+      canvas()->WarpPointer(back.x, back.y);
+    }
+  }
+}
+
+void CKalmetraView::onLButtonUp(paint::Point) {
+  if (!m_bDragging) return;
+  m_bDragging = false;
+  CGridCell& c = m_pGrid->m_cellModel;
+  if (m_pGrid->m_nLatticeType == LATTICE_TRIANGLE)
+    c.pt[3] = {c.pt[1].x - c.pt[0].x + c.pt[2].x, c.pt[1].y - c.pt[0].y + c.pt[2].y};
+  paint::PointD a = c.pt[0], b = c.pt[1], cc = c.pt[2];
+  if (m_pGrid->m_nLatticeType == LATTICE_HEXAGON) CGrid::HexagonMotifBox(c.pt, a, b, cc);
+  m_pGrid->m_motif.BuildVariants(a, b, cc, m_pGrid->m_nGroup, m_pGrid->m_nEdgeOp[0], m_pGrid->m_nEdgeOp[1],
+                                 m_pGrid->m_nEdgeOp[2], c.pt, m_pGrid->m_bColourCopies);
+  repaint(true);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// CKalmetraView: draws the pattern, pushes its document's state into the shared panels and
+// toolbars on activation, and carries the motif, display, mode, colour, clipboard, lattice and
+// mouse-editing commands.
+#include <functional>
+#include <string>
+
+#include "core/mouse_edit.h"
+#include "core/symmetry.h"
+#include "docview/view.h"
+#include "kalmetra_doc.h"
+
+class CMainFrame;
+class CSymmetryPanel;
+
+class CKalmetraView : public docview::PaintView {
+ public:
+  CKalmetraView();
+
+  CGrid* m_pGrid = nullptr;
+  int m_nEditMode = 0;
+  int m_nGenerators = 0;
+  kalmetra::Cell m_ptWork{};
+  kalmetra::Cell m_ptDragStart{};
+  bool m_bDragging = false;
+  paint::Point m_ptGrabOffset{};
+  wxPoint m_ptCursorStart{};
+  double m_dStartAngle = 0;
+  int m_nHandle = 0;
+
+  CKalmetraDoc* doc() const { return static_cast<CKalmetraDoc*>(GetDocument()); }
+
+  bool OnCreate(wxDocument* doc, long flags) override;
+  void onInitialUpdate() override;
+  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+  void onDraw(paint::DC& dc) override;
+  void onPrint(paint::DC& dc, paint::Rect page) override;
+  void onLButtonDown(paint::Point p) override;
+  void onMouseMove(paint::Point p) override;
+  void onLButtonUp(paint::Point p) override;
+
+  void ClassifyGroup();
+  void OnLatticeCommand(kalmetra::LatticeType t);
+  void OnLoadMotif();
+  void OnToggleLattice();
+  void OnColourCopies();
+  void OnEditMode();
+  void OnTransparentColour();
+  void OnEditCopy();
+  void OnEditPaste();
+
+  // Renders the printed page into a PDF file without a dialog.
+  bool printToFile(const std::string& path, std::string& error);
+  // The picture the clipboard gets: 500 x 500 around the model cell's P0.
+  paint::Bitmap renderCopy();
+
+  // Tests answer the file and colour dialogs here.
+  static std::function<bool(std::string& path)> s_chooseMotifFile;
+  static std::function<bool(paint::Color& c)> s_chooseColour;
+
+ private:
+  CMainFrame* frame() const;
+  CSymmetryPanel* panel() const;
+  // Sets the drawing rectangle to this view's window and builds its cells (hit tests and other
+  // views drawing in between see this view's cells).
+  void rebuildScreenCells();
+  void repaint(bool modified);
+
+  wxDECLARE_DYNAMIC_CLASS(CKalmetraView);
+};

@@ -1,0 +1,3 @@
+#include "kalmetra_frame.h"
+
+wxIMPLEMENT_APP(CKalmetraApp);
