@@ -1,9 +1,12 @@
 #include "core/postscript.h"
 
+#include "archive/atomic_save.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace drovani2 {
 
@@ -14,13 +17,15 @@ constexpr double kByte = 0.00392156862745098;  // 1 / 255
 constexpr double kDegrees = 57.29577951308232;
 }  // namespace
 
-PostScriptWriter::~PostScriptWriter() {
-  if (m_file) std::fclose(m_file);
-}
+PostScriptWriter::PostScriptWriter() = default;
+PostScriptWriter::~PostScriptWriter() = default;  // an unfinished file is removed, the old one kept
 
 bool PostScriptWriter::Open(const std::string& path) {
-  m_file = std::fopen(path.c_str(), "wb");
-  if (!m_file) return false;
+  try {
+    m_out = std::make_unique<archive::AtomicFile>(path);
+  } catch (const archive::Error&) {
+    return false;
+  }
   m_failed = false;
   Put("%!PS-Adobe-2.0\n");
   Put("/m {newpath moveto} bind def\n/l {lineto} bind def\n/cp {closepath} bind def\n"
@@ -30,7 +35,7 @@ bool PostScriptWriter::Open(const std::string& path) {
 }
 
 void PostScriptWriter::Put(const char* text) {
-  if (m_file && std::fputs(text, m_file) < 0) m_failed = true;
+  if (m_out && std::fputs(text, m_out->file()) < 0) m_failed = true;
 }
 
 void PostScriptWriter::Number(double v) {
@@ -101,11 +106,18 @@ double PostScriptWriter::ArcAngle(const CVertex& k1, const CVertex& k2, const CV
 }
 
 bool PostScriptWriter::Finish() {
-  if (!m_file) return false;
+  if (!m_out) return false;
   Put("showpage\n");
-  const bool closed = std::fclose(m_file) == 0;
-  m_file = nullptr;
-  return closed && !m_failed;
+  bool ok = !m_failed;
+  if (ok) {
+    try {
+      m_out->commit();
+    } catch (const archive::Error&) {
+      ok = false;
+    }
+  }
+  m_out.reset();
+  return ok;
 }
 
 }  // namespace drovani2

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "core/document.h"
 #include "geometry_check.h"
@@ -104,6 +105,47 @@ TEST(Patches, EveryPatchIsMadeOfTrueHalfTilesAndDeflatesByTheRule) {
         ASSERT_NEAR(Dist(t.m_C, t.m_A), side, side * tol);
       }
       list.swap(next);
+    }
+  }
+}
+
+// Which side of the line pq the point v lies on (positive, negative or about zero).
+double Side(const CVertex& p, const CVertex& q, const CVertex& v) {
+  return (q.m_x - p.m_x) * (v.m_y - p.m_y) - (q.m_y - p.m_y) * (v.m_x - p.m_x);
+}
+bool StrictlyInside(const CTriangle& t, const CVertex& v, double eps) {
+  const double s1 = Side(t.m_A, t.m_B, v), s2 = Side(t.m_B, t.m_C, v), s3 = Side(t.m_C, t.m_A, v);
+  return (s1 > eps && s2 > eps && s3 > eps) || (s1 < -eps && s2 < -eps && s3 < -eps);
+}
+
+TEST(Patches, HalvesPairUpIntoTilesThatDoNotOverlap) {
+  for (const PatchCase& pc : kPatches) {
+    SCOPED_TRACE(pc.name);
+    CDrovani2Doc doc(nullptr);
+    doc.InsertPrototile(pc.which);
+    const TriangleList list = doc.Current();
+    const double tol = 1e-3;  // page units; the kite is snapped to whole ones
+    // Rows 2k and 2k + 1 are the two mirror halves of one tile: same axis, C on either side.
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+      const CTriangle &h = list[i], &g = list[i + 1];
+      EXPECT_EQ(h.m_nKind, g.m_nKind) << i;
+      EXPECT_NEAR(Dist(h.m_A, g.m_A), 0, tol) << i;
+      EXPECT_NEAR(Dist(h.m_B, g.m_B), 0, tol) << i;
+      EXPECT_LT(Side(h.m_A, h.m_B, h.m_C) * Side(h.m_A, h.m_B, g.m_C), 0) << i;
+      const CVertex foot((h.m_C.m_x + g.m_C.m_x) / 2, (h.m_C.m_y + g.m_C.m_y) / 2);
+      EXPECT_NEAR(Side(h.m_A, h.m_B, foot) / Dist(h.m_A, h.m_B), 0, tol) << i;
+    }
+    // No half covers a point well inside another one (its centroid, points near its corners).
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const CTriangle& t = list[i];
+      const CVertex g((t.m_A.m_x + t.m_B.m_x + t.m_C.m_x) / 3, (t.m_A.m_y + t.m_B.m_y + t.m_C.m_y) / 3);
+      std::vector<CVertex> probes{g};
+      for (const CVertex* v : {&t.m_A, &t.m_B, &t.m_C})
+        probes.emplace_back(v->m_x + (g.m_x - v->m_x) * 0.1, v->m_y + (g.m_y - v->m_y) * 0.1);
+      for (std::size_t j = 0; j < list.size(); ++j) {
+        if (j == i) continue;
+        for (const CVertex& p : probes) EXPECT_FALSE(StrictlyInside(list[j], p, 1.0)) << i << " in " << j;
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/tiling_painter.h"
@@ -366,8 +367,39 @@ TEST(PostScript, UnwritableFileIsReportedAndThePaintGoesOn) {
   EXPECT_EQ(doc.m_bExportPostScript, 0);
   EXPECT_NE(message.find("/nonexistent-folder/x.ps"), std::string::npos);
   EXPECT_GT(cv.Count(paint::kBlack), 100);
-  // The lock was released: a deflation can still finish its exchange.
-  auto lock = doc.Lock();
+  // The lock was released: another thread (a finishing worker) can take it.
+  bool locked = false;
+  std::thread([&] {
+    auto lock = doc.Lock();
+    locked = true;
+  }).join();
+  EXPECT_TRUE(locked);
+}
+
+TEST(PostScript, AnExportReplacesTheOldFileOnlyWhenComplete) {
+  TempDir dir;
+  const std::string path = dir.File("old.ps");
+  testing::WriteBytes(path, {'o', 'l', 'd', '\n'});
+  {
+    PostScriptWriter ps;
+    ASSERT_TRUE(ps.Open(path));
+    ps.Line(CVertex(0, 0), CVertex(100, 100), 0);
+    EXPECT_EQ(Lines(path), std::vector<std::string>{"old"});  // still the old file while writing
+  }  // abandoned halfway (a paint that could not finish): nothing replaces the old file
+  EXPECT_EQ(Lines(path), std::vector<std::string>{"old"});
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);  // and no temporary file is left behind
+
+  CDrovani2Doc doc(nullptr);
+  doc.InsertPrototile(Prototile::Kite);
+  doc.RequestPostScriptExport(path);
+  Canvas cv(100, 100, 100);
+  TilingPainter(doc).OnDraw(cv.dc, cv.client);
+  const auto lines = Lines(path);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "%!PS-Adobe-2.0");
+  EXPECT_EQ(lines.back(), "showpage");
 }
 
 TEST(Painting, EmptyTilingDrawsNothingAndCompletesExports) {
