@@ -48,10 +48,10 @@ bool CGrid::Inside(const DPoint& p) const {
 // Areas under 1000 pixels high use the packing 1000 x + y; taller ones a factor beyond any height,
 // so that distinct cells of a tall area never share a key.
 std::int64_t CGrid::CellKey(const DPoint& c) const {
-  double k = m_rcDraw.height() < 990 ? 1000.0 * c.x + c.y : 4194304.0 * c.x + c.y;
+  double k = m_rcDraw.height() < 1000 ? 1000.0 * c.x + c.y : 4194304.0 * c.x + c.y;
   if (!(std::fabs(k) < 9e15)) return INT64_MIN;
   std::int64_t key = std::int64_t(k);
-  return m_rcDraw.height() < 990 ? std::int64_t(std::uint32_t(key)) : key;
+  return m_rcDraw.height() < 1000 ? std::int64_t(std::uint32_t(key)) : key;
 }
 
 namespace {
@@ -103,7 +103,7 @@ std::uint32_t CGrid::TriangleKey(const DPoint& p, const DPoint& q, const DPoint&
 std::int64_t CGrid::TriKey(const DPoint& p, const DPoint& q, const DPoint& r) const {
   TriKeyPoint k;
   if (!TriangleKeyPoint(p, q, r, k)) return INT64_MIN;
-  if (m_rcDraw.height() < 990) return TriangleKey(p, q, r);
+  if (m_rcDraw.height() < 1000) return TriangleKey(p, q, r);
   return (k.x + 5) * 4194304LL + (k.y + 5);
 }
 

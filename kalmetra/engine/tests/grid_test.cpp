@@ -140,6 +140,29 @@ TEST(QuadBuilder, InclusionTestRoundsWithFourNinths) {
   EXPECT_NE(g.m_cellModel.links[2], nullptr);
 }
 
+// Areas 1000 pixels high or more: cells 40 rows apart whose centres differ by (1, -1000) would
+// share the key 1000 x + y; every cell wholly inside must still be built, each exactly once.
+TEST(QuadBuilder, TallAreaBuildsEveryCellOnce) {
+  CGrid g;
+  g.m_rcDraw = {0, 0, 500, 1200};
+  SetQuad(g, {5, 5}, {46, 5}, {6, 30});  // u = (41, 0), v = (1, 25): u - 40 v = (1, -1000)
+  g.BuildQuadCells(1);
+  auto inside = [](double x, double y) {
+    const int px = int(x + 0.4444444444444444), py = int(y + 0.4444444444444444);  // toward zero
+    return px >= 0 && px < 500 && py >= 0 && py < 1200;
+  };
+  std::set<std::pair<long, long>> expected;
+  for (int n = -60; n <= 60; ++n)
+    for (int m = -30; m <= 30; ++m) {
+      const double x = 5 + 41 * m + n, y = 5 + 25 * n;
+      if (inside(x, y) && inside(x + 41, y) && inside(x + 1, y + 25) && inside(x + 42, y + 25))
+        expected.insert({std::lround(x), std::lround(y)});
+    }
+  std::set<std::pair<long, long>> built;
+  for (auto* c : Active(g)) EXPECT_TRUE(built.insert({std::lround(c->pt[0].x), std::lround(c->pt[0].y)}).second);
+  EXPECT_EQ(built, expected);
+}
+
 TEST(QuadBuilder, CrampedCellStopsAtTheCellCap) {
   CGrid g;
   g.m_rcDraw = {0, 0, 1920, 1080};
