@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <new>
+#include <system_error>
 
 namespace drovani2 {
 
@@ -99,7 +100,15 @@ bool CDrovani2Doc::OnDeflate() {
   m_hAckEvent.Reset();
   m_bWorkerBusy = 1;
   const std::uint64_t generation = ++m_nGeneration;
-  m_worker = std::thread(&CDrovani2Doc::DeflateThreadProc, this, generation);
+  try {
+    m_worker = std::thread(&CDrovani2Doc::DeflateThreadProc, this, generation);
+  } catch (const std::system_error&) {
+    // No worker will ever acknowledge a stop: back to idle, or the next command would wait forever.
+    m_bWorkerBusy = 0;
+    m_bDeflateEnabled = 1;
+    Message("The tiling cannot be deflated now: no worker thread could be started.");
+    return false;
+  }
   return true;
 }
 

@@ -3,13 +3,16 @@
 #include "archive/atomic_save.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace drovani2 {
 
@@ -156,22 +159,45 @@ DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw DvxError("Cannot open the file " + path + ".");
-  std::vector<std::uint8_t> bytes(size);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::vector<std::uint8_t> ReadDvxBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw DvxError("Cannot open the file " + path + ".");
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    got += std::size_t(k);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw DvxError("Cannot open the file " + path + ".");
+  const std::uint64_t size = std::uint64_t(st.st_size);
+  std::vector<std::uint8_t> bytes;
+  // Reads up to `want` bytes in all; false when the file ended first.
+  auto readTo = [&](std::uint64_t want) {
+    const std::size_t from = bytes.size();
+    bytes.resize(std::size_t(want));
+    std::size_t got = from;
+    while (got < bytes.size()) {
+      const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (k < 0 && errno == EINTR) continue;
+      if (k < 0) throw DvxError("Cannot read the file " + path + ".");
+      if (k == 0) break;
+      got += std::size_t(k);
+    }
+    bytes.resize(got);
+    return got == want;
+  };
+  // Only what the count says is read (and never more than the file holds), so a huge file with a
+  // small count costs no memory.
+  readTo(std::min<std::uint64_t>(size, kDvxHeaderSize + 6));
+  if (bytes.size() < kDvxHeaderSize + 2) return bytes;  // the decoder reports the short file
+  std::uint64_t header = kDvxHeaderSize + 2;
+  std::uint64_t n = std::uint64_t(bytes[120]) | std::uint64_t(bytes[121]) << 8;
+  if (n == 0xFFFF) {
+    if (bytes.size() < kDvxHeaderSize + 6) return bytes;
+    header += 4;
+    n = std::uint64_t(bytes[122]) | std::uint64_t(bytes[123]) << 8 | std::uint64_t(bytes[124]) << 16 |
+        std::uint64_t(bytes[125]) << 24;
   }
-  ::close(fd);
-  bytes.resize(got);
+  readTo(std::min(size, std::max<std::uint64_t>(header + n * kDvxRecordSize, bytes.size())));
   return bytes;
 }
 
@@ -195,7 +221,12 @@ void CDrovani2Doc::SaveDvx(const std::string& path) const {
 }
 
 void CDrovani2Doc::LoadDvx(const std::string& path) {
-  DvxContent content = DecodeDvx(ReadWholeFile(path));
+  DvxContent content;
+  try {
+    content = DecodeDvx(ReadDvxBytes(path));
+  } catch (const std::bad_alloc&) {  // a file far larger than any tiling that fits in memory
+    throw DvxError("There is not enough memory to open the file " + path + ".");
+  }
   ApplyLoaded(content.settings, content.current, std::move(content.triangles));
 }
 

@@ -36,6 +36,7 @@ DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes);
 
 // Writes a temporary file beside path and renames it over path; throws DvxError.
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);  // throws DvxError
+// The bytes of a file up to the end of the records its count announces; throws DvxError.
+std::vector<std::uint8_t> ReadDvxBytes(const std::string& path);
 
 }  // namespace drovani2

@@ -235,14 +235,40 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
   }
 }
 
+TEST(DvxFile, AHugeFileIsReadOnlyAsFarAsItsCountGoes) {
+  TempDir dir;
+  CDrovani2Doc source(nullptr);
+  source.InsertPrototile(Prototile::Star);
+  source.SaveDvx(dir.File("star.dvx"));
+  auto bytes = ReadBytes(dir.File("star.dvx"));
+  ASSERT_EQ(bytes.size(), 922u);
+  // A terabyte of zeros after the ten records (sparse: no disk space), far beyond memory.
+  const std::string path = dir.File("huge.dvx");
+  WriteBytes(path, bytes);
+  std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
+  CDrovani2Doc doc(nullptr);
+  doc.InsertPrototile(Prototile::Ace);
+  doc.LoadDvx(path);
+  EXPECT_EQ(doc.Current(), source.Current());
+  // The same with a count of zero triangles and a damaged set: a message, the document kept.
+  PutU32(bytes, 0, 0);
+  bytes.resize(122);
+  bytes[120] = bytes[121] = 0;
+  WriteBytes(path, bytes);
+  std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
+  EXPECT_THROW(doc.LoadDvx(path), DvxError);
+  EXPECT_EQ(doc.CurrentCount(), 10u);
+}
+
 TEST(DvxFile, MissingFilesAndFoldersGiveAMessage) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Ace);
   EXPECT_THROW(doc.LoadDvx(dir.File("none.dvx")), DvxError);
+  EXPECT_THROW(doc.LoadDvx(dir.path().string()), DvxError);  // a folder
   EXPECT_THROW(doc.SaveDvx(dir.File("no/such/folder/a.dvx")), DvxError);
   EXPECT_EQ(doc.CurrentCount(), 6u);
-  // A failed save leaves no temporary files behind and the previous file whole.
+  // Saving over a file replaces it and leaves no temporary file behind.
   doc.SaveDvx(dir.File("a.dvx"));
   const auto before = ReadBytes(dir.File("a.dvx"));
   doc.InsertPrototile(Prototile::Sun);
