@@ -31,6 +31,7 @@ struct Combination {
   int lattice, group, ops[4];
   int shape;     // triangle panel's shape radio for M M M
   int rotation;  // order of the group's largest rotation
+  bool mirrored = false;  // the model cell drawn the other way round (clockwise on screen)
 };
 
 void PrintTo(const Combination& c, std::ostream* os) { *os << c.name; }
@@ -131,6 +132,10 @@ void ShapeModelCell(CGrid& g, const Combination& c) {
       W[3] = Sub(p[2], Turn(Sub(p[1], p[2]), 60));
     }
   }
+  // A cell edited into its mirror image runs clockwise: its turned copies must turn the other way.
+  if (c.mirrored && c.lattice == 2) std::swap(W[1], W[2]);
+  if (c.mirrored && c.lattice == 3)
+    for (int j = 0; j < 4; ++j) W[j].x = 460 - W[j].x;
 }
 
 // A motif without any symmetry: every pixel's colour tells where in the motif it lies.
@@ -326,6 +331,26 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
   }
   EXPECT_LT(lowest, 0.08) << c.name << " under rotation by 360/" << c.rotation;
 }
+
+// The quadrilateral and hexagon combinations once more on mirrored model cells.
+static std::vector<Combination> MirroredCombinations() {
+  std::vector<Combination> out;
+  for (Combination c : AllCombinations())
+    if (c.lattice != 1) {
+      c.mirrored = true;
+      c.name += " mirrored";
+      out.push_back(c);
+    }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(MirroredCells, AllowedCombinations, ::testing::ValuesIn(MirroredCombinations()),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n + "_" + std::to_string(info.index);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Panels, AllowedCombinations, ::testing::ValuesIn(AllCombinations()),
                          [](const auto& info) {
