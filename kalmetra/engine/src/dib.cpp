@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "imageio/dib.h"
@@ -269,6 +270,9 @@ bool CMotifBitmap::LoadFromFile(const std::string& path, std::string* error) {
     if (error) *error = why;
     return false;
   };
+  // Only a regular file: opening a pipe would wait for a writer, a folder has no length.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return fail("Soubor nelze otevřít.");
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("Soubor nelze otevřít.");
   in.seekg(0, std::ios::end);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "archive/atomic_save.h"
 #include "kalmetra/grid.h"
 
@@ -147,6 +149,14 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
     EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << c.name;
   }
   EXPECT_FALSE(m.LoadFromFile((dir / "missing.bmp").string(), &err));
+  // A folder or a named pipe is refused at once, not read (a pipe would wait for a writer).
+  ASSERT_EQ(mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  for (const char* name : {"", "pipe.bmp"}) {
+    err.clear();
+    EXPECT_FALSE(m.LoadFromFile((dir / name).string(), &err)) << name;
+    EXPECT_EQ(err, "Soubor nelze otevřít.") << name;
+    EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << name;
+  }
   std::filesystem::remove_all(dir);
 }
 
