@@ -226,12 +226,81 @@ bool circle_of(const RenderContext& ctx, const Vec3& p, double wx, double wy, co
     return true;
 }
 
+// The midpoint walk of one radius as a table: x at each step y = 0, 1, ... (x never grows).
+std::vector<int> ring_steps(int r)
+{
+    std::vector<int> xs;
+    int x = r, y = 0, e = -r;
+    do {
+        xs.push_back(x);
+        e += 2 * y;
+        ++y;
+        if (e >= 0) {
+            --x;
+            e -= 2 * x;
+        }
+    } while (y <= x);
+    return xs;
+}
+
+// Radii up to this size are walked from tables; larger ones walk the whole ring in every band.
+constexpr int max_tabled_radius = 4096;
+
+// The part of a ring that falls in rows [row0, row1), from its step table. Every step's eight pixels
+// lie on four rows, cy + y, cy - y, cy + x and cy - x; y grows and x shrinks along the walk, so the
+// steps of each row family inside the band form one run, and only those are visited. Within a ring
+// every pixel gets the same colour, so the order of its own hits does not matter.
+std::uint16_t ring_in_band(std::uint16_t* buffer, int width, int row0, int row1, int cx, int cy,
+                           const std::vector<int>& xs, const Increment& inc, std::uint16_t largest)
+{
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 3;
+    auto hit = [&](int px, int py) {
+        if (px >= 0 && px < width)
+            largest = std::max(largest, blend_pixel(buffer + py * row + static_cast<std::ptrdiff_t>(px) * 3, inc));
+    };
+    const int steps = static_cast<int>(xs.size());
+    for (int k = std::max(0, row0 - cy), end = std::min(steps, row1 - cy); k < end; ++k) {
+        hit(cx + xs[k], cy + k);
+        hit(cx - xs[k], cy + k);
+    }
+    for (int k = std::max(0, cy - row1 + 1), end = std::min(steps, cy - row0 + 1); k < end; ++k) {
+        hit(cx - xs[k], cy - k);
+        hit(cx + xs[k], cy - k);
+    }
+    // Steps whose x lies in [lo, hi].
+    auto run = [&](int lo, int hi, auto&& draw) {
+        const auto first = std::partition_point(xs.begin(), xs.end(), [hi](int v) { return v > hi; });
+        const auto last = std::partition_point(first, xs.end(), [lo](int v) { return v >= lo; });
+        for (auto it = first; it != last; ++it)
+            draw(static_cast<int>(it - xs.begin()), *it);
+    };
+    run(row0 - cy, row1 - cy - 1, [&](int k, int x) {
+        hit(cx + k, cy + x);
+        hit(cx - k, cy + x);
+    });
+    run(cy - row1 + 1, cy - row0, [&](int k, int x) {
+        hit(cx - k, cy - x);
+        hit(cx + k, cy - x);
+    });
+    return largest;
+}
+
+// Step tables of the radii met so far, filled before the workers start and only read by them.
+using RingTables = std::vector<std::vector<int>>;
+
 // Circles touch hundreds of pixels each. The picture is cut into bands of rows small enough to stay in
 // a core's cache, the bands are shared out among worker threads, and every band takes the outlines in
 // trajectory order, so each pixel sees its hits in the same order as in a single pass and the picture
 // is the same.
-void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int threads)
+void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int threads, RingTables& tables)
 {
+    for (const Outline& o : outlines)
+        if (o.r <= max_tabled_radius) {
+            if (tables.size() <= static_cast<std::size_t>(o.r))
+                tables.resize(static_cast<std::size_t>(o.r) + 1);
+            if (tables[o.r].empty())
+                tables[o.r] = ring_steps(o.r);
+        }
     const int bands = std::clamp(ctx.height / band_rows, 1, 4096);
     threads = std::clamp(threads, 1, bands);
     std::vector<std::uint16_t> thread_largest(static_cast<std::size_t>(threads), ctx.largest);
@@ -240,9 +309,14 @@ void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outli
         for (int band = t; band < bands; band += threads) {
             const int row0 = static_cast<int>(static_cast<long long>(ctx.height) * band / bands);
             const int row1 = static_cast<int>(static_cast<long long>(ctx.height) * (band + 1) / bands);
-            for (const Outline& o : outlines)
-                if (o.cy + o.r + 1 >= row0 && o.cy - o.r - 1 < row1)
+            for (const Outline& o : outlines) {
+                if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1)
+                    continue;
+                if (o.r <= max_tabled_radius)
+                    largest = ring_in_band(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, tables[o.r], o.inc, largest);
+                else
                     largest = circle_outline(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, o.r, o.inc, largest);
+            }
         }
         thread_largest[t] = largest;
     };
@@ -332,6 +406,7 @@ void generate_render_points(int method, long long iterations, RenderContext& ctx
         constexpr std::size_t chunk = 1 << 18;
         std::vector<Outline> outlines;
         outlines.reserve(chunk);
+        RingTables tables;
         walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
             double wx, wy, wz;
             Outline o;
@@ -340,11 +415,11 @@ void generate_render_points(int method, long long iterations, RenderContext& ctx
             ctx.current_radius = o.r;
             outlines.push_back(o);
             if (outlines.size() == chunk) {
-                draw_circles_in_bands(ctx, outlines, threads);
+                draw_circles_in_bands(ctx, outlines, threads, tables);
                 outlines.clear();
             }
         });
-        draw_circles_in_bands(ctx, outlines, outlines.size() < 1024 ? 1 : threads);
+        draw_circles_in_bands(ctx, outlines, outlines.size() < 1024 ? 1 : threads, tables);
         return;
     }
     walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });

@@ -127,6 +127,29 @@ TEST(ChaosTest, AcceptedSetGetsBoundsCentreAndSeparations)
     EXPECT_EQ(a.center, (std::array<double, 3>{0, 0, 0}));
 }
 
+TEST(ChaosTest, ShadowWaitsAtItsStartThroughTheTransient)
+{
+    // The shadow is not stepped on before i = 1001, so the first separation compares the orbit after
+    // 1002 steps with the shadow one step from its start: far larger than any later one, where the
+    // shadow starts each step d0 from the orbit. A shadow that moved (or was re-placed) during the
+    // transient, or a first term at another step, gives another largest separation.
+    const std::vector<double> params{10, 28, 2.6667, 0.02, 0};
+    const Vec3 q0{0.001 + 0.005, 0.001 + 0.005, 0.001 + 0.005}; // u = 0.75 for all three
+    Vec3 p = start_point;
+    for (int i = 0; i < 1002; ++i)
+        p = attractor_step(0, params, p);
+    const double first = distance(p, attractor_step(0, params, q0));
+    ASSERT_GT(first, 1);
+
+    Attractor a;
+    a.params = params;
+    FixedRandom rng(24576);
+    test_attractor(a, rng);
+    ASSERT_TRUE(a.valid);
+    EXPECT_EQ(a.max_separation, first);
+    EXPECT_LT(a.min_separation, 0.1);
+}
+
 TEST(ChaosTest, CoincidentShadowIsRejectedNotAccepted)
 {
     // u = 0.5 puts the shadow exactly on the orbit: d0 = 0. The first term is then infinite and the

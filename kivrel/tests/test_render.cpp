@@ -444,24 +444,34 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone)
 
 TEST(Render, CirclesDrawnInBandsEqualOnePass)
 {
+    // Small rings that fit a band, and rings of hundreds of rows that cross several bands and the
+    // picture's edges (zoomed in, panned off centre).
+    struct Case {
+        int r1, r2;
+        float zoom, pan_x;
+    } cases[] = {{2, 40, 1, 0}, {10, 260, 0.6f, 90}};
     const Attractor a = lorenz_set();
-    Camera cam = fitted(a, 200, 150);
-    cam.rotation_x = 30;
-    RenderSettings s;
-    s.method = Circles;
-    s.iterations = 30000;
-    s.radius1 = 2;
-    s.radius2 = 40;
-    s.gamma = 1;
-    std::vector<std::uint16_t> banded;
-    ASSERT_TRUE(allocate_samples(banded, 200, 500)); // five bands
-    render_image(banded, 200, 500, cam, a, s);
+    for (const auto& k : cases) {
+        Camera cam = fitted(a, 200, 150);
+        cam.rotation_x = 30;
+        cam.zoom = k.zoom;
+        cam.pan_x = k.pan_x;
+        RenderSettings s;
+        s.method = Circles;
+        s.iterations = 30000;
+        s.radius1 = k.r1;
+        s.radius2 = k.r2;
+        s.gamma = 1;
+        std::vector<std::uint16_t> banded;
+        ASSERT_TRUE(allocate_samples(banded, 200, 500)); // five bands
+        render_image(banded, 200, 500, cam, a, s);
 
-    std::vector<std::uint16_t> single(banded.size(), 0);
-    RenderContext ctx;
-    setup_render(ctx, single, 200, 500, cam, a, s);
-    walk_trajectory(a, Circles, s.iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
-    normalise(single, ctx.largest, s.gamma);
-    EXPECT_GT(std::count_if(single.begin(), single.end(), [](auto v) { return v > 0; }), 1000);
-    EXPECT_EQ(banded, single);
+        std::vector<std::uint16_t> single(banded.size(), 0);
+        RenderContext ctx;
+        setup_render(ctx, single, 200, 500, cam, a, s);
+        walk_trajectory(a, Circles, s.iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
+        normalise(single, ctx.largest, s.gamma);
+        EXPECT_GT(std::count_if(single.begin(), single.end(), [](auto v) { return v > 0; }), 1000);
+        EXPECT_EQ(banded, single) << k.r1 << " to " << k.r2;
+    }
 }
