@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include "forms/testing.h"
+#include "wxglue/test_env.h"
 #include "frm_hlavni.h"
 #include "frm_oprog.h"
 
@@ -169,6 +170,27 @@ TEST_F(MainForm, CommandsDuringAComputationAreHeldOff) {
   EXPECT_TRUE(form->State.DrawingComplete);
 }
 
+TEST_F(MainForm, SegmentClickComputationHoldsOffVykreslitAndEnter) {
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("3000");
+  bool sawDisabled = false;
+  form->CallAfter([&] {
+    sawDisabled = form->Computing() && !form->ActKresli.Enabled() && !form->BtnVykresli->IsEnabled();
+    form->BtnVykresli->Click();
+    pressEnter(form->EdtUhel);
+    form->BtnKresliSegmenty->Click();
+  });
+  form->BtnKresliSegmenty->Click();
+  pumpFor(100);
+  EXPECT_TRUE(sawDisabled);
+  // Only the first segment was drawn: no nested "Vykreslit" left segment mode or drew the curve.
+  EXPECT_TRUE(form->State.SegmentMode);
+  EXPECT_FALSE(form->State.DrawingComplete);
+  EXPECT_EQ(form->State.StartIndex, 1);
+  EXPECT_EQ(form->State.Points.size(), 9000001u);
+  EXPECT_TRUE(form->ActKresli.Enabled());
+}
+
 TEST_F(MainForm, CloseDuringAComputationClosesWhenItHasEnded) {
   form->EdtSegment->SetText("3000");
   form->EdtOpak->SetText("3000");
@@ -279,6 +301,7 @@ TEST_F(MainForm, AboutFormOpensCentredAndClosesWithEscapeOrItsButton) {
         about.Button1->ProcessWindowEvent(e);
       }
     });
+    wxglue::test::dialogs().push([](wxDialog*) { return wxID_NONE; });  // shown for real
     EXPECT_EQ(about.ShowModal(), escape ? wxID_CANCEL : wxID_OK);
   }
 }

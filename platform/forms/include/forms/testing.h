@@ -1,6 +1,8 @@
 #pragma once
-// Support for GUI test binaries: the toolkit started once for the whole binary, asserts and logs
-// to stderr, and a dialog service that answers from a script instead of showing native dialogs.
+// Support for GUI test binaries of programs on the forms: a dialog service that answers from a script
+// instead of showing native dialogs. The toolkit, main() and the modal-dialog hook come from
+// figures::wxtest, which this library links (a form's own modal dialog is let through with an answer
+// of wxID_NONE pushed to wxglue::test::dialogs()).
 #include <gtest/gtest.h>
 
 #include <deque>
