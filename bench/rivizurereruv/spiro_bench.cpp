@@ -1,8 +1,12 @@
 // The computation with and without its progress/interrupt polling, and the small-arc style.
 #include <benchmark/benchmark.h>
 
+#include <wx/app.h>
+#include <wx/frame.h>
+
 #include <chrono>
 
+#include "forms/forms.h"
 #include "paint/dc.h"
 #include "rivizurereruv/compute.h"
 #include "rivizurereruv/drawing.h"
@@ -51,6 +55,61 @@ void BM_ComputeWithProgress(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ComputeWithProgress)->Unit(benchmark::kMillisecond);
+
+// As the main form runs it: a real progress bar on a shown frame and the toolkit's event pump, both
+// on the 30 ms clock (needs a display: run under xvfb-run).
+class FormProgress : public ComputeProgress {
+ public:
+  explicit FormProgress(forms::ProgressBar* bar) : bar_(bar) {}
+  void start(std::int64_t maximum) override {
+    bar_->SetMax(maximum);
+    bar_->SetPosition(0);
+  }
+  void poll(std::int64_t position) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(30)) return;
+    last_ = now;
+    bar_->SetPosition(position);
+    pump_.poll(true);
+    ++pumps;
+  }
+  void finish() override { bar_->SetPosition(0); }
+  int pumps = 0;
+
+ private:
+  forms::ProgressBar* bar_;
+  forms::EventPump pump_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+void BM_ComputeWithFormPump(benchmark::State& st) {
+  static bool started = [] {
+    static int argc = 1;
+    static char name[] = "rivizurereruv_bench";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+  }();
+  if (!started) {
+    st.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(300, 100));
+  auto* bar = new forms::ProgressBar(frame, 8, 8, 145, 16);
+  frame->Show();
+  int pumps = 0;
+  for (auto _ : st) {
+    SpiroState s;
+    FormProgress p(bar);
+    ActSpocitejBody(s, big(), p);
+    pumps = p.pumps;
+    benchmark::DoNotOptimize(s.Points.data());
+  }
+  st.counters["pumps"] = pumps;
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_ComputeWithFormPump)->Unit(benchmark::kMillisecond);
 
 void BM_SmallArcsWave(benchmark::State& st) {
   SpiroInputs in;
