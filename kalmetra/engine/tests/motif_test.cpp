@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "kalmetra/grid.h"
 
@@ -123,6 +125,147 @@ TEST(Variants, SlotsPerGroup) {
     for (int k = 0; k < 12; ++k)
       if (plan[k].used) built.push_back(k + 1);
     EXPECT_EQ(built, c.slots) << c.name;
+  }
+}
+
+namespace {
+
+// One slot's recipe written as the group table has it: "W(A',B,C)1", "R(-120)(A,B,C')0", "LR1",
+// "TB2" (the digit is the colour index; angles in degrees).
+struct Recipe {
+  int slot;
+  std::string text;
+};
+
+paint::PointD Reflect(paint::PointD p, paint::PointD a, paint::PointD b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+  return {2 * (a.x + t * dx) - p.x, 2 * (a.y + t * dy) - p.y};
+}
+
+void ExpectRecipe(const VariantJob& job, const std::string& text, paint::PointD A, paint::PointD B, paint::PointD C,
+                  const std::string& where) {
+  ASSERT_TRUE(job.used) << where;
+  EXPECT_EQ(job.colour, text.back() - '0') << where;
+  if (text.rfind("LR", 0) == 0 || text.rfind("TB", 0) == 0) {
+    EXPECT_EQ(job.flip, text[0] == 'L' ? 1 : 2) << where;
+    EXPECT_EQ(job.angle, 0) << where;
+    EXPECT_EQ(job.p[0], A) << where;
+    EXPECT_EQ(job.p[1], B) << where;
+    EXPECT_EQ(job.p[2], C) << where;
+    return;
+  }
+  EXPECT_EQ(job.flip, 0) << where;
+  double degrees = 0;
+  std::size_t open = 1;
+  if (text[0] == 'R') {
+    const std::size_t close = text.find(')');
+    degrees = std::stod(text.substr(2, close - 2));
+    open = close + 1;
+  }
+  EXPECT_NEAR(job.angle, degrees * std::numbers::pi / 180, 1e-12) << where;
+  // The three points inside the last parentheses, each A, B or C, primed for its mirror image.
+  const std::string pts = text.substr(open + 1, text.rfind(')') - open - 1);
+  std::vector<paint::PointD> expect;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const char n = pts[i];
+    if (n != 'A' && n != 'B' && n != 'C') continue;
+    const bool primed = i + 1 < pts.size() && pts[i + 1] == '\'';
+    paint::PointD q = n == 'A' ? A : n == 'B' ? B : C;
+    if (primed) q = n == 'A' ? Reflect(A, B, C) : n == 'B' ? Reflect(B, A, C) : Reflect(C, A, B);
+    expect.push_back(q);
+  }
+  ASSERT_EQ(expect.size(), 3u) << where;
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_NEAR(job.p[j].x, expect[j].x, 1e-9) << where << " point " << j;
+    EXPECT_NEAR(job.p[j].y, expect[j].y, 1e-9) << where << " point " << j;
+  }
+}
+
+}  // namespace
+
+// Every slot of every group's arrangement, against the table written out by hand.
+TEST(Variants, EverySlotOfEveryGroupFollowsItsRecipe) {
+  struct Case {
+    int group, ops[3];
+    std::vector<Recipe> slots;  // slots 2..; slot 1 is always W(A,B,C)0
+  } cases[] = {
+      {1, {1, 1, 1}, {{2, "W(A,B,C)1"}}},
+      {2, {2, 1, 2}, {{2, "R(180)(A,B,C)1"}}},
+      {3, {1, 5, 1}, {{2, "LR1"}}},
+      {3, {5, 1, 5}, {{2, "TB1"}}},
+      {4, {1, 6, 1}, {{2, "TB1"}}},
+      {4, {6, 1, 6}, {{2, "LR1"}}},
+      {5, {5, 6, 5}, {{2, "TB1"}}},
+      {5, {6, 5, 6}, {{2, "LR1"}}},
+      {6, {5, 5, 5}, {{2, "LR1"}, {3, "R(180)(A,B,C)3"}, {4, "TB2"}}},
+      {7, {5, 1, 2}, {{2, "R(180)(A,B,C)1"}, {3, "LR3"}, {4, "TB2"}}},
+      {7, {2, 1, 5}, {{2, "TB1"}, {3, "LR3"}, {4, "R(180)(A,B,C)2"}}},
+      {7, {1, 5, 1}, {{2, "LR1"}, {3, "TB3"}, {4, "R(180)(A,B,C)2"}}},
+      {7, {2, 1, 1}, {{2, "R(180)(A,B,C)1"}, {3, "TB3"}, {4, "LR2"}}},
+      {8, {6, 6, 6}, {{2, "TB1"}, {3, "R(180)(A,B,C)3"}, {4, "LR2"}}},
+      {9, {2, 5, 5}, {{2, "R(180)(A,B,C)1"}, {3, "LR2"}, {4, "TB3"}}},
+      {9, {5, 5, 2}, {{2, "R(180)(A,B,C)1"}, {3, "LR2"}, {4, "TB3"}}},
+      {9, {5, 2, 2}, {{2, "LR1"}, {3, "TB2"}, {4, "R(180)(A,B,C)3"}}},
+      {10, {4, 4, 4}, {{2, "R(90)(A,B,C)1"}, {3, "R(180)(A,B,C)3"}, {4, "R(270)(A,B,C)2"}}},
+      {11, {4, 4, 4}, {{2, "W(A',B,C)1"}, {3, "W(A,C,B')2"}, {4, "W(A,B,C')3"}, {5, "W(A',C,B)0"},
+                       {6, "W(A,C,B)1"}, {7, "W(A,C',B)2"}, {8, "W(A,B',C)3"}}},
+      {12, {4, 3, 3}, {{2, "W(A',B,C)1"}, {3, "W(A,B,C')2"}, {4, "W(A,C,B')3"}, {5, "W(A',C,B)0"},
+                       {6, "W(A,C,B)1"}, {7, "W(A,B',C)2"}, {8, "W(A,C',B)3"}}},
+      {12, {3, 4, 3}, {{2, "W(A,B',C)1"}, {3, "W(A',B,C)2"}, {4, "W(C',B,A)3"}, {5, "W(C,B',A)0"},
+                       {6, "W(C,B,A)1"}, {7, "W(A,B,C')2"}, {8, "W(C,B,A')3"}}},
+      {12, {3, 3, 4}, {{2, "W(A,B,C')1"}, {3, "W(A,B',C)2"}, {4, "W(B,A',C)3"}, {5, "W(B,A,C')0"},
+                       {6, "W(B,A,C)1"}, {7, "W(A',B,C)2"}, {8, "W(B',A,C)3"}}},
+      {13, {3, 3, 3}, {{2, "R(120)(A,B,C)1"}, {3, "R(240)(A,B,C)2"}}},
+      {14, {4, 4, 4}, {{2, "W(A',B,C)1"}, {3, "W(B,C,A)2"}, {4, "W(A,B,C')0"}, {5, "W(C,A,B)1"},
+                       {6, "W(A,B',C)2"}}},
+      {15, {4, 2, 2}, {{2, "R(-120)(A,B,C)1"}, {3, "R(120)(A,B,C)2"}, {4, "R(-120)(A',B,C)0"},
+                       {5, "R(120)(A',B,C)1"}, {6, "W(A',B,C)2"}}},
+      {15, {2, 4, 2}, {{2, "R(-120)(A,B,C)1"}, {3, "R(120)(A,B,C)2"}, {4, "R(-120)(A,B',C)0"},
+                       {5, "R(120)(A,B',C)1"}, {6, "W(A,B',C)2"}}},
+      {15, {2, 2, 4}, {{2, "R(-120)(A,B,C)1"}, {3, "R(120)(A,B,C)2"}, {4, "R(-120)(A,B,C')0"},
+                       {5, "R(120)(A,B,C')1"}, {6, "W(A,B,C')2"}}},
+      {16, {1, 2, 2}, {{2, "R(-120)(A,B,C)1"}, {3, "R(120)(A,B,C)2"}, {4, "R(-120)(A',C,B)0"},
+                       {5, "R(120)(A',C,B)1"}, {6, "W(A',C,B)2"}}},
+      {16, {2, 1, 2}, {{2, "R(-120)(A,B,C)1"}, {3, "R(120)(A,B,C)2"}, {4, "R(-120)(C,B',A)0"},
+                       {5, "R(120)(C,B',A)1"}, {6, "W(C,B',A)2"}}},
+      {16, {2, 2, 1}, {{2, "R(-120)(A,B,C)1"}, {3, "R(120)(A,B,C)2"}, {4, "R(-120)(B,A,C')0"},
+                       {5, "R(120)(B,A,C')1"}, {6, "W(B,A,C')2"}}},
+      {17, {4, 4, 4}, {{2, "W(A,B',C)1"}, {3, "R(-120)(A,B,C)0"}, {4, "R(120)(A,B,C')1"}, {5, "R(120)(A,B,C)0"},
+                       {6, "W(A,B,C')1"}, {7, "R(60)(A,B',C)3"}, {8, "R(-60)(A,B,C)2"}, {9, "R(-60)(A,B',C)3"},
+                       {10, "R(-180)(A,B,C)2"}, {11, "W(A',B,C)3"}, {12, "R(60)(A,B,C)2"}}},
+      {18, {4, 1, 1}, {{2, "R(180)(A,B,C)1"}, {3, "W(A',B,C)2"}, {4, "R(180)(A',B,C)3"}}},
+      {18, {1, 4, 1}, {{2, "R(180)(A,B,C)1"}, {3, "W(A,B',C)2"}, {4, "R(180)(A,B',C)3"}}},
+      {18, {1, 1, 4}, {{2, "R(180)(A,B,C)1"}, {3, "W(A,B,C')2"}, {4, "R(180)(A,B,C')3"}}},
+      {19, {1, 1, 1}, {{2, "R(180)(A,B,C)1"}}},
+      {20, {1, 3, 3}, {{2, "W(A',C,B)1"}, {3, "W(A,C',B)2"}, {4, "W(A,C,B')3"}}},
+      {20, {3, 1, 3}, {{2, "W(C,B',A)1"}, {3, "W(C,B,A')2"}, {4, "W(C',B,A)3"}}},
+      {20, {3, 3, 1}, {{2, "W(B,A,C')1"}, {3, "W(B',A,C)2"}, {4, "W(B,A',C)3"}}},
+      // Column a of group 21 with slots 2 and 4 traded, so that the copies match the neighbour rule.
+      {21, {1, 4, 4}, {{2, "W(A,B,C')1"}, {3, "W(A,B',C')2"}, {4, "W(A,B',C)3"}}},
+      {21, {4, 1, 4}, {{2, "W(A',B,C)1"}, {3, "W(A',B,C')2"}, {4, "W(A,B,C')3"}}},
+      {21, {4, 4, 1}, {{2, "W(A,B',C)1"}, {3, "W(A',B',C)2"}, {4, "W(A',B,C)3"}}},
+      {22, {3, 3, 3}, {{2, "R(-120)(A,B,C)1"}, {3, "R(-240)(A,B,C)2"}}},
+      {23, {1, 1, 1}, {{2, "W(A,B,C)1"}, {3, "W(A,B,C)2"}}},
+      {24, {1, 2, 2}, {{2, "R(180)(A,B,C)1"}}},
+  };
+  // A cell running counter-clockwise in the y-down sense (cross > 0), so angles keep their sign.
+  const paint::PointD A{0, 0}, B{60, 0}, C{10, 50};
+  for (const auto& c : cases) {
+    const auto plan = CMotifBitmap::PlanVariants(A, B, C, c.group, c.ops[0], c.ops[1], c.ops[2]);
+    const std::string name = "group " + std::to_string(c.group) + " ops " + std::to_string(c.ops[0]) +
+                             std::to_string(c.ops[1]) + std::to_string(c.ops[2]);
+    ExpectRecipe(plan[0], "W(A,B,C)0", A, B, C, name + " slot 1");
+    std::vector<bool> listed(12, false);
+    listed[0] = true;
+    for (const auto& r : c.slots) {
+      listed[r.slot - 1] = true;
+      ExpectRecipe(plan[r.slot - 1], r.text, A, B, C, name + " slot " + std::to_string(r.slot));
+    }
+    for (int k = 0; k < 12; ++k) {
+      if (!listed[k]) {
+        EXPECT_FALSE(plan[k].used) << name << " slot " << k + 1;
+      }
+    }
   }
 }
 
