@@ -478,7 +478,8 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
 
     const std::string target = final_target(path);
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
         return {false, cannot_create_text};
 
     std::vector<std::uint16_t> buffer;
@@ -489,9 +490,14 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return {false, cannot_create_text};
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // A replaced picture keeps its permissions; a new one gets those of any newly created file.
+    if (exists) {
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         close(fd);

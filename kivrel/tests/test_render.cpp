@@ -387,9 +387,12 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView)
 
     // Upright: with the view zoomed out the cloud sits in the middle; panned 30 pixels down on the
     // screen, it moves 30 rows down in the file, whose first row is the top.
+    // A picture rendered over an old one keeps the old file's permissions.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Camera far = cam;
     far.zoom = 2;
     ASSERT_TRUE(render_to_file(file, 200, 100, 200000, far, a, s).ok);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(read_png(file, img));
     int top, bottom;
     lit_rows(top, bottom);
