@@ -1,8 +1,10 @@
 // Cell list, builders, keys and neighbour-variant rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "kalmetra/grid.h"
 
@@ -292,6 +294,70 @@ TEST(NeighbourVariant, TableCases) {
     for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
     EXPECT_EQ(g.NeighbourVariant(c.variant, 0, c.edge, c.group), c.expected)
         << "lattice " << c.lattice << " group " << c.group << " variant " << c.variant << " edge " << c.edge;
+  }
+}
+
+// The whole of every group's table, as written: "variant: neighbours across edges 1, 2, ...".
+// The operations are chosen so that no renumbering applies.
+TEST(NeighbourVariant, EveryTableEntry) {
+  struct Table {
+    int lattice, group, ops[4];
+    const char* rows;
+  } tables[] = {
+      {1, 11, {4, 4, 4, 0}, "1: 2,8,4; 2: 1,3,7; 3: 4,2,6; 4: 3,5,1; 5: 6,4,8; 6: 5,7,3; 7: 8,6,2; 8: 7,1,5"},
+      {1, 12, {3, 4, 3, 0}, "1: 8,2,4; 2: 3,1,7; 3: 6,4,2; 4: 1,3,5; 5: 4,6,8; 6: 7,5,3; 7: 2,8,6; 8: 5,7,1"},
+      {1, 14, {4, 4, 4, 0}, "1: 2,6,4; 2: 1,3,5; 3: 4,2,6; 4: 3,5,1; 5: 6,4,2; 6: 5,1,3"},
+      {1, 15, {4, 2, 2, 0}, "1: 6,2,3; 2: 4,3,1; 3: 5,1,2; 4: 2,6,5; 5: 3,4,6; 6: 1,5,4"},
+      {1, 16, {1, 2, 2, 0}, "1: 6,2,3; 2: 4,3,1; 3: 5,1,2; 4: 2,5,6; 5: 3,6,4; 6: 1,4,5"},
+      {1, 17, {4, 4, 4, 0},
+       "1: 11,2,6; 2: 10,1,3; 3: 7,4,2; 4: 12,3,5; 5: 9,6,4; 6: 8,5,1; 7: 3,12,8; 8: 6,9,7; 9: 5,8,10; "
+       "10: 2,11,9; 11: 1,10,12; 12: 4,7,11"},
+      {1, 18, {4, 1, 1, 0}, "1: 3,2,2; 2: 4,1,1; 3: 1,4,4; 4: 2,3,3"},
+      {1, 19, {1, 1, 1, 0}, "1: 2,2,2; 2: 1,1,1"},
+      {1, 20, {3, 1, 3, 0}, "1: 3,2,4; 2: 4,1,3; 3: 2,4,1; 4: 1,3,2"},
+      {1, 21, {1, 1, 1, 0}, "1: 4,2,3; 2: 3,1,4; 3: 2,4,1; 4: 1,3,2"},
+      {2, 1, {1, 1, 1, 1}, "1: 2,2,2,2; 2: 1,1,1,1"},
+      {2, 5, {6, 5, 6, 5}, "1: 2,2,2,2; 2: 1,1,1,1"},
+      {2, 2, {1, 2, 1, 2}, "1: 2,1,2,1; 2: 1,2,1,2"},
+      {2, 3, {1, 5, 1, 5}, "1: 2,1,2,1; 2: 1,2,1,2"},
+      {2, 4, {1, 6, 1, 6}, "1: 2,1,2,1; 2: 1,2,1,2"},
+      {2, 6, {5, 5, 5, 5}, "1: 2,4,2,4; 2: 1,3,1,3; 3: 4,2,4,2; 4: 3,1,3,1"},
+      {2, 8, {6, 6, 6, 6}, "1: 2,4,2,4; 2: 1,3,1,3; 3: 4,2,4,2; 4: 3,1,3,1"},
+      {2, 10, {4, 4, 4, 4}, "1: 2,4,2,4; 2: 1,3,1,3; 3: 4,2,4,2; 4: 3,1,3,1"},
+      {2, 7, {1, 2, 1, 5}, "1: 2,1,4,1; 2: 3,2,1,2; 3: 4,3,2,3; 4: 1,4,3,4"},
+      {2, 9, {5, 5, 5, 2}, "1: 2,3,4,3; 2: 3,4,1,4; 3: 4,1,2,1; 4: 1,2,3,2"},
+      {2, 13, {3, 3, 3, 3}, "1: 3,2,3,2; 2: 1,3,1,3; 3: 2,1,2,1"},
+      {3, 22, {3, 3, 3, 0}, "1: 2,3,2,3,2,3; 2: 3,1,3,1,3,1; 3: 1,2,1,2,1,2"},
+      {3, 23, {1, 1, 1, 0}, "1: 2,3,2,3,2,3; 2: 3,1,3,1,3,1; 3: 1,2,1,2,1,2"},
+  };
+  for (const auto& t : tables) {
+    CGrid g;
+    g.m_nLatticeType = t.lattice;
+    for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = t.ops[j];
+    std::string rows = t.rows;
+    std::size_t at = 0;
+    int rowsSeen = 0;
+    while (at < rows.size()) {
+      const std::size_t colon = rows.find(':', at), end = std::min(rows.find(';', at), rows.size());
+      const int variant = std::stoi(rows.substr(at, colon - at));
+      std::string list = rows.substr(colon + 1, end - colon - 1);
+      int edge = 1;
+      for (std::size_t p = 0; p < list.size();) {
+        std::size_t used = 0;
+        const int expected = std::stoi(list.substr(p), &used);
+        EXPECT_EQ(g.NeighbourVariant(variant, 0, edge, t.group), expected)
+            << "group " << t.group << " variant " << variant << " edge " << edge;
+        ++edge;
+        p += used;
+        while (p < list.size() && (list[p] == ',' || list[p] == ' ')) ++p;
+      }
+      EXPECT_EQ(edge - 1, t.lattice == 1 ? 3 : t.lattice == 2 ? 4 : 6) << "group " << t.group;
+      ++rowsSeen;
+      at = end + 1;
+      while (at < rows.size() && rows[at] == ' ') ++at;
+    }
+    // One row past the table is outside the rule.
+    EXPECT_EQ(g.NeighbourVariant(rowsSeen + 1, 0, 1, t.group), 0) << "group " << t.group;
   }
 }
 
