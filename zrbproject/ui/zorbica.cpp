@@ -41,24 +41,26 @@ TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870
   p->SetBackgroundColour(GetBackgroundColour());
   Img = new forms::Image(p, 184, 8, 800, 800);
   Label1 = new forms::Label(p, 16, 16, "Parameters");
-  Va = new forms::Edit(p, 88, 8, 33, 21, "2");
-  Vb = new forms::Edit(p, 88, 40, 33, 21, "-4");
-  Vc = new forms::Edit(p, 88, 72, 33, 21, "2,1");
-  Vd = new forms::Edit(p, 88, 104, 33, 21, "-3,7");
+  // The number fields reach to just short of the picture: GTK's entry padding leaves a 33-pixel field
+  // room for three characters (the "7" of "-3,7" would be hidden) and a 73-pixel spin edit for five.
+  Va = new forms::Edit(p, 88, 8, 89, 21, "2");
+  Vb = new forms::Edit(p, 88, 40, 89, 21, "-4");
+  Vc = new forms::Edit(p, 88, 72, 89, 21, "2,1");
+  Vd = new forms::Edit(p, 88, 104, 89, 21, "-3,7");
   Label2 = new forms::Label(p, 16, 144, "Iterations");
-  Iter = new forms::SpinEdit(p, 88, 136, 73, 22, 100000, 1000, 0, 10000000);
+  Iter = new forms::SpinEdit(p, 88, 136, 89, 22, 100000, 1000, 0, 10000000);
   Label3 = new forms::Label(p, 16, 168, "Size in %");
-  Size = new forms::SpinEdit(p, 88, 160, 73, 22, 100, 5, 0, 0);
+  Size = new forms::SpinEdit(p, 88, 160, 89, 22, 100, 5, 0, 0);
   Label4 = new forms::Label(p, 16, 192, "Randomizer");
   // Negative strengths would make the jitter jump wildly: the field keeps to 0 and above.
-  Randomizer = new forms::SpinEdit(p, 88, 184, 73, 22, 0, 10, 0, 2147483647);
+  Randomizer = new forms::SpinEdit(p, 88, 184, 89, 22, 0, 10, 0, 2147483647);
   Label5 = new forms::Label(p, 16, 216, "Grey steps");
-  Steps = new forms::SpinEdit(p, 88, 208, 73, 22, 0, 1, 0, 255);
+  Steps = new forms::SpinEdit(p, 88, 208, 89, 22, 0, 1, 0, 255);
   Proces = new forms::RadioGroup(p, 8, 240, 153, 73, "Process",
                                  {kProcessNames[0], kProcessNames[1], kProcessNames[2]});
   Proces->SetItemIndex(0);
   Label6 = new forms::Label(p, 16, 328, "Canvas size");
-  PictureSize = new forms::SpinEdit(p, 88, 320, 73, 22, 800, 1, 0, 10000);
+  PictureSize = new forms::SpinEdit(p, 88, 320, 89, 22, 800, 1, 0, 10000);
   Prog = new forms::ProgressBar(p, 8, 352, 153, 17);
   Render = new forms::Button(p, 48, 376, 73, 33, "Render");
   Render->OnClick = [this] { RenderClick(); };
