@@ -404,6 +404,45 @@ TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
   EXPECT_NEAR(side, 0, 1e-9);
   const paint::PointD p4{80 + 0 - 20, 60 + 40 - 10};
   EXPECT_NEAR((c.x - a.x) * (p4.y - 20) - (c.y - a.y) * (p4.x - 60), 0, 1e-9);
+  // A vertical edge P1P2 gets the box the lines bound, not the axis-aligned one of a horizontal
+  // edge, which here would collapse to a point (A = B = (10, 20)).
+  const paint::PointD upright[4] = {{10, 0}, {0, 20}, {0, 40}, {10, 60}};
+  CGrid::HexagonMotifBox(upright, a, b, c);
+  EXPECT_NEAR(a.x, 0, 1e-9);
+  EXPECT_NEAR(a.y, 0, 1e-9);
+  EXPECT_NEAR(b.x, 0, 1e-9);
+  EXPECT_NEAR(b.y, 60, 1e-9);
+  EXPECT_NEAR(c.x, 20, 1e-9);
+  EXPECT_NEAR(c.y, 0, 1e-9);
+}
+
+// The triangle (90, 90), (10, 90), (50, 159.28): its completed parallelogram reaches x = -30, and
+// -29.5 truncates toward zero, so the copy goes to (-29, 90).
+TEST(Draw, TriangleCopyGoesToTheTruncatedCornerOfItsParallelogram) {
+  CGrid g;
+  g.m_bShowLattice = false;
+  g.m_nLatticeType = LATTICE_TRIANGLE;
+  CGridCell& m = g.m_cellModel;
+  m.pt[0] = {90, 90};
+  m.pt[1] = {10, 90};
+  m.pt[2] = {50, 159.28};
+  g.m_motif.SetMotif(Coded(9, 7));
+  const paint::PointD ref[4] = {m.pt[0], m.pt[1], m.pt[2], {-30, 159.28}};
+  g.m_motif.BuildVariants(m.pt[0], m.pt[1], m.pt[2], 19, 1, 1, 1, ref, false);
+  paint::Bitmap drawn(200, 200);
+  {
+    paint::DC dc(drawn);
+    g.DrawCell(dc, m, true);
+  }
+  auto at = [&](int x) {
+    paint::Bitmap b(200, 200);
+    paint::DC dc(b);
+    g.m_motif.DrawVariant(dc, x, 90, 1);
+    return b;
+  };
+  EXPECT_EQ(drawn, at(-29));
+  EXPECT_NE(drawn, at(-30));
+  EXPECT_NE(drawn, at(-28));
 }
 
 TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
