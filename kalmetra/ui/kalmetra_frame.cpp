@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "docview/screen.h"
 #include "docview/services.h"
+#include "docview/view.h"
 #include "kalmetra_view.h"
 #include "resources.h"
 
@@ -83,7 +84,7 @@ void CSymmetryPanel::enableUpdate(bool on) {
 void CSymmetryPanel::repaintPicture() {
   const wxSize s = GetClientSize();
   RefreshRect(wxRect(0, kPanelPictureTop, s.x, std::max(0, s.y - kPanelPictureTop)));
-  Update();
+  if (!docview::inPaint()) Update();
 }
 
 void CSymmetryPanel::onPaint(wxPaintEvent&) {
@@ -265,10 +266,10 @@ class CKalmetraDocManager : public wxDocManager, public docview::CommandTarget {
     bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
     bind(kCmdPrintPreview, &wxDocManager::OnPreview, &wxDocManager::OnUpdateDisableIfNoDoc);
     bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
-    for (int i = 0; i < 4; ++i) bind(kCmdMruFirst + i, &wxDocManager::OnMRUFile, nullptr);
+    for (int i = 0; i < 4; ++i) bind(menuId(kCmdMruFirst, false) + i, &wxDocManager::OnMRUFile, nullptr);
   }
   wxString MakeNewDocumentName() override { return wxString::Format("Kalme%d", ++counter_); }
-  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, kCmdMruFirst); }
+  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, menuId(kCmdMruFirst, false)); }
 
  private:
   int counter_ = 0;

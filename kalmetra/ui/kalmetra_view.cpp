@@ -370,7 +370,7 @@ void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
   const std::string header = "Vzorek vygenerovaný programem Kalmetra";
   dc.setBkMode(paint::BkMode::Transparent);
   dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header, paint::kAlignCenter | paint::kSingleLine);
-  const int thick = std::max(1, px(0.6));
+  const int thick = std::max(1, px(1.0));
   dc.fillRect({page.left, px(46), page.right, px(46) + thick}, paint::Brush::solid(paint::kBlack));
   dc.fillRect({page.left, px(48), page.right, px(48) + thick}, paint::Brush::solid(paint::kBlack));
   const int top = 60;

@@ -169,6 +169,14 @@ bool MdiParentFrame::routeHandles(int id) {
   return false;
 }
 
+bool MdiParentFrame::TryBefore(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI) {
+    const int command = commandOfMenuId(event.GetId());
+    if (command != event.GetId()) event.SetId(command);
+  }
+  return wxDocMDIParentFrame::TryBefore(event);
+}
+
 bool MdiParentFrame::TryAfter(wxEvent& event) {
   if (wxDocMDIParentFrame::TryAfter(event)) return true;
   if (event.GetEventType() == wxEVT_UPDATE_UI) {

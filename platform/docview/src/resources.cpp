@@ -21,13 +21,32 @@ wxString StringTable::tooltip(int id) const {
   return t.Find('\n') == wxNOT_FOUND ? wxString() : t.AfterFirst('\n');
 }
 
+namespace {
+std::map<int, int>& shifted() {
+  static std::map<int, int> m;
+  return m;
+}
+}  // namespace
+
+int menuId(int command, bool routeBack) {
+  if (command < 0x7FFF) return command;
+  const int id = command - 0x7FFF;
+  if (routeBack) shifted()[id] = command;
+  return id;
+}
+
+int commandOfMenuId(int id) {
+  auto it = shifted().find(id);
+  return it == shifted().end() ? id : it->second;
+}
+
 wxMenuBar* buildMenuBar(const MenuDef& def, const StringTable& strings) {
   auto* bar = new wxMenuBar;
   for (const Popup& p : def) {
     auto* menu = new wxMenu;
     for (const MenuItem& item : p.items) {
       if (item.id == kSeparator) menu->AppendSeparator();
-      else menu->Append(item.id, wxString::FromUTF8(item.text), strings.prompt(item.id));
+      else menu->Append(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
     }
     bar->Append(menu, wxString::FromUTF8(p.title));
   }

@@ -8,6 +8,11 @@
 
 namespace docview {
 
+namespace {
+int g_painting = 0;
+}
+bool inPaint() { return g_painting > 0; }
+
 PaintCanvas::PaintCanvas(wxWindow* parent, PaintView* view)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), view_(view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -31,7 +36,9 @@ const paint::Bitmap& PaintCanvas::render() {
 
 void PaintCanvas::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  ++g_painting;
   render();
+  --g_painting;
   if (buffer_.empty()) return;
   toImage(buffer_, image_);
   dc.DrawBitmap(wxBitmap(image_), 0, 0);

@@ -25,7 +25,7 @@ enum FrameworkCommand : int {
   kCmdHelpIndex = 57667, kCmdContextHelp = 57669, kCmdHelpUsing = 57670, kCmdHelpFinder = 57671,
   kCmdNextPane = 57680, kCmdPrevPane = 57681, kCmdViewToolbar = 59392, kCmdViewStatusBar = 59393,
   kIndicatorCaps = 59137, kIndicatorNum = 59138, kIndicatorScroll = 59139,
-  kCmdWindowNext = 57682, kCmdWindowPrevious = 57683, kCmdWindowListFirst = 57700,
+  kCmdWindowNext = 30100, kCmdWindowPrevious = 30101, kCmdWindowListFirst = 30000,
 };
 
 class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
@@ -63,6 +63,7 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
   void setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument);
 
  protected:
+  bool TryBefore(wxEvent& event) override;
   bool TryAfter(wxEvent& event) override;
   bool routeHandles(int id);
 

@@ -42,6 +42,11 @@ class StringTable {
   std::map<int, std::string> texts_;
 };
 
+// wx menus take identifiers below 0x7FFF only: larger command identifiers are shifted into that
+// range for the menu and shifted back by the frame before the command is routed.
+int menuId(int command, bool routeBack = true);
+int commandOfMenuId(int menuId);  // the command, or menuId itself when it was not shifted
+
 wxMenuBar* buildMenuBar(const MenuDef& def, const StringTable& strings);
 wxAcceleratorTable buildAccelerators(const std::vector<Accel>& accels);
 

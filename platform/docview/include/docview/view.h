@@ -12,6 +12,10 @@ namespace docview {
 
 class PaintView;
 
+// True while a canvas paints: windows asked to repaint then must not update synchronously (a
+// paint inside a paint is refused by GTK).
+bool inPaint();
+
 class PaintCanvas : public wxWindow {
  public:
   PaintCanvas(wxWindow* parent, PaintView* view);
