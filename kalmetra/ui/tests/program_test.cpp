@@ -192,8 +192,11 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   const int area = shown.width() * shown.height();
   EXPECT_GT(countColour(shown, kRed), area / 5);
   EXPECT_GT(countColour(shown, kBlue), area / 5);
-  wxYield();
-  std::system(("import -window root " + (g_tmp / "pattern.png").string() + " 2>/dev/null").c_str());
+  // KALMETRA_TEST_SHOTS=dir keeps a screenshot of the screen to look at
+  if (const char* shots = std::getenv("KALMETRA_TEST_SHOTS")) {
+    wxYield();
+    std::system(("import -window root " + (fs::path(shots) / "pattern.png").string() + " 2>/dev/null").c_str());
+  }
 }
 
 TEST(Program, LatticeButtonsSwapPanelsAndLoadDefaults) {
@@ -307,6 +310,7 @@ TEST(Program, PrintingToAFileGivesAPageWithTheHeader) {
   const std::string pdf = (g_tmp / "page.pdf").string();
   std::string error;
   ASSERT_TRUE(view()->printToFile(pdf, error)) << error;
+  if (const char* shots = std::getenv("KALMETRA_TEST_SHOTS")) fs::copy_file(pdf, fs::path(shots) / "page.pdf", fs::copy_options::overwrite_existing);
   const std::string png = (g_tmp / "page.png").string();
   ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=" + png + " " + pdf).c_str()), 0);
   wxImage page(png);

@@ -1,0 +1,96 @@
+// Full paint of a 1920 x 1080 view (pattern drawing, conversion and blit to a window) and drag
+// moves on a small triangle lattice. Run under a display: xvfb-run -a -s "-screen 0 1920x1200x24".
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include "core/mouse_edit.h"
+#include "docview/screen.h"
+#include "kalmetra/grid.h"
+
+namespace {
+
+void setMotif(CGrid& g) {
+  paint::Bitmap m(60, 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) m.setPixel(x, y, paint::rgb(std::uint8_t(x * 4), std::uint8_t(y * 4), 90));
+  g.m_motif.SetMotif(std::move(m));
+  g.m_bDirty = true;
+}
+
+void drawInto(CGrid& g, paint::Bitmap& b, bool motifs) {
+  b.fill(paint::kWhite);
+  paint::DC dc(b);
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+  g.m_rcDraw = {0, 0, b.width(), b.height()};
+  g.Draw(dc, motifs, g.m_nGroup);
+}
+
+// Not dirty: cells built, copies drawn, the buffer converted and blitted to a shown window.
+void BM_FullPaint1920x1080(benchmark::State& state) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1920, 1080));
+  auto* win = new wxWindow(frame, wxID_ANY);
+  frame->Show();
+  wxYield();
+  CGrid g;
+  setMotif(g);
+  paint::Bitmap buffer(1920, 1080);
+  wxImage image;
+  drawInto(g, buffer, true);  // builds the copies once
+  for (auto _ : state) {
+    drawInto(g, buffer, true);
+    docview::toImage(buffer, image);
+    wxClientDC dc(win);
+    dc.DrawBitmap(wxBitmap(image), 0, 0);
+  }
+  frame->Destroy();
+  wxYield();
+}
+BENCHMARK(BM_FullPaint1920x1080)->Unit(benchmark::kMillisecond);
+
+// 100 accepted moves of a vertex of a small triangle lattice, each redrawn without motifs.
+void BM_TriangleDrag100(benchmark::State& state) {
+  CGrid g;
+  setMotif(g);
+  g.SetLatticeType(LATTICE_TRIANGLE);
+  g.m_nGroup = g.m_nAppliedGroup = 14;
+  for (int e = 0; e < 3; ++e) g.m_nEdgeOp[e] = 4;
+  g.m_cellModel.pt[0] = {10, 90}, g.m_cellModel.pt[1] = {90, 90}, g.m_cellModel.pt[2] = {50, 90 - 40 * std::sqrt(3.0)};
+  paint::Bitmap buffer(1920, 1080);
+  kalmetra::DragInput in;
+  in.type = kalmetra::kTriangle;
+  in.mode = 0;
+  in.handle = 3;
+  in.draw = {0, 0, 1920, 1080};
+  for (int k = 0; k < 3; ++k) in.start[std::size_t(k)] = g.m_cellModel.pt[k];
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      in.m = {50.0 + (i % 10), 20.0 + (i % 7)};
+      if (auto c = kalmetra::dragCell(in))
+        for (int k = 0; k < 3; ++k) g.m_cellModel.pt[k] = (*c)[std::size_t(k)];
+      drawInto(g, buffer, false);
+    }
+  }
+  state.counters["per_move_ms"] = benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TriangleDrag100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxApp::SetInstance(new wxApp);
+  int wxArgc = 1;
+  char* wxArgv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+  wxInitAllImageHandlers();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::_Exit(0);
+}
