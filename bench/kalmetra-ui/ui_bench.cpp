@@ -54,13 +54,14 @@ void BM_FullPaint1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPaint1920x1080)->Unit(benchmark::kMillisecond);
 
-// 100 accepted moves of a vertex of a small triangle lattice, each redrawn without motifs.
+// 100 accepted free moves of a vertex of a small triangle lattice, each redrawn without motifs.
 void BM_TriangleDrag100(benchmark::State& state) {
   CGrid g;
   setMotif(g);
   g.SetLatticeType(LATTICE_TRIANGLE);
-  g.m_nGroup = g.m_nAppliedGroup = 14;
-  for (int e = 0; e < 3; ++e) g.m_nEdgeOp[e] = 4;
+  // "p2" (half turns on every edge): one of the groups that allow free move, so any triangle tiles
+  g.m_nGroup = g.m_nAppliedGroup = 19;
+  for (int e = 0; e < 3; ++e) g.m_nEdgeOp[e] = 1;
   g.m_cellModel.pt[0] = {10, 90}, g.m_cellModel.pt[1] = {90, 90}, g.m_cellModel.pt[2] = {50, 90 - 40 * std::sqrt(3.0)};
   paint::Bitmap buffer(1920, 1080);
   kalmetra::DragInput in;
