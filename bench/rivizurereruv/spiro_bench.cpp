@@ -58,29 +58,7 @@ BENCHMARK(BM_ComputeWithProgress)->Unit(benchmark::kMillisecond);
 
 // As the main form runs it: a real progress bar on a shown frame and the toolkit's event pump, both
 // on the 30 ms clock (needs a display: run under xvfb-run).
-class FormProgress : public ComputeProgress {
- public:
-  explicit FormProgress(forms::ProgressBar* bar) : bar_(bar) {}
-  void start(std::int64_t maximum) override {
-    bar_->SetMax(maximum);
-    bar_->SetPosition(0);
-  }
-  void poll(std::int64_t position) override {
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(30)) return;
-    last_ = now;
-    bar_->SetPosition(position);
-    pump_.poll(true);
-    ++pumps;
-  }
-  void finish() override { bar_->SetPosition(0); }
-  int pumps = 0;
-
- private:
-  forms::ProgressBar* bar_;
-  forms::EventPump pump_;
-  std::chrono::steady_clock::time_point last_{};
-};
+using FormProgress = forms::ClockedProgress<ComputeProgress>;
 
 void BM_ComputeWithFormPump(benchmark::State& st) {
   static bool started = [] {
@@ -100,9 +78,9 @@ void BM_ComputeWithFormPump(benchmark::State& st) {
   int pumps = 0;
   for (auto _ : st) {
     SpiroState s;
-    FormProgress p(bar);
+    FormProgress p(bar, std::chrono::milliseconds(30));
     ActSpocitejBody(s, big(), p);
-    pumps = p.pumps;
+    pumps = p.pumps();
     benchmark::DoNotOptimize(s.Points.data());
   }
   st.counters["pumps"] = pumps;

@@ -18,27 +18,7 @@ template <class F>
 Finally(F) -> Finally<F>;
 
 // Progress bar and event pump of the computation, both on a clock.
-class FormProgress : public ComputeProgress {
- public:
-  explicit FormProgress(forms::ProgressBar* bar) : bar_(bar) {}
-  void start(std::int64_t maximum) override {
-    bar_->SetMax(maximum);
-    bar_->SetPosition(0);
-  }
-  void poll(std::int64_t position) override {
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(30)) return;
-    last_ = now;
-    bar_->SetPosition(position);
-    pump_.poll(true);
-  }
-  void finish() override { bar_->SetPosition(0); }
-
- private:
-  forms::ProgressBar* bar_;
-  forms::EventPump pump_;
-  std::chrono::steady_clock::time_point last_{};
-};
+using FormProgress = forms::ClockedProgress<ComputeProgress>;
 
 std::string fileErrorText(const forms::FileError& e) {
   using Op = forms::FileError::Op;
@@ -221,7 +201,7 @@ void TFrmHlavni::ActSpocitejBodyExecute() {
       ActUloz.SetEnabled(true);
       finishComputation();
     }};
-    FormProgress progress(ProgressBar1);
+    FormProgress progress(ProgressBar1, std::chrono::milliseconds(30));
     error = rivizurereruv::ActSpocitejBody(State, in, progress);
   }
   if (error) {

@@ -9,27 +9,7 @@ namespace zrbproject {
 namespace {
 
 // The progress bar advances on a clock; input stays blocked while the render runs.
-class FormProgress : public RenderProgress {
- public:
-  explicit FormProgress(forms::ProgressBar* bar) : bar_(bar) {}
-  void start(std::int64_t maximum) override {
-    bar_->SetMax(maximum);
-    bar_->SetPosition(0);
-  }
-  void poll(std::int64_t position) override {
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(50)) return;
-    last_ = now;
-    bar_->SetPosition(position);
-    pump_.poll(true);
-  }
-  void finish() override { bar_->SetPosition(0); }
-
- private:
-  forms::ProgressBar* bar_;
-  forms::EventPump pump_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
+using FormProgress = forms::ClockedProgress<RenderProgress>;
 
 std::string fileMessage(const forms::FileError& e) { return e.what(); }
 
@@ -112,7 +92,7 @@ void TZorbica_FI::RenderClick() {
   RenderResult r;
   {
     wxWindowDisabler noInput;  // the window takes no input until the render ends
-    FormProgress progress(Prog);
+    FormProgress progress(Prog, std::chrono::milliseconds(50));
     try {
       r = render(s, random_, Img->Picture(), progress);
     } catch (...) {

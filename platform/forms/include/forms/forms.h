@@ -260,6 +260,37 @@ class EventPump {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// A computation's progress hook (any Base with virtual start/poll/finish taking positions) that moves
+// a progress bar and pumps pending events on a clock rather than on every point.
+template <class Base>
+class ClockedProgress : public Base {
+ public:
+  ClockedProgress(ProgressBar* bar, std::chrono::milliseconds interval)
+      : bar_(bar), interval_(interval), pump_(interval) {}
+  void start(std::int64_t maximum) override {
+    bar_->SetMax(maximum);
+    bar_->SetPosition(0);
+    last_ = std::chrono::steady_clock::now();
+  }
+  void poll(std::int64_t position) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < interval_) return;
+    last_ = now;
+    bar_->SetPosition(position);
+    pump_.poll(true);
+    ++pumps_;
+  }
+  void finish() override { bar_->SetPosition(0); }
+  int pumps() const { return pumps_; }
+
+ private:
+  ProgressBar* bar_;
+  std::chrono::milliseconds interval_;
+  EventPump pump_;
+  std::chrono::steady_clock::time_point last_{};
+  int pumps_ = 0;
+};
+
 // --- forms
 class Form : public wxFrame {
  public:
