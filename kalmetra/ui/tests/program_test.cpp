@@ -305,6 +305,38 @@ TEST(Program, CopyGivesA500SquarePictureAndPasteTakesOne) {
   EXPECT_EQ(grid().m_motif.m_hMotif.width(), 30);
 }
 
+TEST(Program, TransparentColourMarksModifiedAndSecondWindowsStayCurrent) {
+  ASSERT_TRUE(view());
+  CKalmetraDoc* d = view()->doc();
+  d->Modify(false);
+  CKalmetraView::s_chooseColour = [](paint::Color& c) { c = paint::rgb(1, 2, 3); return true; };
+  command(kCmdTransparentColour);
+  EXPECT_EQ(grid().m_motif.m_crTransparent, paint::rgb(1, 2, 3));
+  EXPECT_TRUE(d->IsModified());  // closing now offers to save the colour
+
+  CKalmetraView* first = view();
+  command(docview::kCmdWindowNew);
+  ASSERT_EQ(d->GetViews().size(), 2u);
+  auto* second = dynamic_cast<CKalmetraView*>(d->GetViews().back());
+  ASSERT_TRUE(second && second != first);
+  EXPECT_EQ(second->m_pGrid, first->m_pGrid);
+  // a change through one view shows in the other: the lattice disappears from both
+  pressToggle(frame()->m_wndLatticeBar, kCmdToggleLattice);
+  const paint::Bitmap& a = first->canvas()->render();
+  const paint::Bitmap b = second->canvas()->render();
+  EXPECT_EQ(countColour(a, paint::kBlack), 0);
+  EXPECT_EQ(countColour(b, paint::kBlack), 0);
+  pressToggle(frame()->m_wndLatticeBar, kCmdToggleLattice);
+  // each view hit-tests its own cells: the model cell's P0 is found from either window
+  second->canvas()->render();
+  first->onLButtonDown({int(grid().m_cellModel.pt[0].x), int(grid().m_cellModel.pt[0].y)});
+  EXPECT_TRUE(first->m_bDragging);
+  first->onLButtonUp({int(grid().m_cellModel.pt[0].x), int(grid().m_cellModel.pt[0].y)});
+  second->GetFrame()->Close();
+  pump();
+  EXPECT_EQ(d->GetViews().size(), 1u);
+}
+
 TEST(Program, PrintingToAFileGivesAPageWithTheHeader) {
   ASSERT_TRUE(view());
   const std::string pdf = (g_tmp / "page.pdf").string();

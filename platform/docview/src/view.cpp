@@ -84,7 +84,10 @@ void PaintView::redrawNow() {
 }
 
 bool PaintView::OnClose(bool deleteWindow) {
-  if (!wxView::OnClose(deleteWindow)) return false;
+  // closing one of several windows of a document leaves the document open
+  wxDocument* doc = GetDocument();
+  const bool lastView = !doc || doc->GetViews().size() <= 1;
+  if (lastView && !wxView::OnClose(deleteWindow)) return false;
   Activate(false);
   if (canvas_) canvas_->detach();
   if (deleteWindow) {
