@@ -365,6 +365,122 @@ TEST(Program, PrintingToAFileGivesAPageWithTheHeader) {
   EXPECT_EQ(darkInRows(int(52 * unit), int(58 * unit)), 0);  // nothing overlaps between rules and picture
 }
 
+namespace {
+
+void activate(CKalmetraView* v) {
+  static_cast<wxMDIChildFrame*>(v->GetFrame())->Activate();
+  pump();
+}
+
+void pressUpdate(CSymmetryPanel* p) {
+  wxCommandEvent press(wxEVT_BUTTON, res::kIdUpdate);
+  p->FindWindow(res::kIdUpdate)->ProcessWindowEvent(press);
+  pump();
+}
+
+CKalmetraView* newDocument() {
+  theApp().docManager()->CreateNewDocument();
+  pump();
+  return view();
+}
+
+// Float the panel shown and close it, as its caption's close button does.
+void hideFloating(CSymmetryPanel* p) {
+  frame()->aui().GetPane(p).Float();
+  frame()->layout();
+  pump();
+  frame()->aui().GetPane(p).Hide();
+  frame()->layout();
+  pump();
+  ASSERT_FALSE(frame()->isPanelShown(p));
+}
+
+}  // namespace
+
+TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
+  CKalmetraView* a = newDocument();
+  ASSERT_TRUE(a);
+  CKalmetraView* b = newDocument();
+  ASSERT_TRUE(b && b != a);
+  CSymmetryPanel* q = frame()->m_wndQuadPanel;
+  // b: "pm" applied, which allows no free move
+  clickBox(q, Op::T, 0);
+  clickBox(q, Op::T, 2);
+  clickBox(q, Op::M, 0);
+  clickBox(q, Op::M, 2);
+  pressUpdate(q);
+  ASSERT_EQ(b->m_pGrid->m_nAppliedGroup, 3);
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdModeOff);
+
+  // two documents of one lattice: the buttons follow each in turn
+  activate(a);
+  ASSERT_EQ(view(), a);
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(2), kCmdSkewSides);
+  activate(b);
+  ASSERT_EQ(view(), b);
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdModeOff);
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(2), kCmdModeOff);
+
+  // b's ticks now name "p1" without being applied: they do not count
+  clickBox(q, Op::M, 0);
+  clickBox(q, Op::M, 2);
+  clickBox(q, Op::T, 0);
+  clickBox(q, Op::T, 2);
+  ASSERT_EQ(groupField(q), "p1");
+  ASSERT_EQ(b->m_pGrid->m_nGroup, 1);
+  // a hexagon document in between swaps the panel; coming back swaps it again
+  CKalmetraView* c = newDocument();
+  ASSERT_TRUE(c);
+  pressLattice(kCmdHexagonLattice);
+  ASSERT_TRUE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);  // hexagon p1
+  activate(b);
+  ASSERT_EQ(view(), b);
+  EXPECT_TRUE(frame()->isPanelShown(q));
+  EXPECT_EQ(b->m_pGrid->m_nGroup, 3);
+  EXPECT_EQ(groupField(q), "pm");
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdModeOff);
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(2), kCmdModeOff);
+  EXPECT_FALSE(frame()->isCommandEnabled(kCmdModeOff));
+  for (CKalmetraView* v : {a, c}) {
+    v->doc()->Modify(false);
+    v->doc()->DeleteAllViews();
+  }
+  pump();
+  EXPECT_EQ(view(), b);
+}
+
+TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
+  CKalmetraView* b = view();
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->m_pGrid->m_nLatticeType, LATTICE_QUAD);
+  CKalmetraView* c = newDocument();
+  pressLattice(kCmdHexagonLattice);
+  // activation: the hexagon panel, floating and closed, gives way to the quadrilateral one
+  hideFloating(frame()->m_wndHexagonPanel);
+  activate(b);
+  ASSERT_EQ(view(), b);
+  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndQuadPanel));
+  EXPECT_FALSE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
+  EXPECT_EQ(frame()->m_nPanelType, kQuad);
+
+  // a lattice command: the closed quadrilateral panel does not hide the switch to hexagons
+  hideFloating(frame()->m_wndQuadPanel);
+  pressLattice(kCmdHexagonLattice);
+  const auto& def = latticeDefaults(kHexagon);
+  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
+  EXPECT_EQ(b->m_pGrid->m_nLatticeType, LATTICE_HEXAGON);
+  EXPECT_EQ(b->m_pGrid->m_nGroup, def.group);
+  EXPECT_EQ(b->m_pGrid->m_nAppliedGroup, def.group);
+  EXPECT_EQ(unsigned(b->m_pGrid->m_nEnableMask), def.enableMask);
+  EXPECT_EQ(groupField(frame()->m_wndHexagonPanel), "p1");
+  EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);
+  c->doc()->Modify(false);
+  c->doc()->DeleteAllViews();
+  pump();
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
