@@ -11,6 +11,7 @@
 
 #include "core/mouse_edit.h"
 #include "docview/screen.h"
+#include "wxglue/startup.h"
 #include "kalmetra/grid.h"
 
 namespace {
@@ -41,13 +42,12 @@ void BM_FullPaint1920x1080(benchmark::State& state) {
   CGrid g;
   setMotif(g);
   paint::Bitmap buffer(1920, 1080);
-  wxImage image;
+  wxBitmap screen;  // the view's native copy of its buffer, as PaintCanvas keeps it
   drawInto(g, buffer, true);  // builds the copies once
   for (auto _ : state) {
     drawInto(g, buffer, true);
-    docview::toImage(buffer, image);
     wxClientDC dc(win);
-    dc.DrawBitmap(wxBitmap(image), 0, 0);
+    docview::blit(dc, buffer, screen);
   }
   frame->Destroy();
   wxYield();
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   int wxArgc = 1;
   char* wxArgv[] = {argv[0], nullptr};
   if (!wxEntryStart(wxArgc, wxArgv)) return 1;
-  wxInitAllImageHandlers();
+  wxglue::startUp();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -5,7 +5,7 @@
 
 #include "paint/dc.h"
 #include "docview/frames.h"
-#include "docview/screen.h"
+#include "wxglue/image.h"
 
 namespace kalmetra::res {
 
@@ -157,7 +157,7 @@ wxBitmap drawn(int command) {
       break;
     default: break;
   }
-  return wxBitmap(toImage(b));
+  return wxBitmap(wxglue::toWxImage(b));
 }
 
 }  // namespace

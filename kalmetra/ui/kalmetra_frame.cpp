@@ -14,11 +14,12 @@
 
 #include "core/panel_picture.h"
 #include "core/state.h"
-#include "docview/screen.h"
+#include "wxglue/image.h"
 #include "docview/services.h"
 #include "docview/view.h"
 #include "kalmetra_view.h"
 #include "resources.h"
+#include "wxglue/startup.h"
 
 using namespace kalmetra;
 using namespace docview;
@@ -100,7 +101,7 @@ void CSymmetryPanel::onPaint(wxPaintEvent&) {
   pdc.setViewportOrg(0, -kPanelPictureTop);
   pdc.setFont(paint::Font{"DejaVu Sans", 11});
   drawPanelPicture(pdc, panelPicture(type_, f->m_pActiveView->m_ptWork));
-  blit(dc, bmp, 0, kPanelPictureTop);
+  wxglue::drawBitmap(dc, bmp, 0, kPanelPictureTop);
 }
 
 void CSymmetryPanel::UpdateModeButtons() {
@@ -278,8 +279,7 @@ class CKalmetraDocManager : public wxDocManager, public docview::CommandTarget {
 }  // namespace
 
 bool CKalmetraApp::OnInit() {
-  wxUILocale::UseDefault();
-  wxInitAllImageHandlers();
+  wxglue::startUp();  // locale, UTF-8, "C" numbers, image handlers
   SetAppName("kalmetra");
   SetAppDisplayName("Kalmetra");
   openProfile("kalmetra");

@@ -16,7 +16,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include "docview/screen.h"
+#include "wxglue/image.h"
 #include "imageio/dib.h"
 
 namespace docview {
@@ -70,7 +70,7 @@ std::optional<std::vector<std::uint8_t>> clipboardGetDib() {
   if (!img.IsOk()) return std::nullopt;
   if (img.HasAlpha()) img.ClearAlpha();
   try {
-    return imageio::encodeDib(fromImage(img), 24);
+    return imageio::encodeDib(wxglue::fromWxImage(img), 24);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -85,7 +85,7 @@ bool clipboardSetDib(const std::vector<std::uint8_t>& dib) {
   }
   wxClipboardLocker lock;
   if (!lock) return false;
-  return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(toImage(bmp))));
+  return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(wxglue::toWxImage(bmp))));
 }
 
 void setHelpPath(const wxString& path) { helpOverride() = path; }

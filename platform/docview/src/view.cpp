@@ -5,6 +5,7 @@
 #include <wx/prntbase.h>
 
 #include "docview/screen.h"
+#include "wxglue/image.h"
 
 namespace docview {
 
@@ -39,9 +40,7 @@ void PaintCanvas::onPaint(wxPaintEvent&) {
   ++g_painting;
   render();
   --g_painting;
-  if (buffer_.empty()) return;
-  toImage(buffer_, image_);
-  dc.DrawBitmap(wxBitmap(image_), 0, 0);
+  blit(dc, buffer_, screen_);
 }
 
 void PaintCanvas::onMouse(wxMouseEvent& e) {
@@ -137,7 +136,7 @@ class PagePrintout : public wxPrintout {
     dc->GetSize(&dw, &dh);
     const double scale = std::min(double(dw) / pw, double(dh) / ph);
     dc->SetUserScale(scale, scale);
-    dc->DrawBitmap(wxBitmap(toImage(page)), 0, 0);
+    dc->DrawBitmap(wxBitmap(wxglue::toWxImage(page)), 0, 0);
     return true;
   }
 

@@ -7,34 +7,18 @@
 #include <fstream>
 
 #include <wx/app.h>
-#include <wx/init.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/uilocale.h>
 
 #include "docview/document.h"
 #include "docview/frames.h"
 #include "docview/screen.h"
+#include "wxglue/image.h"
 #include "docview/services.h"
 #include "paint/dc.h"
 
 namespace {
-
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "docview_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxInitAllImageHandlers();
-    wxUILocale::UseDefault();
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-      fprintf(stderr, "wx assert %s:%d %s %s\n", file.utf8_str().data(), line, cond.utf8_str().data(), msg.utf8_str().data());
-    });
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
 
 std::filesystem::path tempDir() {
   auto d = std::filesystem::temp_directory_path() / ("docview_test_" + std::to_string(::getpid()));
@@ -132,18 +116,34 @@ TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   docview::setMessageHook({});
 }
 
-TEST(Screen, ImageRoundTripKeepsChannels) {
+TEST(Screen, BlitShowsTheBufferAndReusesItsNativeBitmap) {
   paint::Bitmap b(3, 2);
+  b.fill(paint::kWhite);
   b.setPixel(0, 0, paint::rgb(1, 2, 3));
   b.setPixel(2, 1, paint::rgb(250, 128, 7));
-  const wxImage img = docview::toImage(b);
-  EXPECT_EQ(img.GetRed(0, 0), 1);
-  EXPECT_EQ(img.GetBlue(0, 0), 3);
-  EXPECT_EQ(docview::fromImage(img), b);
-}
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-  return RUN_ALL_TESTS();
+  wxBitmap target(3, 2, 24), cache;
+  {
+    wxMemoryDC dc(target);
+    docview::blit(dc, b, cache);
+  }
+  ASSERT_TRUE(cache.IsOk());
+  EXPECT_EQ(wxglue::fromWxBitmap(target), b);
+  // same size: the same native bitmap, new pixels
+  const wxBitmap first = cache;
+  b.setPixel(1, 0, paint::rgb(0, 200, 0));
+  {
+    wxMemoryDC dc(target);
+    docview::blit(dc, b, cache);
+  }
+  EXPECT_TRUE(cache.IsSameAs(first));
+  EXPECT_EQ(wxglue::fromWxBitmap(target), b);
+  // an indexed buffer goes through its colour table
+  paint::Bitmap mono = paint::Bitmap::mono(3, 2);
+  mono.fill(paint::kWhite);
+  mono.setPixel(1, 1, paint::kBlack);
+  {
+    wxMemoryDC dc(target);
+    docview::blit(dc, mono, cache);
+  }
+  EXPECT_EQ(wxglue::fromWxBitmap(target), mono.toRgb32());
 }

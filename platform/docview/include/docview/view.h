@@ -2,6 +2,7 @@
 // A view whose window shows a paint back buffer: drawing runs into a paint bitmap of the client
 // size and is blitted in one go (no flicker, testable without a screen); mouse input arrives in
 // client coordinates.
+#include <wx/bitmap.h>
 #include <wx/docview.h>
 #include <wx/window.h>
 
@@ -29,7 +30,7 @@ class PaintCanvas : public wxWindow {
   void onMouse(wxMouseEvent& e);
   PaintView* view_;
   paint::Bitmap buffer_;
-  wxImage image_;
+  wxBitmap screen_;  // the buffer's native copy, kept while the size holds
 };
 
 class PaintView : public wxView, public CommandTarget {
