@@ -481,6 +481,29 @@ TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   pump();
 }
 
+TEST(Program, ClosingAModifiedDocumentAsksToSaveIt) {
+  ASSERT_TRUE(view());
+  CKalmetraDoc* d = view()->doc();
+  d->Modify(true);
+  wxString asked;
+  long answer = wxCANCEL;
+  docview::setMessageHook([&](const wxString& text, long style) {
+    asked = text;
+    EXPECT_TRUE(style & wxCANCEL);
+    return int(answer);
+  });
+  EXPECT_FALSE(d->Close());  // cancelled: the document stays, still modified
+  EXPECT_EQ(asked, "Save changes to " + d->GetUserReadableName() + "?");
+  EXPECT_TRUE(d->IsModified());
+  EXPECT_EQ(view()->doc(), d);
+  asked.clear();
+  answer = wxNO;
+  EXPECT_TRUE(d->OnSaveModified());
+  EXPECT_FALSE(asked.empty());
+  EXPECT_FALSE(d->IsModified());
+  docview::setMessageHook([](const wxString& text, long) { g_lastMessage = text; return wxOK; });
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);

@@ -7,12 +7,27 @@
 
 #include <unistd.h>
 
+#include <wx/app.h>
+
 #include "docview/services.h"
 #include "docview/view.h"
 
 namespace docview {
 
 Document::Document() : CommandTarget(this) {}
+
+bool Document::OnSaveModified() {
+  if (!IsModified()) return true;
+  const int answer = messageBox(wxString::Format("Save changes to %s?", GetUserReadableName()),
+                                wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                                wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, GetDocumentWindow());
+  if (answer == wxCANCEL) return false;
+  if (answer == wxNO) {
+    Modify(false);
+    return true;
+  }
+  return Save();
+}
 
 bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
   const std::string tmp = path + ".tmp" + std::to_string(::getpid());

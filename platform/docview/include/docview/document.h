@@ -22,6 +22,9 @@ class Document : public wxDocument, public CommandTarget {
 
   bool OnNewDocument() override;
   bool OnOpenDocument(const wxString& file) override;
+  // Closing a modified document asks "Save changes to NAME?" (yes saves, no drops, cancel keeps it
+  // open) through messageBox, so tests answer it through the message hook.
+  bool OnSaveModified() override;
 
  protected:
   bool DoSaveDocument(const wxString& file) override;
