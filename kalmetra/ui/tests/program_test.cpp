@@ -481,6 +481,38 @@ TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   pump();
 }
 
+TEST(Program, ThePrintedPageKeepsItsLayoutAtEveryResolution) {
+  ASSERT_TRUE(view());
+  paint::Bitmap motif(30, 30);
+  motif.fill(paint::rgb(0, 200, 0));
+  ASSERT_TRUE(docview::clipboardSetDib(imageio::encodeDib(motif, 24)));
+  command(docview::kCmdEditPaste);
+  ASSERT_TRUE(grid().m_motif.HasMotif());
+  for (int w : {700, 2100}) {
+    SCOPED_TRACE(w);
+    const double k = w / 700.0;
+    paint::Bitmap page(w, int(w * 1.41));
+    page.fill(paint::kWhite);
+    {
+      paint::DC dc(page);
+      view()->onPrint(dc, {0, 0, page.width(), page.height()});
+    }
+    auto inked = [&](int y0, int y1) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w; ++x) n += (page.pixel(x, y) & 0xFFFFFF) != paint::kWhite;
+      return n;
+    };
+    EXPECT_GT(inked(int(20 * k), int(40 * k)), 20);                // the header
+    EXPECT_EQ(inked(int(46 * k), int(46 * k) + 1), w);             // the first rule, edge to edge
+    EXPECT_EQ(inked(int(48 * k), int(48 * k) + 1), w);             // the second
+    EXPECT_EQ(inked(int(50 * k), int(59 * k)), 0);                 // nothing between rules and picture
+    EXPECT_GT(inked(int(61 * k), int(120 * k)), int(400 * k * k));  // the picture from 60 on
+  }
+  // the screen's cells are the screen's again afterwards
+  EXPECT_EQ(grid().m_rcDraw, view()->clientRect());
+}
+
 TEST(Program, ClosingAModifiedDocumentAsksToSaveIt) {
   ASSERT_TRUE(view());
   CKalmetraDoc* d = view()->doc();
