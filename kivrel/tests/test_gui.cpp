@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "gui_support.h"
+#include "png_readback.h"
 #include "render.h"
 
 #include <FL/Fl_Button.H>
@@ -30,6 +31,8 @@ using namespace kivrel;
 using namespace kivrel::ui;
 using kivrel::test::pump;
 using kivrel::test::run_pumping;
+using kivrel::test::read_png16;
+using kivrel::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,47 +72,6 @@ void press_chip(ColorBox* chip, int button)
 {
     Fl::e_keysym = FL_Button + button;
     chip->handle(FL_PUSH);
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kivrel-gui-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-// A 16-bit RGB PNG read back with libpng, rows top-first, as 16-bit values.
-bool read_png16(const fs::path& file, int& width, int& height, std::vector<std::uint16_t>& samples)
-{
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    width = png_get_image_width(png, info);
-    height = png_get_image_height(png, info);
-    if (png_get_bit_depth(png, info) != 16 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB)
-        png_error(png, "not 16-bit RGB");
-    std::vector<unsigned char> row(png_get_rowbytes(png, info));
-    samples.clear();
-    for (int y = 0; y < height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (std::size_t i = 0; i + 1 < row.size(); i += 2)
-            samples.push_back(static_cast<std::uint16_t>(row[i] << 8 | row[i + 1]));
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return true;
 }
 
 std::string view_id() { return std::to_string(fl_xid(widgets().view)); }
@@ -521,7 +483,13 @@ int main(int argc, char** argv)
     char name[] = "kivrel";
     char* args[] = {name, nullptr};
     start(1, args);
-    pump(0.5);
+    // Under load the windows may take a while to be mapped, and until then GL reads back nothing:
+    // wait for the start-up attractor to reach the view rather than for a fixed time.
+    const auto ready_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do
+        pump(0.1);
+    while (lit_count(read_view()) == 0 && std::chrono::steady_clock::now() < ready_by);
+    pump(0.4);
     if (const char* shot = std::getenv("KIVREL_GUI_SHOT")) {
         // For looking at the windows by hand: the panel on a gradient method, the render settings open.
         pick(widgets().method, kivrel::Circles);

@@ -1,5 +1,6 @@
 #include "png16.h"
 #include "render.h"
+#include "png_readback.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace kivrel;
+using namespace kivrel::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,48 +63,6 @@ struct Canvas {
         return out;
     }
 };
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kivrel-test-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-struct PngImage {
-    int width = 0, height = 0, depth = 0, colour = 0;
-    std::vector<std::vector<unsigned char>> rows; // raw big-endian bytes, top row first
-};
-
-bool read_png(const fs::path& file, PngImage& img)
-{
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    img.width = png_get_image_width(png, info);
-    img.height = png_get_image_height(png, info);
-    img.depth = png_get_bit_depth(png, info);
-    img.colour = png_get_color_type(png, info);
-    img.rows.assign(img.height, std::vector<unsigned char>(png_get_rowbytes(png, info)));
-    for (auto& r : img.rows)
-        png_read_row(png, r.data(), nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return true;
-}
 
 std::vector<std::string> chunk_names(const fs::path& file)
 {
