@@ -14,7 +14,8 @@ using namespace docview;
 const MenuDef& menuNoDocument() {
   static const MenuDef m{
       {"&Soubor", {{kCmdFileNew, "&Nový\tCtrl+N"}, {kCmdFileOpen, "&Otevřít...\tCtrl+O"}, {},
-                   {kCmdPrintSetup, "Nastavení tiská&rny..."}, {}, {kCmdAppExit, "&Konec"}}},
+                   {kCmdPrintSetup, "Nastavení tiská&rny..."}, {}, {kCmdMruFirst, "Recent File"}, {},
+                   {kCmdAppExit, "&Konec"}}},
       {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},
       {"Nápo&věda", {{kCmdHelpIndex, "&Témata nápovědy"}, {}, {kCmdAppAbout, "&O aplikaci Kalmetra..."}}},
   };
@@ -27,7 +28,7 @@ const MenuDef& menuDocument() {
                    {kCmdFileClose, "&Zavřít"}, {kCmdFileSave, "&Uložit\tCtrl+S"},
                    {kCmdFileSaveAs, "Uložit j&ako..."}, {}, {kCmdPrint, "&Tisk...\tCtrl+P"},
                    {kCmdPrintPreview, "Ná&hled"}, {kCmdPrintSetup, "Nastavení tiská&rny..."}, {},
-                   {kCmdAppExit, "&Konec"}}},
+                   {kCmdMruFirst, "Recent File"}, {}, {kCmdAppExit, "&Konec"}}},
       {"Úpr&avy", {{kCmdEditUndo, "&Zpět\tCtrl+Z"}, {}, {kCmdEditCut, "&Vyjmout\tCtrl+X"},
                    {kCmdEditCopy, "&Kopírovat\tCtrl+C"}, {kCmdEditPaste, "V&ložit\tCtrl+V"}}},
       {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},

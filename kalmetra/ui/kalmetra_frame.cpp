@@ -15,6 +15,7 @@
 #include "core/panel_picture.h"
 #include "core/state.h"
 #include "wxglue/image.h"
+#include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
 #include "kalmetra_view.h"
@@ -250,27 +251,9 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
 
 namespace {
 
-class CKalmetraDocManager : public wxDocManager, public docview::CommandTarget {
+class CKalmetraDocManager : public docview::DocManager {
  public:
-  CKalmetraDocManager() : docview::CommandTarget(this) {
-    auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
-      declareHandled(id);
-      Bind(wxEVT_MENU, fn, static_cast<wxDocManager*>(this), id);
-      if (up) Bind(wxEVT_UPDATE_UI, up, static_cast<wxDocManager*>(this), id);
-    };
-    bind(kCmdFileNew, &wxDocManager::OnFileNew, &wxDocManager::OnUpdateFileNew);
-    bind(kCmdFileOpen, &wxDocManager::OnFileOpen, &wxDocManager::OnUpdateFileOpen);
-    bind(kCmdFileClose, &wxDocManager::OnFileClose, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateFileSave);
-    bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateFileSaveAs);
-    bind(kCmdPrint, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintPreview, &wxDocManager::OnPreview, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
-    for (int i = 0; i < 4; ++i) bind(menuId(kCmdMruFirst, false) + i, &wxDocManager::OnMRUFile, nullptr);
-  }
   wxString MakeNewDocumentName() override { return wxString::Format("Kalme%d", ++counter_); }
-  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, menuId(kCmdMruFirst, false)); }
 
  private:
   int counter_ = 0;
@@ -292,7 +275,7 @@ bool CKalmetraApp::OnInit() {
 
   wxMenuBar* noDoc = buildMenuBar(res::menuNoDocument(), res::strings());
   wxMenuBar* withDoc = buildMenuBar(res::menuDocument(), res::strings());
-  // the recent files sit where the menus' "Recent File" placeholder stands: above "Konec"
+  // the recent files replace the menus' "Recent File" placeholder, above "Konec"
   manager_->FileHistoryUseMenu(noDoc->GetMenu(0));
   manager_->FileHistoryUseMenu(withDoc->GetMenu(0));
   manager_->FileHistoryLoad(*wxConfigBase::Get());

@@ -1,6 +1,7 @@
 #include "docview/frames.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -183,7 +184,11 @@ bool MdiParentFrame::TryAfter(wxEvent& event) {
     // nothing along the route spoke for this command: grey it unless something handles it
     auto& u = static_cast<wxUpdateUIEvent&>(event);
     const int id = u.GetId();
-    if (id != wxID_ANY && id >= 0 && !routeHandles(id)) {
+    // a window's own update (its id is its own, not a command) is left alone unless it is a push
+    // button, which stands for a command
+    auto* w = dynamic_cast<wxWindow*>(u.GetEventObject());
+    const bool ownUpdate = w && w->GetId() == id && !dynamic_cast<wxButton*>(w);
+    if (id != wxID_ANY && id >= 0 && !ownUpdate && !routeHandles(id)) {
       u.Enable(false);
       return true;
     }
