@@ -140,6 +140,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // The yardsticks: the same bytes written to a new file and synced, and read back into memory that
 // is already the process's (so neither pays for fresh pages).
 void WriteAndSync(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  ::unlink(path.c_str());  // a new file, as the atomic save writes
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   std::size_t done = 0;
   while (fd >= 0 && done < bytes.size()) {
@@ -161,8 +162,24 @@ void ReadInto(const std::string& path, std::vector<std::uint8_t>& into) {
   if (fd >= 0) ::close(fd);
 }
 
+std::size_t ReadFresh(const std::string& path, std::size_t size) {
+  std::unique_ptr<std::uint8_t[]> into(new std::uint8_t[size]);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t done = 0;
+  while (fd >= 0 && done < size) {
+    const ssize_t k = ::read(fd, into.get() + done, size - done);
+    if (k <= 0) break;
+    done += std::size_t(k);
+  }
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(into.get());
+  return done;
+}
+
 // Generation 12 (1213800 triangles, 97 MB): save and load of the document against writing with
-// fsync and reading the same bytes, all four in every iteration.
+// fsync and reading the same bytes, all in every iteration. The bytes are read twice: into memory
+// the process already has, and into a fresh buffer, whose pages cost as much to touch here as the
+// copy (a load has to fill fresh memory with the new tiling).
 void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
   const std::string docFile = BenchFile();
   const std::string rawFile = docFile + ".raw";
@@ -172,7 +189,7 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = ReadDvxBytes(docFile);
   std::vector<std::uint8_t> readBack(bytes.size(), 0);
   CDrovani2Doc loaded(nullptr);
-  double save = 0, write = 0, load = 0, read = 0;
+  double save = 0, write = 0, load = 0, read = 0, readFresh = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     doc.SaveDvx(docFile);
@@ -183,7 +200,10 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
     const auto t3 = Clock::now();
     ReadInto(rawFile, readBack);
     const auto t4 = Clock::now();
+    ReadFresh(rawFile, bytes.size());
+    const auto t5 = Clock::now();
     save += Seconds(t0, t1), write += Seconds(t1, t2), load += Seconds(t2, t3), read += Seconds(t3, t4);
+    readFresh += Seconds(t4, t5);
     state.SetIterationTime(Seconds(t0, t1) + Seconds(t2, t3));
   }
   if (loaded.CurrentCount() != doc.CurrentCount() || readBack != bytes) state.SkipWithError("read back differs");
@@ -194,7 +214,9 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
   state.counters["load_ms"] = load / n * 1e3;
   state.counters["read_ms"] = read / n * 1e3;
   state.counters["save_ratio"] = save / write;
+  state.counters["read_fresh_ms"] = readFresh / n * 1e3;
   state.counters["load_ratio"] = load / read;
+  state.counters["load_fresh_ratio"] = load / readFresh;
   std::filesystem::remove(docFile);
   std::filesystem::remove(rawFile);
 }
