@@ -2,7 +2,12 @@
 // with the document's cloud.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <wx/glcanvas.h>
+
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "gl_print.h"
 #include "view_support.h"
@@ -172,6 +177,96 @@ TEST(ViewPrint, PageKeepsTheWindowsProportionsInTheTopLeftCorner) {
   for (int y = 0; y < bottom; ++y)
     for (int x = 0; x < pw; ++x) lit += page.pixel(x, y) != blue;
   EXPECT_GT(lit, 10000);
+}
+
+// The published jitter tables, typed in again here.
+const double kJ4[4][2] = {{-0.208147, 0.353730}, {0.203849, -0.353780}, {-0.292626, -0.149945}, {0.296924, 0.149994}};
+const double kJ8[8][2] = {{-0.334818, 0.435331}, {0.286438, -0.393495}, {0.459462, 0.141540},
+                          {-0.414498, -0.192829}, {-0.183790, 0.082102}, {-0.079263, -0.317383},
+                          {0.102254, 0.299133}, {0.164216, -0.054399}};
+
+// One jittered pass drawn the slow way (one call per point, the camera built here), read back
+// from the back buffer: RGBA rows from the bottom.
+std::vector<std::uint8_t> ImmediatePass(const CAttractDoc& doc, const CAttractor& a, double dx, double dy, int W,
+                                        int H, int cw, int ch) {
+  glViewport(0, 0, W, H);
+  glEnable(GL_DEPTH_TEST);
+  const auto& d = a.m_display;
+  glClearColor(d.bgColor[0], d.bgColor[1], d.bgColor[2], 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double t = 0.00001 * std::tan(a.m_fov / 2 * M_PI / 180), aspect = double(W) / H;
+  glFrustum(-t * aspect, t * aspect, -t, t, 0.00001, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslated(dx + a.m_tx, dy + a.m_ty, -a.m_zoom);
+  glRotated(a.m_pitch, 1, 0, 0);
+  glRotated(a.m_yaw, 0, 1, 0);
+  glBegin(GL_POINTS);
+  for (int i = 100; i < std::min(a.m_nPoints, doc.m_nCapacity); ++i) {
+    const Point4& p = doc.Points()[i];
+    glColor3f((p[0] + 1) * 0.5f * d.fgColor[0], (p[1] + 1) * 0.5f * d.fgColor[1], (p[2] + 1) * 0.5f * d.fgColor[2]);
+    glVertex3f(p[0], p[1], p[2]);
+  }
+  glEnd();
+  glFinish();
+  std::vector<std::uint8_t> out(std::size_t(cw) * ch * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  return out;
+}
+
+// The antialiased picture on the screen is the mean of the 4 or 8 jittered passes, each drawn and
+// read back here independently, within one level per channel.
+TEST(ViewAntialiasing, ShowsTheMeanOfTheJitteredPasses) {
+  ViewFrame f({300, 200});
+  f.core().NewCase('I');
+  ASSERT_TRUE(f.core().m_bReady);
+  CAttractor& a = f.current();
+  a.m_yaw = 25, a.m_pitch = 35;
+  a.m_display.bgColor = {0.1f, 0.1f, 0.2f};
+  a.m_display.fgColor = {1.0f, 0.9f, 0.8f};
+  const Shot plain = f.settledShot();
+  const int cw = plain.width, ch = plain.height, W = cw + 1, H = ch + 1;
+  for (int quality : {0, 1}) {
+    SCOPED_TRACE(quality);
+    f.core().m_nAntialias = quality;
+    const int n = quality == 0 ? 4 : 8;
+    std::vector<double> sum(std::size_t(cw) * ch * 4, 0.0);
+    {
+      wxGLContext own(static_cast<wxGLCanvas*>(f.view->Canvas()));
+      ASSERT_TRUE(own.SetCurrent(*static_cast<wxGLCanvas*>(f.view->Canvas())));
+      for (int k = 0; k < n; ++k) {
+        const double* j = quality == 0 ? kJ4[k] : kJ8[k];
+        const auto pass = ImmediatePass(f.core(), a, a.m_zoom * j[0] / W, a.m_zoom * j[1] / H, W, H, cw, ch);
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += pass[i];
+      }
+    }
+    f.view->RenderAntialiased();
+    pumpEvents();
+    Shot shot;
+    int worst = 0, blended = 0;
+    ASSERT_TRUE(waitUntil([&] {
+      shot = ScreenPixels(f.view->Canvas());
+      if (shot.empty()) return false;
+      worst = blended = 0;
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+          for (int c = 0; c < 3; ++c) {
+            const double mean = sum[(std::size_t(ch - 1 - y) * cw + x) * 4 + c] / n;
+            worst = std::max(worst, std::abs(int(shot.at(x, y)[c]) - int(std::lround(mean))));
+            blended += c == 0 && shot.at(x, y)[0] != plain.at(x, y)[0];
+          }
+      return worst <= 1;
+    })) << "worst channel difference " << worst;
+    KeepShot(shot, "antialiased-" + std::to_string(n));
+    EXPECT_GT(blended, 500) << "the passes must differ from the plain picture";
+  }
+  // any repaint draws the plain picture again
+  f.hint(kHintRedraw);
+  EXPECT_TRUE(waitUntil([&] { return ScreenPixels(f.view->Canvas()).rgb == plain.rgb; }));
 }
 
 }  // namespace
