@@ -16,7 +16,7 @@ const MenuDef& menuNoDocument() {
       {"&Soubor", {{kCmdFileNew, "&Nový\tCtrl+N"}, {kCmdFileOpen, "&Otevřít...\tCtrl+O"}, {},
                    {kCmdPrintSetup, "Nastavení tiská&rny..."}, {}, {kCmdMruFirst, "Recent File"}, {},
                    {kCmdAppExit, "&Konec"}}},
-      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},
+      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar", true}, {kCmdViewStatusBar, "&Status Bar", true}}},
       {"Nápo&věda", {{kCmdHelpIndex, "&Témata nápovědy"}, {}, {kCmdAppAbout, "&O aplikaci Kalmetra..."}}},
   };
   return m;
@@ -31,7 +31,7 @@ const MenuDef& menuDocument() {
                    {kCmdMruFirst, "Recent File"}, {}, {kCmdAppExit, "&Konec"}}},
       {"Úpr&avy", {{kCmdEditUndo, "&Zpět\tCtrl+Z"}, {}, {kCmdEditCut, "&Vyjmout\tCtrl+X"},
                    {kCmdEditCopy, "&Kopírovat\tCtrl+C"}, {kCmdEditPaste, "V&ložit\tCtrl+V"}}},
-      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},
+      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar", true}, {kCmdViewStatusBar, "&Status Bar", true}}},
       {"&Nastavení", {{32784, "&Transparentní barva"}}},
       {"&Okno", {{kCmdWindowNew, "&Nové okno"}, {kCmdWindowCascade, "&Uspořádat"},
                  {kCmdWindowTile, "&Rozdělit"}, {kCmdWindowArrange, "Uspořádat &ikony"}}},

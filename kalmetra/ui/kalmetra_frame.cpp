@@ -162,7 +162,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetSize(normal);
     if (maximised) Maximize(true);
   }
-  SetAcceleratorTable(buildAccelerators(res::accelerators()));
+  setAccelerators(res::accelerators());
   m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
   m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);
   m_wndModeBar = addToolBar(130, res::toolbarModes(), res::toolbarImage);

@@ -48,11 +48,12 @@ std::string motifFile() {
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (wxDocument* d : manager()->GetDocuments()) d->Modify(false);
+    for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
     manager()->CloseDocuments(true);
     wxglue::test::pumpEvents();
     manager()->CreateNewDocument();
     ASSERT_TRUE(waitUntil([] { return view() && frame()->IsShownOnScreen(); }));
+    view()->canvas()->SetFocus();  // where a person's click into the window leaves it
     g_messages.clear();
     dialogs().clear();
     CKalmetraView::s_chooseMotifFile = [](std::string& p) { p = motifFile(); return true; };
@@ -61,7 +62,12 @@ class Input : public ::testing::Test {
     EXPECT_EQ(dialogs().pending(), 0u) << "a dialog the test expected did not come";
     dialogs().clear();
   }
+  // A person clicks a button once it shows enabled.
   static bool clickTool(docview::ToolBar* bar, int id) {
+    if (!waitUntil([&] { return bar->GetToolEnabled(id); }, std::chrono::seconds(2))) {
+      ADD_FAILURE() << "button " << id << " stays greyed";
+      return false;
+    }
     return clickAt(wxglue::test::toolScreenRect(bar, id));
   }
   static bool keys(const std::string& k) { return wxglue::test::pressKeys(frame(), k); }
@@ -131,7 +137,7 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   // cut has no handler: greyed, its click does nothing
   EXPECT_FALSE(f->isCommandEnabled(docview::kCmdEditCut));
   seen = dialogs().seen().size();
-  ASSERT_TRUE(clickTool(main, docview::kCmdEditCut));
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(main, docview::kCmdEditCut)));
   EXPECT_TRUE(g_messages.empty());
   seen = expectDialog();
   ASSERT_TRUE(clickTool(main, docview::kCmdPrint));
@@ -237,12 +243,12 @@ TEST_F(Input, EveryAcceleratorFires) {
 }
 
 TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
-  // a document saved under a relative name is listed by its whole path, above "Konec"
+  // a document opened by a relative name is listed by its whole path, above "Konec"
+  ASSERT_TRUE(view()->doc()->OnSaveDocument(wxString((g_tmp / "saved.kmt").string())));
+  manager()->CloseDocuments(true);
   const fs::path old = fs::current_path();
   fs::current_path(g_tmp);
-  view()->doc()->SetFilename("saved.kmt", true);
-  ASSERT_TRUE(view()->doc()->Save());
-  manager()->AddFileToHistory("saved.kmt");
+  ASSERT_TRUE(manager()->CreateDocument("saved.kmt", wxDOC_SILENT));
   fs::current_path(old);
   wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
   const int base = docview::menuId(docview::kCmdMruFirst, false);

@@ -50,6 +50,7 @@ wxMenuBar* buildMenuBar(const MenuDef& def, const StringTable& strings) {
       if (item.id == kSeparator) menu->AppendSeparator();
       // the recent-file entries keep their shifted ids: the manager numbers them from there
       else if (item.id == kCmdMruFirst) menu->Append(menuId(item.id, false), wxString::FromUTF8(item.text));
+      else if (item.check) menu->AppendCheckItem(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
       else menu->Append(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
     }
     bar->Append(menu, wxString::FromUTF8(p.title));
