@@ -19,8 +19,17 @@ namespace {
 
 struct Scratch {
   std::filesystem::path dir;
+  bool owned = true;
   Scratch() {
     std::error_code ec;
+    // scripts/fuzz names a folder it removes itself: libFuzzer ends a run that found a fault without
+    // running destructors.
+    if (const char* given = std::getenv("FUZZ_SCRATCH_DIR"); given && *given) {
+      dir = given;
+      std::filesystem::create_directories(dir);
+      owned = false;
+      return;
+    }
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path();
@@ -29,6 +38,7 @@ struct Scratch {
     dir = pattern;
   }
   ~Scratch() {
+    if (!owned) return;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
