@@ -17,6 +17,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Slider.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/gl.h>
 #include <FL/glu.h>
 #include <FL/glut.H>
@@ -297,6 +298,61 @@ int stub_chooser(const char* title, unsigned char& r, unsigned char& g, unsigned
     return accept_next;
 }
 } // namespace
+
+namespace {
+
+// The pixels of a rectangle of a window as the server shows them, 0xRRGGBB each.
+std::vector<unsigned long> screen_pixels(Fl_Window* window, int x, int y, int w, int h)
+{
+    std::vector<unsigned long> out;
+    XSync(fl_display, False);
+    if (XImage* image = XGetImage(fl_display, fl_xid(window), x, y, w, h, AllPlanes, ZPixmap)) {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out.push_back(XGetPixel(image, i, j) & 0xffffff);
+        XDestroyImage(image);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Panel, LabelsStayInsideTheirTabAndLeaveNothingBesideIt)
+{
+    Widgets& w = widgets();
+    Fl_Group* tabs[2] = {w.tabs->child(0)->as_group(), w.tabs->child(1)->as_group()};
+    // Beside the panel, between the view and the tabs' frame, the window shows only its background.
+    const int strip_x = w.view->x() + w.view->w() + 1, strip_w = w.tabs->x() - strip_x;
+    ASSERT_GT(strip_w, 3);
+    auto strip = [&] { return screen_pixels(w.main, strip_x, w.tabs->y() + 20, strip_w, w.tabs->h() - 20); };
+    pump(0.2);
+    const auto clean = strip();
+    ASSERT_FALSE(clean.empty());
+
+    pick(w.method, kivrel::Circles); // "Gradient:", the longest label of the chips, and the outline sizes
+    // A label on the left is drawn right-aligned between the tab's left edge and the widget, 3 pixels
+    // off it; it must fit there with the frame's width to spare.
+    for (Fl_Group* tab : tabs)
+        for (int i = 0; i < tab->children(); ++i) {
+            Fl_Widget* c = tab->child(i);
+            if (!c->label() || !*c->label() || c->align() != FL_ALIGN_LEFT)
+                continue;
+            fl_font(c->labelfont(), c->labelsize());
+            const int left = c->x() - 3 - static_cast<int>(fl_width(c->label()));
+            EXPECT_GE(left, tab->x() + 5) << c->label() << " reaches " << left;
+        }
+    ASSERT_TRUE(wait_until([&] { return strip() == clean; }, 2)) << "\"Gradient:\" reaches over the frame";
+
+    // The user clicks the "Viewport" tab: the panel changes and nothing of the other tab stays beside it.
+    int tab_x = w.tabs->x();
+    while (tab_x < w.tabs->x() + w.tabs->w() && w.tabs->which(tab_x, w.tabs->y() + 10) != tabs[1])
+        ++tab_x;
+    ASSERT_TRUE(drive("mousemove --window " + xid_of(w.main) + " " + std::to_string(tab_x + 20) + " " +
+                          std::to_string(w.tabs->y() + 10) + " click 1",
+                      [&] { return w.tabs->value() == tabs[1] && w.iterations->visible_r(); }));
+    pump(0.3);
+    EXPECT_EQ(strip(), clean) << "a glyph is left beside the Viewport tab";
+}
 
 TEST_F(Chips, MethodsChipsAndTheStopList)
 {
@@ -821,6 +877,11 @@ int main(int argc, char** argv)
         widgets().render_view->do_callback();
         pump(0.5);
         std::system((std::string("import -window root ") + shot).c_str());
+        // Then the other tab, chosen by a click on it as a user would, with the render running.
+        widgets().render_window->hide();
+        run_pumping("xdotool mousemove --window " + xid_of(widgets().main) + " 870 20 click 1");
+        pump(0.5);
+        std::system((std::string("import -window root ") + shot + ".viewport.png").c_str());
     }
     return RUN_ALL_TESTS();
 }

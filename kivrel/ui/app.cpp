@@ -384,9 +384,14 @@ void build_panel()
 {
     const int W = 1000, H = 700;
 
+    // The labelled column starts far enough in that the longest labels ("Gradient:", "Iterations:")
+    // stay inside the tab's frame in the toolkit's font; the right edges stay where they were.
+    const int col = W - 160, col_w = 140;
+    const int view_col = W - 155, view_col_w = 135;
+
     auto* attractor_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Attractor");
-    w.type = new Fl_Choice(W - 175, 55, 155, 25, "Type:");
-    w.random = new Fl_Button(W - 175, 85, 155, 25, "Random attractor");
+    w.type = new Fl_Choice(col, 55, col_w, 25, "Type:");
+    w.random = new Fl_Button(col, 85, col_w, 25, "Random attractor");
     w.random->callback(random_cb);
     static const char* const slider_labels[5] = {"A:", "B:", "C:", "dT:", "dT:"};
     static const double slider_high[5] = {20, 20, 20, 0.5, 0.5};
@@ -407,7 +412,7 @@ void build_panel()
         {nullptr}};
     w.type->copy(type_items);
     w.type->value(0);
-    w.method = new Fl_Choice(W - 175, 230, 155, 25, "Method:");
+    w.method = new Fl_Choice(col, 230, col_w, 25, "Method:");
     static Fl_Menu_Item method_items[] = {
         {"Basic", 0, colouring_choice_cb, reinterpret_cast<void*>(0)},
         {"Smoke", 0, colouring_choice_cb, reinterpret_cast<void*>(1)},
@@ -420,7 +425,7 @@ void build_panel()
     w.method->copy(method_items);
     w.method->value(0);
     for (int i = 0; i < 6; ++i) {
-        auto* chip = new ColorBox(W - 175 + 26 * i, 260, 23, 23, i == 0 ? "Color:" : "X");
+        auto* chip = new ColorBox(col + 24 * i, 260, 22, 23, i == 0 ? "Color:" : "X");
         chip->callback(colorbox_cb);
         if (i == 0) {
             chip->set = chip->locked = true;
@@ -430,27 +435,27 @@ void build_panel()
         }
         w.chips[i] = chip;
     }
-    w.gamma = spinner(W - 175, 290, 155, 25, "Gamma:", 0.45, 0.01, 4, 0.01);
+    w.gamma = spinner(col, 290, col_w, 25, "Gamma:", 0.45, 0.01, 4, 0.01);
     w.gamma->hide();
-    w.radius1 = spinner(W - 175, 315, 155, 25, "Radius1:", 20, 1, 10000, 1);
+    w.radius1 = spinner(col, 315, col_w, 25, "Radius1:", 20, 1, 10000, 1);
     w.radius1->hide();
-    w.radius2 = spinner(W - 175, 340, 155, 25, "Radius2:", 200, 1, 10000, 1);
+    w.radius2 = spinner(col, 340, col_w, 25, "Radius2:", 200, 1, 10000, 1);
     w.radius2->hide();
-    w.render_view = new Fl_Button(W - 175, 370, 155, 25, "Render view...");
+    w.render_view = new Fl_Button(col, 370, col_w, 25, "Render view...");
     w.render_view->callback(render_view_cb);
     attractor_tab->end();
 
     auto* viewport_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Viewport");
-    w.iterations = spinner(W - 165, 55, 145, 25, "Iterations:", 100000, 1, 10000000, 1);
+    w.iterations = spinner(view_col, 55, view_col_w, 25, "Iterations:", 100000, 1, 10000000, 1);
     w.iterations->callback(rebuild_cb);
-    w.opacity = spinner(W - 165, 85, 145, 25, "Opacity:", 40, 1, 100, 1);
+    w.opacity = spinner(view_col, 85, view_col_w, 25, "Opacity:", 40, 1, 100, 1);
     w.opacity->callback(rebuild_cb);
-    w.point_size = spinner(W - 165, 115, 145, 25, "Point size:", 1, 1, 65, 1);
+    w.point_size = spinner(view_col, 115, view_col_w, 25, "Point size:", 1, 1, 65, 1);
     w.point_size->callback(redraw_view_cb);
-    w.point_smooth = new Fl_Check_Button(W - 165, 145, 145, 25, "Point smooth");
-    w.joins = new Fl_Check_Button(W - 165, 175, 145, 25, "Display joins");
-    w.triangles = new Fl_Check_Button(W - 165, 205, 145, 25, "Display triangles");
-    w.perspective = new Fl_Check_Button(W - 165, 235, 145, 25, "Perspective");
+    w.point_smooth = new Fl_Check_Button(view_col, 145, view_col_w, 25, "Point smooth");
+    w.joins = new Fl_Check_Button(view_col, 175, view_col_w, 25, "Display joins");
+    w.triangles = new Fl_Check_Button(view_col, 205, view_col_w, 25, "Display triangles");
+    w.perspective = new Fl_Check_Button(view_col, 235, view_col_w, 25, "Perspective");
     for (auto* b : {w.point_smooth, w.joins, w.triangles, w.perspective})
         b->callback(redraw_view_cb);
     viewport_tab->end();
