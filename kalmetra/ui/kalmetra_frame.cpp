@@ -323,8 +323,17 @@ bool CKalmetraApp::OnInit() {
     else if (!a.StartsWith("-")) open = a;
   }
   if (!printFile_.empty()) {
+    // no one sits at a window: every message goes to standard error and a failure ends the program
+    // with a non-zero status
+    setMessageHook([](const wxString& text, long) {
+      std::fprintf(stderr, "kalmetra: %s\n", text.utf8_str().data());
+      return wxOK;
+    });
     wxDocument* doc = manager_->CreateDocument(printFile_, wxDOC_SILENT);
-    if (!doc) return false;
+    if (!doc) {
+      frame_->Destroy();
+      return false;
+    }
     wxFileName out(printFile_);
     out.SetExt("pdf");
     std::string error;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <fstream>
 
 #include <wx/app.h>
@@ -162,6 +164,7 @@ class TextDoc : public docview::Document {
  public:
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> storeFile() const override { return bytes; }
+  std::uintmax_t maxFileBytes() const override { return 64; }
   bool loadFile(const std::vector<std::uint8_t>& b, std::string&) override {
     bytes = b;
     return true;
@@ -281,5 +284,28 @@ TEST(Input, RecentFilesKeepFourAbsolutePathsInThePlaceholdersPlaceAndOpenWhenCli
   ASSERT_TRUE(doc);
   EXPECT_EQ(std::string(doc->bytes.begin(), doc->bytes.end()), "file 3");
   EXPECT_EQ(f.manager->GetHistoryFile(0), wxString((dir / "f3.txt").string()));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Input, TheLoaderRefusesPipesAndOversizedFilesWithAMessage) {
+  const auto dir = tempDir();
+  InputFrame f;
+  std::vector<wxString> said;
+  docview::setMessageHook([&](const wxString& text, long) { said.push_back(text); return wxOK; });
+  const std::string fifo = (dir / "pipe.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(f.manager->CreateDocument(fifo, wxDOC_SILENT));  // returns at once: nothing waits for a writer
+  ASSERT_FALSE(said.empty());
+  EXPECT_TRUE(said.back().Contains("Not a regular file.")) << said.back();
+  const std::string big = (dir / "big.txt").string();
+  std::ofstream(big) << std::string(65, 'x');
+  EXPECT_FALSE(f.manager->CreateDocument(big, wxDOC_SILENT));
+  EXPECT_TRUE(said.back().Contains("larger than")) << said.back();
+  const std::string fits = (dir / "fits.txt").string();
+  std::ofstream(fits) << std::string(64, 'y');
+  auto* doc = dynamic_cast<TextDoc*>(f.manager->CreateDocument(fits, wxDOC_SILENT));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->bytes.size(), 64u);
+  docview::setMessageHook({});
   std::filesystem::remove_all(dir);
 }
