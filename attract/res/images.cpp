@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 #include <wx/brush.h>
 
@@ -15,6 +16,11 @@ namespace attract::res {
 namespace {
 
 const wxColour kMask(255, 0, 255);
+
+// Hard edges: a blended edge pixel would be neither the mask nor the image.
+void hardEdges(wxDC& dc) {
+  if (wxGraphicsContext* g = dc.GetGraphicsContext()) g->SetAntialiasMode(wxANTIALIAS_NONE);
+}
 
 struct Painter {
   wxDC& dc;
@@ -285,6 +291,7 @@ wxBitmap image(int list, int index) {
   wxBitmap bmp(size, 24);
   {
     wxMemoryDC dc(bmp);
+    hardEdges(dc);
     dc.SetBackground(wxBrush(kMask));
     dc.Clear();
     const double s = std::min(size.x, size.y) / 16.0;
@@ -309,6 +316,7 @@ wxBitmap closeButtonImage() {
   wxBitmap bmp(12, 12, 24);
   {
     wxMemoryDC dc(bmp);
+    hardEdges(dc);
     dc.SetBackground(wxBrush(kMask));
     dc.Clear();
     dc.SetPen(wxPen(kInk, 2));

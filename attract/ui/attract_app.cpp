@@ -78,6 +78,8 @@ bool CAttractApp::OnInit() {
   manager_->FileHistoryLoad(*wxConfigBase::Get());
 
   onCommand(docview::kCmdAppAbout, [this] { OnAppAbout(); });
+  // the Saved panel's open button is the application's File Open
+  onCommand(kCmdPanelFileOpen, [this] { manager_->CreateDocument(wxString(), 0); });
 
   docview::registerShellType({"vodizov", "Velmundo", "application/x-vodizov", "atr", "Attractor",
                               std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str())});

@@ -61,7 +61,8 @@ void CMainFrame::buildBars() {
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
   row->Add(m_wndConfigCombo, 1, wxALIGN_CENTER_VERTICAL);
   row->Add(m_wndSequenceBar, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-  row->SetItemMinSize(m_wndSequenceBar, m_wndSequenceBar->GetBestSize().x + 20, -1);
+  const wxSize bar = m_wndSequenceBar->GetBestSize();
+  row->SetItemMinSize(m_wndSequenceBar, bar.x + 20, bar.y);
   m_wndConfigBand->SetSizer(row);
   addBand(m_wndConfigBand);
 
@@ -138,7 +139,6 @@ wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttra
   panel->Create(split);
   view = new CAttractView;
   view->SetDocument(doc);
-  view->SetFrame(this);
   view->CreateCanvas(split);
   split->SplitVertically(panel->Window(), view->Canvas(), 220);
   split->SetSashGravity(0);
@@ -150,7 +150,6 @@ void CMainFrame::AttachDocument(CAttractDocument* doc) {
   if (m_pPlainView) return;
   m_pPlainView = new CAttractView;
   m_pPlainView->SetDocument(doc);
-  m_pPlainView->SetFrame(this);
   m_pPlainView->CreateCanvas(m_wndClient);
   m_pPlainWindow = m_pPlainView->Canvas();
   m_wndClient->GetSizer()->Add(m_pPlainWindow, 1, wxEXPAND);
