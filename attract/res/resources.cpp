@@ -363,30 +363,32 @@ wxString panelButtonText(int panel, int command) {
 namespace {
 
 std::vector<Control> displayControls(int top) {
-  const int y1 = top, y2 = top + 20, y3 = top + 38, y4 = top + 58, y5 = top + 76;
   std::vector<Control> c;
   const char* names[] = {"x0", "y0", "z0", "w0"};
   const int ids[] = {kIdX0, kIdY0, kIdZ0, kIdW0};
   for (int i = 0; i < 4; ++i) {
-    c.push_back({ControlKind::Static, -1, names[i], 14 + 52 * i, y1 + 3, 11, 8});
-    c.push_back({ControlKind::Edit, ids[i], "", 26 + 52 * i, y1, 36, 14});
+    c.push_back({ControlKind::Static, -1, names[i], 14 + 52 * i, top + 3, 11, 8});
+    c.push_back({ControlKind::Edit, ids[i], "", 26 + 52 * i, top, 36, 14});
   }
+  // the screen axes in the left column, the colour channels in the right one
   const char* coordNames[] = {"Coord x", "Coord y", "Coord z"};
   const int coordIds[] = {kIdCoordX, kIdCoordY, kIdCoordZ};
   const char* colorNames[] = {"Color red", "Color green", "Color blue"};
   const int colorIds[] = {kIdColorR, kIdColorG, kIdColorB};
   for (int i = 0; i < 3; ++i) {
-    c.push_back({ControlKind::Static, -1, coordNames[i], 14 + 70 * i, y2 + 3, 28, 8});
-    c.push_back({ControlKind::DropList, coordIds[i], "x\ny\nz\nw\nzero", 42 + 70 * i, y2, 34, 14});
-    c.push_back({ControlKind::Static, -1, colorNames[i], 14 + 70 * i, y3 + 3, 34, 8});
-    c.push_back({ControlKind::DropList, colorIds[i], "x\ny\nz\nw\none", 48 + 70 * i, y3, 30, 14});
+    const int y = top + 20 + 18 * i;
+    c.push_back({ControlKind::Static, -1, coordNames[i], 14, y + 3, 34, 8});
+    c.push_back({ControlKind::DropList, coordIds[i], "x\ny\nz\nw\nzero", 50, y, 44, 14});
+    c.push_back({ControlKind::Static, -1, colorNames[i], 112, y + 3, 46, 8});
+    c.push_back({ControlKind::DropList, colorIds[i], "x\ny\nz\nw\none", 160, y, 44, 14});
   }
-  c.push_back({ControlKind::Static, -1, "Color", 14, y4 + 3, 40, 8});
-  c.push_back({ControlKind::OwnerDraw, kIdFgSwatch, "", 56, y4, 40, 14});
-  c.push_back({ControlKind::Button, kIdFgPick, "Pick", 100, y4, 36, 14});
-  c.push_back({ControlKind::Static, -1, "Background", 14, y5 + 3, 40, 8});
-  c.push_back({ControlKind::OwnerDraw, kIdBgSwatch, "", 56, y5, 40, 14});
-  c.push_back({ControlKind::Button, kIdBgPick, "Pick", 100, y5, 36, 14});
+  const int y = top + 76;
+  c.push_back({ControlKind::Static, -1, "Color", 14, y + 3, 34, 8});
+  c.push_back({ControlKind::OwnerDraw, kIdFgSwatch, "", 50, y, 24, 14});
+  c.push_back({ControlKind::Button, kIdFgPick, "Pick", 76, y, 30, 14});
+  c.push_back({ControlKind::Static, -1, "Background", 112, y + 3, 46, 8});
+  c.push_back({ControlKind::OwnerDraw, kIdBgSwatch, "", 160, y, 24, 14});
+  c.push_back({ControlKind::Button, kIdBgPick, "Pick", 186, y, 30, 14});
   return c;
 }
 
@@ -396,8 +398,8 @@ const DialogTemplate& aboutDialog() {
   static const DialogTemplate t = {
       "About Velmundo", 235, 170,
       {{ControlKind::Static, -1, "Velmundo Version 1.1", 50, 14, 170, 10},
-       {ControlKind::Static, -1, "A finder of strange attractors of polynomial maps,", 50, 34, 180, 10},
-       {ControlKind::Static, -1, "polynomial differential equations and special maps.", 50, 46, 180, 10},
+       {ControlKind::Static, -1, "Finds strange attractors of polynomial maps,", 50, 34, 180, 10},
+       {ControlKind::Static, -1, "differential equations and special maps.", 50, 46, 180, 10},
        {ControlKind::Static, -1, "Each attractor is named by its letter code.", 50, 66, 180, 10},
        {ControlKind::Static, -1, "Drag the picture to turn it; Ctrl-drag and the", 50, 86, 180, 10},
        {ControlKind::Static, -1, "wheel zoom, Shift-drag moves it.", 50, 98, 180, 10},

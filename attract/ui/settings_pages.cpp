@@ -193,7 +193,7 @@ void CPageDefaults::Pick(bool foreground) {
 // ---------------------------------------------------------------- attractor page
 
 CPageAttractor::CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CAttractorRef attractor)
-    : CPageDefaults(parent, sheet, doc, &m_display, "Attractor & General", true),
+    : CPageDefaults(parent, sheet, doc, &m_display, "Attractor && General", true),
       m_nPoints(attractor->m_nPoints),
       m_pAttractor(std::move(attractor)),
       m_display(m_pAttractor->m_display) {
@@ -277,6 +277,8 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDocument& doc) {
   for (CPageDefaults* p : pages) book->AddPage(p, p->Caption());
   CreateButtons(wxOK | wxCANCEL | wxAPPLY);
   LayoutDialog();
+  // wide enough for the four tabs side by side
+  SetSize(std::max(GetSize().x, 560), GetSize().y);
   if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (!applyAll()) return;
