@@ -98,7 +98,6 @@ bool CAttractor::SetCase(char letter) {
   m_nDim = c->dim;
   m_nOrder = c->order;
   m_nLength = c->count + 1;
-  m_monomials = c->kind <= 1 ? MonomialsFor(c->dim, c->order) : nullptr;
   return true;
 }
 

@@ -106,27 +106,40 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
   }
 }
 
+// A point as the screen draws it (split points placed from the pixel-snapped corners) and as the
+// PostScript file gets it (from the exact corners: a vector file is read at any scale).
+struct TilingPainter::Placed {
+  CVertex screen, exact;
+};
+
+namespace {
+TilingPainter::Placed LerpPlaced(const TilingPainter::Placed& from, const TilingPainter::Placed& to, double k) {
+  return {Lerp(from.screen, to.screen, k), Lerp(from.exact, to.exact, k)};
+}
+}  // namespace
+
 void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
                                  const CVertex& c, const Tools& k, PostScriptWriter* ps, int postScript) {
-  const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
+  const Placed A{t.m_A, t.m_A}, B{t.m_B, t.m_B}, C{t.m_C, t.m_C};
+  const Placed pa{a, t.m_A}, pb{b, t.m_B}, pc{c, t.m_C};
   // M splits a kite half into the halves of a thin and a thick rhomb with equal sides: at 1 / phi^2
   // of AB from A. N is the middle of A and M.
-  const CVertex m = Lerp(a, b, 1.0 / (k.phi * k.phi));
-  auto line = [&](const paint::Pen& pen, const CVertex& p, const CVertex& q) {
+  const Placed m = LerpPlaced(pa, pb, 1.0 / (k.phi * k.phi));
+  auto line = [&](const paint::Pen& pen, const Placed& p, const Placed& q) {
     dc.setPen(pen);
-    DrawLine(dc, p, q, ps, postScript);
+    PlacedLine(dc, p, q, ps, postScript);
   };
-  auto poly = [&](const paint::Brush& brush, std::initializer_list<CVertex> pts) {
+  auto poly = [&](const paint::Brush& brush, std::initializer_list<Placed> pts) {
     dc.setPen(k.null);
     dc.setBrush(brush);
-    DrawPolygon(dc, pts.begin(), int(pts.size()), ps, postScript);
+    PlacedPolygon(dc, pts.begin(), int(pts.size()), ps, postScript);
   };
 
   if (k.set == 1) {
     if (t.m_nKind == 0) {
-      const CVertex u = Lerp(a, c, k.phi * 0.5);
-      const CVertex v = Lerp(c, b, k.f0);
-      const CVertex w = Lerp(a, b, 0.5);
+      const Placed u = LerpPlaced(pa, pc, k.phi * 0.5);
+      const Placed v = LerpPlaced(pc, pb, k.f0);
+      const Placed w = LerpPlaced(pa, pb, 0.5);
       if (k.fill) {
         poly(k.fill2, {A, u, v, B});
         poly(k.fill1, {C, u, v});
@@ -136,8 +149,8 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
         line(k.border, v, w);
       }
     } else {
-      const CVertex u = Lerp(c, b, k.f1);
-      const CVertex x = Lerp(c, a, k.phi * 0.5);
+      const Placed u = LerpPlaced(pc, pb, k.f1);
+      const Placed x = LerpPlaced(pc, pa, k.phi * 0.5);
       if (k.fill) {
         poly(k.fill2, {C, u, x});
         poly(k.fill1, {A, x, u, B});
@@ -146,7 +159,7 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
     }
   } else if (k.set == 3) {
     if (t.m_nKind == 0) {
-      const CVertex n = Lerp(a, m, 0.5);
+      const Placed n = LerpPlaced(pa, m, 0.5);
       dc.setPen(k.border);
       if (k.fill) {
         poly(k.fill2, {A, C, m});
@@ -184,41 +197,65 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
   }
 }
 
-void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const CVertex& m, const Tools& k,
+void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k,
                                PostScriptWriter* ps, int postScript) {
   const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
+  const Placed pA{A, A}, pB{B, B}, pC{C, C};
   const double s = Dist(A, C);
   const double r = s * (1 / (k.phi + k.phi));
   // The arc runs counter-clockwise on the screen from its start ray, so starting at the ray that
   // makes the cross product negative keeps it inside the corner.
-  auto arc = [&](bool on, const paint::Pen& pen, const CVertex& z, double radius, const CVertex& p,
-                 const CVertex& q, bool startAtP) {
+  auto arc = [&](bool on, const paint::Pen& pen, const Placed& z, double radius, const Placed& p,
+                 const Placed& q, bool startAtP) {
     if (!on) return;
     dc.setPen(pen);
     ConwayArc(dc, z, radius, p, q, startAtP, ps, postScript);
   };
   if (t.m_nKind == 0) {
     const bool orderB = Cross(B, C, A) < 0;
-    arc(k.greenConwayP3, k.greenP3, A, r, B, C, Cross(A, B, C) < 0);
-    arc(k.greenConwayP3, k.greenP3, B, r, C, A, orderB);
-    arc(k.redConwayP3, k.redP3, m, r, C, A, orderB);
-    arc(k.redConwayP3, k.redP3, C, s - r, B, m, Cross(C, B, m) < 0);
-    arc(k.redConwayP2, k.redP2, A, s * (1 / k.phi), B, C, Cross(A, B, C) < 0);
-    arc(k.greenConwayP2, k.greenP2, B, s, C, A, orderB);
+    arc(k.greenConwayP3, k.greenP3, pA, r, pB, pC, Cross(A, B, C) < 0);
+    arc(k.greenConwayP3, k.greenP3, pB, r, pC, pA, orderB);
+    arc(k.redConwayP3, k.redP3, m, r, pC, pA, orderB);
+    arc(k.redConwayP3, k.redP3, pC, s - r, pB, m, Cross(C, B, m.screen) < 0);
+    arc(k.redConwayP2, k.redP2, pA, s * (1 / k.phi), pB, pC, Cross(A, B, C) < 0);
+    arc(k.greenConwayP2, k.greenP2, pB, s, pC, pA, orderB);
   } else {
-    arc(k.redConwayP3, k.redP3, B, s - r, C, A, Cross(B, C, A) < 0);
-    arc(k.greenConwayP3, k.greenP3, C, r, B, A, Cross(C, B, A) < 0);
-    arc(k.redConwayP2, k.redP2, A, s * (1 / (k.phi * k.phi)), B, C, Cross(A, B, C) < 0);
-    arc(k.greenConwayP2, k.greenP2, B, s * (1 / k.phi), C, A, Cross(B, C, A) < 0);
+    arc(k.redConwayP3, k.redP3, pB, s - r, pC, pA, Cross(B, C, A) < 0);
+    arc(k.greenConwayP3, k.greenP3, pC, r, pB, pA, Cross(C, B, A) < 0);
+    arc(k.redConwayP2, k.redP2, pA, s * (1 / (k.phi * k.phi)), pB, pC, Cross(A, B, C) < 0);
+    arc(k.greenConwayP2, k.greenP2, pB, s * (1 / k.phi), pC, pA, Cross(B, C, A) < 0);
   }
 }
 
-void TilingPainter::ConwayArc(paint::DC& dc, const CVertex& z, double r, const CVertex& p,
-                              const CVertex& q, bool startAtP, PostScriptWriter* ps, int postScript) {
+void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q,
+                              bool startAtP, PostScriptWriter* ps, int postScript) {
   if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
-  const CVertex k1(z.m_x - r, z.m_y + r), k2(z.m_x + r, z.m_y - r);
-  if (startAtP) DrawArc(dc, k1, k2, p, q, ps, postScript);
-  else DrawArc(dc, k1, k2, q, p, ps, postScript);
+  auto box = [r](const CVertex& c) {
+    return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)};
+  };
+  const auto [k1, k2] = box(z.screen);
+  const Placed& from = startAtP ? p : q;
+  const Placed& to = startAtP ? q : p;
+  DrawArc(dc, k1, k2, from.screen, to.screen, nullptr, 0);
+  if (postScript && ps) {
+    const auto [e1, e2] = box(z.exact);
+    ps->Arc(e1, e2, from.exact, to.exact, dc.pen().width, dc.pen().color);
+  }
+}
+
+void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps,
+                               int postScript) {
+  DrawLine(dc, p.screen, q.screen, nullptr, 0);
+  if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
+}
+
+void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps,
+                                  int postScript) {
+  CVertex screen[8], exact[8];
+  count = std::min(count, 8);
+  for (int i = 0; i < count; ++i) screen[i] = points[i].screen, exact[i] = points[i].exact;
+  DrawPolygon(dc, screen, count, nullptr, 0);
+  if (postScript && ps) ps->Polygon(exact, count, dc.brush().color);
 }
 
 void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps,

@@ -30,14 +30,19 @@ class TilingPainter {
   // Stripe pen width of a paint: |AB| of the first triangle times the stripe width / 150.
   static int StripePenWidth(const CTriangle& first, double stripeWidth);
 
+ struct Placed;
+
  private:
   struct Tools;
   void DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
                     const CVertex& c, const Tools& tools, PostScriptWriter* ps, int postScript);
-  void DrawConway(paint::DC& dc, const CTriangle& t, const CVertex& m, const Tools& tools,
+  void DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& tools,
                   PostScriptWriter* ps, int postScript);
-  void ConwayArc(paint::DC& dc, const CVertex& z, double r, const CVertex& p, const CVertex& q,
+  void ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q,
                  bool startAtP, PostScriptWriter* ps, int postScript);
+  // The figures with their screen and exact points.
+  void PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps, int postScript);
+  void PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps, int postScript);
   void ExportImage(const paint::DC& dc, const Capture& capture);
 
   CDrovani2Doc& m_doc;

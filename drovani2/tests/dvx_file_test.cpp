@@ -93,6 +93,47 @@ TEST(DvxFile, CountSwitchesToSixBytesAt65535) {
   }
 }
 
+// Large tilings pass between the list and the file in pieces: every record lands at its offset,
+// and a file that ends inside a later piece is refused like any short one.
+TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
+  TempDir dir;
+  const std::size_t n = 70001;
+  TriangleList list;
+  for (std::size_t i = 0; i < n; ++i)
+    list.emplace_back(CVertex(double(i), -0.5 * double(i)), CVertex(1e-3 * double(i), 7), CVertex(-1, 1.0 / double(i + 1)),
+                      int(i % 3 == 0));
+  CDrovani2Doc doc(nullptr);
+  doc.ApplyLoaded(doc, 1, list);
+  doc.m_nSet = 1;
+  doc.SaveDvx(dir.File("big.dvx"));
+  const auto bytes = ReadBytes(dir.File("big.dvx"));
+  ASSERT_EQ(bytes.size(), 126 + 80 * n);
+  EXPECT_EQ(U32At(bytes, 0), 1u);
+  EXPECT_EQ(U32At(bytes, 122), n);
+  for (std::size_t i : {std::size_t(0), std::size_t(8191), std::size_t(8192), std::size_t(40000), n - 1}) {
+    const std::size_t r = 126 + 80 * i;
+    EXPECT_EQ(U32At(bytes, r + 4), std::uint32_t(i % 3 == 0)) << i;
+    EXPECT_EQ(F64At(bytes, r + 16), double(i)) << i;
+    EXPECT_EQ(F64At(bytes, r + 24), -0.5 * double(i)) << i;
+    EXPECT_EQ(F64At(bytes, r + 56 + 16), 1.0 / double(i + 1)) << i;
+  }
+  EXPECT_EQ(bytes, EncodeDvx(doc, 1, list));
+
+  CDrovani2Doc back(nullptr);
+  back.LoadDvx(dir.File("big.dvx"));
+  EXPECT_EQ(back.CurrentIndex(), 1);
+  EXPECT_EQ(back.m_nSet, 1);
+  {
+    auto lock = back.Lock();
+    EXPECT_TRUE(back.Current() == list);
+  }
+  auto cut = bytes;
+  cut.resize(cut.size() - 40);
+  WriteBytes(dir.File("cut.dvx"), cut);
+  EXPECT_THROW(back.LoadDvx(dir.File("cut.dvx")), DvxError);
+  EXPECT_EQ(back.CurrentCount(), n);
+}
+
 TEST(DvxFile, RoundTripIsBitExactAndLeavesTheDocumentIdle) {
   TempDir dir;
   testing::TaskQueue ui;

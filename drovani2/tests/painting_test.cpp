@@ -1,6 +1,7 @@
 // The paint: P1, P2 and P3 on pixels, Conway arcs, culling, and the PostScript file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "core/tiling_painter.h"
 #include "geometry_check.h"
+#include "postscript_lines.h"
 #include "temp_dir.h"
 
 namespace drovani2 {
@@ -252,6 +254,41 @@ TEST(Painting, P1LinesAreAllOneEdgeLong) {
   TilingPainter(doc).OnDraw(small.dc, small.client);
   EXPECT_GT(small.Count(doc.m_crFill1), 1000);
   EXPECT_GT(small.Count(doc.m_crFill2), 1000);
+}
+
+// A vector file is read at any scale: at the view fitted to the page the split points of P1 and
+// P3 must come from the exact corners, not from the pixels they are drawn on.
+TEST(PostScript, FittedViewWritesExactSplitPoints) {
+  TempDir dir;
+  CDrovani2Doc doc(nullptr);
+  doc.InsertPrototile(Prototile::Sun);
+  TriangleList list = doc.Current(), next;
+  for (int g = 0; g < 8; ++g) {
+    DeflateAll(list, next);
+    list.swap(next);
+  }
+  doc.ApplyLoaded(doc, 0, list);
+  // P3: every border line is a rhomb side; P1: every line is one edge.
+  for (int set : {3, 1}) {
+    SCOPED_TRACE(set);
+    doc.m_nSet = set;
+    Canvas plain(1024, 768, 768, 128, 0);
+    TilingPainter(doc).OnDraw(plain.dc, plain.client);
+    doc.RequestPostScriptExport(dir.File("fitted.ps"));
+    Canvas cv(1024, 768, 768, 128, 0);
+    TilingPainter(doc).OnDraw(cv.dc, cv.client);
+    const auto shown = cv.bitmap.rgbPixels(), alone = plain.bitmap.rgbPixels();
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), alone.begin(), alone.end())) << "the screen must not change";
+    const auto lines = testing::ReadPsSegments(dir.File("fitted.ps"));
+    ASSERT_GT(lines.size(), 10000u);
+    double lo = 1e300, hi = 0;
+    for (const auto& l : lines) lo = std::min(lo, l.Length()), hi = std::max(hi, l.Length());
+    // Six decimals put each end within 5e-7 points, so two lengths can differ by 2.9e-6 points:
+    // 1e-6 of a P3 side (about 3 points here); P1's edges are shorter.
+    if (set == 3) EXPECT_LT(hi / lo - 1, 1e-6) << lo << " to " << hi << " points";
+    else EXPECT_LT(hi - lo, 2.9e-6) << lo << " to " << hi << " points";
+    EXPECT_TRUE(GhostscriptRenders(dir.File("fitted.ps")));
+  }
 }
 
 TEST(PostScript, KiteFileMatchesTheRecordsLineByLine) {

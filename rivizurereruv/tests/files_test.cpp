@@ -201,6 +201,18 @@ TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
   EXPECT_EQ(r.angle, "");
   EXPECT_EQ(r.reversedSteps, "");
 
+  // Saved by an editor that puts a byte-order mark first, or with old Macintosh line ends.
+  struct { const char* bytes; } others[] = {{"\xEF\xBB\xBF" "7\r\n5\r\n90,5\r\n1;2\r\n"},
+                                            {"7\r5\r90,5\r1;2\r"}, {"\xEF\xBB\xBF" "7\r5\r\n90,5\n1;2"}};
+  for (auto o : others) {
+    std::ofstream(path("other.slc"), std::ios::binary | std::ios::trunc) << o.bytes;
+    r = readSlc(path("other.slc"));
+    EXPECT_EQ(r.segments, "7") << o.bytes;
+    EXPECT_EQ(r.repetitions, "5");
+    EXPECT_EQ(r.angle, "90,5");
+    EXPECT_EQ(r.reversedSteps, "1;2");
+  }
+
   std::ofstream(path("bin.slc"), std::ios::binary) << std::string("5\r\n\0\x01\xff", 6);
   EXPECT_THROW(readSlc(path("bin.slc")), SlcFormatError);
   EXPECT_THROW(readSlc(path("missing.slc")), forms::FileError);

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "forms/testing.h"
+#include "wxglue/test_env.h"
 #include "imageio/bmp.h"
 #include "zorbica.h"
 
@@ -77,6 +79,67 @@ TEST_F(ZrbForm, EnterInAFieldPressesTheDefaultButton) {
   pumpFor(300);
   EXPECT_EQ(form->Img->Picture().width(), 300);
   EXPECT_EQ(form->GetSize(), wxSize(500, 500));
+}
+
+TEST_F(ZrbForm, EnterInCanvasSizeAppliesItsRangeBeforeTheRender) {
+  form->Iter->SetValue(1000);
+  forms::testing::typeInto(form->PictureSize->TextControl(), "30000");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->PictureSize->Text() == "30000"; }));
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().width() == 10000; },
+                                      std::chrono::seconds(60)));
+  EXPECT_EQ(form->PictureSize->Text(), "10000");
+  EXPECT_EQ(form->GetSize(), wxSize(10200, 10070));
+  // The huge control repaints only what the screen shows, and shows the picture there.
+  pumpFor(200);
+  const wxRect vis = form->Img->VisibleArea();
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_FALSE(vis.IsEmpty());
+  EXPECT_LE(vis.width, screen.x);
+  EXPECT_LE(vis.height, screen.y);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ZrbForm, ProgressBarStaysLiveWhileTheRestIsBlocked) {
+  form->Iter->SetValue(10000000);
+  pumpFor(100);
+  const wxImage idle = forms::testing::grabClient(form->Prog);
+  // Whether the left quarter of the bar (where the filled part begins) shows other pixels than idle.
+  auto filled = [&](const wxImage& now) {
+    for (int y = 0; y < now.GetHeight(); ++y)
+      for (int x = 0; x < now.GetWidth() / 4; ++x)
+        if (now.GetRed(x, y) != idle.GetRed(x, y) || now.GetGreen(x, y) != idle.GetGreen(x, y) ||
+            now.GetBlue(x, y) != idle.GetBlue(x, y))
+          return true;
+    return false;
+  };
+  bool sampled = false, painted = false, barEnabled = false, renderEnabled = true,
+       fieldEnabled = true, menuEnabled = true;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!form->Rendering() || form->Prog->Position() < form->Prog->Max() / 3) return;
+    if (!sampled) {
+      sampled = true;
+      barEnabled = form->Prog->IsEnabled();
+      renderEnabled = form->Render->IsEnabled();
+      fieldEnabled = form->Va->IsEnabled();
+      menuEnabled = form->GetMenuBar()->IsEnabledTop(0);
+    }
+    painted = painted || filled(forms::testing::grabClient(form->Prog));
+  });
+  timer.Start(5);
+  form->Render->Click();
+  timer.Stop();
+  ASSERT_TRUE(sampled) << "the render ended before a third of it could be seen";
+  EXPECT_TRUE(barEnabled);
+  EXPECT_TRUE(painted) << "the screen never showed the bar filled";
+  EXPECT_FALSE(renderEnabled);
+  EXPECT_FALSE(fieldEnabled);
+  EXPECT_FALSE(menuEnabled);
+  EXPECT_TRUE(form->Render->IsEnabled());
+  EXPECT_TRUE(form->Va->IsEnabled());
+  EXPECT_TRUE(form->GetMenuBar()->IsEnabledTop(0));
 }
 
 TEST_F(ZrbForm, CloseDuringARenderWaitsForItsEnd) {

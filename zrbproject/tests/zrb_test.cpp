@@ -157,6 +157,23 @@ TEST_F(DataFiles, TenLineRoundTripAndLoadErrors) {
   EXPECT_EQ(lf.pictureSize, 300);
   EXPECT_EQ(lf.process, "power");
 
+  // A byte-order mark before the first line, and CR-only line ends.
+  for (const char* other : {"\xEF\xBB\xBF" "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n",
+                            "2\r-4\r2,1\r-3,7\r5000\r100\r0\r0\rPower\r800\r"}) {
+    std::ofstream(path("other.txt"), std::ios::binary | std::ios::trunc) << other;
+    DataFile o = readDataFile(path("other.txt"));
+    EXPECT_EQ(o.a, "2");
+    EXPECT_EQ(o.iterations, 5000);
+    EXPECT_EQ(o.process, "Power");
+    EXPECT_EQ(o.pictureSize, 800);
+  }
+  // Leading zeros are no reason to refuse a line.
+  std::ofstream(path("zeros.txt"), std::ios::binary)
+      << "2\r\n-4\r\n2,1\r\n-3,7\r\n00000000000010\r\n100\r\n0\r\n0\r\nPower\r\n0000000000000800\r\n";
+  DataFile z = readDataFile(path("zeros.txt"));
+  EXPECT_EQ(z.iterations, 10);
+  EXPECT_EQ(z.pictureSize, 800);
+
   struct { const char* content; const char* line; } bad[] = {
       {"1\r\n2\r\n3\r\n4\r\nmany\r\n6\r\n7\r\n8\r\nPower\r\n300\r\n", "Line 5"},
       {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nPower\r\n", "Line 10"},

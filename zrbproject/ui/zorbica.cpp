@@ -1,7 +1,5 @@
 #include "zorbica.h"
 
-#include <wx/wupdlock.h>
-
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
 
@@ -91,7 +89,8 @@ void TZorbica_FI::RenderClick() {
   rendering_ = true;
   RenderResult r;
   {
-    wxWindowDisabler noInput;  // the window takes no input until the render ends
+    // The window takes no input until the render ends; its progress bar stays live.
+    forms::InputBlocker noInput(this, {Prog});
     FormProgress progress(Prog, std::chrono::milliseconds(50));
     try {
       r = render(s, random_, Img->Picture(), progress);

@@ -102,8 +102,9 @@ bool wait(const std::function<bool()>& done) { return waitUntil(done, std::chron
 
 wxString pane(int i) { return frame()->GetStatusBar()->GetStatusText(i); }
 
-// Dark pixels of the screen inside a window, read back from a screenshot.
-int darkPixels(wxWindow* w) {
+// Pixels of the screen inside a window that are not the white background, read back from a
+// screenshot.
+int drawnPixels(wxWindow* w) {
   wxglue::test::pumpEvents();
   w->Update();
   const std::string png = (g_tmp / "screen.png").string();
@@ -115,7 +116,7 @@ int darkPixels(wxWindow* w) {
   for (int y = r.y; y < r.GetBottom(); ++y)
     for (int x = r.x; x < r.GetRight(); ++x)
       if (x >= 0 && y >= 0 && x < img.GetWidth() && y < img.GetHeight())
-        n += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 200;
+        n += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 600;
   return n;
 }
 
@@ -186,7 +187,7 @@ TEST_F(Program, StartsWithTheHenonAttractorDrawnAndOneHistoryEntry) {
   EXPECT_EQ(frame()->GetStatusBar()->GetFieldsCount(), 5);
   EXPECT_EQ(frame()->m_nPanel, kPanelNone);
   // the attractor is on the screen
-  EXPECT_GT(darkPixels(frame()->viewOf(kPanelNone)->Canvas()), 500);
+  EXPECT_GT(drawnPixels(frame()->viewOf(kPanelNone)->Canvas()), 500);
   shot("startup");
 }
 

@@ -144,7 +144,8 @@ void MdiParentFrame::onWindowMenuOpen(wxMenuEvent& e) {
 void MdiParentFrame::onIdle(wxIdleEvent& e) {
   e.Skip();
   updateMenus();
-  if (wxStatusBar* sb = GetStatusBar()) {
+  // a status bar of the message pane alone has no indicators to update
+  if (wxStatusBar* sb = GetStatusBar(); sb && sb->GetFieldsCount() >= 4) {
     auto set = [&](int pane, wxKeyCode key, const char* text) {
       const wxString want = wxGetKeyState(key) ? wxString(text) : wxString();
       if (sb->GetStatusText(pane) != want) sb->SetStatusText(want, pane);

@@ -204,6 +204,12 @@ SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int 
     e.Skip();
     ClampToRange();
   });
+  // Enter commits the typed value as leaving the field does, before the form's default button
+  // (which sees the key next, as it travels up) reads it.
+  edit_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) ClampToRange();
+    e.Skip();
+  });
 }
 
 int SpinEdit::clamp(int v) const {
@@ -239,28 +245,54 @@ void Image::Clear(int w, int h) {
   Refresh(false);
 }
 
+wxRect Image::VisibleArea() const {
+  // The control may be far larger than the screen (a canvas of 10000 pixels): only what its
+  // parents and the display let through can ever be painted.
+  const wxPoint origin = ClientToScreen(wxPoint(0, 0));
+  wxRect vis(origin, GetClientSize());
+  for (const wxWindow* w = GetParent(); w && !vis.IsEmpty(); w = w->GetParent()) {
+    vis.Intersect(wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize()));
+    if (w->IsTopLevel()) break;
+  }
+  vis.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+  vis.Offset(-origin.x, -origin.y);
+  return vis;
+}
+
 void Image::paint(wxPaintEvent&) {
   wxPaintDC dc(this);
   wxRect box = GetUpdateRegion().GetBox();
-  wxSize client = GetClientSize();
+  box.Intersect(VisibleArea());
+  if (box.IsEmpty()) return;
   dc.SetBrush(wxBrush(GetParent()->GetBackgroundColour()));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(box);
-  box.Intersect(wxRect(0, 0, std::min(picture_.width(), client.x), std::min(picture_.height(), client.y)));
+  box.Intersect(wxRect(0, 0, picture_.width(), picture_.height()));
   if (box.IsEmpty()) return;
-  // Only the damaged part is converted: a huge picture costs what is on the screen.
-  wxImage img(box.width, box.height, false);
-  unsigned char* out = img.GetData();
-  for (int y = 0; y < box.height; ++y) {
-    const std::uint32_t* row = picture_.rgbRow(box.y + y) + box.x;
-    for (int x = 0; x < box.width; ++x) {
-      std::uint32_t c = row[x];
-      *out++ = paint::red(c);
-      *out++ = paint::green(c);
-      *out++ = paint::blue(c);
+  // Converted in bands, so a repaint needs a small buffer whatever the screen; when even that cannot
+  // be had, the background stays and the next repaint tries again.
+  const int bandRows = std::max(1, std::min(box.height, (1 << 20) / std::max(box.width, 1)));
+  try {
+    for (int top = box.y; top < box.GetBottom() + 1; top += bandRows) {
+      const int rows = std::min(bandRows, box.GetBottom() + 1 - top);
+      wxImage img(box.width, rows, false);
+      if (!img.IsOk()) return;
+      unsigned char* out = img.GetData();
+      for (int y = 0; y < rows; ++y) {
+        const std::uint32_t* row = picture_.rgbRow(top + y) + box.x;
+        for (int x = 0; x < box.width; ++x) {
+          std::uint32_t c = row[x];
+          *out++ = paint::red(c);
+          *out++ = paint::green(c);
+          *out++ = paint::blue(c);
+        }
+      }
+      wxBitmap bmp(img);
+      if (!bmp.IsOk()) return;
+      dc.DrawBitmap(bmp, box.x, top);
     }
+  } catch (const std::bad_alloc&) {
   }
-  dc.DrawBitmap(wxBitmap(img), box.x, box.y);
 }
 
 }  // namespace forms

@@ -1,6 +1,7 @@
 #include <wx/colordlg.h>
 #include <wx/filedlg.h>
 
+#include <algorithm>
 #include <new>
 
 #include "forms/forms.h"
@@ -45,11 +46,28 @@ std::optional<paint::Color> Dialogs::color(wxWindow* parent, paint::Color initia
   if (dlg.ShowModal() != wxID_OK) return std::nullopt;
   return fromWx(dlg.GetColourData().GetColour());
 }
+std::string messageBoxText(std::string_view text) {
+  // The texts were written with "\n\r" (and "\r\n") between sentences; GTK shows each of the two
+  // characters as a line break, a blank line between the sentences.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r') && text[i + 1] != c) ++i;
+      out += '\n';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 Answer Dialogs::message(wxWindow* parent, const std::string& text, MessageKind kind, Buttons b) {
   long style = b == Buttons::Ok ? wxOK : wxYES_NO | wxCANCEL;
   style |= kind == MessageKind::Error ? wxICON_ERROR
            : kind == MessageKind::Confirmation ? wxICON_QUESTION : wxICON_INFORMATION;
-  wxMessageDialog dlg(parent, u8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style);
+  wxMessageDialog dlg(parent, u8(messageBoxText(text)), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style);
   switch (dlg.ShowModal()) {
     case wxID_YES: return Answer::Yes;
     case wxID_NO: return Answer::No;
@@ -150,6 +168,45 @@ void MainMenu::AddTopLevelItem(std::string_view caption, Handler h) {
 void MainMenu::Choose(int id) {
   for (auto& [hid, h] : handlers_)
     if (hid == id) return guarded(frame_, h);
+}
+
+// --- input blocker
+InputBlocker::InputBlocker(wxFrame* form, std::vector<wxWindow*> keep) : keep_(std::move(keep)) {
+  for (wxWindow* child : form->GetChildren())
+    if (!child->IsTopLevel()) block(child);
+  menu_ = form->GetMenuBar();
+  if (menu_)
+    for (std::size_t i = 0; i < menu_->GetMenuCount(); ++i)
+      if (menu_->IsEnabledTop(i)) {
+        menu_->EnableTop(i, false);
+        menus_.push_back(i);
+      }
+}
+
+void InputBlocker::block(wxWindow* w) {
+  auto holds = [this](wxWindow* outer) {
+    for (wxWindow* k : keep_)
+      for (wxWindow* p = k; p; p = p->GetParent())
+        if (p == outer) return true;
+    return false;
+  };
+  if (w == menu_ || dynamic_cast<wxMenuBar*>(w)) return;
+  if (!holds(w)) {
+    if (w->IsThisEnabled()) {
+      w->Disable();
+      disabled_.push_back(w);
+    }
+    return;
+  }
+  // A container of a kept control stays enabled (GTK greys the children of a disabled parent).
+  for (wxWindow* child : w->GetChildren())
+    if (std::find(keep_.begin(), keep_.end(), child) == keep_.end()) block(child);
+}
+
+InputBlocker::~InputBlocker() {
+  for (wxWindow* w : disabled_) w->Enable();
+  if (menu_)
+    for (std::size_t i : menus_) menu_->EnableTop(i, true);
 }
 
 // --- form

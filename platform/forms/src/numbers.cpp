@@ -42,7 +42,14 @@ std::optional<int> parseInt(std::string_view text) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
-  if (s.empty() || s.size() > 12) return std::nullopt;
+  if (s.empty()) return std::nullopt;
+  // Leading zeros carry no value: any number of them is fine, only the value must fit.
+  while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
+  if (s.size() > 12) {
+    for (char c : s)
+      if (!isDigit(c)) return std::nullopt;
+    return std::nullopt;  // out of range
+  }
   std::int64_t v = 0;
   for (char c : s) {
     if (!isDigit(c)) return std::nullopt;

@@ -1,6 +1,12 @@
 #include "forms/testing.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <wx/utils.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
+
+#include "wxglue/test_env.h"
 
 #include <chrono>
 #include <thread>
@@ -42,6 +48,37 @@ void pumpFor(int ms) {
     wxTheApp->Yield(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < end);
+}
+
+wxImage grabClient(wxWindow* w) {
+  // Read from the root window, which holds what the X server shows (no compositor under Xvfb);
+  // wx's screen DC does not see the child windows.
+  const wxSize size = w->GetClientSize();
+  const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+  Display* d = wxGetX11Display();
+  if (!d || size.x <= 0 || size.y <= 0) return wxImage();
+  XSync(d, False);
+  XImage* xi = XGetImage(d, DefaultRootWindow(d), at.x, at.y, unsigned(size.x), unsigned(size.y),
+                         AllPlanes, ZPixmap);
+  if (!xi) return wxImage();
+  wxImage img(size.x, size.y, false);
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x) {
+      const unsigned long p = XGetPixel(xi, x, y);
+      img.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);  // the 24-bit TrueColor visual
+    }
+  XDestroyImage(xi);
+  return img;
+}
+
+void typeInto(wxWindow* w, const std::string& text) {
+  wxGetTopLevelParent(w)->Raise();
+  w->SetFocus();
+  wxglue::test::waitUntil([w] { return wxWindow::FindFocus() == w; });
+  wxUIActionSimulator sim;
+  sim.Char('a', wxMOD_CONTROL);  // select what is there, so the text replaces it
+  sim.Text(text.c_str());
+  wxglue::test::pumpEvents();
 }
 
 }  // namespace forms::testing

@@ -54,16 +54,17 @@ std::vector<std::string> readTextLines(const std::string& path, std::size_t maxL
   bytes.resize(std::size_t(in.gcount()));
   if (bytes.size() > maxBytes) throw FileError(FileError::Op::TooLarge, path, "");
 
+  // A byte-order mark that some editors put before UTF-8 text is not part of the first line.
+  std::size_t pos = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   std::vector<std::string> lines;
-  std::size_t pos = 0;
   while (pos < bytes.size() && lines.size() < maxLines) {
-    std::size_t nl = bytes.find('\n', pos);
-    std::size_t end = nl == std::string::npos ? bytes.size() : nl;
-    std::size_t lineEnd = end;
-    if (lineEnd > pos && bytes[lineEnd - 1] == '\r') --lineEnd;
-    lines.emplace_back(bytes, pos, lineEnd - pos);
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
+      lines.emplace_back(bytes, pos);
+      break;
+    }
+    lines.emplace_back(bytes, pos, end - pos);
+    pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
 }

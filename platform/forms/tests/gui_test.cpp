@@ -1,6 +1,9 @@
 // The controls under a real display: actions drive buttons, spin edits clamp on focus loss, the
 // image canvas keeps its pen, handlers' exceptions become the error box.
+#include <wx/uiaction.h>
+
 #include "forms/testing.h"
+#include "wxglue/test_env.h"
 
 namespace forms {
 namespace {
@@ -64,6 +67,74 @@ TEST_F(Fixture, SpinEditTakesTypedValuesUntilFocusLeaves) {
   auto* free = new SpinEdit(form, 10, 40, 80, 22, 100, 5, 0, 0);
   free->SetValue(-50);
   EXPECT_EQ(free->Value(), -50);
+}
+
+TEST_F(Fixture, EnterInASpinEditAppliesItsRange) {
+  auto* s = new SpinEdit(form, 10, 10, 80, 22, 100, 5, 0, 255);
+  std::string seen;
+  auto* other = new Edit(form, 10, 70, 80, 22, "");
+  form->Raise();
+  testing::typeInto(s->TextControl(), "999");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return s->Text() == "999"; }));
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  EXPECT_TRUE(wxglue::test::waitUntil([&] { return s->Text() == "255"; }));
+  EXPECT_EQ(wxWindow::FindFocus(), s->TextControl());  // Enter keeps the focus where it is
+  // And the form's default button, which Enter presses, reads the clamped value.
+  auto* b = new Button(form, 100, 10, 80, 25, "Go");
+  b->OnClick = [&] { seen = s->Text(); };
+  form->SetDefaultButton(b);
+  testing::typeInto(s->TextControl(), "30000");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return s->Text() == "30000"; }));
+  sim.Char(WXK_RETURN);
+  EXPECT_TRUE(wxglue::test::waitUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen, "255");
+  (void)other;
+}
+
+TEST_F(Fixture, AHugeImageRepaintsOnlyWhatCanBeSeen) {
+  // A control far larger than its form: the repaint reads only what the form leaves visible.
+  auto* panel = new wxPanel(form);
+  form->SendSizeEvent();
+  auto* img = new Image(panel, 20, 10, 6000, 6000);
+  img->Clear(3000, 3000);
+  img->Canvas().setPixel(40, 30, paint::rgb(255, 0, 0));
+  img->Canvas().fillRect(paint::Rect{100, 100, 3000, 3000}, paint::Brush::solid(paint::rgb(0, 0, 255)));
+  const wxRect vis = img->VisibleArea();
+  const wxSize client = form->GetClientSize();
+  ASSERT_EQ(panel->GetClientSize(), client);
+  EXPECT_EQ(vis, wxRect(0, 0, client.x - 20, client.y - 10));
+  img->Refresh();
+  wxglue::test::waitUntil([&] { return testing::grabClient(form).GetRed(60, 40) == 255; });
+  const wxImage shot = testing::grabClient(form);
+  auto rgb = [&](int x, int y) { return paint::rgb(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)); };
+  EXPECT_EQ(rgb(60, 40), paint::rgb(255, 0, 0));
+  EXPECT_EQ(rgb(61, 40), paint::kWhite);
+  EXPECT_EQ(rgb(client.x - 1, client.y - 1), paint::rgb(0, 0, 255));
+  // Wholly hidden: nothing to paint.
+  img->Move(client.x + 5, 0);
+  EXPECT_TRUE(img->VisibleArea().IsEmpty());
+}
+
+TEST_F(Fixture, MessageBoxesShowOneLineBreakBetweenSentences) {
+  struct { const char* text; const char* shown; } cases[] = {
+      {"Chybně zadaný úhel otočení.\n\rZadejte číslo.", "Chybně zadaný úhel otočení.\nZadejte číslo."},
+      {"a\r\nb\nc\rd", "a\nb\nc\nd"},
+      {"a\n\nb", "a\n\nb"},
+      {"a\n\r\n\rb", "a\n\nb"},
+      {"plain", "plain"}};
+  for (auto c : cases) EXPECT_EQ(messageBoxText(c.text), c.shown) << c.text;
+  // The native box gets the shown text.
+  setDialogs(nullptr);
+  std::string message;
+  wxglue::test::dialogs().push([&](wxDialog* d) {
+    if (auto* m = dynamic_cast<wxMessageDialog*>(d)) message = str(m->GetMessage());
+    return wxID_OK;
+  });
+  Dialogs native;
+  native.message(form, "Jedna.\n\rDruhá.", MessageKind::Error, Buttons::Ok);
+  setDialogs(&dialogs);
+  EXPECT_EQ(message, "Jedna.\nDruhá.");
 }
 
 TEST_F(Fixture, ImageCanvasKeepsPenAcrossClearAndShowsPixels) {

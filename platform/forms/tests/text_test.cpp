@@ -21,6 +21,18 @@ TEST(Numbers, WholeNumbers) {
   for (auto c : cases) EXPECT_EQ(parseInt(c.text), c.v) << c.text;
 }
 
+TEST(Numbers, AnyNumberOfLeadingZeros) {
+  struct { const char* text; std::optional<int> v; } cases[] = {
+      {"00000000000010", 10}, {"-000000000000000000000007", -7}, {"+0000000000000000", 0},
+      {"0000000000002147483647", 2147483647}, {"0000000000002147483648", std::nullopt},
+      {"000000000000000000000000000000x", std::nullopt}, {"00000000000000099999999999", std::nullopt}};
+  for (auto c : cases) EXPECT_EQ(parseInt(c.text), c.v) << c.text;
+  // The line as a data file holds it.
+  auto lines = readTextLines(FORMS_FIXTURES "/leading-zeros.txt", 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(parseInt(lines[0]), 10);
+}
+
 TEST(Numbers, DecimalSeparatorOfEitherKind) {
   for (char sep : {'.', ','}) {
     EXPECT_EQ(parseFloat("2,1", sep), 2.1);
@@ -50,6 +62,18 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << "x\ny\r\nz";
   EXPECT_EQ(readTextLines(p, 10), (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_THROW(readTextLines(p, 10, 3), FileError);
+  // A UTF-8 byte-order mark is no part of the first line; CR alone ends a line as well.
+  struct { const char* bytes; std::vector<std::string> lines; } endings[] = {
+      {"\xEF\xBB\xBF" "7\r\n8\r\n", {"7", "8"}},
+      {"\xEF\xBB\xBF", {}},
+      {"a\rb\rc", {"a", "b", "c"}},
+      {"a\r\rb\r", {"a", "", "b"}},
+      {"\xEF\xBB\xBF" "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}}};
+  for (const auto& e : endings) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << e.bytes;
+    EXPECT_EQ(readTextLines(p, 10), e.lines) << e.bytes;
+  }
   EXPECT_THROW(writeFileAtomic((dir / "no" / "b").string(), "x"), FileError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
   std::filesystem::remove_all(dir);

@@ -49,6 +49,8 @@ class Dialogs {
                          Buttons buttons);
 };
 Dialogs& dialogs();
+// A message's text as the box shows it: each CR LF, LF CR, CR or LF is one line break.
+std::string messageBoxText(std::string_view text);
 // Replaces the service (tests); nullptr restores the native dialogs. The caller keeps ownership.
 void setDialogs(Dialogs* service);
 
@@ -193,7 +195,8 @@ class UpDown : public ArrowButtons {
 
 // A whole-number field with arrows. Its value is the number in the text, or the minimum when the
 // text is not a whole number; a typed value outside the range stands until the field loses the
-// focus; values set by the program are clamped. min == max == 0 means no limits.
+// focus or Enter is pressed in it; values set by the program are clamped. min == max == 0 means no
+// limits.
 class SpinEdit : public wxPanel {
  public:
   SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int increment, int min, int max);
@@ -221,6 +224,9 @@ class Image : public wxWindow {
   // A new white picture of w x h (the control's size by default). Throws std::bad_alloc.
   void Clear(int w = -1, int h = -1);
   void Show() { Refresh(false); }
+  // The part of the control (in its client coordinates) that its parents and the display leave
+  // visible: a repaint converts no more than this.
+  wxRect VisibleArea() const;
 
  private:
   void paint(wxPaintEvent&);
@@ -289,6 +295,22 @@ class ClockedProgress : public Base {
   EventPump pump_;
   std::chrono::steady_clock::time_point last_{};
   int pumps_ = 0;
+};
+
+// Blocks a form's input for a scope: every control but the ones kept (a progress bar, which must
+// go on being painted) and the menu bar are disabled, and enabled again at the end.
+class InputBlocker {
+ public:
+  InputBlocker(wxFrame* form, std::vector<wxWindow*> keep);
+  ~InputBlocker();
+  InputBlocker(const InputBlocker&) = delete;
+  InputBlocker& operator=(const InputBlocker&) = delete;
+
+ private:
+  void block(wxWindow* w);
+  std::vector<wxWindow*> keep_, disabled_;
+  wxMenuBar* menu_ = nullptr;
+  std::vector<std::size_t> menus_;
 };
 
 // --- forms

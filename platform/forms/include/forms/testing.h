@@ -33,4 +33,10 @@ class ScriptedDialogs : public Dialogs {
 // Processes pending events for about the given time.
 void pumpFor(int milliseconds);
 
+// What the X server shows of a window's client area now (read back from the screen).
+wxImage grabClient(wxWindow* w);
+
+// Focuses an edit and types text over its contents as a person does (keys through the X server).
+void typeInto(wxWindow* w, const std::string& text);
+
 }  // namespace forms::testing

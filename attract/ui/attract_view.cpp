@@ -1,0 +1,417 @@
+#include "attract_view.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/glcanvas.h>
+#include <wx/menu.h>
+#include <wx/print.h>
+
+#include "doc_access.h"
+#include "docview/resources.h"
+#include "docview/services.h"
+#include "gl_print.h"
+#include "wxglue/image.h"
+
+namespace attract::ui {
+
+// ---------------------------------------------------------------- the canvas
+
+namespace {
+
+// One rendering context for every canvas; made with the first canvas that paints and deleted
+// with the last canvas.
+struct SharedContext {
+  static inline wxGLContext* context = nullptr;
+  static inline int canvases = 0;
+};
+
+wxGLAttributes CanvasAttributes() {
+  wxGLAttributes attrs;
+  attrs.PlatformDefaults().RGBA().DoubleBuffer().Depth(16).EndList();
+  return attrs;
+}
+
+}  // namespace
+
+class GLCloudCanvas : public wxGLCanvas {
+ public:
+  GLCloudCanvas(wxWindow* parent, CAttractView* view)
+      : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                   wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+        view_(view) {
+    ++SharedContext::canvases;
+    // the whole window is drawn by GL: no background erasing
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &GLCloudCanvas::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &GLCloudCanvas::OnMouse, this);
+    Bind(wxEVT_LEFT_UP, &GLCloudCanvas::OnMouse, this);
+    Bind(wxEVT_MOTION, &GLCloudCanvas::OnMouse, this);
+    Bind(wxEVT_MOUSEWHEEL, &GLCloudCanvas::OnMouse, this);
+    Bind(wxEVT_RIGHT_UP, &GLCloudCanvas::OnMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+      if (view_) view_->OnCaptureLost();
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      if (view_) view_->Activate(true);
+    });
+  }
+
+  ~GLCloudCanvas() override {
+    if (HasCapture()) ReleaseMouse();
+    if (view_) view_->CanvasGone();
+    if (--SharedContext::canvases == 0) {
+      delete SharedContext::context;
+      SharedContext::context = nullptr;
+    }
+  }
+
+  void Detach() { view_ = nullptr; }
+
+  // Makes the shared context current on this window; false when the window cannot draw now.
+  bool MakeCurrent() {
+    if (!IsShownOnScreen()) return false;
+    if (!SharedContext::context) SharedContext::context = new wxGLContext(this);
+    return SharedContext::context->IsOK() && SharedContext::context->SetCurrent(*this);
+  }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (view_) {
+      view_->Paint();
+    } else if (MakeCurrent()) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      SwapBuffers();
+    }
+  }
+
+  void OnMouse(wxMouseEvent& e) {
+    e.Skip();
+    if (!view_) return;
+    const wxEventType type = e.GetEventType();
+    if (type == wxEVT_LEFT_DOWN) {
+      SetFocus();
+      view_->OnLButtonDown(e.GetPosition());
+    } else if (type == wxEVT_LEFT_UP) {
+      // GTK may hand over the release without the motion that preceded it
+      view_->OnMouseMove(e.GetPosition(), e.ControlDown(), e.ShiftDown());
+      view_->OnLButtonUp();
+    } else if (type == wxEVT_MOTION) {
+      view_->OnMouseMove(e.GetPosition(), e.ControlDown(), e.ShiftDown());
+    } else if (type == wxEVT_MOUSEWHEEL) {
+      if (e.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) view_->OnMouseWheel(e.GetWheelRotation());
+    } else if (type == wxEVT_RIGHT_UP) {
+      view_->OnRButtonUp();
+    }
+  }
+
+  CAttractView* view_;
+};
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+class CloudPrintout : public wxPrintout {
+ public:
+  explicit CloudPrintout(CAttractView* view)
+      : wxPrintout(view->GetDocument() ? view->GetDocument()->GetUserReadableName() : wxString("Velmundo")),
+        view_(view) {}
+  bool HasPage(int page) override { return page == 1; }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    *minPage = *maxPage = *from = *to = 1;
+  }
+  bool OnPrintPage(int) override {
+    wxDC* dc = GetDC();
+    if (!dc) return false;
+    int pw = 0, ph = 0;
+    GetPageSizePixels(&pw, &ph);
+    if (pw <= 0 || ph <= 0) dc->GetSize(&pw, &ph);
+    if (pw <= 0 || ph <= 0) return false;
+    // the page at the printer's own resolution, one pixel per point
+    paint::Bitmap page(pw, ph);
+    page.fill(paint::kWhite);
+    {
+      paint::DC pdc(page);
+      view_->PrintPage(pdc, {0, 0, pw, ph});
+    }
+    int dw = 0, dh = 0;
+    dc->GetSize(&dw, &dh);
+    const double scale = std::min(double(dw) / pw, double(dh) / ph);
+    dc->SetUserScale(scale, scale);
+    dc->DrawBitmap(wxBitmap(wxglue::toWxImage(page)), 0, 0);
+    return true;
+  }
+
+ private:
+  CAttractView* view_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the view
+
+CAttractView::CAttractView() : CommandTarget(this) {
+  onCommand(kCmdAntialiasing, [this] { RenderAntialiased(); });
+}
+
+CAttractView::~CAttractView() {
+  if (m_canvas) m_canvas->Detach();
+}
+
+void CAttractView::CreateCanvas(wxWindow* parent) {
+  m_canvas = new GLCloudCanvas(parent, this);
+}
+
+wxWindow* CAttractView::Canvas() const { return m_canvas; }
+
+CAttractDoc* CAttractView::Core() const {
+  auto* access = dynamic_cast<IAttractDocAccess*>(GetDocument());
+  return access ? &access->Core() : nullptr;
+}
+
+wxSize CAttractView::DrawSize() const {
+  if (!m_canvas) return {1, 1};
+  const wxSize s = m_canvas->GetClientSize();
+  return {std::max(s.x, 0) + 1, std::max(s.y, 0) + 1};
+}
+
+void CAttractView::OnDraw(wxDC*) {}
+
+void CAttractView::Paint() {
+  if (!m_canvas || !m_canvas->MakeCurrent()) return;
+  const wxSize s = DrawSize();
+  glViewport(0, 0, s.x, s.y);
+  glEnable(GL_DEPTH_TEST);
+  if (const CAttractDoc* doc = Core()) {
+    RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
+  } else {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glFinish();
+  m_canvas->SwapBuffers();
+}
+
+void CAttractView::OnUpdate(wxView*, wxObject*) {
+  m_arrays.Invalidate();
+  if (m_canvas) m_canvas->Refresh(false);
+}
+
+bool CAttractView::OnClose(bool deleteWindow) {
+  wxDocument* doc = GetDocument();
+  const bool lastView = !doc || doc->GetViews().size() <= 1;
+  if (lastView && !wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  if (deleteWindow && m_canvas) {
+    m_canvas->Detach();
+    m_canvas->Destroy();
+    m_canvas = nullptr;
+  }
+  return true;
+}
+
+// View handlers first, then the document's (wx's own order is the other way round).
+bool CAttractView::TryBefore(wxEvent& event) {
+  if (m_inOwnHandlers) return false;
+  m_inOwnHandlers = true;
+  const bool handled = ProcessEventLocally(event);
+  m_inOwnHandlers = false;
+  if (handled) return true;
+  wxDocument* doc = GetDocument();
+  return doc && doc->ProcessEventLocally(event);
+}
+
+wxPrintout* CAttractView::OnCreatePrintout() { return new CloudPrintout(this); }
+
+// Mesa's accumulation buffer treats mixed values as sRGB, so the passes are read back and
+// averaged here in 32-bit sums instead.
+void CAttractView::RenderAntialiased() {
+  CAttractDoc* doc = Core();
+  if (!doc || !m_canvas || !m_canvas->MakeCurrent()) return;
+  const wxSize s = DrawSize();
+  const wxSize client = m_canvas->GetClientSize();
+  if (client.x <= 0 || client.y <= 0) return;
+  glViewport(0, 0, s.x, s.y);
+  glEnable(GL_DEPTH_TEST);
+  const double aspect = double(s.x) / s.y;
+  const double z = doc->m_attractor ? doc->m_attractor->m_zoom : 0.0;
+  const auto table = JitterTable(doc->m_nAntialias);
+  const std::size_t bytes = std::size_t(client.x) * std::size_t(client.y) * 4;
+  std::vector<std::uint32_t> sum(bytes, 0);
+  std::vector<std::uint8_t> pass(bytes);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glReadBuffer(GL_BACK);
+  for (const JitterPair& j : table) {
+    RenderScene(*doc, m_arrays, z * j[0] / s.x, z * j[1] / s.y, aspect, m_bDragging);
+    glFinish();
+    glReadPixels(0, 0, client.x, client.y, GL_RGBA, GL_UNSIGNED_BYTE, pass.data());
+    for (std::size_t i = 0; i < bytes; ++i) sum[i] += pass[i];
+  }
+  // every pass weighs the same (1/4 or 1/8): the rounded mean
+  const std::uint32_t n = std::uint32_t(table.size());
+  for (std::size_t i = 0; i < bytes; ++i) pass[i] = std::uint8_t((sum[i] * 2 + n) / (2 * n));
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, client.x, client.y);
+  glRasterPos2f(-1, -1);
+  glDrawPixels(client.x, client.y, GL_RGBA, GL_UNSIGNED_BYTE, pass.data());
+  glFinish();
+  m_canvas->SwapBuffers();
+}
+
+void CAttractView::RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint::Rect rect) {
+  const CAttractDoc* doc = Core();
+  if (doc && a) attract::ui::RenderForPrinter(*doc, *a, dc, rect);
+}
+
+void CAttractView::PrintPage(paint::DC& dc, paint::Rect printable) {
+  const wxSize s = DrawSize();
+  const double scale = std::min(double(printable.width()) / s.x, double(printable.height()) / s.y);
+  paint::Rect rect = printable;
+  rect.bottom = rect.top + int(s.y * scale);
+  rect.right = rect.left + int(s.x * scale);
+  const CAttractDoc* doc = Core();
+  if (doc && doc->m_attractor) RenderForPrinter(doc->m_attractor, dc, rect);
+}
+
+bool CAttractView::PrintToFile(const std::string& path, std::string& error) {
+  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
+  page.fill(paint::kWhite);
+  {
+    paint::DC dc(page);
+    PrintPage(dc, {0, 0, page.width(), page.height()});
+  }
+  return docview::writePdf(path, {&page}, error);
+}
+
+// ---------------------------------------------------------------- mouse
+
+void CAttractView::OnLButtonDown(wxPoint p) {
+  if (m_bDragging) return;
+  m_bDragging = true;
+  if (m_canvas && !m_canvas->HasCapture()) m_canvas->CaptureMouse();
+  m_ptLast = p;
+}
+
+void CAttractView::OnLButtonUp() {
+  if (!m_bDragging) return;
+  if (m_canvas && m_canvas->HasCapture()) m_canvas->ReleaseMouse();
+  m_bDragging = false;
+  if (m_canvas) m_canvas->Refresh(false);
+}
+
+void CAttractView::OnCaptureLost() {
+  m_bDragging = false;
+  if (m_canvas) m_canvas->Refresh(false);
+}
+
+void CAttractView::OnMouseMove(wxPoint p, bool ctrl, bool shift) {
+  if (!m_bDragging || p == m_ptLast) return;
+  const int dx = p.x - m_ptLast.x, dy = p.y - m_ptLast.y;
+  m_ptLast = p;
+  CAttractDoc* doc = Core();
+  CAttractor* a = doc ? doc->m_attractor.get() : nullptr;
+  if (!a) return;
+  if (ctrl) {
+    a->m_zoom = float(std::clamp(a->m_zoom + dy * 0.003, 0.25, 10.0));
+  } else if (shift) {
+    a->m_tx = float(a->m_tx + dx * 0.005);
+    a->m_ty = float(a->m_ty - dy * 0.005);
+  } else {
+    double pitch = a->m_pitch + dy * 0.4;
+    if (pitch < 0) pitch += 360;
+    if (pitch > 360) pitch -= 360;
+    a->m_pitch = float(pitch);
+    // upside down, sideways dragging turns the other way so the picture follows the mouse
+    if (pitch < 90 || pitch > 270) a->m_yaw = float(a->m_yaw + dx * 0.4);
+    else a->m_yaw = float(a->m_yaw - dx * 0.4);
+  }
+  if (m_canvas) m_canvas->Refresh(false);
+}
+
+void CAttractView::OnMouseWheel(int delta) {
+  CAttractDoc* doc = Core();
+  CAttractor* a = doc ? doc->m_attractor.get() : nullptr;
+  if (!a) return;
+  a->m_zoom = float(std::clamp(a->m_zoom - delta * 0.0015, 0.25, 8.0));
+  if (m_canvas) m_canvas->Refresh(false);
+}
+
+void CAttractView::OnRButtonUp() {
+  wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (!owner && m_canvas) owner = wxGetTopLevelParent(m_canvas);
+  if (!owner) return;
+  std::unique_ptr<wxMenu> menu(CreateContextMenu());
+  owner->PopupMenu(menu.get(), owner->ScreenToClient(wxGetMousePosition()));
+}
+
+namespace {
+
+wxString CaseText(char letter) {
+  const auto info = DecodeCase(letter);
+  wxString label = "Case ";
+  if (letter >= 'A' && letter <= 'Z') label += '&';
+  label += letter;
+  if (!info) return label;
+  if (info->kind >= 2) return label + wxString::Format(" (D:%d M:%d)", info->dim, info->count);
+  return label + wxString::Format(" (D:%d O:%d M:%d)", info->dim, info->order, info->count);
+}
+
+// Menu identifiers are shifted below 0x7FFF for wx; the frame shifts them back before routing.
+// Case letters first..last, a separator after every four.
+void AppendCases(wxMenu* menu, char first, char last) {
+  for (char c = first; c <= last; ++c) {
+    if (c != first && (c - first) % 4 == 0) menu->AppendSeparator();
+    menu->AppendCheckItem(docview::menuId(3840 + (c - 'E')), CaseText(c));
+  }
+}
+
+}  // namespace
+
+wxMenu* CAttractView::CreateContextMenu() {
+  auto* menu = new wxMenu;
+  auto* cases = new wxMenu;
+  AppendCases(cases, 'E', 'P');
+  auto* ode = new wxMenu;
+  AppendCases(ode, 'Q', 'X');
+  auto* special = new wxMenu;
+  AppendCases(special, 'Y', '^');
+  cases->AppendSeparator();
+  cases->AppendSubMenu(ode, "Ode");
+  cases->AppendSubMenu(special, "Special");
+  menu->AppendSubMenu(cases, "New");
+  menu->Append(docview::menuId(32779), "Next\tF10");
+  menu->Append(docview::menuId(32780), "Previous\tF9");
+  menu->AppendSeparator();
+  menu->Append(docview::menuId(32809), "Add to Saved");
+  menu->Append(docview::menuId(32810), "Add to Favorites");
+  menu->AppendSeparator();
+  menu->AppendCheckItem(docview::menuId(32800), "&Bounding Box\tCtrl+U");
+  menu->AppendCheckItem(docview::menuId(32801), "&Cross\tCtrl+R");
+  menu->AppendCheckItem(docview::menuId(192), "Black and White");
+  menu->AppendCheckItem(docview::menuId(202), "Default Colors");
+  menu->AppendCheckItem(docview::menuId(205), "Adaptive Degradation");
+  menu->AppendSeparator();
+  menu->Append(docview::menuId(32805), "10 000 points");
+  menu->Append(docview::menuId(32803), "100 000 points");
+  menu->Append(docview::menuId(32804), "1 000 000 points");
+  menu->Append(docview::menuId(32830), "Add points\tNum +");
+  menu->Append(docview::menuId(32829), "Remove points\tNum -");
+  menu->AppendSeparator();
+  menu->Append(docview::menuId(187), "Settings...");
+  return menu;
+}
+
+}  // namespace attract::ui

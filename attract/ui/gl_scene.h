@@ -1,0 +1,80 @@
+#pragma once
+// The finder's picture in OpenGL: colours of a render, the points drawn (from arrays rebuilt only
+// when the cloud or its display record change), the box, the cross and the jitter tables of the
+// antialiased render. Draws into whatever context is current.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/attract_doc.h"
+
+namespace attract::ui {
+
+using Rgb = std::array<float, 3>;
+
+struct SceneColours {
+  Rgb background, foreground, box;
+  bool blackWhite;
+};
+SceneColours SceneColoursFor(const CAttractDoc& doc, const CAttractor& a);
+
+// A channel's value before the foreground multiplies it: full for "none" (4), else the
+// coordinate mapped from -1..1 to 0..1.
+inline float ChannelValue(const Point4& p, int selector) {
+  return selector >= 0 && selector < 4 ? (p[static_cast<std::size_t>(selector)] + 1.0f) * 0.5f : 1.0f;
+}
+
+// Index of the first point drawn: the first hundred are the trajectory settling down.
+inline constexpr int kFirstDrawnPoint = 100;
+// Points drawn while dragging with adaptive degradation on.
+inline constexpr int kDragPointLimit = 10000;
+// One past the last point drawn: the attractor's count, never more than the buffer holds (a count
+// raised without a recomputation, or read from a file, must not read past it); 0 without points.
+int PointLimit(const CAttractDoc& doc, const CAttractor& a);
+
+using JitterPair = std::array<float, 2>;
+// The published 4- and 8-point subpixel tables; quality 0 takes four passes, anything else eight.
+std::span<const JitterPair> JitterTable(int antialias);
+
+// Positions and colours of points 100..N-1, laid out for glVertexPointer/glColorPointer.
+class PointArrays {
+ public:
+  // Forget what is held: the next Update rebuilds (called on every view hint, since a
+  // recomputation can keep the attractor, its count and the buffer).
+  void Invalidate() { valid_ = false; }
+  // Brings the arrays up to the document's points; returns the number of points they hold.
+  int Update(const CAttractDoc& doc, const CAttractor& a);
+  const float* Positions() const { return xyz_.data(); }
+  const float* Colours() const { return rgb_.data(); }
+  int Count() const { return count_; }
+  // How many times the arrays were built (tests and benchmarks).
+  int Builds() const { return builds_; }
+
+ private:
+  struct Key {
+    const CAttractor* attractor = nullptr;
+    const Point4* points = nullptr;
+    int limit = 0;
+    int coord[3] = {};
+    int colour[3] = {};
+    Rgb foreground{};
+    bool operator==(const Key&) const = default;
+  };
+  static Key KeyOf(const CAttractDoc& doc, const CAttractor& a);
+  bool valid_ = false;
+  Key key_;
+  std::vector<float> xyz_, rgb_;
+  int count_ = 0;
+  int builds_ = 0;
+};
+
+// One frame into the current context and viewport: clears, sets the camera (with a subpixel
+// offset dx, dy for the antialiased passes) and draws the points, box and cross. With no current
+// attractor it clears to the default background and draws nothing.
+void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect,
+                 bool dragging);
+void DrawBox(const Rgb& colour);
+void DrawCross();
+
+}  // namespace attract::ui

@@ -1,0 +1,73 @@
+#include "drovani2_document.h"
+
+#include <wx/app.h>
+
+#include "core/dvx_file.h"
+#include "docview/services.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2Document, wxDocument);
+
+int CDrovani2Document::s_firstPatchDraw = -1;
+
+namespace {
+wxString appName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("drovani2"); }
+}  // namespace
+
+CDrovani2Document::CDrovani2Document()
+    : m_doc([](std::function<void()> task) {
+        // from the worker: queued for the event loop, never waited for
+        if (wxTheApp) wxTheApp->CallAfter(std::move(task));
+      }) {
+  m_doc.SetUpdateAllViews([this] { UpdateAllViews(); });
+  // Messages can come from inside a paint: shown once the paint is over.
+  m_doc.SetMessageSink([](const std::string& text) {
+    if (wxTheApp) wxTheApp->CallAfter([text] { docview::messageBox(wxString::FromUTF8(text), appName()); });
+  });
+}
+
+bool CDrovani2Document::OnNewDocument() {
+  if (s_firstPatchDraw >= 0) m_doc.OnNewDocument(s_firstPatchDraw);
+  else m_doc.OnNewDocument();
+  return docview::Document::OnNewDocument();
+}
+
+bool CDrovani2Document::OnCloseDocument() {
+  m_doc.OnCloseDocument();  // ends a running worker
+  return docview::Document::OnCloseDocument();
+}
+
+std::vector<std::uint8_t> CDrovani2Document::storeFile() const {
+  auto lock = m_doc.Lock();
+  return drovani2::EncodeDvx(m_doc, m_doc.CurrentIndex(), m_doc.Current());
+}
+
+bool CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
+  try {
+    drovani2::DvxContent c = drovani2::DecodeDvx(bytes);
+    m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+bool CDrovani2Document::DoSaveDocument(const wxString& file) {
+  try {
+    m_doc.SaveDvx(std::string(file.utf8_str()));
+    return true;
+  } catch (const std::exception& e) {
+    docview::messageBox(wxString::FromUTF8(e.what()), appName());
+    return false;
+  }
+}
+
+bool CDrovani2Document::DoOpenDocument(const wxString& file) {
+  try {
+    m_doc.LoadDvx(std::string(file.utf8_str()));
+    return true;
+  } catch (const std::exception& e) {
+    docview::messageBox(wxString::FromUTF8(e.what()), appName());
+    return false;
+  }
+}

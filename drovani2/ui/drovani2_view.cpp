@@ -1,0 +1,257 @@
+#include "drovani2_view.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "color_settings_dlg.h"
+#include "core/picture_export.h"
+#include "core/tiling_painter.h"
+#include "docview/frames.h"
+#include "docview/services.h"
+#include "imageio/dib.h"
+#include "main_frame.h"
+#include "resources.h"
+
+using namespace drovani2;
+using namespace drovani2::res;
+using docview::kCmdEditCopy;
+
+wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2View, wxView);
+
+std::function<bool(wxWindow*, const wxString&, const wxString&, wxString&)> CDrovani2View::s_chooseExportFile =
+    [](wxWindow* parent, const wxString& defaultExt, const wxString& filter, wxString& path) {
+      wxString wildcard = filter;
+      if (wildcard.EndsWith("|")) wildcard.RemoveLast();
+      wxFileDialog dlg(parent, wxString(), wxString(), wxString(), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (dlg.ShowModal() != wxID_OK) return false;
+      path = dlg.GetPath();
+      // a name typed without an extension gets the default one
+      if (wxFileName(path).GetExt().empty()) path += "." + defaultExt;
+      return true;
+    };
+
+std::function<bool(std::string&)> CDrovani2View::s_printToFile;
+
+CDrovani2View::CDrovani2View() {
+  // mouse modes
+  const struct { int id, mode; } modes[] = {
+      {kCmdDeleteTiles, 0}, {kCmdAddTiles, 1}, {kCmdZoomInMode, 2}, {kCmdZoomOutMode, 3}};
+  for (auto m : modes) {
+    onCommand(m.id, [this, mode = m.mode] { setMouseMode(mode); });
+    onUpdate(m.id, [this, mode = m.mode](wxUpdateUIEvent& e) { e.Check(doc().m_nMouseMode == mode); });
+  }
+  // zoom
+  onCommand(kCmdZoomIn, [this] { ZoomIn(nullptr, 1.25f); });
+  onCommand(kCmdZoomOut, [this] { ZoomOut(nullptr, 1.25f); });
+  onCommand(kCmdZoomToFit, [this] { ZoomToFit(); });
+  onUpdate(kCmdZoomToFit, [](wxUpdateUIEvent& e) { e.Enable(true); });
+  // the set
+  const struct { int id, set; } sets[] = {{kCmdSetP1, 1}, {kCmdSetP2, 2}, {kCmdSetP3, 3}};
+  for (auto s : sets) {
+    onCommand(s.id, [this, set = s.set] {
+      doc().m_nSet = set;
+      invalidate();
+    });
+    onUpdate(s.id, [this, set = s.set](wxUpdateUIEvent& e) { e.Check(doc().m_nSet == set); });
+  }
+  // display switches
+  switchCommand(kCmdBorderLines, &DocumentSettings::m_bBorderLines);
+  switchCommand(kCmdMiddleLines, &DocumentSettings::m_bMiddleLines, true);
+  switchCommand(kCmdFill, &DocumentSettings::m_bFill);
+  switchCommand(kCmdRhombs, &DocumentSettings::m_bRhombs);
+  switchCommand(kCmdRedConwayP2, &DocumentSettings::m_bRedConwayP2);
+  switchCommand(kCmdGreenConwayP2, &DocumentSettings::m_bGreenConwayP2);
+  switchCommand(kCmdGreenConwayP3, &DocumentSettings::m_bGreenConwayP3);
+  switchCommand(kCmdRedConwayP3, &DocumentSettings::m_bRedConwayP3);
+  onCommand(kCmdColorSettings, [this] { OnColorSettings(); });
+  onUpdate(kCmdColorSettings, [](wxUpdateUIEvent& e) { e.Enable(true); });
+  // the tiling
+  onCommand(kCmdDeflate, [this] { doc().OnDeflate(); });
+  onUpdate(kCmdDeflate, [this](wxUpdateUIEvent& e) { e.Enable(doc().IsDeflateEnabled()); });
+  onCommand(kCmdClear, [this] {
+    doc().ClearTiling();
+    invalidate();
+  });
+  const struct { int id; Prototile which; } inserts[] = {
+      {kCmdDart, Prototile::Dart}, {kCmdKite, Prototile::Kite},   {kCmdSun, Prototile::Sun},
+      {kCmdStar, Prototile::Star}, {kCmdAce, Prototile::Ace},     {kCmdDeuce, Prototile::Deuce},
+      {kCmdJack, Prototile::Jack}, {kCmdQueen, Prototile::Queen}, {kCmdKing, Prototile::King}};
+  for (auto i : inserts) onCommand(i.id, [this, which = i.which] { insert(which); });
+  // exports, clipboard, printing
+  onCommand(kCmdSaveAsImage, [this] { OnSaveAsImage(); });
+  onCommand(kCmdSaveAsPostScript, [this] { OnSaveAsPostScript(); });
+  onCommand(kCmdEditCopy, [this] { OnCopyImage(); });
+  onCommand(docview::kCmdPrint, [this] {
+    doc().m_bPrintFlag = 1;
+    print(true);
+  });
+  onCommand(docview::kCmdPrintDirect, [this] { print(false); });
+  onCommand(docview::kCmdPrintPreview, [this] {
+    doc().m_bPrintFlag = 1;
+    wxCommandEvent e(wxEVT_MENU, docview::kCmdPrintPreview);
+    GetDocumentManager()->OnPreview(e);
+  });
+}
+
+bool CDrovani2View::OnCreate(wxDocument* d, long) {
+  CMainFrame* f = mainFrame();
+  auto* child = new CChildFrame(d, this, f, d->GetUserReadableName());
+  createWindow(child);
+  child->Show();
+  return true;
+}
+
+void CDrovani2View::onInitialUpdate() {
+  SetPageSizes({doc().m_nPageWidth, doc().m_nPageHeight});
+  if (doc().m_nMouseMode == 2) SelectZoomMode(1);
+  else if (doc().m_nMouseMode == 3) SelectZoomMode(2);
+  OnSetCursor();
+  ZoomToFit();
+  Activate(true);
+}
+
+void CDrovani2View::OnSetCursor() {
+  switch (doc().m_nMouseMode) {
+    case 0: setViewCursor(cursor(kCurDeleteTiles)); break;
+    case 1: setViewCursor(cursor(kCurAddTiles)); break;
+    case 2: setViewCursor(cursor(kCurZoomIn)); break;
+    case 3: setViewCursor(cursor(kCurZoomOut)); break;
+    default: break;  // a mode from a file that has no cursor of its own
+  }
+}
+
+void CDrovani2View::setMouseMode(int mode) {
+  doc().m_nMouseMode = mode;
+  SelectZoomMode(mode == 2 ? 1 : mode == 3 ? 2 : 0);
+  OnSetCursor();
+}
+
+bool CDrovani2View::nonEmpty() const { return !doc().IsEmpty(); }
+
+void CDrovani2View::switchCommand(int id, int DocumentSettings::*member, bool needsNotP1) {
+  onCommand(id, [this, member] {
+    DocumentSettings& s = doc();
+    s.*member = s.*member ? 0 : 1;
+    invalidate();
+  });
+  onUpdate(id, [this, member, needsNotP1](wxUpdateUIEvent& e) {
+    const DocumentSettings& s = doc();
+    e.Check(s.*member != 0);
+    e.Enable(nonEmpty() && (!needsNotP1 || s.m_nSet != 1));
+  });
+}
+
+void CDrovani2View::insert(Prototile which) {
+  doc().InsertPrototile(which);
+  invalidate();
+  ZoomToFit();
+}
+
+// ------------------------------------------------------------------ drawing
+
+void CDrovani2View::OnDraw(paint::DC& dc) {
+  // The picture export takes the bitmap being painted: this view's client area, whatever window
+  // has the keyboard focus.
+  TilingPainter(doc()).OnDraw(dc, clientRect());
+}
+
+void CDrovani2View::onPrint(paint::DC& dc, paint::Rect) {
+  wxBusyCursor wait;
+  // The page gets the screen's zoom and scroll in printer pixels; a pending picture export takes
+  // the view as shown on the screen, not the printed page.
+  OnPrepareDC(dc);
+  const paint::Bitmap shown = canvas() ? canvas()->backBuffer() : paint::Bitmap();
+  TilingPainter(doc()).OnDraw(dc, clientRect(), [&shown] { return shown; });
+}
+
+bool CDrovani2View::printToFile(const std::string& path, std::string& error) {
+  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
+  page.fill(paint::kWhite);
+  {
+    paint::DC dc(page);
+    onPrint(dc, {0, 0, page.width(), page.height()});
+  }
+  return docview::writePdf(path, {&page}, error);
+}
+
+void CDrovani2View::print(bool prompt) {
+  if (s_printToFile) {
+    std::string path, error;
+    if (!s_printToFile(path)) return;
+    if (!printToFile(path, error))
+      docview::messageBox(wxString::FromUTF8("The page could not be printed to " + path + ": " + error),
+                          wxTheApp->GetAppDisplayName());
+    return;
+  }
+  if (prompt) {
+    wxCommandEvent e(wxEVT_MENU, docview::kCmdPrint);
+    GetDocumentManager()->OnPrint(e);
+    return;
+  }
+  wxPrinter printer;
+  std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
+  printer.Print(GetFrame(), printout.get(), false);
+}
+
+// ------------------------------------------------------------------ exports and the clipboard
+
+void CDrovani2View::OnSaveAsImage() {
+  wxString path;
+  if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "png",
+                          "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|", path))
+    return;
+  const std::string p(path.utf8_str());
+  wxString ext = wxFileName(path).GetExt().Lower();
+  if (PictureFormatFor(std::string(ext.utf8_str())) == PictureFormat::None) {
+    // the dialog lets any name through; nothing would be written
+    docview::messageBox(wxString::FromUTF8("The picture was not written to " + p +
+                                           ": only names ending in .png, .jpg, .jpeg or .tif can be saved as pictures."),
+                        wxTheApp->GetAppDisplayName());
+    return;
+  }
+  wxBusyCursor wait;
+  doc().RequestImageExport(p);
+  invalidate();  // performed by the next paint
+}
+
+void CDrovani2View::OnSaveAsPostScript() {
+  wxString path;
+  if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "ps", "PostScript File (*.ps)|*.ps", path)) return;
+  doc().RequestPostScriptExport(std::string(path.utf8_str()));
+  invalidate();
+}
+
+void CDrovani2View::OnCopyImage() {
+  if (!canvas()) return;
+  // this view's client area as shown, not the window that has the keyboard focus
+  const paint::Bitmap& shown = canvas()->backBuffer().empty() ? canvas()->render() : canvas()->backBuffer();
+  if (shown.empty() || !docview::clipboardSetDib(imageio::encodeDib(shown, 24)))
+    docview::messageBox("The picture could not be put on the clipboard.", wxTheApp->GetAppDisplayName());
+}
+
+// ------------------------------------------------------------------ colour settings
+
+void CDrovani2View::OnColorSettings() {
+  DocumentSettings& s = doc();
+  CColorSettingsDlg dlg(wxTheApp->GetTopWindow());
+  dlg.m_crBorder = s.m_crBorder;
+  dlg.m_crRedP2 = s.m_crRedP2;
+  dlg.m_crGreenP2 = s.m_crGreenP2;
+  dlg.m_crFill1 = s.m_crFill1;
+  dlg.m_crFill2 = s.m_crFill2;
+  dlg.m_crGreenP3 = s.m_crGreenP3;
+  dlg.m_crRedP3 = s.m_crRedP3;
+  dlg.m_nStripeWidth = int(s.m_dStripeWidth);
+  if (dlg.ShowModal() != wxID_OK) return;
+  s.m_crBorder = dlg.m_crBorder;
+  s.m_crRedP2 = dlg.m_crRedP2;
+  s.m_crGreenP2 = dlg.m_crGreenP2;
+  s.m_crFill1 = dlg.m_crFill1;
+  s.m_crFill2 = dlg.m_crFill2;
+  s.m_crGreenP3 = dlg.m_crGreenP3;
+  s.m_crRedP3 = dlg.m_crRedP3;
+  s.m_dStripeWidth = double(dlg.m_nStripeWidth);
+  invalidate();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// CDrovani2View: the tiling view. It draws the document's tiling at the zoom of CZoomView and
+// carries the view's commands: the Penrose set, the display switches, the mouse modes, zooming,
+// the colour settings, the tiling commands, the exports, the clipboard and printing.
+#include <functional>
+#include <string>
+
+#include "core/document.h"
+#include "drovani2_document.h"
+#include "zoom_view.h"
+
+class CDrovani2View : public CZoomView {
+ public:
+  CDrovani2View();
+
+  CDrovani2Document* document() const { return static_cast<CDrovani2Document*>(GetDocument()); }
+  drovani2::CDrovani2Doc& doc() const { return document()->tiling(); }
+
+  bool OnCreate(wxDocument* doc, long flags) override;
+  void onInitialUpdate() override;
+  void OnDraw(paint::DC& dc) override;
+  void onPrint(paint::DC& dc, paint::Rect page) override;
+  // The cursor of the document's mouse mode.
+  void OnSetCursor();
+
+  void OnSaveAsImage();
+  void OnSaveAsPostScript();
+  void OnCopyImage();
+  void OnColorSettings();
+  // Renders the printed page (A4 at 300 dpi) into a PDF file.
+  bool printToFile(const std::string& path, std::string& error);
+
+  // The file dialog of the exports: true with the chosen path. Tests replace it.
+  static std::function<bool(wxWindow* parent, const wxString& defaultExt, const wxString& filter, wxString& path)>
+      s_chooseExportFile;
+  // When set, Print writes the page to the PDF file it names instead of showing the print dialog.
+  static std::function<bool(std::string& pdfPath)> s_printToFile;
+
+ private:
+  void setMouseMode(int mode);
+  void toggle(int drovani2::DocumentSettings::*member);
+  void switchCommand(int id, int drovani2::DocumentSettings::*member, bool needsNotP1 = false);
+  void insert(drovani2::Prototile which);
+  void print(bool prompt);
+  bool nonEmpty() const;
+
+  wxDECLARE_DYNAMIC_CLASS(CDrovani2View);
+};

@@ -1,0 +1,3 @@
+#include "main_frame.h"
+
+wxIMPLEMENT_APP(CDrovani2App);

@@ -1,0 +1,221 @@
+#include "main_frame.h"
+
+#include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "docview/services.h"
+#include "docview/view.h"
+#include "drovani2_document.h"
+#include "drovani2_view.h"
+#include "resources.h"
+#include "wxglue/startup.h"
+
+using namespace docview;
+using namespace drovani2::res;
+
+namespace {
+constexpr const char* kProfileKey = "Local AppWizard-Generated Applications";
+constexpr const char* kRecentFiles = "/drovani2/Recent File List";
+}  // namespace
+
+// ------------------------------------------------------------------ main frame
+
+CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
+  SetAcceleratorTable(buildAccelerators(accelerators()));
+  m_wndToolBar = addToolBar(128, toolbar(), toolbarImage);
+  // one pane: the message line, "Ready" or a command's prompt
+  m_wndStatusBar = CreateStatusBar(1);
+  SetStatusText("Ready");
+  layout();
+}
+
+void CMainFrame::WinHelp() {
+  const wxString file = CDrovani2App::helpFile();
+  if (!wxFileName::FileExists(file)) return;
+  CDrovani2App::s_openUrl(wxFileName::FileNameToURL(file));
+}
+
+// ------------------------------------------------------------------ link and About box
+
+CHyperlinkStatic::CHyperlinkStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, id, pos, size), m_text(text) {
+  m_font = parent->GetFont();
+  m_font.SetUnderlined(true);
+  SetCursor(cursor(kCurHand));
+  Bind(wxEVT_PAINT, &CHyperlinkStatic::OnPaint, this);
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnClicked(); });
+}
+
+void CHyperlinkStatic::SetLabel(const wxString& text) {
+  m_text = text;
+  Refresh();
+}
+
+void CHyperlinkStatic::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetFont(m_font);
+  dc.SetTextForeground(m_bVisited ? m_crVisited : m_crLink);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.DrawText(m_text, 0, 0);
+}
+
+void CHyperlinkStatic::OnClicked() {
+  const wxString url = m_strURL.empty() ? m_text : m_strURL;
+  if (!CDrovani2App::s_openUrl(url)) {
+    wxBell();  // the link stays unvisited
+    return;
+  }
+  m_bVisited = 1;
+  Refresh();
+}
+
+CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, wxString::FromUTF8(aboutDialog().caption)) {
+  SetClientSize(aboutDialog().pixelSize());
+  createControls(this, aboutDialog());
+  new wxStaticBitmap(this, wxID_ANY, aboutPicture(), wxPoint(duToPxX(8), duToPxY(8)));
+  // The project has no web site: the link opens the program's own help page.
+  const wxString url = wxFileName::FileNameToURL(CDrovani2App::helpFile());
+  m_wndLink = new CHyperlinkStatic(this, kIdLink, url, wxPoint(duToPxX(48), duToPxY(130)), wxSize(duToPxX(180), duToPxY(10)));
+  m_wndLink->m_strURL = url;
+}
+
+// ------------------------------------------------------------------ application
+
+namespace {
+
+class CDrovani2DocManager : public wxDocManager, public docview::CommandTarget {
+ public:
+  CDrovani2DocManager() : docview::CommandTarget(this) {
+    auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
+      declareHandled(id);
+      Bind(wxEVT_MENU, fn, static_cast<wxDocManager*>(this), id);
+      if (up) Bind(wxEVT_UPDATE_UI, up, static_cast<wxDocManager*>(this), id);
+    };
+    bind(kCmdFileNew, &wxDocManager::OnFileNew, &wxDocManager::OnUpdateFileNew);
+    bind(kCmdFileOpen, &wxDocManager::OnFileOpen, &wxDocManager::OnUpdateFileOpen);
+    bind(kCmdFileClose, &wxDocManager::OnFileClose, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrint, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrintPreview, &wxDocManager::OnPreview, &wxDocManager::OnUpdateDisableIfNoDoc);
+    bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
+    for (int i = 0; i < 4; ++i) bind(menuId(kCmdMruFirst, false) + i, &wxDocManager::OnMRUFile, nullptr);
+  }
+  wxString MakeNewDocumentName() override { return wxString::Format("Drovan%d", ++counter_); }
+  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, menuId(kCmdMruFirst, false)); }
+
+ private:
+  int counter_ = 0;
+};
+
+}  // namespace
+
+std::function<bool(const wxString&)> CDrovani2App::s_openUrl = [](const wxString& url) {
+  return wxLaunchDefaultBrowser(url);
+};
+
+wxString CDrovani2App::helpFile() {
+  wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  exe.SetFullName("drovani2.html");
+  return exe.GetFullPath();
+}
+
+bool CDrovani2App::OnInit() {
+  wxglue::startUp();  // locale, UTF-8, "C" numbers, image handlers
+  SetAppName("drovani2");
+  SetAppDisplayName("drovani2");
+  openProfile(kProfileKey);
+
+  manager_ = new CDrovani2DocManager;
+  new wxDocTemplate(manager_, "Drovani 2 files (*.dvx)", "*.dvx", "", "dvx", "Drovani2.Document", "Drovan Document",
+                    wxCLASSINFO(CDrovani2Document), wxCLASSINFO(CDrovani2View));
+  frame_ = new CMainFrame(manager_);
+  SetTopWindow(frame_);
+
+  wxMenuBar* noDoc = drovani2::res::buildMenuBar(menuNoDocument());
+  wxMenuBar* withDoc = drovani2::res::buildMenuBar(menuDocument());
+  manager_->FileHistoryUseMenu(noDoc->GetMenu(0));
+  manager_->FileHistoryUseMenu(withDoc->GetMenu(0));
+  {
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString old = config->GetPath();
+    config->SetPath(kRecentFiles);
+    manager_->FileHistoryLoad(*config);
+    config->SetPath(old);
+  }
+  frame_->setMenus(noDoc, withDoc);
+
+  onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
+  frame_->onCommand(kCmdHelpUsing, [this] { frame_->WinHelp(); });
+  frame_->onCommand(kCmdAppExit, [this] { frame_->Close(); });
+  frame_->onCommand(kCmdNextPane, [] {});  // no splitter panes to switch
+  frame_->onCommand(kCmdPrevPane, [] {});
+  frame_->onCommand(kCmdViewToolbar, [this] {
+    auto& pane = frame_->aui().GetPane(frame_->m_wndToolBar);
+    pane.Show(!pane.IsShown());
+    frame_->layout();
+  });
+  frame_->onUpdate(kCmdViewToolbar, [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
+  frame_->onCommand(kCmdViewStatusBar, [this] {
+    frame_->GetStatusBar()->Show(!frame_->GetStatusBar()->IsShown());
+    frame_->SendSizeEvent();
+  });
+  frame_->onUpdate(kCmdViewStatusBar, [this](wxUpdateUIEvent& e) { e.Check(frame_->GetStatusBar()->IsShown()); });
+
+  // command line: a document to open, or a new document
+  wxString open;
+  for (int i = 1; i < argc; ++i)
+    if (!wxString(argv[i]).StartsWith("-")) open = argv[i];
+  frame_->Show();
+  if (!open.empty()) {
+    if (!manager_->CreateDocument(open, wxDOC_SILENT)) return false;
+  } else {
+    manager_->CreateNewDocument();
+  }
+  return true;
+}
+
+int CDrovani2App::OnExit() {
+  if (manager_) {
+    wxConfigBase* config = wxConfigBase::Get();
+    config->SetPath(kRecentFiles);
+    manager_->FileHistorySave(*config);
+    config->SetPath("/");
+    config->Flush();
+    delete manager_;
+    manager_ = nullptr;
+  }
+  return wxApp::OnExit();
+}
+
+// The keys without a modifier ("+", "-", Space, I, O, P, 1, 2, 3) do not fire from GTK's menus:
+// they are taken here, for the main frame only (not inside a dialog).
+int CDrovani2App::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() != wxEVT_CHAR || !frame_) return Event_Skip;
+  auto& key = static_cast<wxKeyEvent&>(event);
+  if (key.GetModifiers() & (wxMOD_CONTROL | wxMOD_ALT | wxMOD_META)) return Event_Skip;
+  auto* w = dynamic_cast<wxWindow*>(key.GetEventObject());
+  if (!w || wxGetTopLevelParent(w) != frame_) return Event_Skip;
+  const int c = int(key.GetUnicodeKey() != WXK_NONE ? key.GetUnicodeKey() : key.GetKeyCode());
+  const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  for (const PlainKey& k : plainKeys()) {
+    if (k.character != lower) continue;
+    if (!frame_->isCommandEnabled(k.command)) return Event_Processed;
+    wxCommandEvent e(wxEVT_MENU, k.command);
+    e.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(e);
+    return Event_Processed;
+  }
+  return Event_Skip;
+}
+
+void CDrovani2App::OnAppAbout() {
+  CAboutDlg dlg(frame_);
+  dlg.ShowModal();
+}

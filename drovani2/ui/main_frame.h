@@ -1,0 +1,72 @@
+#pragma once
+// The application, the multi-document main frame with its toolbar and one-pane status bar, the
+// child frame, the About box with its link, and help.
+#include <functional>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+
+#include "docview/frames.h"
+
+class CMainFrame : public docview::MdiParentFrame {
+ public:
+  explicit CMainFrame(wxDocManager* manager);
+  docview::ToolBar* m_wndToolBar = nullptr;
+  wxStatusBar* m_wndStatusBar = nullptr;
+  // Opens the help page beside the program in the desktop's browser; nothing when it is missing.
+  void WinHelp();
+};
+
+class CChildFrame : public docview::MdiChildFrame {
+ public:
+  CChildFrame(wxDocument* doc, wxView* view, wxMDIParentFrame* parent, const wxString& title)
+      : docview::MdiChildFrame(doc, view, parent, title) {}
+};
+
+// A link: underlined text in the link colour, the visited colour once opened, the hand cursor.
+class CHyperlinkStatic : public wxWindow {
+ public:
+  CHyperlinkStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos, const wxSize& size);
+  wxString m_strURL;
+  wxColour m_crLink{0, 0, 255};
+  wxColour m_crVisited{128, 0, 128};
+  int m_bVisited = 0;
+  void SetLabel(const wxString& text) override;
+  wxString GetLabel() const override { return m_text; }
+  void OnClicked();
+
+ private:
+  void OnPaint(wxPaintEvent&);
+  wxString m_text;
+  wxFont m_font;
+};
+
+class CAboutDlg : public wxDialog {
+ public:
+  explicit CAboutDlg(wxWindow* parent);
+  CHyperlinkStatic* m_wndLink = nullptr;
+};
+
+class CDrovani2App : public wxApp, public docview::CommandTarget {
+ public:
+  CDrovani2App() : docview::CommandTarget(this) {}
+  bool OnInit() override;
+  int OnExit() override;
+  int FilterEvent(wxEvent& event) override;
+  void OnAppAbout();
+
+  CMainFrame* mainFrame() const { return frame_; }
+  wxDocManager* docManager() const { return manager_; }
+
+  // Opens an address in the desktop's browser (help, the About box's link); tests replace it.
+  static std::function<bool(const wxString& url)> s_openUrl;
+  // The help page: the program's name with ".html" beside it.
+  static wxString helpFile();
+
+ private:
+  CMainFrame* frame_ = nullptr;
+  wxDocManager* manager_ = nullptr;
+};
+
+inline CDrovani2App& theApp() { return *static_cast<CDrovani2App*>(wxTheApp); }
+inline CMainFrame* mainFrame() { return wxTheApp ? theApp().mainFrame() : nullptr; }

@@ -1,0 +1,366 @@
+#include "zoom_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+CZoomView::CZoomView() : m_viewCursor(wxCURSOR_ARROW) {}
+
+void CZoomView::createWindow(wxWindow* frame) {
+  m_host = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+  createCanvas(m_host);
+  m_hBar = new wxScrollBar(m_host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+  m_vBar = new wxScrollBar(m_host, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+  auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
+  grid->AddGrowableCol(0);
+  grid->AddGrowableRow(0);
+  grid->Add(canvas(), 1, wxEXPAND);
+  grid->Add(m_vBar, 0, wxEXPAND);
+  grid->Add(m_hBar, 0, wxEXPAND);
+  grid->Add(m_vBar->GetBestSize().x, m_hBar->GetBestSize().y);
+  m_host->SetSizer(grid);
+  grid->Hide(m_hBar);
+  grid->Hide(m_vBar);
+  grid->Hide(size_t(3));
+  m_host->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    m_host->Layout();
+    updateBars();
+    if (m_fitPending) ZoomToFit();
+  });
+  for (const wxEventTypeTag<wxScrollEvent>& t : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                        wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                        wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+    m_hBar->Bind(t, [this](wxScrollEvent& e) { onScroll(e, true); });
+    m_vBar->Bind(t, [this](wxScrollEvent& e) { onScroll(e, false); });
+  }
+  canvas()->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+    e.Skip();
+    onRButtonDown({e.GetX(), e.GetY()});
+  });
+  canvas()->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { cancelDrag(); });
+  canvas()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+    if (!m_vBar->IsShown() || e.GetWheelDelta() == 0) return;
+    const int notches = e.GetWheelRotation() / e.GetWheelDelta();
+    scrollTo({m_scroll.x, m_scroll.y - notches * 3 * std::max(1, m_lineDev.cy)});
+  });
+  canvas()->SetCursor(m_viewCursor);
+}
+
+paint::Size CZoomView::clientSize() const {
+  if (!canvas()) return {};
+  const wxSize s = canvas()->GetClientSize();
+  return {std::max(0, s.x), std::max(0, s.y)};
+}
+
+void CZoomView::invalidate() {
+  m_needFull = true;
+  if (canvas()) canvas()->Refresh(false);
+}
+
+void CZoomView::OnUpdate(wxView* sender, wxObject* hint) {
+  m_needFull = true;
+  docview::PaintView::OnUpdate(sender, hint);
+}
+
+void CZoomView::setViewCursor(const wxCursor& c) {
+  m_viewCursor = c;
+  if (canvas() && !m_bDragging) canvas()->SetCursor(c);
+}
+
+// ------------------------------------------------------------------ mapping
+
+void CZoomView::SetPageSizes(paint::Size total, paint::Size page, paint::Size line) {
+  m_totalLog = total;
+  m_sizeBaseTotal = total;  // the device at zoom 1 maps one unit to one pixel
+  m_totalDev = total;
+  m_fScale = 1.0f;
+  m_sizeBasePage = page;
+  m_sizeBaseLine = line;
+  updateScrollSizes();
+  OnZoomChanged();
+}
+
+void CZoomView::OnPrepareDC(paint::DC& dc) const {
+  if (m_totalLog.cx <= 0 || m_totalLog.cy <= 0) return;
+  dc.setMapMode(paint::MapMode::Anisotropic);
+  dc.setWindowOrg(0, 0);
+  dc.setWindowExt(m_totalLog.cx, m_totalLog.cy);
+  // a page zoomed out below one pixel still keeps a mapping that can be inverted
+  dc.setViewportExt(std::max(1, m_totalDev.cx), std::max(1, m_totalDev.cy));
+  const paint::Size client = clientSize();
+  paint::Point org{-m_scroll.x, -m_scroll.y};
+  if (m_bCentre) {
+    if (m_totalDev.cx < client.cx) org.x = (client.cx - m_totalDev.cx) / 2;
+    if (m_totalDev.cy < client.cy) org.y = (client.cy - m_totalDev.cy) / 2;
+  }
+  dc.setViewportOrg(org.x, org.y);
+}
+
+paint::Point CZoomView::PageToDevice(paint::Point logical) const {
+  paint::Bitmap probe(1, 1);
+  paint::DC dc(probe);
+  OnPrepareDC(dc);
+  return dc.lpToDp(logical);
+}
+
+paint::Point CZoomView::DeviceToPage(paint::Point device) const {
+  paint::Bitmap probe(1, 1);
+  paint::DC dc(probe);
+  OnPrepareDC(dc);
+  return dc.dpToLp(device);
+}
+
+paint::Point CZoomView::AddScrollOffset(paint::Point device) const {
+  return {device.x + m_scroll.x, device.y + m_scroll.y};
+}
+
+paint::Point CZoomView::GetPageCentrePoint() const {
+  const paint::Size c = clientSize();
+  return DeviceToPage({c.cx / 2, c.cy / 2});
+}
+
+void CZoomView::OrderRect(paint::Rect& r) {
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+}
+
+void CZoomView::KeepPageRatio(paint::Size logical, paint::Size& device, paint::Size& remainder) const {
+  remainder = {};
+  if (logical.cx <= 0 || logical.cy <= 0 || device.cx <= 0 || device.cy <= 0) return;
+  const double pageRatio = double(logical.cx) / double(logical.cy);
+  const double clientRatio = double(device.cx) / double(device.cy);
+  if (pageRatio > clientRatio) {
+    const int h = int(device.cx / pageRatio);
+    remainder.cy = device.cy - h;
+    device.cy = h;
+  } else if (pageRatio < clientRatio) {
+    const int w = int(pageRatio * device.cy);
+    remainder.cx = device.cx - w;
+    device.cx = w;
+  }
+}
+
+// ------------------------------------------------------------------ zooming
+
+void CZoomView::CentreOnPagePoint(paint::Point logical) {
+  const paint::Point absolute = AddScrollOffset(PageToDevice(logical));
+  const paint::Size c = clientSize();
+  scrollTo({absolute.x - c.cx / 2, absolute.y - c.cy / 2});
+}
+
+void CZoomView::applyScale(float scale, paint::Point centre) {
+  m_fScale = scale;
+  m_totalDev = {int(double(m_sizeBaseTotal.cx) * scale), int(double(m_sizeBaseTotal.cy) * scale)};
+  updateScrollSizes();
+  CentreOnPagePoint(centre);
+  OnZoomChanged();
+}
+
+bool CZoomView::ZoomIn(const paint::Point* logical, float factor) {
+  const paint::Point centre = logical ? *logical : GetPageCentrePoint();
+  applyScale(std::min(m_fScale * factor, kMaxScale), centre);
+  return true;
+}
+
+bool CZoomView::ZoomOut(const paint::Point* logical, float factor) {
+  const paint::Point centre = logical ? *logical : GetPageCentrePoint();
+  applyScale(std::max(m_fScale / factor, kMinScale), centre);
+  return true;
+}
+
+bool CZoomView::ZoomToRect(paint::Rect r) {
+  OrderRect(r);
+  paint::Point centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const paint::Point a = PageToDevice({r.left, r.top}), b = PageToDevice({r.right, r.bottom});
+  if (std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) < 10) {
+    // too small to be a rectangle: a click
+    ZoomIn(&centre, 1.25f);
+    return true;
+  }
+  const paint::Size c = clientSize();
+  const float sx = float(c.cx + 1) / float(r.width());
+  const float sy = float(c.cy + 1) / float(r.height());
+  applyScale(std::min(std::min(sx, sy), kMaxScale), centre);
+  return true;
+}
+
+bool CZoomView::ZoomToFit() {
+  if (!m_host) return true;
+  // A fit asked for before the window was first shown is repeated as its size settles.
+  if (!m_painted) m_fitPending = true;
+  const wxSize whole = m_host->GetClientSize();  // the client area without scroll bars
+  paint::Size device{whole.x, whole.y};
+  // A minimised or collapsed window has nothing to fit into: the scale stays (it would be 0, and
+  // every later conversion would divide by it). A window not laid out yet fits once it has a size.
+  if (device.cx <= 0 || device.cy <= 0 || m_sizeBaseTotal.cx <= 0) {
+    return true;
+  }
+  paint::Size remainder;
+  KeepPageRatio(m_totalLog, device, remainder);
+  m_totalDev = device;
+  m_fScale = float(device.cx) / float(m_sizeBaseTotal.cx);
+  updateScrollSizes();
+  invalidate();
+  OnZoomChanged();
+  return true;
+}
+
+void CZoomView::SelectZoomMode(int mode) {
+  if (mode != m_nZoomMode) m_nZoomMode = mode;
+}
+
+// ------------------------------------------------------------------ scroll bars
+
+void CZoomView::updateScrollSizes() {
+  auto positive = [](paint::Size s) { return paint::Size{std::abs(s.cx), std::abs(s.cy)}; };
+  m_pageDev = positive(m_sizeBasePage);
+  if (m_pageDev.cx == 0) m_pageDev.cx = m_totalDev.cx / 10;
+  if (m_pageDev.cy == 0) m_pageDev.cy = m_totalDev.cy / 10;
+  m_lineDev = positive(m_sizeBaseLine);
+  if (m_lineDev.cx == 0) m_lineDev.cx = m_pageDev.cx / 10;
+  if (m_lineDev.cy == 0) m_lineDev.cy = m_pageDev.cy / 10;
+  updateBars();
+  invalidate();
+}
+
+void CZoomView::updateBars() {
+  if (!m_host || m_inBars) return;
+  m_inBars = true;
+  const wxSize avail = m_host->GetClientSize();
+  const int barW = m_vBar->GetBestSize().x, barH = m_hBar->GetBestSize().y;
+  bool needH = m_totalDev.cx > avail.x, needV = m_totalDev.cy > avail.y;
+  if (needH && !needV) needV = m_totalDev.cy > avail.y - barH;
+  if (needV && !needH) needH = m_totalDev.cx > avail.x - barW;
+  auto* sizer = m_host->GetSizer();
+  if (needH != m_hBar->IsShown() || needV != m_vBar->IsShown()) {
+    sizer->Show(m_hBar, needH);
+    sizer->Show(m_vBar, needV);
+    sizer->Show(size_t(3), needH && needV);
+    m_host->Layout();
+  }
+  const paint::Size c{avail.x - (needV ? barW : 0), avail.y - (needH ? barH : 0)};
+  m_scroll.x = std::clamp(m_scroll.x, 0, std::max(0, m_totalDev.cx - c.cx));
+  m_scroll.y = std::clamp(m_scroll.y, 0, std::max(0, m_totalDev.cy - c.cy));
+  if (needH) m_hBar->SetScrollbar(m_scroll.x, std::max(1, c.cx), m_totalDev.cx, std::max(1, m_pageDev.cx));
+  if (needV) m_vBar->SetScrollbar(m_scroll.y, std::max(1, c.cy), m_totalDev.cy, std::max(1, m_pageDev.cy));
+  m_inBars = false;
+}
+
+void CZoomView::scrollTo(paint::Point pos) {
+  const paint::Size c = clientSize();
+  pos.x = std::clamp(pos.x, 0, std::max(0, m_totalDev.cx - c.cx));
+  pos.y = std::clamp(pos.y, 0, std::max(0, m_totalDev.cy - c.cy));
+  if (!m_hBar || !m_hBar->IsShown()) pos.x = 0;
+  if (!m_vBar || !m_vBar->IsShown()) pos.y = 0;
+  if (pos == m_scroll) return;
+  m_scroll = pos;
+  if (m_hBar && m_hBar->IsShown()) m_hBar->SetThumbPosition(pos.x);
+  if (m_vBar && m_vBar->IsShown()) m_vBar->SetThumbPosition(pos.y);
+  invalidate();
+}
+
+void CZoomView::onScroll(wxScrollEvent& e, bool horizontal) {
+  int pos = horizontal ? m_scroll.x : m_scroll.y;
+  const int line = std::max(1, horizontal ? m_lineDev.cx : m_lineDev.cy);
+  const int page = std::max(1, horizontal ? m_pageDev.cx : m_pageDev.cy);
+  const wxEventType t = e.GetEventType();
+  if (t == wxEVT_SCROLL_LINEUP) pos -= line;
+  else if (t == wxEVT_SCROLL_LINEDOWN) pos += line;
+  else if (t == wxEVT_SCROLL_PAGEUP) pos -= page;
+  else if (t == wxEVT_SCROLL_PAGEDOWN) pos += page;
+  else if (t == wxEVT_SCROLL_TOP) pos = 0;
+  else if (t == wxEVT_SCROLL_BOTTOM) pos = horizontal ? m_totalDev.cx : m_totalDev.cy;
+  else pos = e.GetPosition();
+  const paint::Point want = horizontal ? paint::Point{pos, m_scroll.y} : paint::Point{m_scroll.x, pos};
+  scrollTo(want);
+  // the bar may have moved by its own step: show where the view really is
+  if (horizontal) m_hBar->SetThumbPosition(m_scroll.x);
+  else m_vBar->SetThumbPosition(m_scroll.y);
+}
+
+// ------------------------------------------------------------------ painting and the mouse
+
+void CZoomView::onDraw(paint::DC& dc) {
+  paint::Bitmap& target = dc.bitmap();
+  const bool frameOnly = m_bDragging && !m_needFull && m_underFrame.width() == target.width() &&
+                         m_underFrame.height() == target.height() && !m_underFrame.empty();
+  m_fitPending = false;
+  m_painted = true;
+  if (frameOnly) {
+    target = m_underFrame;
+  } else {
+    OnPrepareDC(dc);
+    OnDraw(dc);
+    m_needFull = false;
+    if (m_bDragging) m_underFrame = target;
+  }
+  if (m_bDragging && m_nZoomMode == 1) {
+    const int saved = dc.save();
+    OnPrepareDC(dc);
+    DrawDragFrame(dc, m_rcDrag, true);
+    dc.restore(saved);
+  }
+}
+
+void CZoomView::DrawDragFrame(paint::DC& dc, paint::Rect r, bool xorMode) const {
+  const int saved = dc.save();
+  if (xorMode) dc.setRop2(paint::Rop2::NotXorPen);
+  auto pen = dc.select(paint::Pen{xorMode ? paint::PenStyle::Dash : paint::PenStyle::Solid, 0, paint::kBlack});
+  const paint::Point pts[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+  dc.polyline(pts);
+  dc.restore(saved);
+}
+
+void CZoomView::onLButtonDown(paint::Point p) {
+  if (canvas()) canvas()->SetFocus();
+  m_hCursorBeforeDrag = m_viewCursor;
+  if (m_nZoomMode == 1) {
+    m_bDragging = 1;
+    if (canvas() && !canvas()->HasCapture()) canvas()->CaptureMouse();
+    const paint::Point lp = DeviceToPage(p);
+    m_rcDrag = {lp.x, lp.y, lp.x, lp.y};
+    if (canvas()) {
+      m_underFrame = canvas()->backBuffer();
+      canvas()->SetCursor(wxCursor(wxCURSOR_CROSS));
+    }
+  }
+}
+
+void CZoomView::onMouseMove(paint::Point p) {
+  if (!m_bDragging || m_nZoomMode != 1) return;
+  const paint::Point lp = DeviceToPage(p);
+  m_rcDrag.right = lp.x;
+  m_rcDrag.bottom = lp.y;
+  if (canvas()) canvas()->Refresh(false);
+}
+
+void CZoomView::onLButtonUp(paint::Point p) {
+  if (m_nZoomMode == 1) {
+    if (!m_bDragging) return;
+    cancelDrag();
+    ZoomToRect(m_rcDrag);
+  } else if (m_nZoomMode == 2) {
+    const paint::Point lp = DeviceToPage(p);
+    ZoomOut(&lp, 1.25f);
+  }
+}
+
+void CZoomView::onRButtonDown(paint::Point) {
+  if (m_bDragging) cancelDrag();
+  else SelectZoomMode(0);
+}
+
+void CZoomView::cancelDrag() {
+  if (!m_bDragging) return;
+  m_bDragging = 0;
+  if (canvas()) {
+    if (canvas()->HasCapture()) canvas()->ReleaseMouse();
+    canvas()->SetCursor(m_hCursorBeforeDrag.IsOk() ? m_hCursorBeforeDrag : m_viewCursor);
+  }
+  m_underFrame = paint::Bitmap();
+  invalidate();
+}
