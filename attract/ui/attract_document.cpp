@@ -59,6 +59,7 @@ bool CAttractDocument::SaveAs() {
 
 bool CAttractDocument::OnOpenDocument(const wxString& file) {
   if (!docview::Document::OnOpenDocument(file)) return false;
+  SetTitle(wxFileNameFromPath(file));  // New gave the document a title of its own
   updateTitle();
   return true;
 }

@@ -80,6 +80,10 @@ void CPanel::Create(wxWindow* parent) {
   m_wndCommandBar = frame->createToolBar(window_, Buttons(), panelToolImage, wxSize(16, 15),
                                          [panel](int command) { return panelButtonText(panel, command); });
   m_wndCommandBar->SetMargins(0, 0);
+  // tight enough that the buttons fit the panel's width
+  m_wndCommandBar->SetToolPacking(0);
+  m_wndCommandBar->SetToolBorderPadding(1);
+  m_wndCommandBar->Realize();
   m_wndCloseBar = frame->createToolBar(window_, {{kCmdPanelClose, docview::ButtonStyle::Push}},
                                        [](int) { return closeButtonImage(); }, wxSize(12, 12));
   m_wndCloseBar->SetMargins(0, 0);

@@ -185,6 +185,15 @@ TEST_F(Program, StartsWithTheHenonAttractorDrawnAndOneHistoryEntry) {
   EXPECT_EQ(pane(1), "Case E (D:2 O:2 M:12)");
   EXPECT_EQ(pane(2), " 50000 points");
   EXPECT_EQ(frame()->GetStatusBar()->GetFieldsCount(), 5);
+  // the file type: a desktop entry and a MIME type under $XDG_DATA_HOME
+  std::ifstream desktop(g_tmp / "data" / "applications" / "vodizov.desktop");
+  std::stringstream entry;
+  entry << desktop.rdbuf();
+  EXPECT_NE(entry.str().find("MimeType=application/x-vodizov;"), std::string::npos);
+  std::ifstream mime(g_tmp / "data" / "mime" / "packages" / "vodizov.xml");
+  std::stringstream type;
+  type << mime.rdbuf();
+  EXPECT_NE(type.str().find("<glob pattern=\"*.atr\"/>"), std::string::npos);
   EXPECT_EQ(frame()->m_nPanel, kPanelNone);
   // the attractor is on the screen
   EXPECT_GT(drawnPixels(frame()->viewOf(kPanelNone)->Canvas()), 500);
@@ -242,6 +251,11 @@ TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
   doubleClickScreen(itemPoint(cases, findItem(cases, cases->GetRootItem(), "Special")));
   wxglue::test::pumpEvents();
   EXPECT_EQ(core().m_history.GetCount(), 2u);
+  // the panel's own Prev and Next
+  clickTool(frame()->panelOf(kPanelAttractors)->CommandBar(), kCmdPrevious);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  clickTool(frame()->panelOf(kPanelAttractors)->CommandBar(), kCmdNext);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
 
   // Next at the head searches a new one of the same case; the toolbar's Next and F10
   clickTool(frame()->m_wndToolBar, kCmdNext);
@@ -357,6 +371,23 @@ TEST_F(Program, SwitchesFromButtonsAndKeysAndPointCounts) {
   clickTool(frame()->m_wndToolBar, kCmdBlackWhite);
   ASSERT_TRUE(wait([] { return core().m_bViewBlackWhite; }));
   EXPECT_TRUE(frame()->isCommandChecked(kCmdBlackWhite));
+  // the antialiased picture replaces the plain one until the next repaint
+  const std::string before = (g_tmp / "before.png").string(), after = (g_tmp / "after.png").string();
+  wxglue::test::pumpEvents();
+  std::system(("import -window root " + before + " 2>/dev/null").c_str());
+  clickTool(frame()->m_wndToolBar, kCmdAntialias);
+  wxglue::test::pumpEvents();
+  std::system(("import -window root " + after + " 2>/dev/null").c_str());
+  {
+    wxImage a(before), b(after);
+    ASSERT_TRUE(a.IsOk() && b.IsOk());
+    const wxRect r(frame()->viewOf(kPanelNone)->Canvas()->GetScreenPosition(),
+                   frame()->viewOf(kPanelNone)->Canvas()->GetClientSize());
+    int changed = 0;
+    for (int y = r.y; y < r.GetBottom(); ++y)
+      for (int x = r.x; x < r.GetRight(); ++x) changed += a.GetRed(x, y) != b.GetRed(x, y);
+    EXPECT_GT(changed, 100);
+  }
   // Num + adds a fifth of the capacity, Num - takes it away again, never below 10 000
   keys("KP_Add");
   ASSERT_TRUE(wait([] { return core().m_attractor->m_nPoints == 60000; }));
@@ -384,6 +415,27 @@ TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
   EXPECT_TRUE(doc()->IsModified());
   EXPECT_FALSE(findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode).IsOk());
+  // the Remove button
+  clickTool(saved->CommandBar(), kCmdAddToSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  const wxTreeItemId again = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
+  clickScreen(itemPoint(saved->Tree(), again));
+  ASSERT_TRUE(wait([&] { return saved->Tree()->GetSelection() == again; }));
+  clickTool(saved->CommandBar(), kCmdRemoveSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  // the Save button asks for a name; Clear Saved then empties the saved document at once
+  clickTool(saved->CommandBar(), kCmdAddToSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  const fs::path file = g_tmp / "panel.atr";
+  g_nextFile = wxString::FromUTF8(file.string());
+  clickTool(saved->CommandBar(), docview::kCmdFileSave);
+  ASSERT_TRUE(wait([&] { return fs::exists(file); }));
+  EXPECT_FALSE(doc()->IsModified());
+  g_messages.clear();
+  clickTool(saved->CommandBar(), kCmdClearSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  EXPECT_TRUE(g_messages.empty());  // nothing to ask: it was saved
+  EXPECT_EQ(rootCount(saved->Tree()), 5u);  // the folders stay
   // the Remove button does the same for Favorites, without touching the modified flag
   keys("ctrl+b");
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelFavorites; }));
@@ -543,6 +595,18 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
     EXPECT_NE(text.str().find("<attractSaved>"), std::string::npos);
     EXPECT_NE(text.str().find(std::string("config=\"") + kStartupCode + "\""), std::string::npos);
   }
+  // the program started with the file's name opens it (its window and this one bear the name)
+  const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "vodizov";
+  if (fs::exists(exe)) {
+    const fs::path pid = g_tmp / "child.pid";
+    std::system(("(cd " + g_tmp.string() + " && exec env XDG_CONFIG_HOME=" + (g_tmp / "child").string() + " " +
+                 exe.string() + " one.atr) >/dev/null 2>&1 & echo $! > " + pid.string()).c_str());
+    auto windows = [] {
+      return std::atoi(sh("xdotool search --onlyvisible --name '^one.atr - Velmundo$' 2>/dev/null | wc -l").c_str());
+    };
+    EXPECT_TRUE(wait([&] { return windows() >= 2; }));
+    std::system(("kill -9 $(cat " + pid.string() + ")").c_str());
+  }
   // a damaged document: the message, and Saved as it was
   const fs::path bad = g_tmp / "bad.atr";
   std::ofstream(bad) << "<?xml version='1.0'?><attractSaved><attractor config=\"EAAAAAAAAAAAA\"";
@@ -575,6 +639,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
   wxTreeCtrl* tree = frame()->panelOf(kPanelSaved)->Tree();
   EXPECT_TRUE(findItem(tree, tree->GetRootItem(), kStartupCode).IsOk());
+  EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
   // File New (Ctrl+N) asks to save a modified document; "No" drops the changes
   core().AddToSaved();
   g_messages.clear();
