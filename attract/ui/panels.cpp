@@ -56,14 +56,8 @@ wxBitmap ThumbnailBitmap(const CAttractor& a) {
 
 CPanel::CPanel(const wxString& title, int id) : m_strTitle(title), id_(id) {}
 
-CPanel::~CPanel() {
-  if (window_) {
-    // out of its splitter first, so that the splitter holds no window that is gone
-    if (auto* s = dynamic_cast<wxSplitterWindow*>(window_->GetParent()); s && s->IsSplit()) s->Unsplit(window_);
-    window_->Destroy();
-    window_ = nullptr;
-  }
-}
+// The window stays with its splitter (the frame destroys both); its handlers stop reaching here.
+CPanel::~CPanel() { *self_ = nullptr; }
 
 bool CPanel::OnClose(bool) { return true; }
 
@@ -106,20 +100,27 @@ void CPanel::Create(wxWindow* parent) {
   sizer->Add(m_wndTree, 1, wxEXPAND);
   window_->SetSizer(sizer);
 
-  m_wndTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent&) { OpenSelected(); });
-  m_wndTree->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
-    OnTreeKey(e.GetKeyCode());
+  const std::shared_ptr<CPanel*> self = self_;
+  m_wndTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [self](wxTreeEvent&) {
+    if (CPanel* p = *self) p->OpenSelected();
+  });
+  m_wndTree->Bind(wxEVT_TREE_KEY_DOWN, [self](wxTreeEvent& e) {
+    if (CPanel* p = *self) p->OnTreeKey(e.GetKeyCode());
     e.Skip();
   });
   window_->Bind(wxEVT_MENU, [](wxCommandEvent&) { theApp().mainFrame()->ShowPanel(kPanelNone); }, kCmdPanelClose);
-  if (RemoveCommand()) window_->Bind(wxEVT_MENU, [this](wxCommandEvent&) { Remove(); }, RemoveCommand());
+  if (RemoveCommand())
+    window_->Bind(wxEVT_MENU, [self](wxCommandEvent&) {
+      if (CPanel* p = *self) p->Remove();
+    }, RemoveCommand());
   // the window goes with its splitter; the view may outlive it
-  window_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+  window_->Bind(wxEVT_DESTROY, [self](wxWindowDestroyEvent& e) {
     e.Skip();
-    if (e.GetEventObject() == window_) {
-      window_ = nullptr;
-      m_wndTree = nullptr;
-      m_wndCommandBar = m_wndCloseBar = nullptr;
+    CPanel* p = *self;
+    if (p && e.GetEventObject() == p->window_) {
+      p->window_ = nullptr;
+      p->m_wndTree = nullptr;
+      p->m_wndCommandBar = p->m_wndCloseBar = nullptr;
     }
   });
 }

@@ -4,6 +4,7 @@
 // show the document's lists; each attractor item holds a reference to its attractor, so an entry
 // the list lets go of stays alive while its item does.
 #include <array>
+#include <memory>
 
 #include <wx/docview.h>
 #include <wx/panel.h>
@@ -66,6 +67,8 @@ class CPanel : public wxView {
   docview::ToolBar* m_wndCloseBar = nullptr;
   wxTreeCtrl* m_wndTree = nullptr;
   int id_;
+  // The window's handlers reach the panel through this; it is cleared when the panel goes first.
+  std::shared_ptr<CPanel*> self_ = std::make_shared<CPanel*>(this);
 };
 
 class CPanelSelect : public CPanel {
