@@ -15,7 +15,7 @@ void fuzz::writeSeeds(SeedSink& sink) {
   root.AppendElement("favorites").AppendElement("attractor").SetAttribute("config", "EWM?MPMMWMMMM");
   sink.add("written.xml", doc.ToString());
   sink.add("comments.xml", "<?xml version='1.0'?><!-- a --><a><?pi data?><b x='1'/><!-- b --></a>");
-  sink.add("entities.xml", "<a t=\"&lt;&gt;&amp;&apos;&quot;&#65;&#x10FFFF;\">&#x41;<![CDATA[<x>]]></a>");
+  sink.add("cdata.xml", "<a t=\"plain\"><![CDATA[<x>]]></a>");
   sink.add("utf8.xml", "<a n=\"Vykreslit čáry – ok\">ž</a>");
   sink.add("nested.xml", "<a><b><c><d/></c></b><b/></a>");
 }

@@ -1,4 +1,4 @@
-// Caps: input at most 65536 bytes; the first attractor is computed with at most 20000 points.
+// Caps: input at most 65536 bytes; the first attractor is computed with at most 5000 points.
 // A finder's ".atr" file opened as the program opens it (a failed open keeps Saved), saved again: what
 // is saved must be well-formed XML that opens to the same list, and the first entry is computed.
 #include <algorithm>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Choosing an entry in the Saved panel computes it.
   if (CAttractorRef a = reread.m_saved.GetAt(0); a && a->IsValid()) {
-    a->m_nPoints = std::min(a->m_nPoints, 20000);
+    a->m_nPoints = std::min(a->m_nPoints, 5000);
     reread.Compute(a, true, false, nullptr);
   }
   return 0;

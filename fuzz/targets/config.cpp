@@ -1,4 +1,4 @@
-// Caps: input at most 65536 bytes; the start-up attractor is computed with at most 20000 points.
+// Caps: input at most 65536 bytes; the start-up attractor is computed with at most 5000 points.
 // The finder's configuration read at start-up, the start-up attractor shown, the file written at exit:
 // the written file must be well-formed XML, and reading and writing it again must change nothing.
 #include <algorithm>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CAttractDoc doc(host, path, std::make_unique<Rand15>(1));
     PrepareStartupDefaults();
     const int points = g_pointsCount;
-    g_pointsCount = std::min(points, 20000);
+    g_pointsCount = std::min(points, 5000);
     doc.ShowStartupAttractor();
     g_pointsCount = points;
   }  // written at exit

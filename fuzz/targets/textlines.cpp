@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& l : lines) FUZZ_CHECK(l.find('\n') == std::string::npos, "a line holds a line feed");
 
   const auto saved = fuzz::scratchDir() / "saved.txt";
-  forms::writeFileAtomic(saved.string(), forms::joinCrlf(lines));
-  FUZZ_CHECK(forms::readTextLines(saved.string(), maxLines, 1 << 20) == lines, "lines written read back different");
+  const std::string joined = forms::joinCrlf(lines);
+  forms::writeFileAtomic(saved.string(), joined);
+  FUZZ_CHECK(forms::readTextLines(saved.string(), maxLines, joined.size()) == lines, "lines written read back different");
   return 0;
 }
