@@ -91,6 +91,9 @@ class CAttractor {
   bool IsValid() const { return m_bValid; }
   bool HasCode() const { return !m_code.empty(); }
   const std::string& Code() const { return m_code; }  // empty when there is none
+  // The text of a "config" read from a file that is not a usable code (empty otherwise): such an
+  // entry stays invalid in its list and is written back as it was read.
+  const std::string& UnusableCode() const { return m_unusableCode; }
   char CaseLetter() const { return m_code.empty() ? '\0' : m_code[0]; }
   int Kind() const { return m_nKind; }
   int Dim() const { return m_nDim; }
@@ -99,6 +102,8 @@ class CAttractor {
   float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }  // k = 1..M
 
   bool SetCase(char letter);
+  // Also false for a character outside printable ASCII: a code must be storable in the files, and
+  // a byte of a multi-byte character is not a letter.
   bool SetCode(std::string_view code);
   bool Randomize(char letter, RandomSource& random);
 
@@ -142,6 +147,7 @@ class CAttractor {
   int m_nRef = 0;
   bool m_bValid = false;
   std::string m_code;          // case letter + M coefficient letters
+  std::string m_unusableCode;
   std::vector<float> m_coef;   // M + 1, element 0 unused
   int m_nLength = 0;           // M + 1
   int m_nDim = 0, m_nOrder = 0, m_nKind = 0;

@@ -20,6 +20,26 @@ Finally(F) -> Finally<F>;
 // Progress bar and event pump of the computation, both on a clock.
 using FormProgress = forms::ClockedProgress<ComputeProgress>;
 
+// The drawing's progress: the bar and the pump on the computation's clock, and now and then the
+// picture drawn so far on the screen.
+class DrawProgress : public FormProgress {
+ public:
+  DrawProgress(forms::ProgressBar* bar, forms::Image* image)
+      : FormProgress(bar, std::chrono::milliseconds(30)), image_(image) {}
+  void poll(std::int64_t position) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - shown_ >= std::chrono::milliseconds(250)) {
+      shown_ = now;
+      image_->Show();  // painted by the pump below
+    }
+    FormProgress::poll(position);
+  }
+
+ private:
+  forms::Image* image_;
+  std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
+};
+
 std::string fileErrorText(const forms::FileError& e) {
   using Op = forms::FileError::Op;
   std::string what;
@@ -121,7 +141,21 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
     return false;
   };
   OnClose = [this] { FormClose(); };
+  // Escape stops a running computation or drawing, as "Přerušit" does, wherever the focus is.
+  escapeFilter_ = std::make_unique<EscapeFilter>(this);
   FormCreate();
+}
+
+TFrmHlavni::EscapeFilter::EscapeFilter(TFrmHlavni* form) : form_(form) { wxEvtHandler::AddFilter(this); }
+TFrmHlavni::EscapeFilter::~EscapeFilter() { wxEvtHandler::RemoveFilter(this); }
+
+int TFrmHlavni::EscapeFilter::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_CHAR_HOOK && form_->computing_ &&
+      static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+    form_->BtnPrerusClick();
+    return Event_Processed;
+  }
+  return Event_Skip;
 }
 
 TFrmHlavni::~TFrmHlavni() = default;
@@ -174,9 +208,17 @@ void TFrmHlavni::finishComputation() {
   }
 }
 
+void TFrmHlavni::focusStopButton() {
+  // A disabled button drops the keyboard focus and the form would then get no keys at all
+  // (Escape included): "Přerušit", which a run leaves enabled, takes it over.
+  wxWindow* f = FindFocus();
+  if (f == BtnVykresli || f == BtnKresliSegmenty) BtnPrerus->SetFocus();
+}
+
 void TFrmHlavni::ActKresliExecute() {
   State.SegmentMode = false;
   Finally clearInterrupt{[this] { State.Interrupted = false; }};
+  focusStopButton();
   ActKresli.SetEnabled(false);
   {
     Finally enable{[this] { ActKresli.SetEnabled(true); }};
@@ -218,12 +260,29 @@ void TFrmHlavni::ActSpocitejBodyExecute() {
 }
 
 void TFrmHlavni::ActVykresliExecute() {
+  if (computing_) return;  // a pumped event asked for a drawing while one runs
   DrawSettings settings{forms::parseInt(EdtZoom->Text()).value_or(0), CBCara->ItemIndex(),
                         ChBVnitrCara->Checked()};
   PaintCanvas canvas(Image1->Canvas());
-  Finally show{[this] { Image1->Show(); }};
+  // The drawing pumps events like the computation: the same commands wait, "Přerušit", Escape
+  // and closing stop it.
+  computing_ = drawing_ = true;
+  State.Interrupted = false;
+  const bool kresli = ActKresli.Enabled();
+  focusStopButton();
+  ActKresli.SetEnabled(false);
+  ActUloz.SetEnabled(false);
+  Finally done{[this, kresli] {
+    computing_ = drawing_ = false;
+    State.Interrupted = false;
+    ActKresli.SetEnabled(kresli);
+    ActUloz.SetEnabled(true);
+    Image1->Show();
+    finishComputation();
+  }};
+  DrawProgress progress(ProgressBar1, Image1);
   try {
-    rivizurereruv::ActVykresli(State, canvas, settings);
+    rivizurereruv::ActVykresli(State, canvas, settings, progress);
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Pro vykreslení spirolaterály není dost paměti.");
   }
@@ -302,7 +361,7 @@ void TFrmHlavni::Nov1Click() {
     return;
   }
   if (a != forms::Answer::No) return;
-  State.Points.clear();
+  std::vector<TBod>().swap(State.Points);  // clear() would keep the memory of a large figure
   clearPicture();
   EdtSegment->SetText("3");
   EdtOpak->SetText("4");
