@@ -150,6 +150,17 @@ TEST_F(MainForm, NewReleasesThePointsOfALargeFigure) {
   EXPECT_EQ(form->State.Points.capacity(), 0u);
 }
 
+TEST_F(MainForm, TheStyleListLeavesRoomForTheRowsBelowIt) {
+  const wxRect combo = form->CBCara->GetRect();
+  for (wxWindow* below : std::initializer_list<wxWindow*>{form->Label13, form->Panel1, form->Label11,
+                                                          form->EdtZoom, form->BtnVykresli})
+    EXPECT_GE(below->GetRect().GetTop(), combo.GetBottom() + 3) << forms::str(below->GetLabel());
+  // The rows keep their order and spacing, and the last one can still be scrolled to.
+  EXPECT_EQ(form->Panel1->GetRect().GetTop() - form->Label13->GetRect().GetTop(), -1);
+  EXPECT_EQ(form->ProgressBar1->GetRect().GetTop() - form->BtnVykresli->GetRect().GetTop(), 80);
+  EXPECT_GE(form->ScrollBox1->GetVirtualSize().y, form->ProgressBar1->GetRect().GetBottom());
+}
+
 TEST_F(MainForm, StartsWithTheDesignedControlsAndAWhitePicture) {
   EXPECT_EQ(forms::str(form->GetTitle()), "Generátor spirolaterál");
   EXPECT_EQ(form->EdtOpacKrok->Text(), "0;0;0");

@@ -99,7 +99,14 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
                                  "Vykresluje spirolaterálu po jednotlivých segmentech");
   Label12 = new Label(s, 8, 510, "Průběh výpočtu");
   ProgressBar1 = new ProgressBar(s, 8, 526, 145, 16);
-  ScrollBox1->SetVirtualSize(170, 560);
+  // GTK's drop-down list is taller than the 21 pixels the rows were laid out for: the rows below
+  // it move down by the difference, so that it does not crowd "Barva pozadí".
+  const int comboBottom = CBCara->GetRect().GetBottom() + 1;
+  const int extra = std::max(0, comboBottom + 4 - 389);
+  if (extra > 0)
+    for (wxWindow* w : s->GetChildren())
+      if (w->GetPosition().y >= 389) w->Move(w->GetPosition().x, w->GetPosition().y + extra);
+  ScrollBox1->SetVirtualSize(170, 560 + extra);
 
   ActVykresli.OnExecute = [this] { ActVykresliExecute(); };
   ActSpocitejBody.OnExecute = [this] { ActSpocitejBodyExecute(); };
