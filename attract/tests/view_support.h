@@ -35,7 +35,7 @@ class ViewHost : public RecordingHost {
 
 class TestDoc : public wxDocument, public ui::IAttractDocAccess {
  public:
-  TestDoc() : core_(host_, {}) { host_.doc = this; }
+  explicit TestDoc(std::uint32_t seed = 1) : core_(host_, {}, std::make_unique<Rand15>(seed)) { host_.doc = this; }
   CAttractDoc& Core() override { return core_; }
   ViewHost& Host() { return host_; }
   // The test owns the document: the last view going must not delete it.
@@ -44,43 +44,6 @@ class TestDoc : public wxDocument, public ui::IAttractDocAccess {
  private:
   ViewHost host_;
   CAttractDoc core_;
-};
-
-// A frame whose client area is the view's canvas, placed where other test windows do not go.
-struct ViewFrame {
-  explicit ViewFrame(wxSize client, wxPoint at = wxPoint(1280 - 440, 1024 - 360)) {
-    ResetGlobalDefaults();
-    doc = std::make_unique<TestDoc>();
-    frame = new wxFrame(nullptr, wxID_ANY, "view test", at);
-    view = new ui::CAttractView;
-    view->SetDocument(doc.get());
-    view->SetFrame(frame);
-    view->CreateCanvas(frame);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view->Canvas(), 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    frame->SetClientSize(client);
-    frame->Show();
-    frame->Raise();
-    wxglue::test::waitUntil([&] { return view->Canvas()->IsShownOnScreen() && view->Canvas()->GetClientSize() == client; });
-  }
-  ~ViewFrame() {
-    delete view;  // leaves the document's view list
-    frame->Destroy();
-    wxglue::test::pumpEvents();
-    ResetGlobalDefaults();
-  }
-  CAttractDoc& core() { return doc->Core(); }
-  void hint(int bits) { doc->Host().UpdateAllViews(bits); }
-  void repaint() {
-    view->Canvas()->Refresh(false);
-    view->Canvas()->Update();
-    wxglue::test::pumpEvents();
-  }
-
-  std::unique_ptr<TestDoc> doc;
-  wxFrame* frame = nullptr;
-  ui::CAttractView* view = nullptr;
 };
 
 // RGB of every pixel, rows from the top.
@@ -96,6 +59,15 @@ struct Shot {
     return p[0] | (p[1] << 8) | (p[2] << 16);
   }
 };
+
+// With VIEW_TEST_SHOTS set to a folder, keeps a shot there as NAME.ppm for a person to look at.
+inline void KeepShot(const Shot& s, const std::string& name) {
+  const char* dir = std::getenv("VIEW_TEST_SHOTS");
+  if (!dir || s.empty()) return;
+  std::ofstream out(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
+  out << "P6\n" << s.width << " " << s.height << "\n255\n";
+  out.write(s.rgb.data(), std::streamsize(s.rgb.size()));
+}
 
 // What the X server shows in the window's client area.
 inline Shot ScreenPixels(wxWindow* win) {
@@ -133,5 +105,55 @@ inline int RunPumping(const std::string& command) {
   wxglue::test::pumpEvents();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A frame whose client area is the view's canvas, placed where other test windows do not go.
+struct ViewFrame {
+  explicit ViewFrame(wxSize client, wxPoint at = wxPoint(1280 - 440, 1024 - 360)) {
+    ResetGlobalDefaults();
+    doc = std::make_unique<TestDoc>();
+    frame = new wxFrame(nullptr, wxID_ANY, "view test", at);
+    view = new ui::CAttractView;
+    view->SetDocument(doc.get());
+    view->SetFrame(frame);
+    view->CreateCanvas(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view->Canvas(), 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(client);
+    frame->Show();
+    frame->Raise();
+    wxglue::test::waitUntil([&] { return view->Canvas()->IsShownOnScreen() && view->Canvas()->GetClientSize() == client; });
+  }
+  ~ViewFrame() {
+    delete view;  // leaves the document's view list
+    frame->Destroy();
+    wxglue::test::pumpEvents();
+    ResetGlobalDefaults();
+  }
+  CAttractDoc& core() { return doc->Core(); }
+  void hint(int bits) { doc->Host().UpdateAllViews(bits); }
+  CAttractor& current() { return *core().m_attractor; }
+  wxPoint screenCentre() const { return view->Canvas()->ClientToScreen(wxPoint(view->Canvas()->GetClientSize().x / 2, view->Canvas()->GetClientSize().y / 2)); }
+  // Repaints and reads the screen back until the window shows what was drawn last.
+  Shot settledShot() {
+    Shot last;
+    for (int i = 0; i < 20; ++i) {
+      repaint();
+      Shot s = ScreenPixels(view->Canvas());
+      if (!s.empty() && s.rgb == last.rgb) return s;
+      last = std::move(s);
+    }
+    return last;
+  }
+  void repaint() {
+    view->Canvas()->Refresh(false);
+    view->Canvas()->Update();
+    wxglue::test::pumpEvents();
+  }
+
+  std::unique_ptr<TestDoc> doc;
+  wxFrame* frame = nullptr;
+  ui::CAttractView* view = nullptr;
+};
 
 }  // namespace attract::testing

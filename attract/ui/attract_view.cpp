@@ -12,6 +12,7 @@
 #include <wx/print.h>
 
 #include "doc_access.h"
+#include "docview/resources.h"
 #include "docview/services.h"
 #include "gl_print.h"
 #include "wxglue/image.h"
@@ -99,6 +100,8 @@ class GLCloudCanvas : public wxGLCanvas {
       SetFocus();
       view_->OnLButtonDown(e.GetPosition());
     } else if (type == wxEVT_LEFT_UP) {
+      // GTK may hand over the release without the motion that preceded it
+      view_->OnMouseMove(e.GetPosition(), e.ControlDown(), e.ShiftDown());
       view_->OnLButtonUp();
     } else if (type == wxEVT_MOTION) {
       view_->OnMouseMove(e.GetPosition(), e.ControlDown(), e.ShiftDown());
@@ -315,7 +318,7 @@ void CAttractView::OnCaptureLost() {
 }
 
 void CAttractView::OnMouseMove(wxPoint p, bool ctrl, bool shift) {
-  if (!m_bDragging) return;
+  if (!m_bDragging || p == m_ptLast) return;
   const int dx = p.x - m_ptLast.x, dy = p.y - m_ptLast.y;
   m_ptLast = p;
   CAttractDoc* doc = Core();
@@ -366,11 +369,12 @@ wxString CaseText(char letter) {
   return label + wxString::Format(" (D:%d O:%d M:%d)", info->dim, info->order, info->count);
 }
 
+// Menu identifiers are shifted below 0x7FFF for wx; the frame shifts them back before routing.
 // Case letters first..last, a separator after every four.
 void AppendCases(wxMenu* menu, char first, char last) {
   for (char c = first; c <= last; ++c) {
     if (c != first && (c - first) % 4 == 0) menu->AppendSeparator();
-    menu->AppendCheckItem(3840 + (c - 'E'), CaseText(c));
+    menu->AppendCheckItem(docview::menuId(3840 + (c - 'E')), CaseText(c));
   }
 }
 
@@ -388,25 +392,25 @@ wxMenu* CAttractView::CreateContextMenu() {
   cases->AppendSubMenu(ode, "Ode");
   cases->AppendSubMenu(special, "Special");
   menu->AppendSubMenu(cases, "New");
-  menu->Append(32779, "Next\tF10");
-  menu->Append(32780, "Previous\tF9");
+  menu->Append(docview::menuId(32779), "Next\tF10");
+  menu->Append(docview::menuId(32780), "Previous\tF9");
   menu->AppendSeparator();
-  menu->Append(32809, "Add to Saved");
-  menu->Append(32810, "Add to Favorites");
+  menu->Append(docview::menuId(32809), "Add to Saved");
+  menu->Append(docview::menuId(32810), "Add to Favorites");
   menu->AppendSeparator();
-  menu->AppendCheckItem(32800, "&Bounding Box\tCtrl+U");
-  menu->AppendCheckItem(32801, "&Cross\tCtrl+R");
-  menu->AppendCheckItem(192, "Black and White");
-  menu->AppendCheckItem(202, "Default Colors");
-  menu->AppendCheckItem(205, "Adaptive Degradation");
+  menu->AppendCheckItem(docview::menuId(32800), "&Bounding Box\tCtrl+U");
+  menu->AppendCheckItem(docview::menuId(32801), "&Cross\tCtrl+R");
+  menu->AppendCheckItem(docview::menuId(192), "Black and White");
+  menu->AppendCheckItem(docview::menuId(202), "Default Colors");
+  menu->AppendCheckItem(docview::menuId(205), "Adaptive Degradation");
   menu->AppendSeparator();
-  menu->Append(32805, "10 000 points");
-  menu->Append(32803, "100 000 points");
-  menu->Append(32804, "1 000 000 points");
-  menu->Append(32830, "Add points\tNum +");
-  menu->Append(32829, "Remove points\tNum -");
+  menu->Append(docview::menuId(32805), "10 000 points");
+  menu->Append(docview::menuId(32803), "100 000 points");
+  menu->Append(docview::menuId(32804), "1 000 000 points");
+  menu->Append(docview::menuId(32830), "Add points\tNum +");
+  menu->Append(docview::menuId(32829), "Remove points\tNum -");
   menu->AppendSeparator();
-  menu->Append(187, "Settings...");
+  menu->Append(docview::menuId(187), "Settings...");
   return menu;
 }
 

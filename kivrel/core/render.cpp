@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
+#include <charconv>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -27,6 +29,48 @@ std::optional<std::string> check_render_request(double width, double height, dou
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     out.iterations = static_cast<long long>(iterations);
+    return std::nullopt;
+}
+
+bool parse_decimal(const std::string& text, double& out)
+{
+    std::size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    if (b < e && text[b] == '+')
+        ++b;
+    // Only digits and a point may start the number ("inf", "nan" and hexadecimal are no typed values).
+    const std::size_t first = b < e && text[b] == '-' ? b + 1 : b;
+    if (first >= e || !(std::isdigit(static_cast<unsigned char>(text[first])) || text[first] == '.'))
+        return false;
+    double v = 0;
+    const auto r = std::from_chars(text.data() + b, text.data() + e, v, std::chars_format::general);
+    if (r.ptr != text.data() + e)
+        return false;
+    if (r.ec == std::errc::result_out_of_range)
+        v = text[b] == '-' ? -HUGE_VAL : HUGE_VAL; // too large (or too small) for the range check to pass
+    else if (r.ec != std::errc())
+        return false;
+    out = v;
+    return true;
+}
+
+std::optional<std::string> read_render_fields(const std::string& width, const std::string& height,
+                                              const std::string& iterations, double& w, double& h, double& it)
+{
+    const struct {
+        const char* label;
+        const std::string& text;
+        double& value;
+    } fields[] = {{"Width:", width, w}, {"Height:", height, h}, {"Iterations:", iterations, it}};
+    for (const auto& f : fields) {
+        if (f.text.find_first_not_of(" \t") == std::string::npos)
+            return std::string("The \"") + f.label + "\" field is empty: type a number.";
+        if (!parse_decimal(f.text, f.value))
+            return std::string("The \"") + f.label + "\" field holds \"" + f.text + "\", which is not a number.";
+    }
     return std::nullopt;
 }
 
@@ -58,6 +102,7 @@ void setup_render(RenderContext& ctx, std::vector<std::uint16_t>& buffer, int wi
     ctx.radius1 = settings.radius1;
     ctx.radius2 = settings.radius2;
     ctx.current_radius = 0;
+    ctx.progress = settings.progress;
     ctx.scale = std::min(static_cast<float>(width) / static_cast<float>(camera.view_width),
                          static_cast<float>(height) / static_cast<float>(camera.view_height));
     ctx.depth_min = a.min_corner[2];
@@ -398,9 +443,26 @@ void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx)
     }
 }
 
+namespace {
+
+// Tells the context's listener how far the trajectory has come, every 2^16 points.
+struct ProgressCount {
+    const std::function<void(double)>* listener;
+    double total;
+    long long done = 0;
+    void step()
+    {
+        if ((++done & 0xffff) == 0 && *listener)
+            (*listener)(static_cast<double>(done) / total);
+    }
+};
+
+} // namespace
+
 void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a)
 {
     ctx.method = method;
+    ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
     const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
     if (method == Circles && ctx.height >= 2 * band_rows) {
         constexpr std::size_t chunk = 1 << 18;
@@ -408,6 +470,7 @@ void generate_render_points(int method, long long iterations, RenderContext& ctx
         outlines.reserve(chunk);
         RingTables tables;
         walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
+            count.step();
             double wx, wy, wz;
             Outline o;
             if (!project(v, ctx.modelview, ctx.projection, ctx.viewport, wx, wy, wz) || !circle_of(ctx, v, wx, wy, c, o))
@@ -422,7 +485,10 @@ void generate_render_points(int method, long long iterations, RenderContext& ctx
         draw_circles_in_bands(ctx, outlines, outlines.size() < 1024 ? 1 : threads, tables);
         return;
     }
-    walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
+    walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
+        count.step();
+        splat_point(v, c, ctx);
+    });
 }
 
 void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma)
@@ -473,6 +539,10 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
     RenderRequest request;
     if (auto problem = check_render_request(width, height, iterations, request))
         return {false, *problem};
+    // An invalid set is a fixed point, a cycle or a run-away orbit with no bounds to frame: its picture
+    // would be black or nearly so, so the old file is kept instead.
+    if (!a.valid)
+        return {false, invalid_attractor_text};
     if (path.empty())
         return {false, cannot_create_text};
 

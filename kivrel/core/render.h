@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct RenderSettings {
     double gamma = 0.45;
     int radius1 = 20;
     int radius2 = 200;
+    // Told the share of the trajectory done (0 to 1) every few thousand points; may pump events.
+    std::function<void(double)> progress;
 };
 
 struct RenderContext {
@@ -35,6 +38,7 @@ struct RenderContext {
     int radius1 = 0;
     int current_radius = 0;
     int method = Basic;
+    std::function<void(double)> progress;
 };
 
 // Largest picture side: the PNG writer's own limit.
@@ -48,6 +52,17 @@ struct RenderRequest {
 
 // Checks the typed values before anything is created; the message is the alert's text.
 std::optional<std::string> check_render_request(double width, double height, double iterations, RenderRequest& out);
+
+// Reads the typed texts of the "Width:", "Height:" and "Iterations:" fields as numbers. An empty field or
+// one that is not a plain decimal number ("abc", "1,5") is refused with a message naming the field.
+std::optional<std::string> read_render_fields(const std::string& width, const std::string& height,
+                                              const std::string& iterations, double& w, double& h, double& it);
+
+// The number a field's text holds: optional sign, digits with an optional point, optional exponent.
+bool parse_decimal(const std::string& text, double& out);
+
+inline constexpr const char* invalid_attractor_text =
+    "The attractor is not valid (the view is grey), so there is nothing to render.";
 
 // A zeroed sample buffer, or false when it cannot be had.
 bool allocate_samples(std::vector<std::uint16_t>& buffer, int width, int height);

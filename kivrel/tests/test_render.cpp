@@ -438,3 +438,84 @@ TEST(Render, CirclesDrawnInBandsEqualOnePass)
         EXPECT_EQ(banded, single) << k.r1 << " to " << k.r2;
     }
 }
+
+TEST(RenderFile, TypedFieldsAreReadAsPlainNumbersOrRefusedByName)
+{
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* iterations;
+        const char* refused; // the field named in the message, or nullptr
+        double w, h, it;
+    } cases[] = {
+        {"1440", "900", "5000000", nullptr, 1440, 900, 5e6},
+        {" 64 ", "+48", "2e4", nullptr, 64, 48, 2e4},
+        {"10.9", ".5", "-0.5", nullptr, 10.9, 0.5, -0.5}, // the range check comes after
+        {"1e999", "1", "0", nullptr, HUGE_VAL, 1, 0},
+        {"", "900", "5", "\"Width:\" field is empty"},
+        {"10", "\t", "5", "\"Height:\" field is empty"},
+        {"10", "10", "", "\"Iterations:\" field is empty"},
+        {"10", "10", "1,5", "\"Iterations:\" field holds \"1,5\", which is not a number"},
+        {"abc", "10", "1", "\"Width:\" field holds \"abc\""},
+        {"10", "0x10", "1", "\"Height:\" field holds \"0x10\""},
+        {"inf", "10", "1", "\"Width:\" field holds \"inf\""},
+        {"10", "10", "nan", "\"Iterations:\" field holds \"nan\""},
+        {"10", "10", "2e", "\"Iterations:\" field holds \"2e\""},
+        {"6 4", "10", "1", "\"Width:\" field holds \"6 4\""},
+        {"-", "10", "1", "\"Width:\" field holds \"-\""},
+        {"1.2.3", "10", "1", "\"Width:\" field holds \"1.2.3\""},
+    };
+    for (const Case& c : cases) {
+        double w = -7, h = -7, it = -7;
+        const auto problem = read_render_fields(c.width, c.height, c.iterations, w, h, it);
+        if (!c.refused) {
+            ASSERT_FALSE(problem) << *problem;
+            EXPECT_EQ(w, c.w) << c.width;
+            EXPECT_EQ(h, c.h) << c.height;
+            EXPECT_EQ(it, c.it) << c.iterations;
+        } else {
+            ASSERT_TRUE(problem) << c.width << " / " << c.height << " / " << c.iterations;
+            EXPECT_NE(problem->find(c.refused), std::string::npos) << *problem;
+            EXPECT_EQ(problem->find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(RenderFile, AnInvalidAttractorIsRefusedAndTheFileKept)
+{
+    TempDir dir;
+    Attractor a = lorenz_set();
+    const Camera cam = fitted(a, 200, 100);
+    a.params[3] = 0; // dT = 0: the orbit never moves
+    test_attractor(a);
+    ASSERT_FALSE(a.valid);
+    const fs::path file = dir.path / "keep.png";
+    std::ofstream(file) << "old contents";
+    const RenderOutcome r = render_to_file(file, 200, 100, 1000, cam, a, RenderSettings{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, invalid_attractor_text);
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "old contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+}
+
+TEST(RenderFile, ProgressRisesToTheWholeTrajectory)
+{
+    for (int method : {Basic, Smoke, Circles}) {
+        const Attractor a = lorenz_set();
+        const Camera cam = fitted(a, 300, 200);
+        RenderSettings s;
+        s.method = method;
+        s.iterations = 300000;
+        std::vector<double> shares;
+        s.progress = [&](double share) { shares.push_back(share); };
+        std::vector<std::uint16_t> buffer;
+        ASSERT_TRUE(allocate_samples(buffer, 300, 200));
+        render_image(buffer, 300, 200, cam, a, s);
+        ASSERT_EQ(shares.size(), 300000u / 65536) << method;
+        for (std::size_t i = 0; i < shares.size(); ++i)
+            EXPECT_DOUBLE_EQ(shares[i], (i + 1) * 65536.0 / 300000) << method;
+    }
+}

@@ -9,15 +9,16 @@
 #include <FL/filename.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Progress.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
-#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Value_Slider.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/gl.h>
 #include <FL/glut.H>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -171,16 +172,92 @@ void browse_cb(Fl_Widget*, void*)
         w.save_as->value(w.chooser->value(1));
 }
 
+// While a render runs the program only repaints: input is dropped (a second render, a panel change
+// or a key that ends the program mid-write must not get in), the cursor is the busy one and the
+// progress bar advances.
+bool rendering = false;
+Fl_Event_Dispatch idle_dispatch = nullptr;
+std::chrono::steady_clock::time_point last_progress;
+
+int busy_dispatch(int event, Fl_Window* window)
+{
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_ENTER:
+    case FL_LEAVE:
+    case FL_DRAG:
+    case FL_KEYDOWN:
+    case FL_KEYUP:
+    case FL_CLOSE:
+    case FL_MOVE:
+    case FL_SHORTCUT:
+    case FL_MOUSEWHEEL:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_LEAVE:
+    case FL_DND_RELEASE:
+    case FL_PASTE: return 1;
+    default: return idle_dispatch ? idle_dispatch(event, window) : Fl::handle_(event, window);
+    }
+}
+
+void show_progress(double share)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_progress < std::chrono::milliseconds(50))
+        return;
+    last_progress = now;
+    w.progress->value(static_cast<float>(std::min(share, 1.0) * 100));
+    Fl::check();
+}
+
+struct BusyWindows {
+    BusyWindows()
+    {
+        rendering = true;
+        idle_dispatch = Fl::event_dispatch();
+        Fl::event_dispatch(busy_dispatch);
+        w.main->cursor(FL_CURSOR_WAIT);
+        w.render_window->cursor(FL_CURSOR_WAIT);
+        w.progress->value(0);
+        w.progress->show();
+        last_progress = std::chrono::steady_clock::now();
+        Fl::check();
+    }
+    ~BusyWindows()
+    {
+        w.progress->hide();
+        w.main->cursor(FL_CURSOR_DEFAULT);
+        w.render_window->cursor(FL_CURSOR_DEFAULT);
+        Fl::event_dispatch(idle_dispatch);
+        rendering = false;
+    }
+};
+
 void render_cb(Fl_Widget*, void*)
 {
+    if (rendering)
+        return;
+    double width = 0, height = 0, iterations = 0;
+    if (auto problem = read_render_fields(w.width->value(), w.height->value(), w.render_iterations->value(), width,
+                                          height, iterations)) {
+        show_alert(problem->c_str());
+        return;
+    }
     RenderSettings s;
     s.method = w.method->value();
     s.gamma = w.gamma->value();
     s.radius1 = static_cast<int>(w.radius1->value());
     s.radius2 = static_cast<int>(w.radius2->value());
+    s.progress = show_progress;
     cam.perspective = w.perspective->value();
-    const RenderOutcome outcome = render_to_file(w.save_as->value() ? w.save_as->value() : "", w.width->value(),
-                                                 w.height->value(), w.render_iterations->value(), cam, record, s);
+    RenderOutcome outcome;
+    {
+        BusyWindows busy;
+        outcome = render_to_file(w.save_as->value() ? w.save_as->value() : "", width, height, iterations, cam, record,
+                                 s);
+    }
     redraw_view();
     if (!outcome.ok) {
         show_alert(outcome.message.c_str());
@@ -307,9 +384,14 @@ void build_panel()
 {
     const int W = 1000, H = 700;
 
+    // The labelled column starts far enough in that the longest labels ("Gradient:", "Iterations:")
+    // stay inside the tab's frame in the toolkit's font; the right edges stay where they were.
+    const int col = W - 160, col_w = 140;
+    const int view_col = W - 155, view_col_w = 135;
+
     auto* attractor_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Attractor");
-    w.type = new Fl_Choice(W - 175, 55, 155, 25, "Type:");
-    w.random = new Fl_Button(W - 175, 85, 155, 25, "Random attractor");
+    w.type = new Fl_Choice(col, 55, col_w, 25, "Type:");
+    w.random = new Fl_Button(col, 85, col_w, 25, "Random attractor");
     w.random->callback(random_cb);
     static const char* const slider_labels[5] = {"A:", "B:", "C:", "dT:", "dT:"};
     static const double slider_high[5] = {20, 20, 20, 0.5, 0.5};
@@ -330,7 +412,7 @@ void build_panel()
         {nullptr}};
     w.type->copy(type_items);
     w.type->value(0);
-    w.method = new Fl_Choice(W - 175, 230, 155, 25, "Method:");
+    w.method = new Fl_Choice(col, 230, col_w, 25, "Method:");
     static Fl_Menu_Item method_items[] = {
         {"Basic", 0, colouring_choice_cb, reinterpret_cast<void*>(0)},
         {"Smoke", 0, colouring_choice_cb, reinterpret_cast<void*>(1)},
@@ -343,7 +425,7 @@ void build_panel()
     w.method->copy(method_items);
     w.method->value(0);
     for (int i = 0; i < 6; ++i) {
-        auto* chip = new ColorBox(W - 175 + 26 * i, 260, 23, 23, i == 0 ? "Color:" : "X");
+        auto* chip = new ColorBox(col + 24 * i, 260, 22, 23, i == 0 ? "Color:" : "X");
         chip->callback(colorbox_cb);
         if (i == 0) {
             chip->set = chip->locked = true;
@@ -353,27 +435,27 @@ void build_panel()
         }
         w.chips[i] = chip;
     }
-    w.gamma = spinner(W - 175, 290, 155, 25, "Gamma:", 0.45, 0.01, 4, 0.01);
+    w.gamma = spinner(col, 290, col_w, 25, "Gamma:", 0.45, 0.01, 4, 0.01);
     w.gamma->hide();
-    w.radius1 = spinner(W - 175, 315, 155, 25, "Radius1:", 20, 1, 10000, 1);
+    w.radius1 = spinner(col, 315, col_w, 25, "Radius1:", 20, 1, 10000, 1);
     w.radius1->hide();
-    w.radius2 = spinner(W - 175, 340, 155, 25, "Radius2:", 200, 1, 10000, 1);
+    w.radius2 = spinner(col, 340, col_w, 25, "Radius2:", 200, 1, 10000, 1);
     w.radius2->hide();
-    w.render_view = new Fl_Button(W - 175, 370, 155, 25, "Render view...");
+    w.render_view = new Fl_Button(col, 370, col_w, 25, "Render view...");
     w.render_view->callback(render_view_cb);
     attractor_tab->end();
 
     auto* viewport_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Viewport");
-    w.iterations = spinner(W - 165, 55, 145, 25, "Iterations:", 100000, 1, 10000000, 1);
+    w.iterations = spinner(view_col, 55, view_col_w, 25, "Iterations:", 100000, 1, 10000000, 1);
     w.iterations->callback(rebuild_cb);
-    w.opacity = spinner(W - 165, 85, 145, 25, "Opacity:", 40, 1, 100, 1);
+    w.opacity = spinner(view_col, 85, view_col_w, 25, "Opacity:", 40, 1, 100, 1);
     w.opacity->callback(rebuild_cb);
-    w.point_size = spinner(W - 165, 115, 145, 25, "Point size:", 1, 1, 65, 1);
+    w.point_size = spinner(view_col, 115, view_col_w, 25, "Point size:", 1, 1, 65, 1);
     w.point_size->callback(redraw_view_cb);
-    w.point_smooth = new Fl_Check_Button(W - 165, 145, 145, 25, "Point smooth");
-    w.joins = new Fl_Check_Button(W - 165, 175, 145, 25, "Display joins");
-    w.triangles = new Fl_Check_Button(W - 165, 205, 145, 25, "Display triangles");
-    w.perspective = new Fl_Check_Button(W - 165, 235, 145, 25, "Perspective");
+    w.point_smooth = new Fl_Check_Button(view_col, 145, view_col_w, 25, "Point smooth");
+    w.joins = new Fl_Check_Button(view_col, 175, view_col_w, 25, "Display joins");
+    w.triangles = new Fl_Check_Button(view_col, 205, view_col_w, 25, "Display triangles");
+    w.perspective = new Fl_Check_Button(view_col, 235, view_col_w, 25, "Perspective");
     for (auto* b : {w.point_smooth, w.joins, w.triangles, w.perspective})
         b->callback(redraw_view_cb);
     viewport_tab->end();
@@ -387,28 +469,26 @@ void build_panel()
     w.main->redraw();
 }
 
-// A value input that shows its number in full ("5000000", not "5e+06") and takes any typed value.
-class NumberInput : public Fl_Value_Input {
-public:
-    using Fl_Value_Input::Fl_Value_Input;
-    int format(char* buffer) override { return std::snprintf(buffer, 128, "%.15g", value()); }
-};
-
 void build_render_window()
 {
     Fl_Group::current(nullptr);
     w.render_window = new Fl_Window(350, 250, "Render settings");
-    w.width = new NumberInput(100, 30, 200, 25, "Width:");
-    w.width->value(1440);
-    w.height = new NumberInput(100, 60, 200, 25, "Height:");
-    w.height->value(900);
-    w.render_iterations = new NumberInput(100, 90, 200, 25, "Iterations:");
-    w.render_iterations->value(5000000);
+    w.width = new NumberField(100, 30, 200, 25, "Width:");
+    w.width->number(1440);
+    w.height = new NumberField(100, 60, 200, 25, "Height:");
+    w.height->number(900);
+    w.render_iterations = new NumberField(100, 90, 200, 25, "Iterations:");
+    w.render_iterations->number(5000000);
     w.save_as = new Fl_Input(100, 120, 175, 25, "Save as:");
     w.browse = new Fl_Button(275, 120, 25, 25, "...");
     w.browse->callback(browse_cb);
     w.render = new Fl_Button(120, 180, 150, 25, "Render");
     w.render->callback(render_cb);
+    w.progress = new Fl_Progress(20, 215, 310, 20);
+    w.progress->minimum(0);
+    w.progress->maximum(100);
+    w.progress->selection_color(FL_BLUE);
+    w.progress->hide();
     w.render_window->end();
     Fl_Group::current(nullptr);
     // The preset name sits in the current directory (a drive path means nothing here).
@@ -435,7 +515,15 @@ void init_gl()
 
 } // namespace
 
+void NumberField::number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    value(text);
+}
+
 void (*show_alert)(const char*) = toolkit_alert;
+Clock search_clock = std::time;
 
 Widgets& widgets() { return w; }
 Camera& camera() { return cam; }
@@ -455,7 +543,7 @@ void rebuild_cloud()
 void random_attractor()
 {
     record.type = w.type->value();
-    random_search(record);
+    random_search(record, program_random(), search_clock);
     const std::vector<double> p = get_params(record);
     for (int i = 0; i < 5 && i < static_cast<int>(p.size()); ++i)
         w.sliders[i]->value(p[i]);

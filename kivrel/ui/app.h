@@ -1,6 +1,7 @@
 #pragma once
 #include "camera.h"
 #include "color_box.h"
+#include "number_field.h"
 
 #include <vector>
 
@@ -12,8 +13,8 @@ class Fl_Button;
 class Fl_Value_Slider;
 class Fl_Spinner;
 class Fl_Check_Button;
-class Fl_Value_Input;
 class Fl_Input;
+class Fl_Progress;
 class Fl_File_Chooser;
 
 namespace kivrel::ui {
@@ -40,12 +41,13 @@ struct Widgets {
     Fl_Check_Button* triangles = nullptr;
     Fl_Check_Button* perspective = nullptr;
     Fl_Window* render_window = nullptr;
-    Fl_Value_Input* width = nullptr;
-    Fl_Value_Input* height = nullptr;
-    Fl_Value_Input* render_iterations = nullptr;
+    NumberField* width = nullptr;
+    NumberField* height = nullptr;
+    NumberField* render_iterations = nullptr;
     Fl_Input* save_as = nullptr;
     Fl_Button* browse = nullptr;
     Fl_Button* render = nullptr;
+    Fl_Progress* progress = nullptr; // shown while a render runs
     Fl_File_Chooser* chooser = nullptr;
 };
 
@@ -57,6 +59,9 @@ const std::vector<double>& colors();
 
 // The message box of the program; tests replace it to read the text without a modal dialog.
 extern void (*show_alert)(const char* text);
+
+// The clock the random search seeds itself from; tests fix it to get a known attractor.
+extern Clock search_clock;
 
 // Start-up up to the event loop: windows, panel, view, OpenGL state, the first random attractor.
 void start(int argc, char** argv);
