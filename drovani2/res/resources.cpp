@@ -466,7 +466,7 @@ const DialogTemplate& aboutDialog() {
 
 const DialogTemplate& colorSettingsDialog() {
   static const DialogTemplate d{
-      "Dialog", 250, 190,
+      "Dialog", 250, 196,
       {{ControlKind::Static, wxID_ANY, "Tile border lines:", 16, 22, 120, 8},
        {ControlKind::Static, wxID_ANY, "Tile fill color 1:", 16, 37, 120, 8},
        {ControlKind::Static, wxID_ANY, "Tile fill color 2:", 16, 52, 120, 8},
@@ -474,9 +474,9 @@ const DialogTemplate& colorSettingsDialog() {
        {ControlKind::Static, wxID_ANY, "Green conway stripes for P2:", 16, 82, 120, 8},
        {ControlKind::Static, wxID_ANY, "Red conway stripes for P3:", 16, 97, 120, 8},
        {ControlKind::Static, wxID_ANY, "Green conway stripes for P3:", 16, 112, 120, 8},
-       {ControlKind::Static, wxID_ANY, "%", 228, 148, 10, 8},
-       {ControlKind::DefaultButton, wxID_OK, "OK", 68, 170, 50, 14},
-       {ControlKind::Button, wxID_CANCEL, "Cancel", 132, 170, 50, 14}}};
+       {ControlKind::Static, wxID_ANY, "%", 228, 153, 10, 8},
+       {ControlKind::DefaultButton, wxID_OK, "OK", 68, 176, 50, 14},
+       {ControlKind::Button, wxID_CANCEL, "Cancel", 132, 176, 50, 14}}};
   return d;
 }
 

@@ -87,6 +87,7 @@ bool mapped(const std::string& title, wxWindow* w = nullptr) {
 }
 
 void moveTo(wxPoint screen) {
+  if (wxGetMousePosition() == screen) return;  // --sync would wait for a move that never comes
   ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y)), 0);
 }
 void clickAt(wxPoint screen, int button = 1) {
@@ -508,7 +509,9 @@ TEST(Program, EveryAcceleratorDoesItsCommand) {
     ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 0; }));
     keys(i.key);
     EXPECT_TRUE(waitUntil([&] { return doc().CurrentCount() == i.count; })) << i.key << " " << doc().CurrentCount();
-    if (i.firstKind >= 0) EXPECT_EQ(doc().Current()[0].m_nKind, i.firstKind) << i.key;
+    if (i.firstKind >= 0) {
+      EXPECT_EQ(doc().Current()[0].m_nKind, i.firstKind) << i.key;
+    }
     // each insert fits the page to the window again
     EXPECT_EQ(view()->deviceTotal().cy, std::min(canvas()->GetClientSize().x, canvas()->GetClientSize().y));
   }
@@ -530,11 +533,12 @@ TEST(Program, EveryAcceleratorDoesItsCommand) {
     wxglue::test::pumpEvents();
     EXPECT_EQ(doc().*s.member, 1 - before) << s.key;
   }
-  // Ctrl+Insert copies like Ctrl+C
+  // Ctrl+Insert copies like Ctrl+C (with the view focused by a click, as a person would)
+  clickCentre(canvas());
   clearClipboard();
   ASSERT_TRUE(waitUntil([] { return !clipboardOffersPng(); }));
   keys("ctrl+Insert");
-  EXPECT_TRUE(waitUntil([] { return clipboardOffersPng(); }));
+  EXPECT_TRUE(waitUntil([] { return clipboardOffersPng(); })) << lastMessage() << " " << enabled(docview::kCmdEditCopy);
   // the keys that have no command do nothing, and the program goes on
   keys("ctrl+v ctrl+x ctrl+z alt+BackSpace shift+Delete shift+Insert F6 shift+F6");
   EXPECT_EQ(doc().CurrentCount(), 2u);
