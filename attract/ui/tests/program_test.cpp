@@ -100,6 +100,22 @@ void typeText(const std::string& t) { std::system(("xdotool type --delay 5 -- '"
 
 bool wait(const std::function<bool()>& done) { return waitUntil(done, std::chrono::seconds(20)); }
 
+// Opens a menu of the menu bar with its Alt key and, once it is open, presses `then` in it.
+void menuKeys(const std::string& alt, const std::string& then) {
+  bool open = false;
+  auto onOpen = [&open](wxMenuEvent& e) {
+    open = true;
+    e.Skip();
+  };
+  frame()->Bind(wxEVT_MENU_OPEN, onOpen);
+  focusFrame();
+  std::system(("xdotool key --clearmodifiers " + alt).c_str());
+  const bool opened = waitUntil([&open] { return open; }, std::chrono::seconds(20));
+  frame()->Unbind(wxEVT_MENU_OPEN, onOpen);
+  ASSERT_TRUE(opened) << alt;
+  std::system(("xdotool key " + then).c_str());
+}
+
 wxString pane(int i) { return frame()->GetStatusBar()->GetStatusText(i); }
 
 // Pixels of the screen inside a window that are not the white background, read back from a
@@ -623,8 +639,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
                               "<!-- note --></attractSaved>";
   g_nextFile = wxString::FromUTF8(commented.string());
   g_messages.clear();
-  keys("alt+f");
-  std::system("xdotool key j");
+  menuKeys("alt+f", "j");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
   EXPECT_EQ(g_messages.back(), "Exception occurred in OnSavedJoin");
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
@@ -726,8 +741,7 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
     shot("about");
     clickWindow(dlg->FindWindow(wxID_OK));
   });
-  keys("alt+h");
-  std::system("xdotool key Return");
+  menuKeys("alt+h", "Return");
   ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
   EXPECT_TRUE(about);
 }
