@@ -695,6 +695,11 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
   wxImage page(png.string());
   ASSERT_TRUE(page.IsOk());
   EXPECT_NEAR(double(page.GetHeight()) / page.GetWidth(), 297.0 / 210.0, 0.01);
+  // the attractor's points are on the page
+  int drawn = 0;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
+  EXPECT_GT(drawn, 200);
 }
 
 TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
