@@ -227,6 +227,10 @@ TEST_F(Program, PanelButtonsAndKeysSwitchTheClientArea) {
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
   EXPECT_EQ(frame()->windowOf(kPanelSaved)->GetRect(), place);
   EXPECT_FALSE(frame()->windowOf(kPanelAttractors)->IsShown());
+  // the check buttons follow the panel shown
+  EXPECT_TRUE(wait([] {
+    return frame()->m_wndToolBar->isChecked(kCmdPanelSaved) && !frame()->m_wndToolBar->isChecked(kCmdPanelAttractors);
+  }));
   keys("ctrl+b");
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelFavorites; }));
   keys("ctrl+h");
