@@ -5,6 +5,7 @@
 #include <ctime>
 #include <new>
 
+#include "core/stepper.h"
 #include "figures/xml/text.h"
 
 namespace attract {
@@ -54,12 +55,10 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
     return true;
   }
   m_bReady = false;
-  if (m_nCapacity != n || !m_pPoints) {
-    m_pPoints.reset();
+  if (m_nCapacity != n || !m_points.get()) {
     m_nCapacity = 0;
-    // Trivial element type: the pages are not touched until the points are written.
-    if (n >= 0) m_pPoints.reset(new (std::nothrow) Point4[static_cast<std::size_t>(n)]);
-    if (!m_pPoints) {
+    if (n < 0 || !m_points.Reserve(static_cast<std::size_t>(n))) {
+      m_points.Free();
       Status(0, "Not enought memory!");
       if (pContinue) *pContinue = false;
       return false;
@@ -68,10 +67,15 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
   }
 
   BusyGuard busy(*m_host);
-  Point4* pts = m_pPoints.get();
+  Point4* pts = m_points.get();
+  const Stepper step(a);
+  // The time coordinate of the special families moves by 1/N a step whatever the orbit does: it
+  // says nothing about whether the orbit has stopped.
+  const std::size_t moving = a.Kind() >= 2 ? 3 : 4;
   const CDisplaySettings& ds = a.m_display;
-  Point4 p{ds.x0, ds.y0, ds.z0, ds.w0};
-  Point4 s{static_cast<float>(ds.x0 + 1e-6f), ds.y0, ds.z0, ds.w0};
+  // The trajectory and its shadow are iterated in double; only the buffer holds floats.
+  Point4d p{ds.x0, ds.y0, ds.z0, ds.w0};
+  Point4d s{static_cast<double>(ds.x0) + static_cast<double>(1e-6f), ds.y0, ds.z0, ds.w0};
   a.m_l = a.m_f = 0;
   float sumL = 0;
   Point4 mn{0, 0, 0, 0}, mx{0, 0, 0, 0};
@@ -112,22 +116,24 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
       }
     }
 
-    Point4 y;
-    a.Step(p, y, i);
+    Point4d y;
+    step(p, y, i);
+    const Point4 yf = ToFloat(y);
     if (test) {
-      if (!std::isfinite(y[0]) || !std::isfinite(y[1]) || !std::isfinite(y[2]) || !std::isfinite(y[3]))
+      // Finite as stored: a double beyond the float range would become infinite in the buffer.
+      if (!std::isfinite(yf[0]) || !std::isfinite(yf[1]) || !std::isfinite(yf[2]) || !std::isfinite(yf[3]))
         return false;
       double moved = 0;
-      for (std::size_t k = 0; k < 4; ++k) moved += std::fabs(static_cast<double>(y[k]) - p[k]);
+      for (std::size_t k = 0; k < moving; ++k) moved += std::fabs(y[k] - p[k]);
       if (moved < 1e-6) return false;  // the orbit has stopped
     }
 
     // Shadow trajectory at a separation renormalised to 1/sqrt(1e9) after every step.
-    Point4 s2;
-    a.Step(s, s2, i);
+    Point4d s2;
+    step(s, s2, i);
     double d[4], d2 = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      d[k] = static_cast<double>(s2[k]) - y[k];
+      d[k] = s2[k] - y[k];
       d2 += d[k] * d[k];
     }
     d2 *= 1e9f;
@@ -139,21 +145,21 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
       s = y;
     } else {
       const double root = std::sqrt(d2);
-      for (std::size_t k = 0; k < 4; ++k) s[k] = static_cast<float>(y[k] + d[k] / root);
+      for (std::size_t k = 0; k < 4; ++k) s[k] = y[k] + d[k] / root;
       sumL = static_cast<float>(sumL + std::log(d2));
       if (i >= 1) a.m_l = static_cast<float>(0.721347f * static_cast<double>(sumL) / i);
     }
     if (test && i >= 500 && i < 5000 && a.m_l < 0.005f) return false;
 
-    pts[i] = y;
+    pts[i] = yf;
     p = y;
 
     if (i == 100) {
-      mn = mx = y;
+      mn = mx = yf;
     } else if (i > 100) {
       for (std::size_t k = 0; k < 4; ++k) {
-        if (y[k] > mx[k]) mx[k] = y[k];
-        else if (y[k] < mn[k]) mn[k] = y[k];
+        if (yf[k] > mx[k]) mx[k] = yf[k];
+        else if (yf[k] < mn[k]) mn[k] = yf[k];
       }
     }
 
@@ -171,7 +177,7 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
       k = std::clamp(k, 0, i);
       double dist = 0;
       for (std::size_t c = 0; c < 4; ++c) {
-        const double dc = static_cast<double>(pts[i][c]) - pts[k][c];
+        const double dc = static_cast<double>(yf[c]) - pts[k][c];
         dist += dc * dc;
       }
       if (dist < r1) n2 += 1;
@@ -190,7 +196,7 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
 void CAttractDoc::SetAttractor(const CAttractorRef& ref, const Point4& min, const Point4& max) {
   CAttractor& a = *ref;
   a.m_f = std::clamp(a.m_f, 0.0f, 2.0f);
-  CAttractor::Normalize(m_pPoints.get(), std::min(a.m_nPoints, m_nCapacity), min, max);
+  CAttractor::Normalize(m_points.get(), std::min(a.m_nPoints, m_nCapacity), min, max);
   if (a.Kind() <= 1)
     Status(1, FormatC("Case %c (D:%i O:%i M:%i)", a.CaseLetter(), a.Dim(), a.Order(), a.CoefficientCount()));
   else

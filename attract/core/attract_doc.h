@@ -11,6 +11,7 @@
 #include "core/attractor.h"
 #include "core/attractor_list.h"
 #include "core/host.h"
+#include "core/point_buffer.h"
 #include "core/random.h"
 
 namespace attract {
@@ -107,7 +108,7 @@ class CAttractDoc {
   void SetModifiedFlag(bool modified);
 
   // Read-only views of the point buffer: m_nCapacity points.
-  const Point4* Points() const { return m_pPoints.get(); }
+  const Point4* Points() const { return m_points.get(); }
 
   // Document state (the GUI reads it and the settings page edits some of it).
   CAttractorList m_saved, m_favorites, m_history;
@@ -132,7 +133,7 @@ class CAttractDoc {
 
   IAttractHost* m_host;
   std::unique_ptr<RandomSource> m_random;
-  std::unique_ptr<Point4[]> m_pPoints;
+  PointBuffer m_points;
   bool m_bModified = false;
   bool m_bConfigWriteBlocked = false;  // an unreadable configuration could not be kept aside
   using PollClock = std::chrono::steady_clock;

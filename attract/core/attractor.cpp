@@ -98,7 +98,6 @@ bool CAttractor::SetCase(char letter) {
   m_nDim = c->dim;
   m_nOrder = c->order;
   m_nLength = c->count + 1;
-  m_monomials = c->kind <= 1 ? MonomialsFor(c->dim, c->order) : nullptr;
   return true;
 }
 
@@ -107,6 +106,8 @@ bool CAttractor::SetCode(std::string_view code) {
   std::optional<CaseInfo> c = DecodeCase(code[0]);
   // A wrong length changes nothing, not even the case fields.
   if (!c || code.size() != static_cast<std::size_t>(c->count) + 1) return false;
+  for (char ch : code)
+    if (ch < 0x20 || ch > 0x7E) return false;
   SetCase(code[0]);
   m_code.assign(code);
   m_coef.assign(static_cast<std::size_t>(m_nLength), 0.0f);

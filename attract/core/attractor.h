@@ -21,8 +21,13 @@ namespace attract {
 struct MonomialTable;
 const MonomialTable* MonomialsFor(int dim, int order);
 
-// One point of a trajectory: x, y, z, w.
+// One point of a trajectory: x, y, z, w. The buffer and the thumbnail hold floats; a trajectory is
+// iterated in double (a float orbit falls into short cycles).
 using Point4 = std::array<float, 4>;
+using Point4d = std::array<double, 4>;
+inline Point4 ToFloat(const Point4d& p) {
+  return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+}
 
 // A row of the case table, decoded from the letter.
 struct CaseInfo {
@@ -86,6 +91,9 @@ class CAttractor {
   bool IsValid() const { return m_bValid; }
   bool HasCode() const { return !m_code.empty(); }
   const std::string& Code() const { return m_code; }  // empty when there is none
+  // The text of a "config" read from a file that is not a usable code (empty otherwise): such an
+  // entry stays invalid in its list and is written back as it was read.
+  const std::string& UnusableCode() const { return m_unusableCode; }
   char CaseLetter() const { return m_code.empty() ? '\0' : m_code[0]; }
   int Kind() const { return m_nKind; }
   int Dim() const { return m_nDim; }
@@ -94,13 +102,17 @@ class CAttractor {
   float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }  // k = 1..M
 
   bool SetCase(char letter);
+  // Also false for a character outside printable ASCII: a code must be storable in the files, and
+  // a byte of a multi-byte character is not a letter.
   bool SetCode(std::string_view code);
   bool Randomize(char letter, RandomSource& random);
 
-  // Dynamics. Step produces point i from `in`; it allocates nothing.
+  // Dynamics. Step produces point i from `in`; it allocates nothing. The float form is the double
+  // one rounded (a trajectory is iterated with the double one, see Stepper).
+  void Step(const Point4d& in, Point4d& out, int i) const;
   void Step(const Point4& in, Point4& out, int i) const;
-  // Iterates `count` points from the start point; the box covers points 100..count-1 (both
-  // corners 0 when there are none).
+  // Iterates `count` points from the start point (in double, stored as floats); the box covers
+  // points 100..count-1 (both corners 0 when there are none).
   void Sample(Point4* points, int count, Point4& min, Point4& max) const;
   static void Normalize(Point4* points, int count, const Point4& min, const Point4& max);
   void MakeThumbnail();
@@ -129,18 +141,17 @@ class CAttractor {
 
  private:
   CAttractor();
-  void StepPolynomial(const Point4& in, Point4& out) const;
-  void StepSpecial(const Point4& in, Point4& out, int i) const;
 
   friend class CAttractorRef;
+  friend class Stepper;
   int m_nRef = 0;
   bool m_bValid = false;
   std::string m_code;          // case letter + M coefficient letters
+  std::string m_unusableCode;
   std::vector<float> m_coef;   // M + 1, element 0 unused
   int m_nLength = 0;           // M + 1
   int m_nDim = 0, m_nOrder = 0, m_nKind = 0;
   int m_nSeqPos = 1;
-  const MonomialTable* m_monomials = nullptr;  // for the polynomial kinds
   std::array<std::uint8_t, kThumbBytes> m_thumb{};
 };
 

@@ -1,13 +1,14 @@
 // Step functions, sampling, normalisation and the thumbnail.
 //
-// The point buffer holds floats; each step is evaluated in double from the float coefficients and
-// coordinates and stored back as floats.
+// Coefficients are the code's single-precision values; the trajectory is iterated in double and
+// stored as floats. The few constants that are single precision stay so.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "core/attractor.h"
+#include "core/stepper.h"
 
 namespace attract {
 
@@ -22,7 +23,7 @@ struct MonomialTable {
 
 namespace {
 
-void Build(MonomialTable& t, int dim, int order, int parent, int first, int degree) {
+constexpr void Build(MonomialTable& t, int dim, int order, int parent, int first, int degree) {
   for (int p = first; p < dim; ++p) {
     const int self = t.count++;
     t.parent[static_cast<std::size_t>(self)] = static_cast<std::uint8_t>(parent);
@@ -31,12 +32,15 @@ void Build(MonomialTable& t, int dim, int order, int parent, int first, int degr
   }
 }
 
-MonomialTable MakeTable(int dim, int order) {
+constexpr MonomialTable MakeTable(int dim, int order) {
   MonomialTable t;
   t.count = 1;  // the constant
   Build(t, dim, order, 0, 0, 1);
   return t;
 }
+
+template <int D, int O>
+constexpr MonomialTable kTable = MakeTable(D, O);
 
 // T(v): truncation toward zero, saturated to 64 bits, of which the low 32 are used.
 std::int32_t Trunc32(double v) {
@@ -68,39 +72,35 @@ const MonomialTable* MonomialsFor(int dim, int order) {
   return &tables[dim - 2][order - 2];
 }
 
-void CAttractor::Step(const Point4& in, Point4& out, int i) const {
-  if (m_coef.empty()) {
-    out = in;
-    return;
-  }
-  if (m_nKind <= 1) StepPolynomial(in, out);
-  else StepSpecial(in, out, i);
-}
+// ---- Stepper ----
 
-void CAttractor::StepPolynomial(const Point4& in, Point4& out) const {
-  const MonomialTable& t = *m_monomials;
-  double mono[126];
+template <int D, int O, bool Ode>
+void Stepper::Polynomial(const Stepper& s, const Point4d& in, Point4d& out, int) {
+  constexpr const MonomialTable& t = kTable<D, O>;
+  constexpr int n = t.count;
+  double mono[n];
   mono[0] = 1.0;
-  for (int m = 1; m < t.count; ++m)
+  for (int m = 1; m < n; ++m)
     mono[m] = mono[t.parent[static_cast<std::size_t>(m)]] * in[t.var[static_cast<std::size_t>(m)]];
-  const float* a = m_coef.data() + 1;
-  Point4 next{0, 0, 0, 0};
-  for (int j = 0; j < m_nDim; ++j) {
+  const float* a = s.m_a;
+  Point4d next{0, 0, 0, 0};  // coordinates beyond D stay 0
+  for (int j = 0; j < D; ++j) {
     double sum = 0;
-    for (int m = 0; m < t.count; ++m) sum += a[m] * mono[m];
-    a += t.count;
-    next[static_cast<std::size_t>(j)] =
-        m_nKind == 0 ? static_cast<float>(sum) : static_cast<float>(in[static_cast<std::size_t>(j)] + 0.1f * sum);
+    for (int m = 0; m < n; ++m) sum += a[m] * mono[m];
+    a += n;
+    next[static_cast<std::size_t>(j)] = Ode ? in[static_cast<std::size_t>(j)] + 0.1f * sum : sum;
   }
-  out = next;  // coordinates beyond D stay 0
+  out = next;
 }
 
-void CAttractor::StepSpecial(const Point4& in, Point4& out, int i) const {
-  const float* a = m_coef.data();  // a[1]..a[M]
+void Stepper::Identity(const Stepper&, const Point4d& in, Point4d& out, int) { out = in; }
+
+void Stepper::Special(const Stepper& s, const Point4d& in, Point4d& out, int i) {
+  const float* a = s.m_a - 1;  // a[1]..a[M]
   const double x = in[0], y = in[1], z = in[2];
   double nx = 0, ny = 0, nz = x * x + y * y;
-  const float w = m_nPoints > 0 ? static_cast<float>(static_cast<double>(i) / m_nPoints) : 0.0f;
-  switch (m_nKind) {
+  const double w = s.m_points > 0 ? static_cast<float>(static_cast<double>(i) / s.m_points) : 0.0f;
+  switch (s.m_kind) {
     case 2:  // "Y": absolute values
       nx = a[1] + a[2] * x + a[3] * y + a[4] * std::fabs(x) + a[5] * std::fabs(y);
       ny = a[6] + a[7] * x + a[8] * y + a[9] * std::fabs(x) + a[10] * std::fabs(y);
@@ -123,34 +123,69 @@ void CAttractor::StepSpecial(const Point4& in, Point4& out, int i) const {
            a[16] * std::sin(a[17] * y + a[18]);
       break;
     case 6: {  // "]": rotation
-      // The angle's denominator stays in single precision: there a6 = -1.3 gives exactly 0 and an
-      // infinite angle, which the chaos test rejects (in double it would be a tiny finite number).
-      const float den = 10.0f * a[6] + 13.0f;
-      const double t = 6.2831855f / den;
       const double h = x + a[2] * std::sin(a[3] * y + a[4]);
-      nx = 10.0 * a[1] + h * std::cos(t) + y * std::sin(t);
-      ny = 10.0 * a[5] - h * std::sin(t) + y * std::cos(t);
+      nx = 10.0 * a[1] + h * s.m_cos + y * s.m_sin;
+      ny = 10.0 * a[5] - h * s.m_sin + y * s.m_cos;
       break;
     }
     default: {  // "^": driven oscillator; z is its phase
-      nx = x + 0.1f * a[1] * y;
+      nx = x + s.m_pull * y;
       ny = y + 0.1f * (a[2] * x + a[3] * x * x * x + a[4] * x * x * y + a[5] * x * y * y + a[6] * y +
                        a[7] * y * y * y + a[8] * std::sin(z));
-      nz = z + 0.1f * (a[9] + 1.3f);
+      nz = z + s.m_phaseStep;
       if (nz > kTwoPi) nz -= kTwoPi;
       break;
     }
   }
-  out = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz), w};
+  out = {nx, ny, nz, w};
+}
+
+Stepper::Stepper(const CAttractor& a) : m_kind(a.m_nKind), m_points(a.m_nPoints) {
+  if (a.m_coef.empty()) return;
+  m_a = a.m_coef.data() + 1;
+  if (a.m_nKind >= 2) {
+    m_fn = &Special;
+    if (a.m_nKind == 6) {
+      // The angle's denominator stays in single precision: there a6 = -1.3 gives exactly 0 and an
+      // infinite angle, which the chaos test rejects (in double it would be a tiny finite number).
+      const float den = 10.0f * m_a[5] + 13.0f;
+      const double t = 6.2831855f / den;
+      m_cos = std::cos(t), m_sin = std::sin(t);
+    } else if (a.m_nKind == 7) {
+      m_pull = 0.1f * m_a[0];
+      m_phaseStep = 0.1f * (m_a[8] + 1.3f);
+    }
+    return;
+  }
+  const bool ode = a.m_nKind == 1;
+#define ATTRACT_POLY(D, O) \
+  if (a.m_nDim == D && a.m_nOrder == O) m_fn = ode ? &Polynomial<D, O, true> : &Polynomial<D, O, false>;
+  ATTRACT_POLY(2, 2) ATTRACT_POLY(2, 3) ATTRACT_POLY(2, 4) ATTRACT_POLY(2, 5)
+  ATTRACT_POLY(3, 2) ATTRACT_POLY(3, 3) ATTRACT_POLY(3, 4) ATTRACT_POLY(3, 5)
+  ATTRACT_POLY(4, 2) ATTRACT_POLY(4, 3) ATTRACT_POLY(4, 4) ATTRACT_POLY(4, 5)
+#undef ATTRACT_POLY
+}
+
+// ---- CAttractor ----
+
+void CAttractor::Step(const Point4d& in, Point4d& out, int i) const { Stepper(*this)(in, out, i); }
+
+void CAttractor::Step(const Point4& in, Point4& out, int i) const {
+  Point4d next;
+  Step(Point4d{in[0], in[1], in[2], in[3]}, next, i);
+  out = ToFloat(next);
 }
 
 void CAttractor::Sample(Point4* points, int count, Point4& min, Point4& max) const {
   min = max = Point4{0, 0, 0, 0};
-  Point4 cur{m_display.x0, m_display.y0, m_display.z0, m_display.w0};
+  const Stepper step(*this);
+  Point4d cur{m_display.x0, m_display.y0, m_display.z0, m_display.w0};
   for (int i = 0; i < count; ++i) {
+    Point4d next;
+    step(cur, next, i);
+    cur = next;
     Point4& p = points[i];
-    Step(cur, p, i);
-    cur = p;
+    p = ToFloat(next);
     if (i == 100) {
       min = max = p;
     } else if (i > 100) {

@@ -1,7 +1,10 @@
 // XML of attractors, display records and lists, the ".atr" document and the configuration file.
 // Every XML failure throws figures::xml::Error; each file operation catches it in one place.
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
 
@@ -20,22 +23,36 @@ constexpr const char* kReadCfgMessage =
     "Exception occurred in ReadCfg. It's probably because of incorrect version \t\t\tof MSXML library. "
     "Program will continue but you'll no be able to load or save any data.";
 
-void ReadFloat(const xml::Element& e, const char* name, float& field) {
-  if (auto v = e.NonEmptyAttribute(name)) field = xml::ParseFloat(*v);
+// A value that is not a number, not finite or outside its range is taken for absent: the field
+// keeps its default rather than becoming 0, infinity or a loss.
+constexpr double kAny = std::numeric_limits<double>::infinity();
+
+void ReadFloat(const xml::Element& e, const char* name, float& field, double lo = -kAny, double hi = kAny) {
+  if (auto v = e.NonEmptyAttribute(name))
+    if (auto f = xml::ParseFloatExact(*v, lo, hi)) field = *f;
 }
 
-void ReadInt(const xml::Element& e, const char* name, int& field) {
-  if (auto v = e.NonEmptyAttribute(name)) field = xml::ParseInt(*v);
+void ReadInt(const xml::Element& e, const char* name, int& field, std::int64_t lo = INT32_MIN,
+             std::int64_t hi = INT32_MAX) {
+  if (auto v = e.NonEmptyAttribute(name))
+    if (auto i = xml::ParseIntExact(*v, lo, hi)) field = *i;
 }
 
 void ReadColor(const xml::Element& e, const char* name, std::array<float, 3>& field) {
-  if (auto v = e.NonEmptyAttribute(name)) xml::ParseFloats(*v, field.data(), 3);
+  if (auto v = e.NonEmptyAttribute(name)) xml::ParseFloatsExact(*v, field.data(), 3, 0.0, 1.0);
 }
 
+// Nothing that is not finite is written: such a value (which no reader would take) is written as
+// the field's default.
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
 std::string ColorText(const std::array<float, 3>& c) {
-  return xml::FormatC("%f %f %f", static_cast<double>(c[0]), static_cast<double>(c[1]),
-                      static_cast<double>(c[2]));
+  return xml::FormatC("%f %f %f", static_cast<double>(Finite(c[0], 1.0f)), static_cast<double>(Finite(c[1], 1.0f)),
+                      static_cast<double>(Finite(c[2], 1.0f)));
 }
+
+constexpr int kSelectorNone = 4;  // coordinate and colour sources run 0..4
+constexpr double kMinZoom = 0.25, kMaxZoom = 10.0;  // the camera distance's range in the view
 
 void AppendProlog(xml::Document& doc) { doc.AppendProcessingInstruction("xml", "version='1.0'"); }
 
@@ -48,21 +65,22 @@ void CDisplaySettings::ReadXml(const xml::Element& e) {
   ReadFloat(e, "y0", y0);
   ReadFloat(e, "z0", z0);
   ReadFloat(e, "w0", w0);
-  ReadInt(e, "coordX", coordX);
-  ReadInt(e, "coordY", coordY);
-  ReadInt(e, "coordZ", coordZ);
-  ReadInt(e, "colorR", colorR);
-  ReadInt(e, "colorG", colorG);
-  ReadInt(e, "colorB", colorB);
+  ReadInt(e, "coordX", coordX, 0, kSelectorNone);
+  ReadInt(e, "coordY", coordY, 0, kSelectorNone);
+  ReadInt(e, "coordZ", coordZ, 0, kSelectorNone);
+  ReadInt(e, "colorR", colorR, 0, kSelectorNone);
+  ReadInt(e, "colorG", colorG, 0, kSelectorNone);
+  ReadInt(e, "colorB", colorB, 0, kSelectorNone);
   ReadColor(e, "fgColor", fgColor);
   ReadColor(e, "bgColor", bgColor);
 }
 
 void CDisplaySettings::WriteXml(xml::Element& e) const {
-  e.SetAttribute("x0", x0);
-  e.SetAttribute("y0", y0);
-  e.SetAttribute("z0", z0);
-  e.SetAttribute("w0", w0);
+  const CDisplaySettings defaults;
+  e.SetAttribute("x0", Finite(x0, defaults.x0));
+  e.SetAttribute("y0", Finite(y0, defaults.y0));
+  e.SetAttribute("z0", Finite(z0, defaults.z0));
+  e.SetAttribute("w0", Finite(w0, defaults.w0));
   e.SetAttribute("coordX", coordX);
   e.SetAttribute("coordY", coordY);
   e.SetAttribute("coordZ", coordZ);
@@ -77,12 +95,15 @@ CAttractorRef CAttractor::FromXml(const xml::Node& node) {
   const xml::Element e = node.AsElement();  // a comment or text in a list ends the operation
   CAttractorRef ref(new CAttractor());
   CAttractor& a = *ref;
-  ReadInt(e, "pointsCount", a.m_nPoints);
-  ReadFloat(e, "fov", a.m_fov);
-  ReadFloat(e, "zoom", a.m_zoom);
+  ReadInt(e, "pointsCount", a.m_nPoints, 0, INT32_MAX);
+  ReadFloat(e, "fov", a.m_fov, 0, 180);
+  ReadFloat(e, "zoom", a.m_zoom, kMinZoom, kMaxZoom);
   ReadFloat(e, "yaw", a.m_yaw);
   ReadFloat(e, "pitch", a.m_pitch);
-  if (auto code = e.NonEmptyAttribute("config")) a.m_bValid = a.SetCode(*code);
+  if (auto code = e.NonEmptyAttribute("config")) {
+    a.m_bValid = a.SetCode(*code);
+    if (!a.m_bValid) a.m_unusableCode = *code;  // written back as it was, not lost
+  }
   ReadFloat(e, "tx", a.m_tx);
   ReadFloat(e, "ty", a.m_ty);
   a.m_display.ReadXml(e);
@@ -92,14 +113,14 @@ CAttractorRef CAttractor::FromXml(const xml::Node& node) {
 
 void CAttractor::WriteXml(xml::Element& parent) const {
   xml::Element e = parent.AppendElement("attractor");
-  e.SetAttribute("config", m_code);
+  e.SetAttribute("config", m_code.empty() ? m_unusableCode : m_code);
   e.SetAttribute("pointsCount", m_nPoints);
-  e.SetAttribute("fov", m_fov);
-  e.SetAttribute("zoom", m_zoom);
-  e.SetAttribute("yaw", m_yaw);
-  e.SetAttribute("pitch", m_pitch);
-  e.SetAttribute("tx", m_tx);
-  e.SetAttribute("ty", m_ty);
+  e.SetAttribute("fov", Finite(m_fov, 60.0f));
+  e.SetAttribute("zoom", Finite(m_zoom, 2.5f));
+  e.SetAttribute("yaw", Finite(m_yaw, 0.0f));
+  e.SetAttribute("pitch", Finite(m_pitch, 0.0f));
+  e.SetAttribute("tx", Finite(m_tx, 0.0f));
+  e.SetAttribute("ty", Finite(m_ty, 0.0f));
   m_display.WriteXml(e);
 }
 
@@ -169,10 +190,11 @@ void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
     }
     for (const xml::Element& s : doc.ElementsByTagName("settings")) {
       if (auto v = s.NonEmptyAttribute("prefix"); v && IsCaseLetter((*v)[0])) m_cPrefix = (*v)[0];
-      ReadInt(s, "pointsCount", g_pointsCount);
-      ReadInt(s, "antialias", m_nAntialias);
+      ReadInt(s, "pointsCount", g_pointsCount, 0, INT32_MAX);
+      ReadInt(s, "antialias", m_nAntialias, 0, 1);  // "2x2" or "4x4"
       auto flag = [&](const char* name, bool& field) {
-        if (auto v = s.NonEmptyAttribute(name)) field = xml::ParseInt(*v) == 1;
+        if (auto v = s.NonEmptyAttribute(name))
+          if (auto i = xml::ParseIntExact(*v)) field = *i == 1;
       };
       flag("viewCross", m_bViewCross);
       flag("viewBox", m_bViewBox);

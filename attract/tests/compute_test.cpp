@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
+#include <vector>
 
 #include "comma_locale.h"
 #include "core/attract_doc.h"
@@ -262,4 +264,82 @@ TEST_F(Compute, PointCountCommands) {
   EXPECT_TRUE(doc->IsModified());
   doc->m_attractor->m_yaw = 33;  // turning the current attractor changes no clone
   EXPECT_EQ(doc->m_saved.GetAt(0)->m_yaw, 0);
+}
+
+namespace {
+
+// The largest Lyapunov exponent of x' = 1 - 1.4 x^2 + 0.3 y, y' = x in bits per iteration, by a
+// tangent vector carried through the Jacobian: a method apart from the shadow trajectory.
+double HenonExponentByTangent(int steps) {
+  double x = 0.05, y = 0.05, vx = 1, vy = 0, sum = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const double nx = 1 - 1.4 * x * x + 0.3 * y;
+    y = x, x = nx;
+  }
+  for (int i = 0; i < steps; ++i) {
+    const double nvx = -2.8 * x * vx + 0.3 * vy, nvy = vx;
+    const double nx = 1 - 1.4 * x * x + 0.3 * y;
+    y = x, x = nx;
+    const double len = std::hypot(nvx, nvy);
+    sum += std::log(len);
+    vx = nvx / len, vy = nvy / len;
+  }
+  return sum / steps / std::log(2.0);
+}
+
+std::size_t DistinctPoints(const Point4* pts, int n) {
+  std::vector<Point4> v(pts, pts + n);
+  std::sort(v.begin(), v.end());
+  return static_cast<std::size_t>(std::unique(v.begin(), v.end()) - v.begin());
+}
+
+}  // namespace
+
+// A million points of the start-up attractor are a million points, not a short cycle of floats,
+// and their exponent is the literature's 0.605 bits (0.419 nats) of this map.
+TEST_F(Compute, AMillionPointsOfTheStartupAttractorAreDistinct) {
+  const double reference = HenonExponentByTangent(2'000'000);
+  EXPECT_NEAR(reference, 0.605, 0.605 * 0.01);
+  CAttractorRef a = Make(kStartupCode, 1'000'000);
+  ASSERT_TRUE(doc->Compute(a, true, false, nullptr));
+  EXPECT_GE(DistinctPoints(doc->Points(), 1'000'000), 990'000u);
+  EXPECT_NEAR(a->m_l, 0.605, 0.605 * 0.01);
+  EXPECT_NEAR(a->m_l, reference, reference * 0.01);
+}
+
+// The special families' w is the time i/N, which moves by 1/N a step whatever the orbit does; an
+// orbit standing still in x, y and z has stopped.
+TEST_F(Compute, StoppedOrbitsOfTheSpecialFamiliesAreRejected) {
+  for (const char* code : {"ZKWOWTPAVBOCPYQ", "[KPHYCTCKLRCKMJ"}) {
+    SCOPED_TRACE(code);
+    CAttractorRef a = Make(code, 50000);
+    ASSERT_TRUE(a->IsValid());
+    // It is a fixed point: after a short transient x, y and z do not move.
+    Point4d p{0.05, 0.05, 0.05, 0.05}, q;
+    for (int i = 0; i < 1000; ++i, p = q) a->Step(p, q, i);
+    a->Step(p, q, 1000);
+    EXPECT_LT(std::fabs(q[0] - p[0]) + std::fabs(q[1] - p[1]) + std::fabs(q[2] - p[2]), 1e-9);
+    EXPECT_GT(q[3] - p[3], 1e-6);  // only the time moves
+    host.Clear();
+    EXPECT_FALSE(doc->Compute(a, true, true, nullptr));
+    // Rejected as stopped as soon as x and y settle, not only by the exponent test from point 500.
+    EXPECT_LT(host.polls, 500);
+    EXPECT_FALSE(doc->m_bReady);
+  }
+  // Attractors of these families that do move still pass: each one found covers many pixels.
+  for (char c : {'Y', 'Z', '[', '\\', ']'}) {
+    SCOPED_TRACE(c);
+    doc->NewCase(c);
+    ASSERT_TRUE(doc->m_bReady);
+    CAttractorRef a = doc->m_attractor;
+    ASSERT_EQ(a->CaseLetter(), c);
+    std::vector<int> pixels;
+    for (int i = 100; i < doc->m_nCapacity; ++i) {
+      const Point4& pt = doc->Points()[i];
+      pixels.push_back(static_cast<int>((pt[0] + 1) * 249.5) * 500 + static_cast<int>((pt[1] + 1) * 249.5));
+    }
+    std::sort(pixels.begin(), pixels.end());
+    const auto covered = std::unique(pixels.begin(), pixels.end()) - pixels.begin();
+    EXPECT_GT(covered, 200) << a->Code();
+  }
 }

@@ -2,9 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -148,14 +151,16 @@ TEST_F(Files, MissingAndEmptyAttributesKeepTheDefaults) {
   EXPECT_EQ(a->m_fov, 60);
   EXPECT_EQ(a->m_display.x0, 0.5f);  // the defaults of its dimension
   EXPECT_EQ(a->m_display.y0, 0.25f);
-  // Wrong length or no code: kept in the list, not valid, written back without a code.
+  // Wrong length or no code: kept in the list, not valid, written back as it was read.
   EXPECT_FALSE(doc->m_saved.GetAt(1)->IsValid());
   EXPECT_EQ(doc->m_saved.GetAt(1)->m_zoom, 4);
   EXPECT_FALSE(doc->m_saved.GetAt(2)->IsValid());
   ASSERT_TRUE(doc->OnSaveDocument(dir / "m2.atr"));
   pugi::xml_document check;
   ASSERT_TRUE(check.load_file((dir / "m2.atr").c_str()));
-  EXPECT_STREQ(check.child("attractSaved").child("attractor").next_sibling().attribute("config").value(), "");
+  pugi::xml_node second = check.child("attractSaved").child("attractor").next_sibling();
+  EXPECT_STREQ(second.attribute("config").value(), "EWM");
+  EXPECT_STREQ(second.next_sibling().attribute("config").value(), "");
 }
 
 TEST_F(Files, DamagedDocumentsChangeNothing) {
@@ -318,7 +323,7 @@ TEST_F(Files, SwitchesAreOnOnlyForOne) {
   EXPECT_TRUE(doc->m_bViewCross);
   EXPECT_FALSE(doc->m_bViewAdaptive);
   EXPECT_EQ(doc->m_cPrefix, 'H');  // not a case
-  EXPECT_EQ(doc->m_nHistoryLimit, 0);  // atoi of a word
+  EXPECT_EQ(doc->m_nHistoryLimit, -1);  // a word is no number: the default, not atoi's 0
   EXPECT_EQ(g_pointsCount, 50000);  // empty counts as absent
 }
 
@@ -393,4 +398,173 @@ TEST_F(Files, FailedConfigurationWriteIsReported) {
   { auto doc = NewDoc(file / "vodizov.xml"); }
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "Exception occurred in WriteCfg");
+}
+
+namespace {
+
+bool XmllintAccepts(const fs::path& p) {
+  const std::string cmd = "xmllint --noout '" + p.string() + "' > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+fs::path Fixture(const char* name) { return fs::path(ATTRACT_FIXTURES) / name; }
+
+}  // namespace
+
+// Invalid UTF-8 and a reference to a character XML forbids are not XML: they are the malformed
+// file of every operation, and the open document, Saved and the file stay as they were.
+TEST_F(Files, IllFormedFilesAreMalformed) {
+  for (const char* name : {"invalid_utf8_13bytes.atr", "control_char_ref.atr"}) {
+    SCOPED_TRACE(name);
+    const std::string text = Read(Fixture(name));
+    ASSERT_FALSE(text.empty());
+    const fs::path atr = Write(name, text);
+    ASSERT_FALSE(XmllintAccepts(atr));  // the independent judge agrees it is not XML
+    auto doc = NewDoc();
+    Fill(doc->m_saved, {kE1});
+    host.Clear();
+    EXPECT_FALSE(doc->OnOpenDocument(atr));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "File not found.");
+    doc->OnSavedJoin(atr);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, "Exception occurred in OnSavedJoin");
+    EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
+    EXPECT_EQ(Read(atr), text);
+
+    // As the configuration: kept aside with a message, and a well-formed one written at exit.
+    const fs::path cfg = Write("vodizov.xml", text);
+    host.Clear();
+    {
+      auto withConfig = NewDoc(cfg);
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_NE(host.messages[0].text.find("could not be read"), std::string::npos);
+    }
+    EXPECT_EQ(Read(dir / "vodizov.xml.unreadable"), text);
+    EXPECT_TRUE(XmllintAccepts(cfg));
+    fs::remove(dir / "vodizov.xml.unreadable");
+  }
+}
+
+// What is saved is always XML: codes with the characters XML escapes, codes kept as read, and the
+// characters no file could hold never get into a code.
+TEST_F(Files, EverythingWrittenIsWellFormed) {
+  auto doc = NewDoc();
+  for (const char* code : {"E<&\"'>MMMMMMM", "YNMMMMMMM&<", "EWM?MPMMWMMMM"}) {
+    CAttractorRef a = CAttractor::FromCode(code);
+    ASSERT_TRUE(a->IsValid()) << code;
+    doc->m_saved.AddTail(a);
+  }
+  // Not storable as a code: control characters and bytes of multi-byte characters.
+  for (const std::string code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
+                                 std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
+    EXPECT_FALSE(CAttractor::FromCode(code)->IsValid()) << code;
+  Write("kept.atr", "<?xml version='1.0'?><attractSaved><attractor config='E\xc3\xa9&amp;&#x1F600;'/></attractSaved>");
+  ASSERT_TRUE(doc->OnOpenDocument(dir / "kept.atr"));
+  EXPECT_EQ(doc->m_saved.GetAt(0)->UnusableCode(), "E\xc3\xa9&\xf0\x9f\x98\x80");
+  for (const char* code : {"E<&\"'>MMMMMMM", "YNMMMMMMM&<"}) doc->m_saved.AddTail(CAttractor::FromCode(code));
+  ASSERT_TRUE(doc->OnSaveDocument(dir / "out.atr"));
+  EXPECT_TRUE(XmllintAccepts(dir / "out.atr"));
+  auto back = NewDoc();
+  ASSERT_TRUE(back->OnOpenDocument(dir / "out.atr"));
+  ASSERT_EQ(back->m_saved.GetCount(), 3u);
+  EXPECT_EQ(back->m_saved.GetAt(0)->UnusableCode(), "E\xc3\xa9&\xf0\x9f\x98\x80");
+  EXPECT_EQ(back->m_saved.GetAt(1)->Code(), "E<&\"'>MMMMMMM");
+  EXPECT_EQ(back->m_saved.GetAt(2)->Code(), "YNMMMMMMM&<");
+}
+
+// A value that is not a number, not finite or out of its range falls back to its default; an
+// entry whose code cannot be used is kept as it was written; nothing non-finite is written.
+TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
+  const fs::path cfg = Write(
+      "vodizov.xml",
+      "<?xml version='1.0'?><attract>"
+      "<settings prefix='E' pointsCount='-1' antialias='7' viewBox='nan' viewAdaptive='0x1' historyLimit='0x10'>"
+      "<defaults2D x0='nan' y0='1e999' z0='0.05abc' w0='-inf' coordX='7' coordY='-1' colorR='x' "
+      "fgColor='nan 1 1' bgColor='0.5 0.5'/>"
+      "<defaults3D x0=' 0.25 ' coordZ='+4' fgColor='0.5 0.25 1'/></settings>"
+      "<favorites><attractor config='EWM?MP' pointsCount='1e3' fov='1e999' zoom='-3' yaw='inf' x0='NaN'/>"
+      "<attractor config='EWM?MPMMWMMMM' pointsCount='20000' yaw='12.5' tx='-0.25'/></favorites>"
+      "<history><attractor config='QQQ'/><attractor config='EWM?MPMMWMMMM' pointsCount='-1'/>"
+      "<attractor config='EAAAAAAAAAAAA'/></history></attract>");
+  {
+    auto doc = NewDoc(cfg);
+    EXPECT_TRUE(host.messages.empty());
+    // Settings: the defaults, not atoi's or atof's guesses.
+    EXPECT_EQ(g_pointsCount, 50000);
+    EXPECT_EQ(doc->m_nAntialias, 0);
+    EXPECT_FALSE(doc->m_bViewBox);
+    EXPECT_TRUE(doc->m_bViewAdaptive);
+    EXPECT_EQ(doc->m_nHistoryLimit, -1);
+    EXPECT_EQ(doc->m_cPrefix, 'E');
+    const CDisplaySettings defaults;
+    EXPECT_EQ(g_defaults2D.x0, defaults.x0);
+    EXPECT_EQ(g_defaults2D.y0, defaults.y0);
+    EXPECT_EQ(g_defaults2D.z0, defaults.z0);
+    EXPECT_EQ(g_defaults2D.w0, defaults.w0);
+    EXPECT_EQ(g_defaults2D.coordX, 0);
+    EXPECT_EQ(g_defaults2D.coordY, 1);
+    EXPECT_EQ(g_defaults2D.colorR, 0);
+    EXPECT_EQ(g_defaults2D.fgColor, defaults.fgColor);
+    EXPECT_EQ(g_defaults2D.bgColor, defaults.bgColor);
+    // Well-formed values are read as atof and atoi read them.
+    EXPECT_EQ(g_defaults3D.x0, 0.25f);
+    EXPECT_EQ(g_defaults3D.coordZ, 4);
+    EXPECT_EQ(g_defaults3D.fgColor, (std::array<float, 3>{0.5f, 0.25f, 1.0f}));
+    // Lists: every entry kept, the unusable codes as written.
+    ASSERT_EQ(doc->m_favorites.GetCount(), 2u);
+    CAttractorRef bad = doc->m_favorites.GetAt(0);
+    EXPECT_FALSE(bad->IsValid());
+    EXPECT_EQ(bad->UnusableCode(), "EWM?MP");
+    EXPECT_EQ(bad->m_nPoints, 50000);
+    EXPECT_EQ(bad->m_fov, 60);
+    EXPECT_EQ(bad->m_zoom, 2.5f);
+    EXPECT_EQ(bad->m_yaw, 0);
+    EXPECT_EQ(bad->m_display.x0, defaults.x0);
+    CAttractorRef good = doc->m_favorites.GetAt(1);
+    EXPECT_EQ(good->m_nPoints, 20000);
+    EXPECT_EQ(good->m_yaw, 12.5f);
+    EXPECT_EQ(good->m_tx, -0.25f);
+    ASSERT_EQ(doc->m_history.GetCount(), 3u);
+    EXPECT_EQ(doc->m_history.GetAt(0)->UnusableCode(), "QQQ");
+    EXPECT_EQ(doc->m_history.GetAt(1)->m_nPoints, 50000);
+    // The start-up attractor still comes up with these defaults.
+    doc->ShowStartupAttractor();
+    EXPECT_TRUE(doc->m_bReady);
+    // Values that are not finite in memory are written as their defaults.
+    good->m_pitch = std::numeric_limits<float>::quiet_NaN();
+    good->m_display.fgColor[1] = std::numeric_limits<float>::infinity();
+    g_defaults4D.w0 = -std::numeric_limits<float>::infinity();
+  }  // written at exit
+  EXPECT_TRUE(XmllintAccepts(cfg));
+  pugi::xml_document check;
+  ASSERT_TRUE(check.load_file(cfg.c_str()));
+  // Every number written is finite (atof of every attribute that holds numbers).
+  struct Walk : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& n) override {
+      for (pugi::xml_attribute a : n.attributes()) {
+        const std::string name = a.name();
+        if (name == "config" || name == "prefix") continue;
+        std::istringstream in(a.value());
+        for (std::string word; in >> word;) {
+          char* end = nullptr;
+          const double v = std::strtod(word.c_str(), &end);
+          if (*end != '\0' || !std::isfinite(v)) bad.push_back(name + "=" + a.value());
+        }
+      }
+      return true;
+    }
+    std::vector<std::string> bad;
+  } walk;
+  check.traverse(walk);
+  EXPECT_TRUE(walk.bad.empty()) << walk.bad.front();
+  pugi::xml_node fav = check.child("attract").child("favorites").first_child();
+  EXPECT_STREQ(fav.attribute("config").value(), "EWM?MP");
+  EXPECT_STREQ(fav.next_sibling().attribute("pitch").value(), "0");
+  EXPECT_STREQ(fav.next_sibling().attribute("fgColor").value(), "1.000000 1.000000 1.000000");
+  pugi::xml_node history = check.child("attract").child("history");
+  EXPECT_STREQ(history.first_child().attribute("config").value(), "EWM?MPMMWMMMM");  // the start-up one
+  EXPECT_STREQ(history.first_child().next_sibling().attribute("config").value(), "QQQ");
+  // "0x10" no longer drops the History: all of it (and the start-up attractor) is kept.
+  EXPECT_EQ(std::distance(history.children().begin(), history.children().end()), 4);
 }

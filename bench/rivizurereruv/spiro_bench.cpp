@@ -5,6 +5,8 @@
 #include <wx/frame.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "forms/forms.h"
 #include "paint/dc.h"
@@ -108,6 +110,72 @@ void BM_SmallArcsWave(benchmark::State& st) {
   st.counters["arcs"] = 6262500;
 }
 BENCHMARK(BM_SmallArcsWave)->Unit(benchmark::kMillisecond);
+
+// Drawing 9,000,001 points as the form does (580 x 600 picture), against a plain Bresenham loop over
+// the same pixel end points: the floor of what any line drawer costs for these pixels.
+const SpiroState& bigFigure() {
+  static const SpiroState s = [] {
+    SpiroState st;
+    ComputeProgress none;
+    ActSpocitejBody(st, big(), none);
+    st.OuterWidth = 4;
+    st.InnerWidth = 1;
+    st.InnerColor = paint::kWhite;
+    return st;
+  }();
+  return s;
+}
+
+void drawBig(benchmark::State& st, int width, bool inner) {
+  SpiroState s = bigFigure();
+  s.OuterWidth = width;
+  paint::Bitmap bmp(580, 600);
+  for (auto _ : st) {
+    bmp.fill(paint::kWhite);
+    paint::DC dc(bmp);
+    PaintCanvas canvas(dc);
+    s.StartIndex = 0;
+    ActVykresli(s, canvas, {0, kUsecky, inner});
+    benchmark::DoNotOptimize(bmp.rgbPixels().data());
+  }
+  st.counters["points"] = double(s.Points.size());
+}
+
+void BM_DrawLinesWidth1(benchmark::State& st) { drawBig(st, 1, false); }
+BENCHMARK(BM_DrawLinesWidth1)->Unit(benchmark::kMillisecond);
+void BM_DrawLinesWidth4(benchmark::State& st) { drawBig(st, 4, false); }
+BENCHMARK(BM_DrawLinesWidth4)->Unit(benchmark::kMillisecond);
+void BM_DrawLinesWidth4InnerLine(benchmark::State& st) { drawBig(st, 4, true); }
+BENCHMARK(BM_DrawLinesWidth4InnerLine)->Unit(benchmark::kMillisecond);
+
+void BM_PlainBresenhamSamePixels(benchmark::State& st) {
+  SpiroState s = bigFigure();
+  fitToPicture(s, 580, 600, 0);
+  std::vector<paint::Point> px;
+  px.reserve(s.Points.size());
+  for (const TBod& p : s.Points) px.push_back(mapRoundThenOffset(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY));
+  paint::Bitmap bmp(580, 600);
+  for (auto _ : st) {
+    bmp.fill(paint::kWhite);
+    std::uint32_t* base = bmp.rgbRow(0);
+    const int stride = bmp.width(), w = bmp.width(), h = bmp.height();
+    for (std::size_t i = 1; i < px.size(); ++i) {
+      int x = px[i - 1].x, y = px[i - 1].y;
+      const int x1 = px[i].x, y1 = px[i].y;
+      const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+      const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+      int err = dx + dy;
+      while (x != x1 || y != y1) {  // the end point excluded, as the device context does
+        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)) base[y * stride + x] = 0;
+        const int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x += sx; }
+        if (e2 <= dx) { err += dx; y += sy; }
+      }
+    }
+    benchmark::DoNotOptimize(bmp.rgbPixels().data());
+  }
+}
+BENCHMARK(BM_PlainBresenhamSamePixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

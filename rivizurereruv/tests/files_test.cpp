@@ -1,5 +1,10 @@
 // The parameter file and the exports, read back by independent tools where there is one.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +148,75 @@ TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
   EXPECT_NE(px.find("srgb(18,52,86)"), std::string::npos) << px;
   EXPECT_EQ(capture("convert " + path("k.png") + " -format '%[pixel:p{531,360}]' info:"),
             "srgb(255,0,0)");
+}
+
+// Runs f in a child process whose address space may grow by at most `headroom` bytes; true when
+// f returned without an exception.
+bool runWithin(std::size_t headroom, const std::function<void()>& f) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+    try {
+      f();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
+  // 900,001 points: each export is about 10 MB of text, more than the child may allocate.
+  SpiroInputs in;
+  in.segments = "3000";
+  in.repetitions = "300";
+  in.angle = "91";
+  in.innerLine = true;
+  in.outerWidth = "3";
+  SpiroState s;
+  ComputeProgress none;
+  ASSERT_FALSE(ActSpocitejBody(s, in, none));
+  fitToPicture(s, 580, 600, 0);
+  s.DrawingComplete = true;
+  const paint::Bitmap picture(580, 600);
+  const SaveFields fields{{}, "3", "1", true};
+  for (SaveFormat f : {SaveFormat::Svg, SaveFormat::Hpgl}) {
+    const std::string target = path("big") + extensionOf(f);
+    std::ofstream(target) << "old";
+    EXPECT_TRUE(runWithin(4 << 20, [&] { saveAs(path("big"), f, s, picture, fields); }))
+        << extensionOf(f);
+    const std::string expected = f == SaveFormat::Svg ? svgText(s, 580, 600, "3", "1", true) : hpglText(s);
+    ASSERT_GT(expected.size(), std::size_t(8) << 20);
+    EXPECT_TRUE(slurp(target) == expected) << extensionOf(f);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // no temporary left
+  // A failing write keeps the old file: here a child may write no file larger than 4 KB.
+  std::ofstream(path("kept.svg")) << "old";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      saveAs(path("kept"), SaveFormat::Svg, s, picture, fields);
+    } catch (const forms::FileError&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write was not reported";
+  EXPECT_EQ(slurp(path("kept.svg")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3);
 }
 
 TEST_F(Files, FileNameRule) {

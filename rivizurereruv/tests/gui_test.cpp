@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -66,6 +67,99 @@ struct MainForm : ::testing::Test {
   forms::testing::ScriptedDialogs dialogs;
   fs::path dir;
 };
+
+// The slow half-circle figure (7070 segments, 7 repetitions) loaded and its style chosen, the
+// focus in the form; then stop() is done once the drawing shows progress.
+struct SlowDrawing {
+  bool seen = false;
+  std::int64_t position = 0, maximum = 0;
+};
+
+SlowDrawing drawAndStop(MainForm& t, const std::function<void()>& stop) {
+  TFrmHlavni* form = t.form;
+  t.dialogs.opens = {forms::FileChoice{RIVI_FIXTURES "/half-circles-slow.slc", 1}};
+  form->MainMenu1->Choose(form->GetMenuBar()->FindMenuItem("Soubor", "Otevřít…"));
+  EXPECT_EQ(form->EdtSegment->Text(), "7070");
+  form->CBCara->Choose(kVnejsiObloucky);
+  form->Raise();
+  form->EdtSegment->SetFocus();
+  wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtSegment; });
+  SlowDrawing d;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (d.seen || !form->Drawing() || form->ProgressBar1->Position() == 0) return;
+    d.seen = true;
+    d.position = form->ProgressBar1->Position();
+    d.maximum = form->ProgressBar1->Max();
+    stop();
+  });
+  timer.Start(20);
+  forms::testing::xdotoolClick(form->BtnVykresli);
+  wxWeakRef<TFrmHlavni> alive(form);
+  EXPECT_TRUE(forms::testing::runLoopUntil(
+      [&] { return d.seen && (!alive || !alive->Computing()); }, std::chrono::seconds(90)))
+      << "the drawing showed no progress";
+  timer.Stop();
+  return d;
+}
+
+TEST_F(MainForm, DrawingShowsProgressAndStopsAtPrerusitOrEscape) {
+  for (int way = 0; way < 2; ++way) {
+    SlowDrawing d = drawAndStop(*this, [&] {
+      if (way == 0)
+        forms::testing::xdotoolClick(form->BtnPrerus);
+      else
+        forms::testing::xdotoolKey("Escape");
+    });
+    EXPECT_FALSE(form->State.DrawingComplete) << way;
+    // 7070 segments of 1..7070 small arcs, 7 times over
+    EXPECT_EQ(d.maximum, 7 * (7070LL * 7071 / 2)) << way;
+    EXPECT_LT(d.position, d.maximum);
+    EXPECT_EQ(form->ProgressBar1->Position(), 0);
+    EXPECT_TRUE(form->BtnVykresli->IsEnabled());
+    EXPECT_FALSE(form->State.Interrupted);
+  }
+  // A stopped drawing leaves the form as usual: the next one runs.
+  form->EdtSegment->SetText("3");
+  form->EdtOpak->SetText("4");
+  form->CBCara->Choose(kUsecky);
+  form->BtnVykresli->Click();
+  EXPECT_TRUE(form->State.DrawingComplete);
+  EXPECT_TRUE(form->Image1->Picture() == reference());
+}
+
+TEST_F(MainForm, ClosingDuringADrawingStopsItAndCloses) {
+  wxWeakRef<TFrmHlavni> alive(form);
+  drawAndStop(*this, [&] { form->Close(); });
+  EXPECT_TRUE(forms::testing::runLoopUntil([&] { return !alive; }, std::chrono::seconds(10)));
+  form = nullptr;
+}
+
+TEST_F(MainForm, NewReleasesThePointsOfALargeFigure) {
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("100");
+  form->BtnVykresli->Click();
+  ASSERT_EQ(form->State.Points.size(), 300001u);
+  dialogs.answers = {forms::Answer::No};
+  form->Raise();
+  form->EdtUhel->SetFocus();
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtUhel; }));
+  forms::testing::xdotoolKey("ctrl+n");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->EdtSegment->Text() == "3"; }));
+  EXPECT_TRUE(form->State.Points.empty());
+  EXPECT_EQ(form->State.Points.capacity(), 0u);
+}
+
+TEST_F(MainForm, TheStyleListLeavesRoomForTheRowsBelowIt) {
+  const wxRect combo = form->CBCara->GetRect();
+  for (wxWindow* below : std::initializer_list<wxWindow*>{form->Label13, form->Panel1, form->Label11,
+                                                          form->EdtZoom, form->BtnVykresli})
+    EXPECT_GE(below->GetRect().GetTop(), combo.GetBottom() + 3) << forms::str(below->GetLabel());
+  // The rows keep their order and spacing, and the last one can still be scrolled to.
+  EXPECT_EQ(form->Panel1->GetRect().GetTop() - form->Label13->GetRect().GetTop(), -1);
+  EXPECT_EQ(form->ProgressBar1->GetRect().GetTop() - form->BtnVykresli->GetRect().GetTop(), 80);
+  EXPECT_GE(form->ScrollBox1->GetVirtualSize().y, form->ProgressBar1->GetRect().GetBottom());
+}
 
 TEST_F(MainForm, StartsWithTheDesignedControlsAndAWhitePicture) {
   EXPECT_EQ(forms::str(form->GetTitle()), "Generátor spirolaterál");

@@ -20,6 +20,26 @@ Finally(F) -> Finally<F>;
 // Progress bar and event pump of the computation, both on a clock.
 using FormProgress = forms::ClockedProgress<ComputeProgress>;
 
+// The drawing's progress: the bar and the pump on the computation's clock, and now and then the
+// picture drawn so far on the screen.
+class DrawProgress : public FormProgress {
+ public:
+  DrawProgress(forms::ProgressBar* bar, forms::Image* image)
+      : FormProgress(bar, std::chrono::milliseconds(30)), image_(image) {}
+  void poll(std::int64_t position) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - shown_ >= std::chrono::milliseconds(250)) {
+      shown_ = now;
+      image_->Show();  // painted by the pump below
+    }
+    FormProgress::poll(position);
+  }
+
+ private:
+  forms::Image* image_;
+  std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
+};
+
 std::string fileErrorText(const forms::FileError& e) {
   using Op = forms::FileError::Op;
   std::string what;
@@ -79,7 +99,14 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
                                  "Vykresluje spirolaterálu po jednotlivých segmentech");
   Label12 = new Label(s, 8, 510, "Průběh výpočtu");
   ProgressBar1 = new ProgressBar(s, 8, 526, 145, 16);
-  ScrollBox1->SetVirtualSize(170, 560);
+  // GTK's drop-down list is taller than the 21 pixels the rows were laid out for: the rows below
+  // it move down by the difference, so that it does not crowd "Barva pozadí".
+  const int comboBottom = CBCara->GetRect().GetBottom() + 1;
+  const int extra = std::max(0, comboBottom + 4 - 389);
+  if (extra > 0)
+    for (wxWindow* w : s->GetChildren())
+      if (w->GetPosition().y >= 389) w->Move(w->GetPosition().x, w->GetPosition().y + extra);
+  ScrollBox1->SetVirtualSize(170, 560 + extra);
 
   ActVykresli.OnExecute = [this] { ActVykresliExecute(); };
   ActSpocitejBody.OnExecute = [this] { ActSpocitejBodyExecute(); };
@@ -121,7 +148,21 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
     return false;
   };
   OnClose = [this] { FormClose(); };
+  // Escape stops a running computation or drawing, as "Přerušit" does, wherever the focus is.
+  escapeFilter_ = std::make_unique<EscapeFilter>(this);
   FormCreate();
+}
+
+TFrmHlavni::EscapeFilter::EscapeFilter(TFrmHlavni* form) : form_(form) { wxEvtHandler::AddFilter(this); }
+TFrmHlavni::EscapeFilter::~EscapeFilter() { wxEvtHandler::RemoveFilter(this); }
+
+int TFrmHlavni::EscapeFilter::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_CHAR_HOOK && form_->computing_ &&
+      static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+    form_->BtnPrerusClick();
+    return Event_Processed;
+  }
+  return Event_Skip;
 }
 
 TFrmHlavni::~TFrmHlavni() = default;
@@ -174,9 +215,17 @@ void TFrmHlavni::finishComputation() {
   }
 }
 
+void TFrmHlavni::focusStopButton() {
+  // A disabled button drops the keyboard focus and the form would then get no keys at all
+  // (Escape included): "Přerušit", which a run leaves enabled, takes it over.
+  wxWindow* f = FindFocus();
+  if (f == BtnVykresli || f == BtnKresliSegmenty) BtnPrerus->SetFocus();
+}
+
 void TFrmHlavni::ActKresliExecute() {
   State.SegmentMode = false;
   Finally clearInterrupt{[this] { State.Interrupted = false; }};
+  focusStopButton();
   ActKresli.SetEnabled(false);
   {
     Finally enable{[this] { ActKresli.SetEnabled(true); }};
@@ -218,12 +267,29 @@ void TFrmHlavni::ActSpocitejBodyExecute() {
 }
 
 void TFrmHlavni::ActVykresliExecute() {
+  if (computing_) return;  // a pumped event asked for a drawing while one runs
   DrawSettings settings{forms::parseInt(EdtZoom->Text()).value_or(0), CBCara->ItemIndex(),
                         ChBVnitrCara->Checked()};
   PaintCanvas canvas(Image1->Canvas());
-  Finally show{[this] { Image1->Show(); }};
+  // The drawing pumps events like the computation: the same commands wait, "Přerušit", Escape
+  // and closing stop it.
+  computing_ = drawing_ = true;
+  State.Interrupted = false;
+  const bool kresli = ActKresli.Enabled();
+  focusStopButton();
+  ActKresli.SetEnabled(false);
+  ActUloz.SetEnabled(false);
+  Finally done{[this, kresli] {
+    computing_ = drawing_ = false;
+    State.Interrupted = false;
+    ActKresli.SetEnabled(kresli);
+    ActUloz.SetEnabled(true);
+    Image1->Show();
+    finishComputation();
+  }};
+  DrawProgress progress(ProgressBar1, Image1);
   try {
-    rivizurereruv::ActVykresli(State, canvas, settings);
+    rivizurereruv::ActVykresli(State, canvas, settings, progress);
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Pro vykreslení spirolaterály není dost paměti.");
   }
@@ -302,7 +368,7 @@ void TFrmHlavni::Nov1Click() {
     return;
   }
   if (a != forms::Answer::No) return;
-  State.Points.clear();
+  std::vector<TBod>().swap(State.Points);  // clear() would keep the memory of a large figure
   clearPicture();
   EdtSegment->SetText("3");
   EdtOpak->SetText("4");

@@ -1,5 +1,7 @@
 #pragma once
 // The main form of rivizurereruv: inputs on the left, the picture on the right.
+#include <wx/eventfilter.h>
+
 #include "forms/forms.h"
 #include "rivizurereruv/compute.h"
 #include "rivizurereruv/drawing.h"
@@ -50,14 +52,27 @@ class TFrmHlavni : public forms::Form {
   void PanelClick(forms::ColorPanel* panel);
 
   bool Computing() const { return computing_; }
+  bool Drawing() const { return drawing_; }
 
  private:
   void clearPicture();
+  void focusStopButton();
   void finishComputation();
   bool computing_ = false;
+  bool drawing_ = false;
   bool closeRequested_ = false;
   bool resizePending_ = false;
   std::unique_ptr<forms::MainMenu> menu_;
+  class EscapeFilter : public wxEventFilter {
+   public:
+    explicit EscapeFilter(TFrmHlavni* form);
+    ~EscapeFilter() override;
+    int FilterEvent(wxEvent& event) override;
+
+   private:
+    TFrmHlavni* form_;
+  };
+  std::unique_ptr<EscapeFilter> escapeFilter_;
 };
 
 }  // namespace rivizurereruv

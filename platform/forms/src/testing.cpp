@@ -9,6 +9,7 @@
 #include "wxglue/test_env.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace forms::testing {
@@ -69,6 +70,31 @@ wxImage grabClient(wxWindow* w) {
     }
   XDestroyImage(xi);
   return img;
+}
+
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    loop.DispatchTimeout(10);
+    wxTheApp->ProcessPendingEvents();
+  }
+  return true;
+}
+
+void xdotoolClick(wxWindow* w) {
+  const wxSize size = w->GetClientSize();
+  const wxPoint c = w->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+  const std::string cmd =
+      "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+}
+
+void xdotoolKey(const std::string& key) {
+  const std::string cmd = "xdotool key " + key;
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }
 
 void typeInto(wxWindow* w, const std::string& text) {

@@ -69,35 +69,75 @@ std::vector<std::string> readTextLines(const std::string& path, std::size_t maxL
   return lines;
 }
 
-void writeFileAtomic(const std::string& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
   std::random_device rd;
-  std::string tmp = path + ".tmp" + std::to_string(rd() % 1000000);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw FileError(FileError::Op::Create, path, reason());
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
+  tmp_ = path_ + ".tmp" + std::to_string(rd() % 1000000);
+  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw FileError(FileError::Op::Create, path_, reason());
+  buf_.reserve(64 * 1024);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+  }
+}
+
+void AtomicFileWriter::fail(FileError::Op op) {
+  std::string why = reason();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+  throw FileError(op, path_, why);
+}
+
+void AtomicFileWriter::writeAll(const char* p, std::size_t left) {
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::string why = reason();
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw FileError(FileError::Op::Write, path, why);
+      fail(FileError::Op::Write);
     }
     p += n;
     left -= std::size_t(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string why = reason();
-    ::unlink(tmp.c_str());
-    throw FileError(FileError::Op::Write, path, why);
+}
+
+void AtomicFileWriter::flush() {
+  writeAll(buf_.data(), buf_.size());
+  buf_.clear();
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+  if (fd_ < 0) throw FileError(FileError::Op::Write, path_, "");
+  if (buf_.size() + bytes.size() > buf_.capacity()) {
+    flush();
+    if (bytes.size() >= buf_.capacity()) {  // a large piece goes straight through
+      writeAll(bytes.data(), bytes.size());
+      return;
+    }
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  buf_.append(bytes);
+}
+
+void AtomicFileWriter::commit() {
+  if (fd_ < 0) throw FileError(FileError::Op::Write, path_, "");
+  flush();
+  if (::fsync(fd_) != 0) fail(FileError::Op::Write);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
     std::string why = reason();
-    ::unlink(tmp.c_str());
-    throw FileError(FileError::Op::Write, path, why);
+    ::unlink(tmp_.c_str());
+    throw FileError(FileError::Op::Write, path_, why);
   }
+}
+
+void writeFileAtomic(const std::string& path, std::string_view bytes) {
+  AtomicFileWriter out(path);
+  out.write(bytes);
+  out.commit();
 }
 
 std::string withExtension(const std::string& fileName, std::string_view ext) {

@@ -192,7 +192,14 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
   const double len = std::sqrt(len2);
   const i64 ya = std::max<i64>(detail::ceilI(std::min(y0, y1) - r), clip.top);
   const i64 yb = std::min<i64>(detail::ceilI(std::max(y0, y1) + r), clip.bottom);
-  for (i64 y = ya; y < yb; ++y) {
+  // Rows more than r + 1 away from both ends meet neither round end nor the end lines across the
+  // band (a band edge meets the end line within r * |cos| rows of the end): there the span is the
+  // band's own, computed with the very same operations as below, two divisions and no more.
+  const double yLow = std::min(y0, y1) + r + 1, yHigh = std::max(y0, y1) - r - 1;
+  const i64 ma = std::clamp<i64>(detail::ceilI(yLow), ya, yb);
+  const i64 mb = std::clamp<i64>(detail::floorI(yHigh) + 1, ma, yb);
+  const double bandLo = -r * len, bandHi = r * len, a1 = -ddy;
+  auto fullRow = [&](i64 y) {
     const double Y = double(y);
     double lo = INFINITY, hi = -INFINITY;
     // the band around the segment: |cross| <= r*len and 0 <= dot <= len^2 (both linear in x)
@@ -212,7 +219,34 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
       }
     }
     if (lo <= hi) s.span(y, detail::ceilI(lo), detail::ceilI(hi), c);
+  };
+  for (i64 y = ya; y < ma; ++y) fullRow(y);
+  if (ma < mb) {
+    // a1 != 0 here: a horizontal segment has no middle rows. The edges are stepped (one multiply
+    // and add from the first middle row); an edge that comes within rounding distance of a whole
+    // pixel is recomputed by the division, so the pixels are those of the exact formula.
+    const double numLo = a1 > 0 ? bandLo : bandHi, numHi = a1 > 0 ? bandHi : bandLo;
+    auto exactEdge = [&](double num, i64 y) {
+      const double b = ddx * (double(y) - y0) + ddy * x0;
+      return detail::ceilI((num - b) / a1);
+    };
+    const double Y0 = double(ma);
+    const double b0 = ddx * (Y0 - y0) + ddy * x0;
+    const double p0 = (numLo - b0) / a1, q0 = (numHi - b0) / a1;
+    const double step = -ddx / a1;  // the edges' shift per row
+    const double slack = 1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(step) * (r + 2) +
+                                 bandHi / std::fabs(a1));
+    for (i64 y = ma; y < mb; ++y) {
+      const double shift = double(y - ma) * step;
+      const double eps = slack + 1e-9 * std::fabs(shift);
+      const double p = p0 + shift, q = q0 + shift;
+      const double cp = std::ceil(p), cq = std::ceil(q);
+      const i64 left = (cp - p < eps || cp - p > 1 - eps) ? exactEdge(numLo, y) : detail::clampToI64(cp);
+      const i64 right = (cq - q < eps || cq - q > 1 - eps) ? exactEdge(numHi, y) : detail::clampToI64(cq);
+      s.span(y, left, right, c);
+    }
   }
+  for (i64 y = mb; y < yb; ++y) fullRow(y);
 }
 
 void DC::Impl::strokePath(DC& dc, std::span<const DevPt> pts, bool closed) {

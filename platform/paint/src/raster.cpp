@@ -37,11 +37,7 @@ void Surface::put(int x, int y, Color c) {
   }
 }
 
-void Surface::span(i64 y, i64 x0, i64 x1, Color c) {
-  if (y < clip_.top || y >= clip_.bottom) return;
-  x0 = std::max<i64>(x0, clip_.left);
-  x1 = std::min<i64>(x1, clip_.right);
-  if (x0 >= x1) return;
+void Surface::spanRop(i64 y, i64 x0, i64 x1, Color c) {
   if (!bmp_.isIndexed()) {
     std::uint32_t* row = bmp_.rgbRow(int(y));
     if (rop_ == Rop2::CopyPen) {

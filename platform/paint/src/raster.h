@@ -37,7 +37,19 @@ class Surface {
   const Rect& clip() const { return clip_; }
   bool empty() const { return clip_.empty(); }
   // Pixels x0 <= x < x1 of row y.
-  void span(i64 y, i64 x0, i64 x1, Color c);
+  void span(i64 y, i64 x0, i64 x1, Color c) {
+    if (y < clip_.top || y >= clip_.bottom) return;
+    x0 = std::max<i64>(x0, clip_.left);
+    x1 = std::min<i64>(x1, clip_.right);
+    if (x0 >= x1) return;
+    if (rop_ == Rop2::CopyPen && !bmp_.isIndexed()) {
+      // the common case inline: wide lines are one short span per row
+      std::uint32_t* row = bmp_.rgbRow(int(y));
+      std::fill(row + x0, row + x1, c & 0x00FFFFFFu);
+      return;
+    }
+    spanRop(y, x0, x1, c);
+  }
   void plot(i64 x, i64 y, Color c) {
     if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
     put(int(x), int(y), c);
@@ -48,6 +60,7 @@ class Surface {
 
  private:
   void put(int x, int y, Color c);
+  void spanRop(i64 y, i64 x0, i64 x1, Color c);  // already clipped
   Bitmap& bmp_;
   Rect clip_;
   Rop2 rop_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +15,10 @@
 namespace figures::xml {
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_pi | pugi::parse_comments |
-                                   pugi::parse_declaration;
+// References are left in the values as written: they are checked here and decoded when a value is
+// read (pugixml takes "&#1;" or "&foo;" without a word).
+constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_pi |
+                                   pugi::parse_comments | pugi::parse_declaration;
 
 std::string Str(std::string_view s) { return std::string(s); }
 
@@ -55,7 +58,139 @@ bool HasDuplicateAttribute(const pugi::xml_document& doc) {
   return check.found;
 }
 
+// A character XML 1.0 allows in a document.
+bool IsXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Decodes one UTF-8 sequence at s[i]; false for a malformed, overlong or surrogate sequence.
+bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = b(i);
+  int len;
+  char32_t min;
+  if (b0 < 0x80) {
+    c = b0, ++i;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    len = 2, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (i + static_cast<std::size_t>(len) > s.size()) return false;
+  for (int k = 1; k < len; ++k) {
+    if ((b(i + static_cast<std::size_t>(k)) & 0xC0) != 0x80) return false;
+    c = (c << 6) | (b(i + static_cast<std::size_t>(k)) & 0x3F);
+  }
+  i += static_cast<std::size_t>(len);
+  return c >= min && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The reference at s[i] ('&'): a predefined entity or a character reference to an XML character.
+// Returns its length and the character, or 0 when it is none of these.
+std::size_t ParseReference(std::string_view s, std::size_t i, char32_t& c) {
+  const std::size_t end = s.find(';', i);
+  if (end == std::string_view::npos || end - i > 12) return 0;
+  const std::string_view ref = s.substr(i + 1, end - i - 1);
+  static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  for (auto [name, ch] : kEntities)
+    if (ref == name) return c = ch, end - i + 1;
+  if (ref.size() < 2 || ref[0] != '#') return 0;
+  const bool hex = ref[1] == 'x';
+  const std::string_view digits = ref.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  std::uint32_t v = 0;
+  for (char d : digits) {
+    int k;
+    if (d >= '0' && d <= '9') k = d - '0';
+    else if (hex && d >= 'a' && d <= 'f') k = d - 'a' + 10;
+    else if (hex && d >= 'A' && d <= 'F') k = d - 'A' + 10;
+    else return 0;
+    v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(k);
+    if (v > 0x10FFFF) return 0;
+  }
+  c = v;
+  return IsXmlChar(c) ? end - i + 1 : 0;
+}
+
+// Text of the document as parsed: UTF-8 of XML characters and, where `references` is set, every
+// '&' the start of a reference (and, in an attribute value, no '<').
+bool WellFormedText(std::string_view s, bool references, bool attribute = false) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c;
+    if (attribute && s[i] == '<') return false;
+    if (references && s[i] == '&') {
+      const std::size_t n = ParseReference(s, i, c);
+      if (n == 0) return false;
+      i += n;
+      continue;
+    }
+    if (!NextUtf8(s, i, c) || !IsXmlChar(c)) return false;
+  }
+  return true;
+}
+
+// What pugixml lets through: bytes that are not UTF-8, characters XML forbids, references to them
+// or to entities that no document here declares.
+bool WellFormedTree(const pugi::xml_document& doc) {
+  struct Check : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& n) override {
+      const bool text = n.type() == pugi::node_pcdata;
+      ok = WellFormedText(n.name(), false) && WellFormedText(n.value(), text);
+      for (pugi::xml_attribute a = n.first_attribute(); ok && a; a = a.next_attribute())
+        ok = WellFormedText(a.name(), false) && WellFormedText(a.value(), n.type() == pugi::node_element, true);
+      return ok;
+    }
+    bool ok = true;
+  } check;
+  const_cast<pugi::xml_document&>(doc).traverse(check);
+  return check.ok;
+}
+
+std::string DecodeReferences(std::string_view s) {
+  if (s.find('&') == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c;
+    const std::size_t n = s[i] == '&' ? ParseReference(s, i, c) : 0;
+    if (n == 0) {
+      out += s[i++];
+      continue;
+    }
+    AppendUtf8(out, c);
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace
+
+bool IsWritableText(std::string_view text) { return WellFormedText(text, false); }
 
 // ---- Node ----
 
@@ -110,7 +245,7 @@ Element Node::AsElement() const {
 std::optional<std::string> Element::Attribute(std::string_view name) const {
   pugi::xml_attribute a = Handle().attribute(Str(name).c_str());
   if (!a) return std::nullopt;
-  return std::string(a.value());
+  return DecodeReferences(a.value());
 }
 
 std::optional<std::string> Element::NonEmptyAttribute(std::string_view name) const {
@@ -122,6 +257,8 @@ std::optional<std::string> Element::NonEmptyAttribute(std::string_view name) con
 void Element::SetAttribute(std::string_view name, std::string_view value) {
   pugi::xml_node n = Handle();
   std::string key = Str(name);
+  // Never write what a reader would refuse.
+  Require(IsWritableText(name) && IsWritableText(value), "XML: text that is not UTF-8 of XML characters");
   pugi::xml_attribute a = n.attribute(key.c_str());
   if (!a) a = n.append_attribute(key.c_str());
   Require(a && a.set_value(Str(value).c_str()), "XML: cannot set attribute");
@@ -132,6 +269,7 @@ void Element::SetAttribute(std::string_view name, std::int32_t value) {
 }
 
 void Element::SetAttribute(std::string_view name, float value) {
+  Require(std::isfinite(value), "XML: a number that is not finite");
   SetAttribute(name, std::string_view(FormatFloat(value)));
 }
 
@@ -190,12 +328,20 @@ bool Document::Load(const std::filesystem::path& path) {
 
 bool Document::LoadString(std::string_view text) {
   doc_->reset();
-  return Finish(doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto));
+  const pugi::xml_parse_result r = doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+  // A zero byte ends a value where pugixml reads it; in UTF-8 it is never part of a document.
+  if (r && r.encoding == pugi::encoding_utf8 && text.find('\0') != std::string_view::npos) {
+    doc_->reset();
+    loadError_ = "Not well-formed: a zero byte";
+    return false;
+  }
+  return Finish(r);
 }
 
 bool Document::Finish(const pugi::xml_parse_result& r) {
   if (!r) loadError_ = r.description();
   else if (!doc_->document_element()) loadError_ = "No document element";
+  else if (!WellFormedTree(*doc_)) loadError_ = "Not well-formed: invalid UTF-8, a character or a reference XML does not allow";
   else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
   else {
     loadError_.clear();

@@ -4,7 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -126,6 +128,46 @@ TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {
   }
   EXPECT_FALSE(doc.Load(dir_ / "missing.xml"));
   EXPECT_FALSE(doc.Load(dir_));
+}
+
+// What pugixml lets through but XML forbids is a load failure too; the references XML allows are
+// decoded when a value is read.
+TEST_F(XmlDocument, OnlyWellFormedXmlLoads) {
+  Document doc;
+  for (const std::string text :
+       {std::string("<r a='E\xff\xfeM'/>"), std::string("<r a='x&#1;y'/>"), std::string("<r a='x&#0;y'/>"),
+        std::string("<r a='&#xFFFE;'/>"), std::string("<r a='&#xD800;'/>"), std::string("<r a='&#x110000;'/>"),
+        std::string("<r a='&foo;'/>"), std::string("<r a='a & b'/>"), std::string("<r a='&#X41;'/>"),
+        std::string("<r a='<'/>"), std::string("<r a='\x01'/>"), std::string("<r>\xc3\x28</r>"),
+        std::string("<r>&#8;</r>"), std::string("<r><!-- \xed\xa0\x80 --></r>"), std::string("<r\xff/>"),
+        std::string("<r a='\xc0\x80'/>"), std::string("<r a='x\0y'/>", 12)}) {
+    EXPECT_FALSE(doc.LoadString(text)) << text;
+    EXPECT_FALSE(doc.LoadError().empty());
+  }
+  ASSERT_TRUE(doc.LoadString("<r a='&lt;&amp;&gt;&quot;&apos;' b='&#9;&#x10FFFF;&#233;\xc3\xa9' c='t\tn'>&amp;</r>"));
+  const Element r = doc.DocumentElement();
+  EXPECT_EQ(r.Attribute("a"), "<&>\"'");
+  EXPECT_EQ(r.Attribute("b"), "\t\xf4\x8f\xbf\xbf\xc3\xa9\xc3\xa9");
+  EXPECT_EQ(r.Attribute("c"), "t n");  // a literal tab in an attribute is a space, &#9; a tab
+}
+
+// Nothing is written that a reader would refuse; what is written passes xmllint and reads back.
+TEST_F(XmlDocument, OnlyWellFormedTextIsWritten) {
+  Document doc;
+  doc.AppendProcessingInstruction("xml", "version='1.0'");
+  Element root = doc.CreateRoot("r");
+  for (const std::string bad : {std::string("\x01"), std::string("a\xff"), std::string("\xed\xa0\x80"),
+                                std::string("\xef\xbf\xbe"), std::string("x\0y", 3)})
+    EXPECT_THROW(root.SetAttribute("a", bad), Error) << bad;
+  EXPECT_THROW(root.SetAttribute("f", std::numeric_limits<float>::quiet_NaN()), Error);
+  EXPECT_THROW(root.SetAttribute("f", std::numeric_limits<float>::infinity()), Error);
+  const std::string tricky = "<&>\"' \t\n\r \xc4\x9b\xf0\x9f\x98\x80";
+  root.SetAttribute("a", tricky);
+  doc.Save(dir_ / "t.xml");
+  EXPECT_EQ(std::system(("xmllint --noout '" + (dir_ / "t.xml").string() + "' 2>/dev/null").c_str()), 0);
+  Document back;
+  ASSERT_TRUE(back.Load(dir_ / "t.xml"));
+  EXPECT_EQ(back.DocumentElement().Attribute("a"), tricky);
 }
 
 // A hostile element with a huge number of attributes: the duplicate check must stay near linear

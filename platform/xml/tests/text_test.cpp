@@ -75,3 +75,32 @@ TEST(XmlText, ParsingFollowsAtofAtolAndSscanf) {
   EXPECT_EQ(part[1], 9.f);
   EXPECT_EQ(part[2], 9.f);
 }
+
+// Values that must not be guessed at: one whole decimal number in range, or nothing.
+TEST(XmlText, ExactParsingTakesWholeNumbersInRangeOnly) {
+  CommaLocale comma;
+  struct IntCase { const char* text; std::optional<std::int32_t> want; };
+  for (const IntCase& c : {IntCase{"12", 12}, {" -7 ", -7}, {"+3", 3}, {"0x10", std::nullopt}, {"12abc", std::nullopt},
+                           {"", std::nullopt}, {"-", std::nullopt}, {"1.5", std::nullopt}, {"2147483647", INT32_MAX},
+                           {"2147483648", std::nullopt}, {"99999999999999999999", std::nullopt}})
+    EXPECT_EQ(ParseIntExact(c.text), c.want) << c.text;
+  EXPECT_EQ(ParseIntExact("5", 0, 4), std::nullopt);
+  EXPECT_EQ(ParseIntExact("4", 0, 4), 4);
+
+  struct FloatCase { const char* text; std::optional<float> want; };
+  for (const FloatCase& c : {FloatCase{"0.05", 0.05f}, {" 2.5 ", 2.5f}, {"-1e-7", -1e-7f}, {".5", 0.5f}, {"5.", 5.0f},
+                             {"1E3", 1000.0f}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e999", std::nullopt},
+                             {"1e39", std::nullopt}, {"0x1p3", std::nullopt}, {"0.05abc", std::nullopt},
+                             {"2,5", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt}, {"", std::nullopt}})
+    EXPECT_EQ(ParseFloatExact(c.text), c.want) << c.text;
+  EXPECT_EQ(ParseFloatExact("180.5", 0, 180), std::nullopt);
+
+  float rgb[3] = {9, 9, 9};
+  EXPECT_TRUE(ParseFloatsExact("1.000000 0.500000 0.250000", rgb, 3, 0, 1));
+  EXPECT_FLOAT_EQ(rgb[2], 0.25f);
+  for (const char* bad : {"0.1 0.2", "0.1 0.2 0.3 0.4", "nan 1 1", "0.1 zz 0.3", "2 0 0"}) {
+    float out[3] = {9, 9, 9};
+    EXPECT_FALSE(ParseFloatsExact(bad, out, 3, 0, 1)) << bad;
+    EXPECT_EQ(out[0], 9.0f) << "nothing set for " << bad;
+  }
+}

@@ -135,15 +135,19 @@ bool isClosed(const SpiroState& s, double scale) {
          roundPixel(last.Y * scale) == roundPixel(first.Y * scale);
 }
 
-void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale) {
+void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale, DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   if (L < 3) return;
   Mapping m{ox, oy, scale};
-  for (std::size_t i = 0; i + 2 < L; ++i) arcThrough(canvas, m, at(s, i), at(s, i + 1), at(s, i + 2));
+  for (std::size_t i = 0; i + 2 < L; ++i) {
+    arcThrough(canvas, m, at(s, i), at(s, i + 1), at(s, i + 2));
+    if (pacer) pacer->piece();
+  }
   if (isClosed(s, scale)) arcThrough(canvas, m, at(s, L - 2), at(s, L - 1), at(s, 1));
 }
 
-void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale) {
+void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale,
+                    DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   const std::int64_t n = s.SegmentCount;
   if (L < 2 || n <= 0) return;
@@ -166,11 +170,13 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
         canvas.arc(c1, c2, mp, mq);
       c = c + step;
       if (wave) towardsEnd = !towardsEnd;
+      if (pacer) pacer->piece();
     }
   }
 }
 
-void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale) {
+void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale,
+                         DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   if (L < 2) return;
   Mapping m{ox, oy, scale};
@@ -181,6 +187,7 @@ void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
       V q2 = k + (s1 - k) * t;
       return q1 + (q2 - q1) * t;
     });
+    if (pacer) pacer->piece();
   };
   for (std::size_t i = 0; i + 2 < L; ++i)
     piece(midpoint(at(s, i), at(s, i + 1)), at(s, i + 1), midpoint(at(s, i + 1), at(s, i + 2)));
@@ -188,7 +195,8 @@ void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
     piece(midpoint(at(s, L - 2), at(s, L - 1)), at(s, L - 1), midpoint(at(s, L - 1), at(s, 1)));
 }
 
-void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale) {
+void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale,
+                         DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   if (L < 2) return;
   Mapping m{ox, oy, scale};
@@ -203,6 +211,7 @@ void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
       V r2 = q2 + (q3 - q2) * t;
       return r1 + (r2 - r1) * t;
     });
+    if (pacer) pacer->piece();
   };
   const std::size_t last = (L - 4) / 2;
   for (std::size_t k = 0; k <= last; ++k)
@@ -214,8 +223,38 @@ void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
   }
 }
 
-void ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings) {
-  if (s.Points.size() < 2) return;
+DrawPacer::DrawPacer(const SpiroState& state, ComputeProgress& progress, std::int64_t total)
+    : state_(state), progress_(progress) {
+  progress_.start(total);
+}
+
+void DrawPacer::poll() {
+  progress_.poll(done_);
+  next_ = done_ + kDrawPollStride;
+  if (state_.Interrupted) throw DrawInterrupted{};
+}
+
+std::int64_t stylePieces(const SpiroState& s, int style) {
+  const std::int64_t L = std::int64_t(s.Points.size());
+  if (L < 2) return 0;
+  switch (style) {
+    case kVnejsiObloucky:
+    case kVnitrniObloucky:
+    case kVlnovka: {
+      // segment i draws (i mod n) + 1 small arcs
+      const std::int64_t n = s.SegmentCount, segs = L - 1;
+      if (n <= 0) return 0;
+      const std::int64_t full = segs / n, rest = segs % n;
+      return full * (n * (n + 1) / 2) + rest * (rest + 1) / 2;
+    }
+    default:
+      return L;
+  }
+}
+
+bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings,
+                 ComputeProgress& progress) {
+  if (s.Points.size() < 2) return true;
   const int w = canvas.width(), h = canvas.height();
   fitToPicture(s, w, h, settings.zoom);
   const double scale = s.Scale;
@@ -238,46 +277,76 @@ void ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings) {
     for (std::size_t i = 0; i < count; ++i) bezier.push_back(pixel(int(i)));
   }
 
+  const std::int64_t passes = settings.innerLine ? 2 : 1;
+  std::int64_t total = stylePieces(s, settings.style) * passes;
+  if (settings.style == kUsecky)
+    total = std::int64_t(endIndex - startIndex) + (settings.innerLine ? endIndex + 1 : 0);
+  DrawPacer pacer(s, progress, total);
+
   auto drawStyle = [&](bool inner) {
     switch (settings.style) {
       case kUsecky:
         if (inner) {
           canvas.moveTo(pixel(0));
-          for (int i = 0; i <= endIndex; ++i) canvas.lineTo(pixel(i));
+          for (int i = 0; i <= endIndex; ++i) {
+            canvas.lineTo(pixel(i));
+            pacer.piece();
+          }
         } else {
-          for (int i = startIndex + 1; i <= endIndex; ++i) canvas.lineTo(pixel(i));
+          for (int i = startIndex + 1; i <= endIndex; ++i) {
+            canvas.lineTo(pixel(i));
+            pacer.piece();
+          }
         }
         break;
       case kBezier:
-        if (!bezier.empty()) canvas.polyBezier(bezier);
+        // in runs of whole pieces, each starting where the last ended: the same curves
+        for (std::size_t from = 0; from + 1 < bezier.size();) {
+          const std::size_t n = std::min<std::size_t>(bezier.size() - from, 3 * 1024 + 1);
+          canvas.polyBezier(std::span<const Point>(bezier).subspan(from, n));
+          pacer.piece(std::int64_t(n - 1));
+          from += n - 1;
+        }
         break;
       case kObloukoveUseky:
-        KresliOblouk(s, canvas, ox, oy, scale);
+        KresliOblouk(s, canvas, ox, oy, scale, &pacer);
         break;
       case kVnejsiObloucky:
       case kVnitrniObloucky:
       case kVlnovka:
-        KresliObloucky(s, canvas, settings.style, ox, oy, scale);
+        KresliObloucky(s, canvas, settings.style, ox, oy, scale, &pacer);
         break;
       case kKvadratickeKrivky:
-        KresliKvadratKrivky(s, canvas, ox, oy, scale);
+        KresliKvadratKrivky(s, canvas, ox, oy, scale, &pacer);
         break;
       case kKubickeKrivky:
-        KresliKubickeKrivky(s, canvas, ox, oy, scale);
+        KresliKubickeKrivky(s, canvas, ox, oy, scale, &pacer);
         break;
       default:
         break;
     }
   };
 
-  canvas.setPen(s.OuterWidth, s.OuterColor);
-  canvas.moveTo(pixel(startIndex));
-  drawStyle(false);
-  if (settings.innerLine) {
-    canvas.setPen(s.InnerWidth, s.InnerColor);
-    drawStyle(true);
+  try {
+    canvas.setPen(s.OuterWidth, s.OuterColor);
+    canvas.moveTo(pixel(startIndex));
+    drawStyle(false);
+    if (settings.innerLine) {
+      canvas.setPen(s.InnerWidth, s.InnerColor);
+      drawStyle(true);
+    }
+  } catch (const DrawInterrupted&) {
+    progress.finish();
+    return false;
   }
+  progress.finish();
   if (!s.SegmentMode) s.DrawingComplete = true;
+  return true;
+}
+
+void ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings) {
+  ComputeProgress none;
+  ActVykresli(s, canvas, settings, none);
 }
 
 }  // namespace rivizurereruv

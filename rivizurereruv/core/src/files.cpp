@@ -55,21 +55,78 @@ int exportLastIndex(const SpiroState& s) {
   return std::clamp(m, -1, s.lastIndex());
 }
 
-std::string hpglText(const SpiroState& s) {
-  std::vector<std::string> lines{"IN;", "VS32,1;", "PW.350,1;", "LT;", "SP1;"};
+namespace {
+
+// Where an export goes: a string (hpglText, svgText) or the file being written.
+struct StringOut {
+  std::string text;
+  void write(std::string_view b) { text += b; }
+  void line(std::string_view l) {
+    text += l;
+    text += "\r\n";
+  }
+};
+
+template <class Out>
+void writeHpgl(Out& out, const SpiroState& s) {
+  for (const char* l : {"IN;", "VS32,1;", "PW.350,1;", "LT;", "SP1;"}) out.line(l);
   auto move = [&](const char* op, const TBod& p) {
     paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
     std::int64_t x = px.x;
     std::string xs = x >= 0 ? "-" + std::to_string(x) : std::to_string(-x);
-    lines.push_back(op + xs + " " + std::to_string(px.y));
+    out.line(op + xs + " " + std::to_string(px.y));
   };
   if (!s.Points.empty()) {
     move("PU", s.Points[0]);
     const int m = exportLastIndex(s);
     for (int i = 0; i <= m; ++i) move("PD", s.Points[std::size_t(i)]);
   }
-  lines.push_back("SP0;");
-  return forms::joinCrlf(lines);
+  out.line("SP0;");
+}
+
+template <class Out>
+void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& outerWidth,
+              const std::string& innerWidth, bool innerLine) {
+  const std::string W = std::to_string(w), H = std::to_string(h);
+  out.line("<?xml version=\"1.0\" standalone=\"no\"?>");
+  out.line("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+           "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">");
+  out.line("<svg width=\"" + W + "px\" height=\"" + H + "px\" viewBox=\"0 0 " + W + " " + H +
+           "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">");
+  out.line("<desc>Spirolaterála</desc>");
+  out.line("<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"#" +
+           svgColor(s.BackgroundColor) + "\" stroke-width=\"0\" />");
+  if (!s.Points.empty()) {
+    const int m = exportLastIndex(s);
+    auto polyline = [&](paint::Color c, const std::string& width) {
+      out.line("<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" +
+               xmlEscape(width) + "\"");
+      out.write("points=\"");
+      std::string piece;
+      for (int i = 0; i <= m; ++i) {
+        const TBod& p = s.Points[std::size_t(i)];
+        paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
+        piece.clear();
+        if (i > 0) piece += ',';
+        piece += std::to_string(px.x);
+        piece += ',';
+        piece += std::to_string(px.y);
+        out.write(piece);
+      }
+      out.line("\" />");
+    };
+    polyline(s.OuterColor, outerWidth);
+    if (innerLine) polyline(s.InnerColor, innerWidth);
+  }
+  out.line("</svg>");
+}
+
+}  // namespace
+
+std::string hpglText(const SpiroState& s) {
+  StringOut out;
+  writeHpgl(out, s);
+  return std::move(out.text);
 }
 
 std::string svgColor(paint::Color c) {
@@ -81,37 +138,22 @@ std::string svgColor(paint::Color c) {
 
 std::string svgText(const SpiroState& s, int w, int h, const std::string& outerWidth,
                     const std::string& innerWidth, bool innerLine) {
-  const std::string W = std::to_string(w), H = std::to_string(h);
-  std::vector<std::string> lines{
-      "<?xml version=\"1.0\" standalone=\"no\"?>",
-      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
-      "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">",
-      "<svg width=\"" + W + "px\" height=\"" + H + "px\" viewBox=\"0 0 " + W + " " + H +
-          "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">",
-      "<desc>Spirolaterála</desc>",
-      "<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"#" +
-          svgColor(s.BackgroundColor) + "\" stroke-width=\"0\" />"};
-  if (!s.Points.empty()) {
-    std::string pts;
-    const int m = exportLastIndex(s);
-    for (int i = 0; i <= m; ++i) {
-      const TBod& p = s.Points[std::size_t(i)];
-      paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
-      if (i > 0) pts += ',';
-      pts += std::to_string(px.x);
-      pts += ',';
-      pts += std::to_string(px.y);
-    }
-    auto polyline = [&](paint::Color c, const std::string& width) {
-      lines.push_back("<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" +
-                      xmlEscape(width) + "\"");
-      lines.push_back("points=\"" + pts + "\" />");
-    };
-    polyline(s.OuterColor, outerWidth);
-    if (innerLine) polyline(s.InnerColor, innerWidth);
-  }
-  lines.push_back("</svg>");
-  return forms::joinCrlf(lines);
+  StringOut out;
+  writeSvg(out, s, w, h, outerWidth, innerWidth, innerLine);
+  return std::move(out.text);
+}
+
+void saveHpgl(const std::string& path, const SpiroState& s) {
+  forms::AtomicFileWriter out(path);
+  writeHpgl(out, s);
+  out.commit();
+}
+
+void saveSvg(const std::string& path, const SpiroState& s, int w, int h,
+             const std::string& outerWidth, const std::string& innerWidth, bool innerLine) {
+  forms::AtomicFileWriter out(path);
+  writeSvg(out, s, w, h, outerWidth, innerWidth, innerLine);
+  out.commit();
 }
 
 std::string slcText(const SlcTexts& t) {

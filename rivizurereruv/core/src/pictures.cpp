@@ -17,11 +17,11 @@ std::string saveAs(const std::string& fileName, SaveFormat format, const SpiroSt
       imageio::writeJpeg(path, picture, kJpegQuality);
       break;
     case SaveFormat::Hpgl:
-      forms::writeFileAtomic(path, hpglText(state));
+      saveHpgl(path, state);
       break;
     case SaveFormat::Svg:
-      forms::writeFileAtomic(path, svgText(state, picture.width(), picture.height(),
-                                           fields.outerWidth, fields.innerWidth, fields.innerLine));
+      saveSvg(path, state, picture.width(), picture.height(), fields.outerWidth, fields.innerWidth,
+              fields.innerLine);
       break;
     case SaveFormat::Slc:
       forms::writeFileAtomic(path, slcText(fields.parameters));

@@ -5,7 +5,9 @@
 // of wxID_NONE pushed to wxglue::test::dialogs()).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ void pumpFor(int milliseconds);
 
 // What the X server shows of a window's client area now (read back from the screen).
 wxImage grabClient(wxWindow* w);
+
+// Runs the event loop (as the program's main loop does, not a yield: work started by an event can
+// pump events itself) until done() holds or the time is up; returns done().
+bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Clicks the middle of a window and presses keys with the real pointer and keyboard (xdotool); safe
+// to call from a handler while the program pumps events.
+void xdotoolClick(wxWindow* w);
+void xdotoolKey(const std::string& key);
 
 // Focuses an edit and types text over its contents as a person does (keys through the X server).
 void typeInto(wxWindow* w, const std::string& text);

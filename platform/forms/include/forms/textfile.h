@@ -36,6 +36,30 @@ std::vector<std::string> readTextLines(const std::string& path, std::size_t maxL
 // either kept or fully replaced. Throws FileError.
 void writeFileAtomic(const std::string& path, std::string_view bytes);
 
+// The same in pieces, for texts too large to build in memory: written through a small buffer to the
+// temporary file, renamed over path by commit(). Destroyed without commit() (an error, an
+// exception), it removes the temporary and the old file stays. Throws FileError.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  void write(std::string_view bytes);
+  void line(std::string_view text) {  // the text and CR LF
+    write(text);
+    write("\r\n");
+  }
+  void commit();
+
+ private:
+  void flush();
+  void writeAll(const char* p, std::size_t n);
+  [[noreturn]] void fail(FileError::Op op);
+  std::string path_, tmp_, buf_;
+  int fd_ = -1;
+};
+
 // The file name with ext appended unless the name part (after the last '/') already contains ext
 // as a case-sensitive substring anywhere.
 std::string withExtension(const std::string& fileName, std::string_view ext);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rivizurereruv/canvas.h"
+#include "rivizurereruv/compute.h"
 #include "rivizurereruv/state.h"
 
 namespace rivizurereruv {
@@ -31,6 +32,29 @@ struct DrawSettings {
   bool innerLine = false;  // ChBVnitrCara
 };
 
+// Progress and interruption of a drawing: counts the pieces drawn, polls the progress every few
+// of them (which may pump events and set Interrupted) and ends the drawing once Interrupted is set.
+class DrawPacer {
+ public:
+  DrawPacer(const SpiroState& state, ComputeProgress& progress, std::int64_t total);
+  void piece(std::int64_t n = 1) {
+    done_ += n;
+    if (done_ >= next_) poll();
+  }
+
+ private:
+  void poll();
+  const SpiroState& state_;
+  ComputeProgress& progress_;
+  std::int64_t done_ = 0, next_ = 0;
+};
+
+// Thrown through the drawing by DrawPacer when the user interrupts it; ActVykresli catches it.
+struct DrawInterrupted {};
+
+// Pieces between two polls of a drawing.
+inline constexpr std::int64_t kDrawPollStride = 256;
+
 // Round half to even into a pixel coordinate; DrawError when out of the 32-bit range or not finite.
 std::int32_t roundPixel(double v);
 
@@ -43,17 +67,26 @@ paint::Point mapOffsetThenRound(double x, double y, double scale, int offsetX, i
 // or a fitting whose pixels would not fit 32 bits. The state is changed only on success.
 void fitToPicture(SpiroState& state, int w, int h, int zoom);
 
-// The whole drawing: fitting, background, outer line, inner line (ActVykresliExecute).
+// The whole drawing: fitting, background, outer line, inner line (ActVykresliExecute). The
+// progress runs over the pieces to draw; when Interrupted is set at a poll the drawing stops where
+// it is (what was drawn stays) and returns false, leaving DrawingComplete as it was.
+bool ActVykresli(SpiroState& state, Canvas& canvas, const DrawSettings& settings,
+                 ComputeProgress& progress);
 void ActVykresli(SpiroState& state, Canvas& canvas, const DrawSettings& settings);
 
-// The curve styles 2 to 7; each draws the whole point list with the pen already set.
-void KresliOblouk(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale);
+// The pieces (lines, arcs, curve pieces) one pass of a style draws over the whole point list.
+std::int64_t stylePieces(const SpiroState& state, int style);
+
+// The curve styles 2 to 7; each draws the whole point list with the pen already set, telling the
+// pacer (when there is one) of every piece.
+void KresliOblouk(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale,
+                  DrawPacer* pacer = nullptr);
 void KresliObloucky(const SpiroState& state, Canvas& canvas, int style, int offsetX, int offsetY,
-                    double scale);
+                    double scale, DrawPacer* pacer = nullptr);
 void KresliKvadratKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY,
-                         double scale);
+                         double scale, DrawPacer* pacer = nullptr);
 void KresliKubickeKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY,
-                         double scale);
+                         double scale, DrawPacer* pacer = nullptr);
 
 // Whether the last point falls on the pixel of the first (the curve gets a closing piece).
 bool isClosed(const SpiroState& state, double scale);

@@ -28,6 +28,9 @@ class Error : public std::runtime_error {
 
 class Element;
 
+// True when text is UTF-8 of characters XML 1.0 allows (what SetAttribute accepts).
+bool IsWritableText(std::string_view text);
+
 enum class NodeType { Element, Text, Comment, ProcessingInstruction, Other };
 
 class Node {
@@ -61,10 +64,12 @@ class Element : public Node {
   // Attribute text when present and not empty (the readers of our files treat both alike).
   std::optional<std::string> NonEmptyAttribute(std::string_view name) const;
 
+  // Throws Error for text that is not UTF-8 of XML characters: nothing is written that a reader
+  // would refuse.
   void SetAttribute(std::string_view name, std::string_view value);
   void SetAttribute(std::string_view name, const char* value) { SetAttribute(name, std::string_view(value)); }
   void SetAttribute(std::string_view name, std::int32_t value);
-  void SetAttribute(std::string_view name, float value);  // shortest round-trip text
+  void SetAttribute(std::string_view name, float value);  // shortest round-trip text; finite only
 
   Element AppendElement(std::string_view name);
   // Every descendant element of that name, in document order.
@@ -84,7 +89,8 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // Parses a file. False (with LoadError() telling why) when it is missing, unreadable or not
-  // well-formed XML with a document element; the document is then empty.
+  // well-formed XML with a document element (invalid UTF-8, characters or references XML does not
+  // allow included); the document is then empty.
   bool Load(const std::filesystem::path& path);
   bool LoadString(std::string_view text);
   const std::string& LoadError() const { return loadError_; }

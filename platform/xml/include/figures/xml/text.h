@@ -3,6 +3,8 @@
 // the same value, and reading follows the C library's atof/atol/sscanf rules in the "C" locale.
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,17 @@ std::int32_t ParseInt(std::string_view text);
 // sscanf(text, "%f %f %f", ...) for `count` values: converts from the left and stops at the first
 // value that is not a number, leaving the remaining outputs untouched. Returns how many were set.
 int ParseFloats(std::string_view text, float* out, int count);
+
+// The same readings for values that must not be guessed at: the whole text (white space around it
+// allowed) is one decimal number in [lo, hi], read as atol or atof reads it; nothing otherwise
+// ("0x10", "12abc", "nan", "1e999" and numbers out of range are not values).
+std::optional<std::int32_t> ParseIntExact(std::string_view text, std::int64_t lo = INT32_MIN,
+                                          std::int64_t hi = INT32_MAX);
+// Finite as a single-precision float.
+std::optional<float> ParseFloatExact(std::string_view text,
+                                     double lo = -std::numeric_limits<double>::infinity(),
+                                     double hi = std::numeric_limits<double>::infinity());
+// Exactly `count` such numbers separated by white space ("%f %f %f"); out is set only when all are.
+bool ParseFloatsExact(std::string_view text, float* out, int count, double lo, double hi);
 
 }  // namespace figures::xml

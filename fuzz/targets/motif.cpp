@@ -1,0 +1,39 @@
+// Caps: input at most 262144 bytes; the copies built for the new document's cell, drawn into 96 x 96.
+// Kalmetra's "load motif" command: a BMP file from disk becomes the motif (or the old one stays with a
+// message), the pattern is redrawn with it, and the document stores it and reads it back.
+#include <cstdint>
+
+#include "kalmetra/grid.h"
+#include "paint/dc.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 262144) return 0;
+  const auto path = fuzz::scratchFile("motif.bmp", {data, size});
+  CGrid grid;
+  std::string error;
+  if (!grid.m_motif.LoadFromFile(path.string(), &error)) {
+    FUZZ_CHECK(!error.empty(), "a refused motif without a message");
+    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused motif file left a motif");
+    return 0;
+  }
+  FUZZ_CHECK(grid.m_motif.HasMotif(), "an accepted motif file left no motif");
+  grid.m_bDirty = true;
+  paint::Bitmap screen(96, 96);
+  {
+    paint::DC dc(screen);
+    grid.m_rcDraw = {0, 0, 96, 96};
+    auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+    grid.Draw(dc, true, grid.m_nGroup);
+  }
+
+  std::vector<std::uint8_t> doc;
+  grid.Store(doc);
+  doc.insert(doc.end(), {82, 0, 0, 0});  // the document's tool-state word
+  CGrid reread;
+  std::size_t consumed = 0;
+  FUZZ_CHECK(reread.Load(doc, 4, consumed, error), "a document with this motif cannot be read back: " + error);
+  FUZZ_CHECK(reread.m_motif.m_hMotif == grid.m_motif.m_hMotif || grid.m_motif.m_nMotifBits == 16,
+             "the motif read back differs");
+  return 0;
+}
