@@ -42,7 +42,7 @@ class GLCloudCanvas : public wxGLCanvas {
  public:
   GLCloudCanvas(wxWindow* parent, CAttractView* view)
       : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                   wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+                   wxFULL_REPAINT_ON_RESIZE),
         view_(view) {
     ++SharedContext::canvases;
     // the whole window is drawn by GL: no background erasing

@@ -190,6 +190,8 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
   std::vector<std::uint8_t> readBack(bytes.size(), 0);
   CDrovani2Doc loaded(nullptr);
   double save = 0, write = 0, load = 0, read = 0, readFresh = 0;
+  // Fastest of each: fresh memory the first time and other work on the machine spread single runs.
+  double minSave = 1e9, minWrite = 1e9, minLoad = 1e9, minRead = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     doc.SaveDvx(docFile);
@@ -204,6 +206,8 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
     const auto t5 = Clock::now();
     save += Seconds(t0, t1), write += Seconds(t1, t2), load += Seconds(t2, t3), read += Seconds(t3, t4);
     readFresh += Seconds(t4, t5);
+    minSave = std::min(minSave, Seconds(t0, t1)), minWrite = std::min(minWrite, Seconds(t1, t2));
+    minLoad = std::min(minLoad, Seconds(t2, t3)), minRead = std::min(minRead, Seconds(t3, t4));
     state.SetIterationTime(Seconds(t0, t1) + Seconds(t2, t3));
   }
   if (loaded.CurrentCount() != doc.CurrentCount() || readBack != bytes) state.SkipWithError("read back differs");
@@ -217,10 +221,12 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
   state.counters["read_fresh_ms"] = readFresh / n * 1e3;
   state.counters["load_ratio"] = load / read;
   state.counters["load_fresh_ratio"] = load / readFresh;
+  state.counters["min_save_ratio"] = minSave / minWrite;
+  state.counters["min_load_ratio"] = minLoad / minRead;
   std::filesystem::remove(docFile);
   std::filesystem::remove(rawFile);
 }
-BENCHMARK(BM_DvxSaveLoadAgainstDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DvxSaveLoadAgainstDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // PostScript of generation 8 in P3 at the view fitted to the page (1024 x 768): how far the rhomb
 // sides in the file are from equal (every P3 border line is a rhomb side).

@@ -1,7 +1,8 @@
-// Caps: input at most 65536 bytes; at most 100000 points computed; each of the eight line styles drawn into 145 x 150.
+// Caps: input at most 65536 bytes; at most 100000 points computed; each of the eight line styles drawn into 145 x 150, interrupted after 20000 pieces.
 // A spirolateral parameter file opened as rivizurereruv opens it (the four fields), then "Vykreslit"
 // with the form's other defaults: the points computed and drawn in every line style (the style is
-// the combo box's, not the file's), then the fields saved as a file again and read back.
+// the combo box's, not the file's), then the fields saved as a file again and read back. A long
+// drawing is interrupted as the user's Přerušit would, through the drawing's own progress polls.
 #include <cstdint>
 
 #include "forms/numbers.h"
@@ -12,6 +13,23 @@
 #include "rivizurereruv/drawing.h"
 #include "rivizurereruv/files.h"
 #include "support.h"
+
+namespace {
+
+// Sets Interrupted at the first poll past the budget, as the stop button does.
+class Budget : public rivizurereruv::ComputeProgress {
+ public:
+  Budget(rivizurereruv::SpiroState& state, std::int64_t pieces) : state_(state), pieces_(pieces) {}
+  void poll(std::int64_t position) override {
+    if (position >= pieces_) state_.Interrupted = true;
+  }
+
+ private:
+  rivizurereruv::SpiroState& state_;
+  std::int64_t pieces_;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace rivizurereruv;
@@ -52,11 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     picture.fill(paint::kWhite);
     paint::DC dc(picture);
     PaintCanvas canvas(dc);
+    Budget budget(state, 20000);
     try {
-      ActVykresli(state, canvas, DrawSettings{0, style, false});
+      ActVykresli(state, canvas, DrawSettings{0, style, false}, budget);
     } catch (const DrawError& e) {
       FUZZ_CHECK(*e.what() != 0, "a drawing error without a message");
     }
+    state.Interrupted = false;  // the next Vykreslit starts afresh
   }
   return 0;
 }

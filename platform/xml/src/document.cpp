@@ -15,8 +15,8 @@
 namespace figures::xml {
 namespace {
 
-// References are left in the values as written: they are checked here and decoded when a value is
-// read (pugixml takes "&#1;" or "&foo;" without a word).
+// References are left in the values as written, checked, then decoded in the tree (pugixml would
+// take "&#1;" or "&foo;" without a word).
 constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_pi |
                                    pugi::parse_comments | pugi::parse_declaration;
 
@@ -188,6 +188,21 @@ std::string DecodeReferences(std::string_view s) {
   return out;
 }
 
+// Replaces the checked references of attribute values and text by their characters, once, so the
+// tree holds what the document says (and writes it back the same).
+void DecodeTree(pugi::xml_document& doc) {
+  struct Decode : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&')) n.set_value(DecodeReferences(n.value()).c_str());
+      if (n.type() == pugi::node_element)
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+          if (std::strchr(a.value(), '&')) a.set_value(DecodeReferences(a.value()).c_str());
+      return true;
+    }
+  } decode;
+  doc.traverse(decode);
+}
+
 }  // namespace
 
 bool IsWritableText(std::string_view text) { return WellFormedText(text, false); }
@@ -245,7 +260,7 @@ Element Node::AsElement() const {
 std::optional<std::string> Element::Attribute(std::string_view name) const {
   pugi::xml_attribute a = Handle().attribute(Str(name).c_str());
   if (!a) return std::nullopt;
-  return DecodeReferences(a.value());
+  return std::string(a.value());
 }
 
 std::optional<std::string> Element::NonEmptyAttribute(std::string_view name) const {
@@ -344,6 +359,7 @@ bool Document::Finish(const pugi::xml_parse_result& r) {
   else if (!WellFormedTree(*doc_)) loadError_ = "Not well-formed: invalid UTF-8, a character or a reference XML does not allow";
   else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
   else {
+    DecodeTree(*doc_);
     loadError_.clear();
     return true;
   }

@@ -149,6 +149,12 @@ TEST_F(XmlDocument, OnlyWellFormedXmlLoads) {
   EXPECT_EQ(r.Attribute("a"), "<&>\"'");
   EXPECT_EQ(r.Attribute("b"), "\t\xf4\x8f\xbf\xbf\xc3\xa9\xc3\xa9");
   EXPECT_EQ(r.Attribute("c"), "t n");  // a literal tab in an attribute is a space, &#9; a tab
+  // The tree holds the characters, so writing it and reading it again gives the same tree.
+  const std::string written = doc.ToString();
+  Document again;
+  ASSERT_TRUE(again.LoadString(written));
+  EXPECT_EQ(again.DocumentElement().Attribute("a"), "<&>\"'");
+  EXPECT_EQ(again.ToString(), written);
 }
 
 // Nothing is written that a reader would refuse; what is written passes xmllint and reads back.
