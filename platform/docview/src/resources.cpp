@@ -1,6 +1,8 @@
 #include "docview/resources.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/statbox.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/statline.h>
@@ -81,6 +83,13 @@ void createControls(wxWindow* parent, const DialogTemplate& t) {
         break;
       }
       case ControlKind::Line: w = new wxStaticLine(parent, c.id, pos, size); break;
+      case ControlKind::DropList: {
+        wxArrayString items = wxSplit(text, '\n', 0);
+        w = new wxChoice(parent, c.id, pos, size, items);
+        break;
+      }
+      case ControlKind::GroupBox: w = new wxStaticBox(parent, c.id, text, pos, size); break;
+      case ControlKind::OwnerDraw: w = new wxWindow(parent, c.id, pos, size, wxBORDER_SIMPLE); break;
     }
     if (w && c.disabled) w->Disable();
   }

@@ -36,6 +36,9 @@ FileError::FileError(Op op, std::string path, std::string reason)
 
 std::string joinCrlf(const std::vector<std::string>& lines) {
   std::string out;
+  // The reader takes a leading byte-order mark for no part of the text: a first line that itself
+  // begins with one gets a mark before it, so that it reads back whole.
+  if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) out = "\xEF\xBB\xBF";
   for (const auto& l : lines) {
     out += l;
     out += "\r\n";

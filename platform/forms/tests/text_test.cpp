@@ -74,6 +74,10 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << e.bytes;
     EXPECT_EQ(readTextLines(p, 10), e.lines) << e.bytes;
   }
+  // A first line that begins with the mark itself is written so that it reads back the same.
+  const std::vector<std::string> marked{"\xEF\xBB\xBF" "a", "b"};
+  writeFileAtomic(p, joinCrlf(marked));
+  EXPECT_EQ(readTextLines(p, 10), marked);
   EXPECT_THROW(writeFileAtomic((dir / "no" / "b").string(), "x"), FileError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
   std::filesystem::remove_all(dir);

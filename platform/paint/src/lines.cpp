@@ -221,10 +221,10 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
     if (lo <= hi) s.span(y, detail::ceilI(lo), detail::ceilI(hi), c);
   };
   for (i64 y = ya; y < ma; ++y) fullRow(y);
-  if (ma < mb) {
-    // a1 != 0 here: a horizontal segment has no middle rows. The edges are stepped (one multiply
-    // and add from the first middle row); an edge that comes within rounding distance of a whole
-    // pixel is recomputed by the division, so the pixels are those of the exact formula.
+  auto middleRows = [&] {
+    // a1 != 0 here: a horizontal segment has no middle rows. The edges are stepped from the first
+    // middle row; an edge that comes within rounding distance of a whole pixel is recomputed by the
+    // division, so the pixels are those of the exact formula.
     const double numLo = a1 > 0 ? bandLo : bandHi, numHi = a1 > 0 ? bandHi : bandLo;
     auto exactEdge = [&](double num, i64 y) {
       const double b = ddx * (double(y) - y0) + ddy * x0;
@@ -236,6 +236,31 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
     const double step = -ddx / a1;  // the edges' shift per row
     const double slack = 1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(step) * (r + 2) +
                                  bandHi / std::fabs(a1));
+    // Within 2^30 pixels the edges step in 32.32 fixed point: two additions a row.
+    const double lastShift = double(mb - 1 - ma) * step;
+    const double reach = std::max({std::fabs(p0), std::fabs(q0), std::fabs(p0 + lastShift),
+                                   std::fabs(q0 + lastShift)});
+    constexpr double kOne = 4294967296.0;
+    if (reach < 1073741824.0 && std::fabs(step) < 1073741824.0 && slack < 0.25) {
+      i64 pf = i64(std::nearbyint(p0 * kOne)), qf = i64(std::nearbyint(q0 * kOne));
+      const i64 sf = i64(std::nearbyint(step * kOne));
+      // the stepped edge drifts by at most half a unit a row from the computed one
+      i64 epsF = i64(slack * kOne) + 2;
+      const std::uint64_t span2 = std::uint64_t(1) << 32;
+      auto near = [&](i64 f) {
+        const std::uint64_t frac = std::uint64_t(f) & (span2 - 1);
+        return frac < std::uint64_t(epsF) || frac > span2 - std::uint64_t(epsF);
+      };
+      for (i64 y = ma; y < mb; ++y) {
+        const i64 left = near(pf) ? exactEdge(numLo, y) : (pf + i64(span2 - 1)) >> 32;
+        const i64 right = near(qf) ? exactEdge(numHi, y) : (qf + i64(span2 - 1)) >> 32;
+        s.span(y, left, right, c);
+        pf += sf;
+        qf += sf;
+        ++epsF;
+      }
+      return;
+    }
     for (i64 y = ma; y < mb; ++y) {
       const double shift = double(y - ma) * step;
       const double eps = slack + 1e-9 * std::fabs(shift);
@@ -245,7 +270,8 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
       const i64 right = (cq - q < eps || cq - q > 1 - eps) ? exactEdge(numHi, y) : detail::clampToI64(cq);
       s.span(y, left, right, c);
     }
-  }
+  };
+  if (ma < mb) middleRows();
   for (i64 y = mb; y < yb; ++y) fullRow(y);
 }
 

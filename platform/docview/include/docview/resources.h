@@ -56,7 +56,9 @@ constexpr int kBaseUnitX = 6, kBaseUnitY = 13;
 inline int duToPxX(int du) { return (du * kBaseUnitX + 2) / 4; }
 inline int duToPxY(int du) { return (du * kBaseUnitY + 4) / 8; }
 
-enum class ControlKind { Static, CheckBox, Radio, Edit, ReadOnlyEdit, Button, DefaultButton, Line };
+// DropList: a read-only choice, its items in `text` one per line. GroupBox: a frame with a title.
+// OwnerDraw: a plain window the program paints (a colour swatch).
+enum class ControlKind { Static, CheckBox, Radio, Edit, ReadOnlyEdit, Button, DefaultButton, Line, DropList, GroupBox, OwnerDraw };
 
 struct Control {
   ControlKind kind;

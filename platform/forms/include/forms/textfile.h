@@ -24,7 +24,8 @@ class FileError : public std::runtime_error {
   std::string path_, reason_;
 };
 
-// Joins lines with CR LF after each one.
+// Joins lines with CR LF after each one (and a byte-order mark first when the first line begins
+// with one, so that readTextLines gives the lines back).
 std::string joinCrlf(const std::vector<std::string>& lines);
 
 // Reads at most maxLines lines (CR LF, LF or CR ends, a lone final line without an end counts) of

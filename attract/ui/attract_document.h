@@ -1,0 +1,58 @@
+#pragma once
+// The finder's document in the document/view layer: it owns the engine's document, runs the
+// document's commands on it and is the engine's host (status panes, the configuration box,
+// message boxes, view hints, wait cursor, Escape).
+#include <memory>
+
+#include "core/attract_doc.h"
+#include "docview/document.h"
+#include "view_types.h"
+
+namespace attract::ui {
+
+class CMainFrame;
+
+class CAttractDocument : public docview::Document, public IAttractHost, public IAttractDocAccess {
+  wxDECLARE_DYNAMIC_CLASS(CAttractDocument);
+
+ public:
+  CAttractDocument();
+  ~CAttractDocument() override;
+
+  CAttractDoc& Core() override { return *core_; }
+
+  bool OnCreate(const wxString& path, long flags) override;
+  bool OnNewDocument() override;
+  bool SaveAs() override;
+  bool OnOpenDocument(const wxString& file) override;
+
+  // Files go through the engine's own XML reader and writer (DoOpenDocument, DoSaveDocument).
+  std::vector<std::uint8_t> storeFile() const override { return {}; }
+  bool loadFile(const std::vector<std::uint8_t>&, std::string&) override { return false; }
+
+  // IAttractHost
+  void SetStatusText(int pane, const std::string& text) override;
+  void ShowCode(const CAttractor& attractor) override;
+  void ShowSavedPanel() override;
+  using wxDocument::UpdateAllViews;
+  void UpdateAllViews(int hint) override;
+  void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                   bool overMainWindow) override;
+  bool CancelRequested() override;
+  void SetBusy(bool busy) override;
+  void ModifiedChanged(bool modified) override;
+
+ protected:
+  bool DoSaveDocument(const wxString& file) override;
+  bool DoOpenDocument(const wxString& file) override;
+
+ private:
+  void bindCommands();
+  void updateTitle();
+  CMainFrame* frame() const;
+
+  std::unique_ptr<CAttractDoc> core_;
+  int busy_ = 0;
+};
+
+}  // namespace attract::ui

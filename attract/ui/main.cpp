@@ -1,0 +1,3 @@
+#include "attract_app.h"
+
+wxIMPLEMENT_APP(attract::ui::CAttractApp);

@@ -1,0 +1,140 @@
+#pragma once
+// The four tree panels, each a view of the document in the left pane of its splitter: a title band
+// with the close button, the command buttons and a tree. The trees of Saved, Favorites and History
+// show the document's lists; each attractor item holds a reference to its attractor, so an entry
+// the list lets go of stays alive while its item does.
+#include <array>
+#include <memory>
+
+#include <wx/docview.h>
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+#include "core/attractor.h"
+#include "docview/toolbar.h"
+
+namespace attract {
+class CAttractDoc;
+class CAttractorList;
+}  // namespace attract
+
+namespace attract::ui {
+
+// Item data of an attractor item: the reference keeps the attractor while the item lives.
+class AttractorItemData : public wxTreeItemData {
+ public:
+  explicit AttractorItemData(CAttractorRef a) : ref(std::move(a)) {}
+  CAttractorRef ref;
+};
+
+// Item data of a case item of the Attractors panel.
+class CaseItemData : public wxTreeItemData {
+ public:
+  explicit CaseItemData(char c) : letter(c) {}
+  char letter;
+};
+
+class CPanel : public wxView {
+ public:
+  CPanel(const wxString& title, int id);
+  ~CPanel() override;
+
+  // Builds the panel's window inside parent (the splitter).
+  void Create(wxWindow* parent);
+  wxPanel* Window() const { return window_; }
+  wxTreeCtrl* Tree() const { return m_wndTree; }
+  docview::ToolBar* CommandBar() const { return m_wndCommandBar; }
+  docview::ToolBar* CloseBar() const { return m_wndCloseBar; }
+  int Id() const { return id_; }
+
+  void OnDraw(wxDC*) override {}
+  bool OnClose(bool) override;
+
+  virtual void OpenSelected() {}
+  virtual void OnTreeKey(int key) {}
+  // The panel's remove button (0 for none) and what it does.
+  virtual int RemoveCommand() const { return 0; }
+  virtual void Remove() {}
+
+ protected:
+  virtual const std::vector<docview::ToolbarButton>& Buttons() const = 0;
+  virtual void SetTreeImages();
+  CAttractDoc* Core() const;
+
+  wxString m_strTitle;
+  wxPanel* window_ = nullptr;
+  docview::ToolBar* m_wndCommandBar = nullptr;
+  docview::ToolBar* m_wndCloseBar = nullptr;
+  wxTreeCtrl* m_wndTree = nullptr;
+  int id_;
+  // The window's handlers reach the panel through this; it is cleared when the panel goes first.
+  std::shared_ptr<CPanel*> self_ = std::make_shared<CPanel*>(this);
+};
+
+class CPanelSelect : public CPanel {
+ public:
+  CPanelSelect();
+  void BuildCaseTree();
+  void OpenSelected() override;
+
+ protected:
+  const std::vector<docview::ToolbarButton>& Buttons() const override;
+};
+
+class CPanelEx : public CPanel {
+ public:
+  using CPanel::CPanel;
+  void BuildCaseFolders();
+  void OpenSelected() override;
+  // Adds an item for the attractor (none for one without a code): under its case folder, or at
+  // the root at `index` (-1 the end) when the panel has no folders.
+  wxTreeItemId Insert(const CAttractorRef& a, int rootIndex = -1);
+  std::array<wxTreeItemId, 26> m_hCaseFolder{};
+
+ protected:
+  void SetTreeImages() override;
+  void OnUpdate(wxView* sender, wxObject* hint) override;
+  virtual void OnHint(int hint) = 0;
+  void RebuildFrom(const CAttractorList& list);
+  // Removes the selected item's attractor from the list and the tree; true when there was one.
+  bool RemoveSelected(CAttractorList& list);
+};
+
+class CPanelSaved : public CPanelEx {
+ public:
+  CPanelSaved();
+  void OnTreeKey(int key) override;
+  int RemoveCommand() const override;
+  void Remove() override;
+
+ protected:
+  const std::vector<docview::ToolbarButton>& Buttons() const override;
+  void OnHint(int hint) override;
+};
+
+class CPanelFavorites : public CPanelEx {
+ public:
+  CPanelFavorites();
+  void OnTreeKey(int key) override;
+  int RemoveCommand() const override;
+  void Remove() override;
+
+ protected:
+  const std::vector<docview::ToolbarButton>& Buttons() const override;
+  void OnHint(int hint) override;
+};
+
+class CPanelHistory : public CPanelEx {
+ public:
+  CPanelHistory();
+
+ protected:
+  const std::vector<docview::ToolbarButton>& Buttons() const override;
+  void OnHint(int hint) override;
+  void SelectRoot(int index);
+};
+
+// The 32 x 32 thumbnail of an attractor as a bitmap (its bottom-up rows turned upright).
+wxBitmap ThumbnailBitmap(const CAttractor& a);
+
+}  // namespace attract::ui

@@ -1,0 +1,318 @@
+#include "settings_pages.h"
+
+#include <climits>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/dcclient.h>
+#include <wx/textctrl.h>
+
+#include "attract_document.h"
+#include "docview/services.h"
+#include "resources.h"
+
+namespace attract::ui {
+
+using namespace attract::res;
+
+namespace {
+
+ColourChooser& colourChooser() {
+  static ColourChooser c;
+  return c;
+}
+
+bool chooseColour(wxWindow* parent, wxColour& colour) {
+  if (colourChooser()) return colourChooser()(parent, colour);
+  wxColourData data;
+  data.SetChooseFull(true);
+  data.SetColour(colour);
+  wxColourDialog dlg(parent, &data);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  colour = dlg.GetColourData().GetColour();
+  return true;
+}
+
+// A channel of 0..1 as a byte: truncated, low 8 bits.
+unsigned char channel(float v) { return static_cast<unsigned char>(static_cast<long long>(v * 255.0f) & 0xFF); }
+
+wxString number(double v) { return wxString::Format("%g", v); }
+
+void refuse(wxWindow* page, int id, const wxString& text) {
+  docview::messageBox(text, "Velmundo", wxOK | wxICON_EXCLAMATION, page);
+  if (auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id))) {
+    t->SetFocus();
+    t->SelectAll();
+  }
+}
+
+bool readFloat(wxWindow* page, int id, double& out, double lo = -1, double hi = -2) {
+  auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id));
+  if (!t) return false;
+  double v = 0;
+  wxString s = t->GetValue().Strip(wxString::both);
+  if (!s.ToCDouble(&v) || !std::isfinite(v)) {
+    refuse(page, id, "Please enter a number.");
+    return false;
+  }
+  if (lo <= hi && (v < lo || v > hi)) {
+    refuse(page, id, "Please enter a number between " + number(lo) + " and " + number(hi) + ".");
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool readInt(wxWindow* page, int id, long long& out, long long lo = INT_MIN, long long hi = INT_MAX, bool ranged = false) {
+  auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id));
+  if (!t) return false;
+  long long v = 0;
+  const wxString s = t->GetValue().Strip(wxString::both);
+  if (!s.ToLongLong(&v) || v < INT_MIN || v > INT_MAX) {
+    refuse(page, id, "Please enter an integer.");
+    return false;
+  }
+  if (ranged && (v < lo || v > hi)) {
+    refuse(page, id, wxString::Format("Please enter an integer between %lld and %lld.", lo, hi));
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+void setText(wxWindow* page, int id, const wxString& text) {
+  if (auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id))) t->ChangeValue(text);
+}
+
+int choiceOf(wxWindow* page, int id) {
+  auto* c = dynamic_cast<wxChoice*>(page->FindWindow(id));
+  return c ? std::max(0, c->GetSelection()) : 0;
+}
+
+void setChoice(wxWindow* page, int id, int index) {
+  if (auto* c = dynamic_cast<wxChoice*>(page->FindWindow(id)))
+    c->SetSelection(index >= 0 && index < int(c->GetCount()) ? index : int(c->GetCount()) - 1);
+}
+
+const int kStartIds[] = {kIdX0, kIdY0, kIdZ0, kIdW0};
+const int kSourceIds[] = {kIdCoordX, kIdCoordY, kIdCoordZ, kIdColorR, kIdColorG, kIdColorB};
+
+}  // namespace
+
+void setColourChooser(ColourChooser chooser) { colourChooser() = std::move(chooser); }
+
+// ---------------------------------------------------------------- defaults page
+
+CPageDefaults::CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CDisplaySettings* record,
+                             const wxString& caption, bool attractorPage)
+    : wxPanel(parent, wxID_ANY), sheet_(sheet), doc_(doc), record_(record), caption_(caption) {
+  const docview::DialogTemplate& t = attractorPage ? res::attractorPage() : res::defaultsPage();
+  SetFont(wxFont(wxFontInfo(8)));
+  docview::createControls(this, t);
+  SetMinSize(t.pixelSize());
+  SetSize(t.pixelSize());
+  Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    if (!filling_) SetModified(true);
+  });
+  Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    if (!filling_) SetModified(true);
+  });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(true); }, kIdFgPick);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(false); }, kIdBgPick);
+  for (int id : {int(kIdFgSwatch), int(kIdBgSwatch)}) {
+    wxWindow* swatch = FindWindow(id);
+    const bool fg = id == kIdFgSwatch;
+    swatch->Bind(wxEVT_PAINT, [this, swatch, fg](wxPaintEvent&) { PaintSwatch(swatch, fg ? record_->fgColor : record_->bgColor); });
+    swatch->Bind(wxEVT_LEFT_UP, [this, fg](wxMouseEvent&) { Pick(fg); });
+  }
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    record_->SetDefaults();
+    ShowRecord();
+    SetModified(false);
+    Refresh();
+  }, kIdResetDefaults);
+}
+
+void CPageDefaults::SetModified(bool m) {
+  modified_ = m;
+  if (m && sheet_) sheet_->PageChanged();
+}
+
+void CPageDefaults::PaintSwatch(wxWindow* swatch, const std::array<float, 3>& c) {
+  wxPaintDC dc(swatch);
+  dc.SetBackground(wxBrush(wxColour(channel(c[0]), channel(c[1]), channel(c[2]))));
+  dc.Clear();
+}
+
+void CPageDefaults::ShowRecord() {
+  filling_ = true;
+  const float start[] = {record_->x0, record_->y0, record_->z0, record_->w0};
+  for (int k = 0; k < 4; ++k) setText(this, kStartIds[k], number(start[k]));
+  const int sources[] = {record_->coordX, record_->coordY, record_->coordZ,
+                         record_->colorR, record_->colorG, record_->colorB};
+  for (int k = 0; k < 6; ++k) setChoice(this, kSourceIds[k], sources[k]);
+  filling_ = false;
+  Refresh();
+}
+
+bool CPageDefaults::ReadDisplay(CDisplaySettings& into) {
+  double v[4];
+  for (int k = 0; k < 4; ++k)
+    if (!readFloat(this, kStartIds[k], v[k])) return false;
+  into.x0 = float(v[0]);
+  into.y0 = float(v[1]);
+  into.z0 = float(v[2]);
+  into.w0 = float(v[3]);
+  int* sources[] = {&into.coordX, &into.coordY, &into.coordZ, &into.colorR, &into.colorG, &into.colorB};
+  for (int k = 0; k < 6; ++k) *sources[k] = choiceOf(this, kSourceIds[k]);
+  return true;
+}
+
+bool CPageDefaults::Validate() {
+  CDisplaySettings probe = *record_;
+  return ReadDisplay(probe);
+}
+
+bool CPageDefaults::OnApply() {
+  if (!ReadDisplay(*record_)) return false;
+  doc_.UpdateAllViews(kHintRedraw);
+  modified_ = false;
+  return true;
+}
+
+void CPageDefaults::Pick(bool foreground) {
+  std::array<float, 3>& c = foreground ? record_->fgColor : record_->bgColor;
+  wxColour colour(channel(c[0]), channel(c[1]), channel(c[2]));
+  if (chooseColour(this, colour)) c = {colour.Red() / 255.0f, colour.Green() / 255.0f, colour.Blue() / 255.0f};
+  SetModified(true);
+  Refresh();
+}
+
+// ---------------------------------------------------------------- attractor page
+
+CPageAttractor::CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CAttractorRef attractor)
+    : CPageDefaults(parent, sheet, doc, &m_display, "Attractor && General", true),
+      m_nPoints(attractor->m_nPoints),
+      m_pAttractor(std::move(attractor)),
+      m_display(m_pAttractor->m_display) {
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefaults(); }, kIdPageDefaults);
+  ShowValues();
+}
+
+void CPageAttractor::ShowValues() {
+  ShowRecord();
+  filling_ = true;
+  CAttractDoc& d = doc_.Core();
+  setText(this, kIdPoints, wxString::Format("%d", m_nPoints));
+  setText(this, kIdFov, number(m_pAttractor->m_fov));
+  setText(this, kIdDefaultPoints, wxString::Format("%d", g_pointsCount));
+  setChoice(this, kIdAntialias, d.m_nAntialias == 0 ? 0 : 1);
+  setText(this, kIdHistoryLimit, wxString::Format("%d", d.m_nHistoryLimit));
+  filling_ = false;
+}
+
+bool CPageAttractor::Validate() {
+  if (!CPageDefaults::Validate()) return false;
+  return readInt(this, kIdPoints, points_, 0, INT_MAX, true) && readFloat(this, kIdFov, fov_, 0, 180) &&
+         readInt(this, kIdDefaultPoints, defaultPoints_, 0, INT_MAX, true) &&
+         readInt(this, kIdHistoryLimit, historyLimit_);
+}
+
+void CPageAttractor::OnDefaults() {
+  if (!Validate()) return;
+  CAttractDoc& d = doc_.Core();
+  // the fields with owners of their own go straight into them, as when the page is applied
+  m_pAttractor->m_fov = float(fov_);
+  g_pointsCount = int(defaultPoints_);
+  d.m_nAntialias = choiceOf(this, kIdAntialias);
+  d.m_nHistoryLimit = int(historyLimit_);
+  m_nPoints = g_pointsCount;
+  const int dim = m_pAttractor->Dim();
+  if (dim >= 2 && dim <= 4) m_display = DefaultsFor(dim);
+  ShowValues();
+  SetModified(true);
+}
+
+bool CPageAttractor::OnApply() {
+  if (!Validate()) return false;
+  CAttractDoc& d = doc_.Core();
+  CAttractor& a = *m_pAttractor;
+  a.m_fov = float(fov_);
+  g_pointsCount = int(defaultPoints_);
+  d.m_nAntialias = choiceOf(this, kIdAntialias);
+  d.m_nHistoryLimit = int(historyLimit_);
+  ReadDisplay(m_display);
+  m_nPoints = int(points_);
+  const CDisplaySettings& s = m_display;
+  const bool sameStart = s.x0 == a.m_display.x0 && s.y0 == a.m_display.y0 && s.z0 == a.m_display.z0 &&
+                         s.w0 == a.m_display.w0;
+  if (m_nPoints == a.m_nPoints && sameStart) {
+    a.m_display = m_display;  // colours and sources need no new computation
+  } else {
+    a.m_nPoints = m_nPoints;
+    a.m_display = m_display;
+    d.Compute(m_pAttractor, true, false, nullptr);
+  }
+  doc_.UpdateAllViews(kHintRedraw);
+  modified_ = false;
+  return true;
+}
+
+// ---------------------------------------------------------------- sheet
+
+CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDocument& doc) {
+  Create(parent, wxID_ANY, "Settings");
+  wxBookCtrlBase* book = GetBookCtrl();
+  CAttractDoc& core = doc.Core();
+  // without a current attractor there is nothing for the attractor page to edit
+  if (core.m_attractor) pages.push_back(new CPageAttractor(book, this, doc, core.m_attractor));
+  CDisplaySettings* records[] = {&g_defaults2D, &g_defaults3D, &g_defaults4D};
+  for (int k = 0; k < 3; ++k) {
+    auto* page = new CPageDefaults(book, this, doc, records[k], strings().text(129 + k));
+    page->ShowRecord();
+    pages.push_back(page);
+  }
+  for (CPageDefaults* p : pages) book->AddPage(p, p->Caption());
+  CreateButtons(wxOK | wxCANCEL | wxAPPLY);
+  LayoutDialog();
+  // wide enough for the four tabs side by side
+  SetSize(std::max(GetSize().x, 560), GetSize().y);
+  if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (!applyAll()) return;
+    if (IsModal()) EndModal(wxID_OK);
+    else {
+      SetReturnCode(wxID_OK);
+      Hide();
+    }
+  }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    if (applyAll())
+      if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
+  }, wxID_APPLY);
+}
+
+void CSettingsSheet::PageChanged() {
+  if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Enable();
+}
+
+bool CSettingsSheet::applyAll() {
+  wxBookCtrlBase* book = GetBookCtrl();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i]->Validate()) {
+      book->SetSelection(i);
+      return false;
+    }
+  }
+  for (CPageDefaults* p : pages) p->OnApply();
+  return true;
+}
+
+void ShowSettings(wxWindow* parent, CAttractDocument& doc) {
+  CSettingsSheet sheet(parent, doc);
+  sheet.ShowModal();
+}
+
+}  // namespace attract::ui
