@@ -71,27 +71,26 @@ TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys)
     for (const char* key : {"Q", "x", "Escape"}) {
         Program p;
         ASSERT_FALSE(p.window.empty()) << "no window named kivrel";
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // The window maps before the first search ends, and a click before the view is there gives it no
+        // focus: look until the view is drawn, dark with white points (or the grey of an empty search).
+        char dir[] = "/tmp/kivrel-shot-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        const std::string shot = std::string(dir) + "/start.png";
+        double bright = 0, mean = 1;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(mean < 0.5 && bright > 0.25) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_EQ(std::system(("import -window " + p.window + " " + shot).c_str()), 0);
+            bright = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:maxima]' info:"));
+            mean = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:mean]' info:"));
+        }
+        EXPECT_LT(mean, 0.5);
         if (std::string(key) == "Q") {
-            // Look at it: the view's area holds white points on black (or the grey of an empty search).
-            char dir[] = "/tmp/kivrel-shot-XXXXXX";
-            ASSERT_TRUE(mkdtemp(dir));
-            const std::string shot = std::string(dir) + "/start.png";
-            // The window maps before the first search ends: look again until the view is drawn.
-            double bright = 0, mean = 1;
-            for (int attempt = 0; attempt < 25 && bright <= 0.35; ++attempt) {
-                if (attempt)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                ASSERT_EQ(std::system(("import -window " + p.window + " " + shot).c_str()), 0);
-                bright = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:maxima]' info:"));
-                mean = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:mean]' info:"));
-            }
-            EXPECT_GT(bright, 0.35) << "points or grey drawn";
-            EXPECT_LT(mean, 0.5);
+            EXPECT_GT(bright, 0.35) << "points drawn (a Lorenz search practically always succeeds)";
             if (const char* keep = std::getenv("KIVREL_KEEP_SHOT"))
                 fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
-            fs::remove_all(dir);
         }
+        fs::remove_all(dir);
         // "A" does nothing; the key then ends the program with status 0.
         ASSERT_EQ(std::system(("xdotool windowfocus --sync " + p.window + " mousemove --window " + p.window +
                                " 300 300 click 1 key a A")

@@ -100,6 +100,22 @@ void typeText(const std::string& t) { std::system(("xdotool type --delay 5 -- '"
 
 bool wait(const std::function<bool()>& done) { return waitUntil(done, std::chrono::seconds(20)); }
 
+// Opens a menu of the menu bar with its Alt key and, once it is open, presses `then` in it.
+void menuKeys(const std::string& alt, const std::string& then) {
+  bool open = false;
+  auto onOpen = [&open](wxMenuEvent& e) {
+    open = true;
+    e.Skip();
+  };
+  frame()->Bind(wxEVT_MENU_OPEN, onOpen);
+  focusFrame();
+  std::system(("xdotool key --clearmodifiers " + alt).c_str());
+  const bool opened = waitUntil([&open] { return open; }, std::chrono::seconds(20));
+  frame()->Unbind(wxEVT_MENU_OPEN, onOpen);
+  ASSERT_TRUE(opened) << alt;
+  std::system(("xdotool key " + then).c_str());
+}
+
 wxString pane(int i) { return frame()->GetStatusBar()->GetStatusText(i); }
 
 // Pixels of the screen inside a window that are not the white background, read back from a
@@ -211,6 +227,10 @@ TEST_F(Program, PanelButtonsAndKeysSwitchTheClientArea) {
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
   EXPECT_EQ(frame()->windowOf(kPanelSaved)->GetRect(), place);
   EXPECT_FALSE(frame()->windowOf(kPanelAttractors)->IsShown());
+  // the check buttons follow the panel shown
+  EXPECT_TRUE(wait([] {
+    return frame()->m_wndToolBar->isChecked(kCmdPanelSaved) && !frame()->m_wndToolBar->isChecked(kCmdPanelAttractors);
+  }));
   keys("ctrl+b");
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelFavorites; }));
   keys("ctrl+h");
@@ -623,8 +643,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
                               "<!-- note --></attractSaved>";
   g_nextFile = wxString::FromUTF8(commented.string());
   g_messages.clear();
-  keys("alt+f");
-  std::system("xdotool key j");
+  menuKeys("alt+f", "j");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
   EXPECT_EQ(g_messages.back(), "Exception occurred in OnSavedJoin");
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
@@ -680,6 +699,11 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
   wxImage page(png.string());
   ASSERT_TRUE(page.IsOk());
   EXPECT_NEAR(double(page.GetHeight()) / page.GetWidth(), 297.0 / 210.0, 0.01);
+  // the attractor's points are on the page
+  int drawn = 0;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
+  EXPECT_GT(drawn, 200);
 }
 
 TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
@@ -726,8 +750,7 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
     shot("about");
     clickWindow(dlg->FindWindow(wxID_OK));
   });
-  keys("alt+h");
-  std::system("xdotool key Return");
+  menuKeys("alt+h", "Return");
   ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
   EXPECT_TRUE(about);
 }
