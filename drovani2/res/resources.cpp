@@ -83,7 +83,9 @@ wxMenuBar* buildMenuBar(const MenuDef& def) {
         menu->AppendSubMenu(sub, wxString::FromUTF8(item.text));
       } else {
         // the image goes on before the item is added: GTK builds image items only then
-        auto* mi = new wxMenuItem(menu, menuId(item.id), wxString::FromUTF8(item.text), texts.prompt(item.id));
+        const bool check = item.id == kCmdViewToolbar || item.id == kCmdViewStatusBar;
+        auto* mi = new wxMenuItem(menu, menuId(item.id), wxString::FromUTF8(item.text), texts.prompt(item.id),
+                                  check ? wxITEM_CHECK : wxITEM_NORMAL);
         if (hasToolbarImage(item.id)) mi->SetBitmap(toolbarImage(item.id));
         menu->Append(mi);
       }
@@ -377,6 +379,17 @@ wxBitmap toolbarImage(int command) {
   }
 }
 
+wxBitmap checkedToolbarImage(int command) {
+  const wxBitmap plain = toolbarImage(command);
+  if (!plain.IsOk()) return plain;
+  paint::Bitmap b = wxglue::fromWxBitmap(plain);
+  paint::DC dc(b);
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::rgb(0, 0, 128)});
+  auto brush = dc.select(paint::Brush::hollow());
+  dc.rectangle(0, 0, b.width(), b.height());
+  return wxBitmap(wxglue::toWxImage(b));
+}
+
 wxCursor cursor(int id) {
   paint::Bitmap b(32, 32);
   b.fill(kKey);
@@ -436,24 +449,24 @@ wxBitmap aboutPicture() {
 const DialogTemplate& aboutDialog() {
   static const DialogTemplate d{
       "About Drovani 2", 235, 170,
-      {{ControlKind::Static, wxID_ANY, "Drovani 2 Version 3.1 [24/05/2000]", 40, 10, 150, 8},
-       {ControlKind::Static, wxID_ANY, "Build [21.05.2001]", 40, 20, 150, 8},
-       {ControlKind::Static, wxID_ANY, "Copyright (C) 2000-2001 the authors of drovani2", 40, 32, 190, 8},
-       {ControlKind::Static, wxID_ANY, "Penrose tilings, a study program in geometry", 40, 42, 190, 8},
+      {{ControlKind::Static, wxID_ANY, "Drovani 2 Version 3.1 [24/05/2000]", 44, 10, 180, 8},
+       {ControlKind::Static, wxID_ANY, "Build [21.05.2001]", 44, 20, 180, 8},
+       {ControlKind::Static, wxID_ANY, "Copyright (C) 2000-2001 the authors of drovani2", 44, 32, 186, 8},
+       {ControlKind::Static, wxID_ANY, "Penrose tilings, a study program in geometry", 44, 42, 186, 8},
        {ControlKind::Static, wxID_ANY, "Program is based on these free software components:", 10, 58, 215, 8},
        {ControlKind::Static, wxID_ANY, "Picture files: libpng, libjpeg and libtiff", 20, 70, 205, 8},
        {ControlKind::Static, wxID_ANY, "Zoom view: CZoomView", 20, 80, 205, 8},
        {ControlKind::Static, wxID_ANY, "Menus with toolbar images: wxWidgets", 20, 90, 205, 8},
        {ControlKind::Static, wxID_ANY, "Colour buttons: CColorBtn", 20, 100, 205, 8},
        {ControlKind::Static, wxID_ANY, "See web page for details please", 10, 116, 215, 8},
-       {ControlKind::Static, wxID_ANY, "Website:", 10, 130, 35, 8},
-       {ControlKind::DefaultButton, wxID_OK, "OK", 92, 148, 50, 14}}};
+       {ControlKind::Static, wxID_ANY, "Website:", 10, 129, 35, 8},
+       {ControlKind::DefaultButton, wxID_OK, "OK", 92, 152, 50, 14}}};
   return d;
 }
 
 const DialogTemplate& colorSettingsDialog() {
   static const DialogTemplate d{
-      "Dialog", 250, 190,
+      "Dialog", 250, 196,
       {{ControlKind::Static, wxID_ANY, "Tile border lines:", 16, 22, 120, 8},
        {ControlKind::Static, wxID_ANY, "Tile fill color 1:", 16, 37, 120, 8},
        {ControlKind::Static, wxID_ANY, "Tile fill color 2:", 16, 52, 120, 8},
@@ -461,9 +474,9 @@ const DialogTemplate& colorSettingsDialog() {
        {ControlKind::Static, wxID_ANY, "Green conway stripes for P2:", 16, 82, 120, 8},
        {ControlKind::Static, wxID_ANY, "Red conway stripes for P3:", 16, 97, 120, 8},
        {ControlKind::Static, wxID_ANY, "Green conway stripes for P3:", 16, 112, 120, 8},
-       {ControlKind::Static, wxID_ANY, "%", 228, 148, 10, 8},
-       {ControlKind::DefaultButton, wxID_OK, "OK", 68, 170, 50, 14},
-       {ControlKind::Button, wxID_CANCEL, "Cancel", 132, 170, 50, 14}}};
+       {ControlKind::Static, wxID_ANY, "%", 228, 153, 10, 8},
+       {ControlKind::DefaultButton, wxID_OK, "OK", 68, 176, 50, 14},
+       {ControlKind::Button, wxID_CANCEL, "Cancel", 132, 176, 50, 14}}};
   return d;
 }
 

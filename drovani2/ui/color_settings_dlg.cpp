@@ -49,11 +49,12 @@ void CLabelStatic::OnPaint(wxPaintEvent&) {
 CColorSettingsDlg::CColorSettingsDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(colorSettingsDialog().caption)) {
   const docview::DialogTemplate& t = colorSettingsDialog();
+  SetFont(wxFont(wxFontInfo(8)));  // the template's layout is for a small dialog font
   SetClientSize(t.pixelSize());
   auto px = [](int x, int y) { return wxPoint(duToPxX(x), duToPxY(y)); };
   auto sz = [](int w, int h) { return wxSize(duToPxX(w), duToPxY(h)); };
   new wxStaticBox(this, wxID_ANY, "Colors", px(7, 7), sz(236, 125));
-  new wxStaticBox(this, wxID_ANY, "Conway stripes width ( % of length of tile side )", px(7, 136), sz(236, 28));
+  new wxStaticBox(this, wxID_ANY, "Conway stripes width ( % of length of tile side )", px(7, 136), sz(236, 34));
   docview::createControls(this, t);
   // buttons in the order the rows show them
   const struct { CColorBtn** button; int id; int y; } rows[] = {
@@ -61,8 +62,8 @@ CColorSettingsDlg::CColorSettingsDlg(wxWindow* parent)
       {&m_btnRedP2, kIdRedP2, 64},    {&m_btnGreenP2, kIdGreenP2, 79}, {&m_btnRedP3, kIdRedP3, 94},
       {&m_btnGreenP3, kIdGreenP3, 109}};
   for (const auto& r : rows) *r.button = new CColorBtn(this, r.id, px(150, r.y), sz(80, 14));
-  m_sliderWidth = new wxSlider(this, kIdWidthSlider, 1, 1, 30, px(14, 146), sz(180, 14));
-  m_wndWidthLabel = new CLabelStatic(this, kIdWidthLabel, px(198, 146), sz(28, 12));
+  m_sliderWidth = new wxSlider(this, kIdWidthSlider, 1, 1, 30, px(14, 147), sz(180, 20));
+  m_wndWidthLabel = new CLabelStatic(this, kIdWidthLabel, px(198, 151), sz(28, 12));
   m_sliderWidth->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnHScroll(); });
   m_sliderWidth->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) {
     e.Skip();

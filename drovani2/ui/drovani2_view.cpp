@@ -20,6 +20,36 @@ using docview::kCmdEditCopy;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2View, wxView);
 
+namespace {
+
+// Checks a command's toolbar button, or shows a menu item's check: the menus' image items cannot
+// carry a check mark on GTK, so a checked item shows its image framed.
+void showCheck(wxUpdateUIEvent& e, bool on) {
+  auto* menu = dynamic_cast<wxMenu*>(e.GetEventObject());
+  if (!menu) {
+    e.Check(on);
+    return;
+  }
+  wxMenuItem* item = menu->FindItem(e.GetId());
+  if (!item) return;
+  if (item->IsCheckable()) {
+    item->Check(on);
+    return;
+  }
+  if (CDrovani2View::menuShowsChecked(item) == on && item->GetBitmap().IsOk()) return;
+  CDrovani2View::s_menuChecked[item] = on;
+  item->SetBitmap(on ? checkedToolbarImage(e.GetId()) : toolbarImage(e.GetId()));
+}
+
+}  // namespace
+
+std::map<const wxMenuItem*, bool> CDrovani2View::s_menuChecked;
+
+bool CDrovani2View::menuShowsChecked(const wxMenuItem* item) {
+  auto it = s_menuChecked.find(item);
+  return it != s_menuChecked.end() && it->second;
+}
+
 std::function<bool(wxWindow*, const wxString&, const wxString&, wxString&)> CDrovani2View::s_chooseExportFile =
     [](wxWindow* parent, const wxString& defaultExt, const wxString& filter, wxString& path) {
       wxString wildcard = filter;
@@ -40,7 +70,10 @@ CDrovani2View::CDrovani2View() {
       {kCmdDeleteTiles, 0}, {kCmdAddTiles, 1}, {kCmdZoomInMode, 2}, {kCmdZoomOutMode, 3}};
   for (auto m : modes) {
     onCommand(m.id, [this, mode = m.mode] { setMouseMode(mode); });
-    onUpdate(m.id, [this, mode = m.mode](wxUpdateUIEvent& e) { e.Check(doc().m_nMouseMode == mode); });
+    onUpdate(m.id, [this, mode = m.mode](wxUpdateUIEvent& e) { 
+      e.Enable(true);
+      showCheck(e, doc().m_nMouseMode == mode);
+    });
   }
   // zoom
   onCommand(kCmdZoomIn, [this] { ZoomIn(nullptr, 1.25f); });
@@ -54,7 +87,10 @@ CDrovani2View::CDrovani2View() {
       doc().m_nSet = set;
       invalidate();
     });
-    onUpdate(s.id, [this, set = s.set](wxUpdateUIEvent& e) { e.Check(doc().m_nSet == set); });
+    onUpdate(s.id, [this, set = s.set](wxUpdateUIEvent& e) {
+      e.Enable(true);
+      showCheck(e, doc().m_nSet == set);
+    });
   }
   // display switches
   switchCommand(kCmdBorderLines, &DocumentSettings::m_bBorderLines);
@@ -93,6 +129,13 @@ CDrovani2View::CDrovani2View() {
     wxCommandEvent e(wxEVT_MENU, docview::kCmdPrintPreview);
     GetDocumentManager()->OnPreview(e);
   });
+  // commands without an update rule are available whenever this view is: a window of no document
+  // greyed them before
+  for (int id : {int(kCmdZoomIn), int(kCmdZoomOut), int(kCmdClear), int(kCmdDart), int(kCmdKite), int(kCmdSun),
+                 int(kCmdStar), int(kCmdAce), int(kCmdDeuce), int(kCmdJack), int(kCmdQueen), int(kCmdKing),
+                 int(kCmdSaveAsImage), int(kCmdSaveAsPostScript), int(kCmdEditCopy), int(docview::kCmdPrint),
+                 int(docview::kCmdPrintDirect), int(docview::kCmdPrintPreview)})
+    onUpdate(id, [](wxUpdateUIEvent& e) { e.Enable(true); });
 }
 
 bool CDrovani2View::OnCreate(wxDocument* d, long) {
@@ -113,13 +156,11 @@ void CDrovani2View::onInitialUpdate() {
 }
 
 void CDrovani2View::OnSetCursor() {
-  switch (doc().m_nMouseMode) {
-    case 0: setViewCursor(cursor(kCurDeleteTiles)); break;
-    case 1: setViewCursor(cursor(kCurAddTiles)); break;
-    case 2: setViewCursor(cursor(kCurZoomIn)); break;
-    case 3: setViewCursor(cursor(kCurZoomOut)); break;
-    default: break;  // a mode from a file that has no cursor of its own
-  }
+  static constexpr int kCursors[] = {kCurDeleteTiles, kCurAddTiles, kCurZoomIn, kCurZoomOut};
+  const int mode = doc().m_nMouseMode;
+  if (mode < 0 || mode > 3) return;  // a mode from a file that has no cursor of its own
+  m_nCursorId = kCursors[mode];
+  setViewCursor(cursor(m_nCursorId));
 }
 
 void CDrovani2View::setMouseMode(int mode) {
@@ -138,7 +179,7 @@ void CDrovani2View::switchCommand(int id, int DocumentSettings::*member, bool ne
   });
   onUpdate(id, [this, member, needsNotP1](wxUpdateUIEvent& e) {
     const DocumentSettings& s = doc();
-    e.Check(s.*member != 0);
+    showCheck(e, s.*member != 0);
     e.Enable(nonEmpty() && (!needsNotP1 || s.m_nSet != 1));
   });
 }

@@ -3,7 +3,10 @@
 // carries the view's commands: the Penrose set, the display switches, the mouse modes, zooming,
 // the colour settings, the tiling commands, the exports, the clipboard and printing.
 #include <functional>
+#include <map>
 #include <string>
+
+#include <wx/menuitem.h>
 
 #include "core/document.h"
 #include "drovani2_document.h"
@@ -22,6 +25,7 @@ class CDrovani2View : public CZoomView {
   void onPrint(paint::DC& dc, paint::Rect page) override;
   // The cursor of the document's mouse mode.
   void OnSetCursor();
+  int cursorId() const { return m_nCursorId; }  // the cursor resource shown, 0 for none yet
 
   void OnSaveAsImage();
   void OnSaveAsPostScript();
@@ -36,6 +40,10 @@ class CDrovani2View : public CZoomView {
   // When set, Print writes the page to the PDF file it names instead of showing the print dialog.
   static std::function<bool(std::string& pdfPath)> s_printToFile;
 
+  // Whether a menu item of a checked command shows its checked image.
+  static bool menuShowsChecked(const wxMenuItem* item);
+  static std::map<const wxMenuItem*, bool> s_menuChecked;
+
  private:
   void setMouseMode(int mode);
   void toggle(int drovani2::DocumentSettings::*member);
@@ -43,6 +51,7 @@ class CDrovani2View : public CZoomView {
   void insert(drovani2::Prototile which);
   void print(bool prompt);
   bool nonEmpty() const;
+  int m_nCursorId = 0;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2View);
 };

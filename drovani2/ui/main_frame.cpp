@@ -3,6 +3,7 @@
 #include <wx/config.h>
 #include <wx/dcclient.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
@@ -27,9 +28,11 @@ constexpr const char* kRecentFiles = "/drovani2/Recent File List";
 
 CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
   SetAcceleratorTable(buildAccelerators(accelerators()));
-  m_wndToolBar = addToolBar(128, toolbar(), toolbarImage);
+  // The bars carry the identifiers of their show/hide commands, so the idle update that greys the
+  // windows of unhandled identifiers leaves them enabled.
+  m_wndToolBar = addToolBar(kCmdViewToolbar, toolbar(), toolbarImage);
   // one pane: the message line, "Ready" or a command's prompt
-  m_wndStatusBar = CreateStatusBar(1);
+  m_wndStatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, kCmdViewStatusBar);
   SetStatusText("Ready");
   layout();
 }
@@ -75,12 +78,14 @@ void CHyperlinkStatic::OnClicked() {
 }
 
 CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, wxString::FromUTF8(aboutDialog().caption)) {
+  SetFont(wxFont(wxFontInfo(8)));  // the template's layout is for a small dialog font
   SetClientSize(aboutDialog().pixelSize());
   createControls(this, aboutDialog());
   new wxStaticBitmap(this, wxID_ANY, aboutPicture(), wxPoint(duToPxX(8), duToPxY(8)));
   // The project has no web site: the link opens the program's own help page.
   const wxString url = wxFileName::FileNameToURL(CDrovani2App::helpFile());
-  m_wndLink = new CHyperlinkStatic(this, kIdLink, url, wxPoint(duToPxX(48), duToPxY(130)), wxSize(duToPxX(180), duToPxY(10)));
+  m_wndLink = new CHyperlinkStatic(this, kIdLink, url, wxPoint(duToPxX(10), duToPxY(140)),
+                                   wxSize(duToPxX(215), duToPxY(10)));
   m_wndLink->m_strURL = url;
 }
 
@@ -117,10 +122,14 @@ class CDrovani2DocManager : public wxDocManager, public docview::CommandTarget {
 }  // namespace
 
 std::function<bool(const wxString&)> CDrovani2App::s_openUrl = [](const wxString& url) {
+  wxLogNull quiet;  // a failure is the caller's to report (a beep), not a message box
   return wxLaunchDefaultBrowser(url);
 };
 
+wxString CDrovani2App::s_helpFile;
+
 wxString CDrovani2App::helpFile() {
+  if (!s_helpFile.empty()) return s_helpFile;
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
   exe.SetFullName("drovani2.html");
   return exe.GetFullPath();

@@ -62,6 +62,7 @@ class CDrovani2App : public wxApp, public docview::CommandTarget {
   static std::function<bool(const wxString& url)> s_openUrl;
   // The help page: the program's name with ".html" beside it.
   static wxString helpFile();
+  static wxString s_helpFile;  // set by tests; empty: beside the program
 
  private:
   CMainFrame* frame_ = nullptr;

@@ -41,6 +41,15 @@ void CZoomView::createWindow(wxWindow* frame) {
     e.Skip();
     onRButtonDown({e.GetX(), e.GetY()});
   });
+  // a quick second press arrives as a double click: it is a press all the same
+  canvas()->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& e) {
+    e.Skip();
+    onRButtonDown({e.GetX(), e.GetY()});
+  });
+  canvas()->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+    e.Skip();
+    onLButtonDown({e.GetX(), e.GetY()});
+  });
   canvas()->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { cancelDrag(); });
   canvas()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
     if (!m_vBar->IsShown() || e.GetWheelDelta() == 0) return;
