@@ -17,8 +17,9 @@ namespace {
 
 // References are left in the values as written, checked, then decoded in the tree (pugixml would
 // take "&#1;" or "&foo;" without a word).
+// As a fragment, so text outside the document element is kept to be refused rather than dropped.
 constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_pi |
-                                   pugi::parse_comments | pugi::parse_declaration;
+                                   pugi::parse_comments | pugi::parse_declaration | pugi::parse_fragment;
 
 std::string Str(std::string_view s) { return std::string(s); }
 
@@ -169,6 +170,54 @@ bool WellFormedTree(const pugi::xml_document& doc) {
   } check;
   const_cast<pugi::xml_document&>(doc).traverse(check);
   return check.ok;
+}
+
+// An XML declaration: version, then optionally encoding and standalone, in that order, each as
+// the grammar writes it. pugixml reads any attribute-like content there, in any case of "xml".
+bool WellFormedDeclaration(const pugi::xml_node& decl) {
+  if (std::strcmp(decl.name(), "xml") != 0 || *decl.value() != '\0') return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  pugi::xml_attribute a = decl.first_attribute();
+  if (!a || std::strcmp(a.name(), "version") != 0) return false;
+  const std::string_view version = a.value();
+  if (version.size() < 3 || version.substr(0, 2) != "1." || !std::all_of(version.begin() + 2, version.end(), isDigit))
+    return false;
+  a = a.next_attribute();
+  if (a && std::strcmp(a.name(), "encoding") == 0) {
+    const std::string_view enc = a.value();
+    if (enc.empty() || !isAlpha(enc[0]) ||
+        !std::all_of(enc.begin(), enc.end(),
+                     [&](char c) { return isAlpha(c) || isDigit(c) || c == '.' || c == '_' || c == '-'; }))
+      return false;
+    a = a.next_attribute();
+  }
+  if (a && std::strcmp(a.name(), "standalone") == 0) {
+    if (std::strcmp(a.value(), "yes") != 0 && std::strcmp(a.value(), "no") != 0) return false;
+    a = a.next_attribute();
+  }
+  return !a;
+}
+
+// Around the document element only comments, processing instructions and white space may stand,
+// and a declaration only first. Returns the reason, or nullptr when the prolog and epilog are sound.
+const char* OutsideRootError(const pugi::xml_document& doc) {
+  int elements = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    switch (n.type()) {
+      case pugi::node_element:
+        if (++elements > 1) return "Not well-formed: more than one document element";
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata: return "Not well-formed: text outside the document element";
+      case pugi::node_declaration:
+        if (n != doc.first_child()) return "Not well-formed: an XML declaration that is not at the start";
+        if (!WellFormedDeclaration(n)) return "Not well-formed: a broken XML declaration";
+        break;
+      default: break;
+    }
+  }
+  return nullptr;
 }
 
 std::string DecodeReferences(std::string_view s) {
@@ -350,12 +399,22 @@ bool Document::LoadString(std::string_view text) {
     loadError_ = "Not well-formed: a zero byte";
     return false;
   }
+  // The tree drops white space (and a DOCTYPE) before a declaration; the text must begin with it.
+  if (r && r.encoding == pugi::encoding_utf8 && doc_->first_child().type() == pugi::node_declaration) {
+    const std::string_view start = text.substr(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
+    if (start.substr(0, 2) != "<?") {
+      doc_->reset();
+      loadError_ = "Not well-formed: an XML declaration that is not at the start";
+      return false;
+    }
+  }
   return Finish(r);
 }
 
 bool Document::Finish(const pugi::xml_parse_result& r) {
   if (!r) loadError_ = r.description();
   else if (!doc_->document_element()) loadError_ = "No document element";
+  else if (const char* why = OutsideRootError(*doc_)) loadError_ = why;
   else if (!WellFormedTree(*doc_)) loadError_ = "Not well-formed: invalid UTF-8, a character or a reference XML does not allow";
   else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
   else {

@@ -157,6 +157,48 @@ TEST_F(XmlDocument, OnlyWellFormedXmlLoads) {
   EXPECT_EQ(again.ToString(), written);
 }
 
+// Around the document element only white space, comments and processing instructions may stand,
+// and a declaration only first and as the grammar writes it; xmllint judges every case the same.
+TEST_F(XmlDocument, OnlyOneDocumentElementAndASoundPrologLoad) {
+  const std::string refused[] = {
+      "x<r/>", "<r/>x", " x <r/>", "<r/><r/>", "<r/><!-- c --><s/>", "<![CDATA[x]]><r/>", "<r/><![CDATA[ ]]>",
+      "<?xml vers\xe7\xbb\xbfion='1.0'?><r/>", "<?xml?><r/>", "<?xml encoding='UTF-8'?><r/>",
+      "<?xml encoding='UTF-8' version='1.0'?><r/>", "<?xml version='2.0'?><r/>", "<?xml version='1.0a'?><r/>",
+      "<?xml version='1.0' standalone='maybe'?><r/>", "<?xml version='1.0' encoding='-x'?><r/>",
+      "<?xml version='1.0' other='1'?><r/>", "<?XML version='1.0'?><r/>", "<?Xml version='1.0'?><r/>",
+      " <?xml version='1.0'?><r/>", "\n<?xml version='1.0'?><r/>", "<!-- c --><?xml version='1.0'?><r/>",
+      "<r/><?xml version='1.0'?>"};
+  const std::string accepted[] = {
+      "<r/>", "\n <r/> \n\t", "<?xml version='1.0'?><r/>", "\xEF\xBB\xBF<?xml version='1.0'?><r/>",
+      "<?xml version = \"1.0\" ?>\n<r/>\n", "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><r/>",
+      "<?xml version='1.1' standalone='no'?><r/>", "<!-- a --><?pi x?><r><s/>t</r><!-- b --><?pi y?>\n",
+      "<?xml-stylesheet href='s.css'?><r/>"};
+  const auto xmllintAccepts = [&](const std::string& text) {
+    const fs::path p = Write("lint.xml", text);
+    return std::system(("xmllint --noout '" + p.string() + "' >/dev/null 2>&1").c_str()) == 0;
+  };
+  Document doc;
+  for (const std::string& text : refused) {
+    EXPECT_FALSE(xmllintAccepts(text)) << "reference accepts " << text;
+    EXPECT_FALSE(doc.LoadString(text)) << text << " -> " << doc.ToString();
+    EXPECT_EQ(doc.LoadError().rfind("Not well-formed", 0), 0u) << text << ": " << doc.LoadError();
+    EXPECT_THROW(doc.DocumentElement(), Error);
+  }
+  for (const std::string& text : accepted) {
+    EXPECT_TRUE(xmllintAccepts(text)) << "reference refuses " << text;
+    ASSERT_TRUE(doc.LoadString(text)) << text << ": " << doc.LoadError();
+    EXPECT_EQ(doc.DocumentElement().Name(), "r");
+    const std::string written = doc.ToString();
+    EXPECT_TRUE(xmllintAccepts(written)) << written;
+    Document again;
+    ASSERT_TRUE(again.LoadString(written)) << written << ": " << again.LoadError();
+    EXPECT_EQ(again.ToString(), written);
+  }
+  // Comments and instructions around the root stay in the tree and in what is written.
+  ASSERT_TRUE(doc.LoadString("<?xml version='1.0'?><!-- a --><r/><?pi y?>"));
+  EXPECT_EQ(doc.ToString(), "<?xml version=\"1.0\"?>\n<!-- a -->\n<r />\n<?pi y?>\n");
+}
+
 // Nothing is written that a reader would refuse; what is written passes xmllint and reads back.
 TEST_F(XmlDocument, OnlyWellFormedTextIsWritten) {
   Document doc;
