@@ -14,8 +14,9 @@ using namespace docview;
 const MenuDef& menuNoDocument() {
   static const MenuDef m{
       {"&Soubor", {{kCmdFileNew, "&Nový\tCtrl+N"}, {kCmdFileOpen, "&Otevřít...\tCtrl+O"}, {},
-                   {kCmdPrintSetup, "Nastavení tiská&rny..."}, {}, {kCmdAppExit, "&Konec"}}},
-      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},
+                   {kCmdPrintSetup, "Nastavení tiská&rny..."}, {}, {kCmdMruFirst, "Recent File"}, {},
+                   {kCmdAppExit, "&Konec"}}},
+      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar", true}, {kCmdViewStatusBar, "&Status Bar", true}}},
       {"Nápo&věda", {{kCmdHelpIndex, "&Témata nápovědy"}, {}, {kCmdAppAbout, "&O aplikaci Kalmetra..."}}},
   };
   return m;
@@ -27,10 +28,10 @@ const MenuDef& menuDocument() {
                    {kCmdFileClose, "&Zavřít"}, {kCmdFileSave, "&Uložit\tCtrl+S"},
                    {kCmdFileSaveAs, "Uložit j&ako..."}, {}, {kCmdPrint, "&Tisk...\tCtrl+P"},
                    {kCmdPrintPreview, "Ná&hled"}, {kCmdPrintSetup, "Nastavení tiská&rny..."}, {},
-                   {kCmdAppExit, "&Konec"}}},
+                   {kCmdMruFirst, "Recent File"}, {}, {kCmdAppExit, "&Konec"}}},
       {"Úpr&avy", {{kCmdEditUndo, "&Zpět\tCtrl+Z"}, {}, {kCmdEditCut, "&Vyjmout\tCtrl+X"},
                    {kCmdEditCopy, "&Kopírovat\tCtrl+C"}, {kCmdEditPaste, "V&ložit\tCtrl+V"}}},
-      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},
+      {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar", true}, {kCmdViewStatusBar, "&Status Bar", true}}},
       {"&Nastavení", {{32784, "&Transparentní barva"}}},
       {"&Okno", {{kCmdWindowNew, "&Nové okno"}, {kCmdWindowCascade, "&Uspořádat"},
                  {kCmdWindowTile, "&Rozdělit"}, {kCmdWindowArrange, "Uspořádat &ikony"}}},

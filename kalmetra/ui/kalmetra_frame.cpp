@@ -15,6 +15,7 @@
 #include "core/panel_picture.h"
 #include "core/state.h"
 #include "wxglue/image.h"
+#include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
 #include "kalmetra_view.h"
@@ -161,7 +162,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetSize(normal);
     if (maximised) Maximize(true);
   }
-  SetAcceleratorTable(buildAccelerators(res::accelerators()));
+  setAccelerators(res::accelerators());
   m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
   m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);
   m_wndModeBar = addToolBar(130, res::toolbarModes(), res::toolbarImage);
@@ -250,27 +251,9 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
 
 namespace {
 
-class CKalmetraDocManager : public wxDocManager, public docview::CommandTarget {
+class CKalmetraDocManager : public docview::DocManager {
  public:
-  CKalmetraDocManager() : docview::CommandTarget(this) {
-    auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
-      declareHandled(id);
-      Bind(wxEVT_MENU, fn, static_cast<wxDocManager*>(this), id);
-      if (up) Bind(wxEVT_UPDATE_UI, up, static_cast<wxDocManager*>(this), id);
-    };
-    bind(kCmdFileNew, &wxDocManager::OnFileNew, &wxDocManager::OnUpdateFileNew);
-    bind(kCmdFileOpen, &wxDocManager::OnFileOpen, &wxDocManager::OnUpdateFileOpen);
-    bind(kCmdFileClose, &wxDocManager::OnFileClose, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateFileSave);
-    bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateFileSaveAs);
-    bind(kCmdPrint, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintPreview, &wxDocManager::OnPreview, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
-    for (int i = 0; i < 4; ++i) bind(menuId(kCmdMruFirst, false) + i, &wxDocManager::OnMRUFile, nullptr);
-  }
   wxString MakeNewDocumentName() override { return wxString::Format("Kalme%d", ++counter_); }
-  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, menuId(kCmdMruFirst, false)); }
 
  private:
   int counter_ = 0;
@@ -292,7 +275,7 @@ bool CKalmetraApp::OnInit() {
 
   wxMenuBar* noDoc = buildMenuBar(res::menuNoDocument(), res::strings());
   wxMenuBar* withDoc = buildMenuBar(res::menuDocument(), res::strings());
-  // the recent files sit where the menus' "Recent File" placeholder stands: above "Konec"
+  // the recent files replace the menus' "Recent File" placeholder, above "Konec"
   manager_->FileHistoryUseMenu(noDoc->GetMenu(0));
   manager_->FileHistoryUseMenu(withDoc->GetMenu(0));
   manager_->FileHistoryLoad(*wxConfigBase::Get());
@@ -340,8 +323,17 @@ bool CKalmetraApp::OnInit() {
     else if (!a.StartsWith("-")) open = a;
   }
   if (!printFile_.empty()) {
+    // no one sits at a window: every message goes to standard error and a failure ends the program
+    // with a non-zero status
+    setMessageHook([](const wxString& text, long) {
+      std::fprintf(stderr, "kalmetra: %s\n", text.utf8_str().data());
+      return wxOK;
+    });
     wxDocument* doc = manager_->CreateDocument(printFile_, wxDOC_SILENT);
-    if (!doc) return false;
+    if (!doc) {
+      frame_->Destroy();
+      return false;
+    }
     wxFileName out(printFile_);
     out.SetExt("pdf");
     std::string error;

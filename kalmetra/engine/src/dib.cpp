@@ -98,6 +98,11 @@ bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, Decode
   try {
     out.bitmap = bitsOffset == SIZE_MAX ? imageio::decodeDib(dib) : imageio::decodeDib(dib, bitsOffset);
     out.bitCount = bits;
+    // 5-6-5 pixels are written back as they came, so that saving loses nothing
+    if (bits == 16 && headerSize >= kInfoHeader && ReadLE32(dib.data() + 16) == BI_BITFIELDS &&
+        headerSize + 12 <= dib.size() && ReadLE32(dib.data() + headerSize) == 0xF800 &&
+        ReadLE32(dib.data() + headerSize + 4) == 0x07E0 && ReadLE32(dib.data() + headerSize + 8) == 0x001F)
+      out.bitCount = kBits565;
   } catch (const std::bad_alloc&) {
     error = kTooLarge;
     return false;
@@ -118,14 +123,15 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
                               int bitCount) {
   if (!bitmap || bitmap->empty() || compression != BI_RGB) return {};
   const bool indexed = bitmap->isIndexed();
-  int bits = bitCount ? bitCount : (indexed ? bitmap->bitsPerPixel() : 32);
+  const bool is565 = bitCount == kBits565;
+  int bits = is565 ? 16 : bitCount ? bitCount : (indexed ? bitmap->bitsPerPixel() : 32);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return {};
   // Indices are written only from an indexed bitmap of that depth; anything else is true colour.
   if (bits <= 8 && !(indexed && bitmap->bitsPerPixel() == bits)) bits = indexed ? bitmap->bitsPerPixel() : 32;
   const std::uint32_t w = std::uint32_t(bitmap->width()), h = std::uint32_t(bitmap->height());
   const std::uint32_t stride = RowBytes(std::uint32_t(bits), w);
   const std::uint32_t colours = bits <= 8 ? (1u << bits) : 0;
-  const std::uint64_t total = kInfoHeader + std::uint64_t(colours) * 4 + std::uint64_t(stride) * h;
+  const std::uint64_t total = kInfoHeader + (is565 ? 12 : 0) + std::uint64_t(colours) * 4 + std::uint64_t(stride) * h;
   Dib dib;
   try {
     dib.reserve(std::size_t(total));
@@ -137,9 +143,11 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
   PutLE32(dib, h);
   PutLE16(dib, 1);
   PutLE16(dib, std::uint16_t(bits));
-  PutLE32(dib, BI_RGB);
+  PutLE32(dib, is565 ? BI_BITFIELDS : BI_RGB);
   PutLE32(dib, stride * h);
   for (int i = 0; i < 4; ++i) PutLE32(dib, 0);
+  if (is565)
+    for (std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) PutLE32(dib, mask);
   if (colours) {
     const auto& pal = bitmap->palette();
     for (std::uint32_t i = 0; i < colours; ++i) {
@@ -168,7 +176,8 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
       for (std::uint32_t i = 0; i < w; ++i) {
         const paint::Color c = in[i];
         if (bits == 16) {
-          const unsigned v = ((paint::red(c) >> 3) << 10) | ((paint::green(c) >> 3) << 5) | (paint::blue(c) >> 3);
+          const unsigned v = is565 ? ((paint::red(c) >> 3) << 11) | ((paint::green(c) >> 2) << 5) | (paint::blue(c) >> 3)
+                                   : ((paint::red(c) >> 3) << 10) | ((paint::green(c) >> 3) << 5) | (paint::blue(c) >> 3);
           row[2 * i] = std::uint8_t(v);
           row[2 * i + 1] = std::uint8_t(v >> 8);
         } else {

@@ -40,6 +40,16 @@ int CMotifBitmap::WarpShapeOf(int group) {
   return 0;
 }
 
+bool PairedEdges(int group, int opA, int opB, int opC) {
+  if (opA != opC) return false;
+  switch (group) {
+    case 2: return opA == 2 && opB == 2;
+    case 7: return (opA == 2 && opB == 5) || (opA == 5 && opB == 2);
+    case 8: return (opA == 2 && opB == 6) || (opA == 6 && opB == 2);
+    default: return false;
+  }
+}
+
 std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A, PointD B, PointD C, int group,
                                                                         int opA, int opB, int opC) {
   std::array<VariantJob, kSlots> plan{};
@@ -57,6 +67,24 @@ std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A
   auto LR = [&](int slot, int colour) { plan[slot - 1] = VariantJob{true, {A, B, C}, 0, 1, colour}; };
   auto TB = [&](int slot, int colour) { plan[slot - 1] = VariantJob{true, {A, B, C}, 0, 2, colour}; };
   const int ops[3] = {opA, opB, opC};
+
+  if (group != 2 && PairedEdges(group, opA, opB, opC)) {
+    // flips as bits: 1 left to right, 2 top to bottom, 3 both (the half-turn). Column b's edges
+    // (links 0 and 2) run along v: a mirror in one flips the copy left to right, the glide that
+    // carries the cell across it top to bottom; column a's edges run along u, the other way round.
+    auto kindOf = [](int op, bool alongV) { return op == 2 ? 3 : (op == 5) == alongV ? 1 : 2; };
+    auto place = [&](int slot, int kind, int colour) {
+      if (kind == 3) R(slot, pi, A, B, C, colour);
+      else if (kind == 1) LR(slot, colour);
+      else TB(slot, colour);
+    };
+    const int x = kindOf(opB, true), y = kindOf(opA, false);
+    place(2, x, 1);
+    place(3, y, 3);
+    place(4, x ^ y, 2);
+    plan[0] = VariantJob{true, {A, B, C}, 0, 0, 0};
+    return plan;
+  }
 
   switch (group) {
     case 1: W(2, A, B, C, 1); break;

@@ -94,6 +94,13 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
     case LATTICE_QUAD:
       table = Find(kQuad, group);
       if (e < 1 || e > 4) return 0;
+      if (PairedEdges(group, a, b, c)) {
+        // H H H H: every crossing turns the copy; otherwise links 0 and 2 (odd edge numbers) flip
+        // bit 0 of the copy's number less one and links 1 and 3 bit 1
+        if (variant < 1 || variant > (group == 2 ? 2 : 4)) return 0;
+        if (group == 2) return 3 - variant;
+        return ((variant - 1) ^ (e % 2 == 1 ? 1 : 2)) + 1;
+      }
       switch (group) {
         case 2:
           if (a == 2) e = (e + 2) % 4 + 1;

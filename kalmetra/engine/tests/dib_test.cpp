@@ -192,3 +192,53 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   EXPECT_EQ(c.m_nGroup, 1);
   std::filesystem::remove_all(dir);
 }
+
+// A 5-6-5 motif with every green level, written by hand as other programs write it: saved and
+// opened again it is the same pixels and still 5-6-5 with its bit fields.
+TEST(MotifFile, SixteenBitFiveSixFiveRoundTripsExactly) {
+  const int w = 64, h = 127;  // odd height: rows padded to four bytes
+  std::vector<std::uint8_t> file;
+  auto put16 = [&](unsigned v) { file.push_back(std::uint8_t(v)); file.push_back(std::uint8_t(v >> 8)); };
+  auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+  const std::uint32_t stride = (w * 2 + 3) / 4 * 4, offBits = 14 + 40 + 12;
+  file.push_back('B');
+  file.push_back('M');
+  put32(offBits + stride * h);
+  put32(0);
+  put32(offBits);
+  put32(40); put32(w); put32(h); put16(1); put16(16); put32(BI_BITFIELDS); put32(stride * h);
+  put32(0); put32(0); put32(0); put32(0);
+  put32(0xF800); put32(0x07E0); put32(0x001F);
+  std::vector<unsigned> values;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned v = (unsigned(x % 32) << 11) | (unsigned((x + y) % 64) << 5) | unsigned(y % 32);
+      values.push_back(v);
+      put16(v);
+    }
+    for (std::uint32_t k = w * 2; k < stride; ++k) file.push_back(0);
+  }
+  const auto dir = TempDir();
+  WriteFile(dir / "565.bmp", file);
+  CMotifBitmap m;
+  std::string err;
+  ASSERT_TRUE(m.LoadFromFile((dir / "565.bmp").string(), &err)) << err;
+  std::vector<std::uint8_t> stored;
+  m.Store(stored);
+  std::size_t pos = 0;
+  const Dib dib = CMotifBitmap::ReadBmp(stored, pos, &err);
+  ASSERT_FALSE(dib.empty()) << err;
+  EXPECT_EQ(ReadLE16(dib.data() + 14), 16);
+  EXPECT_EQ(ReadLE32(dib.data() + 16), BI_BITFIELDS);
+  EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
+  // the stored pixel words are the file's, bit for bit
+  const std::uint8_t* rows = dib.data() + 40 + 12;
+  int changed = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) changed += ReadLE16(rows + y * stride + x * 2) != values[std::size_t(y * w + x)];
+  EXPECT_EQ(changed, 0);
+  CMotifBitmap again;
+  ASSERT_TRUE(again.LoadFromDib(dib, &err)) << err;
+  EXPECT_EQ(again.m_hMotif, m.m_hMotif);
+  std::filesystem::remove_all(dir);
+}

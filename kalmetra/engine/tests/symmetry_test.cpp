@@ -58,8 +58,8 @@ std::vector<Combination> AllCombinations() {
     }
   // Quadrilateral rows: T 1, H 2, R3 3, R4 4, M 5, G 6.
   struct Quad { const char* ops; int group, rotation; } quads[] = {
-      {"TTTT", 1, 1}, {"HTHT", 2, 2}, {"THTH", 2, 2}, {"MTMT", 3, 1}, {"TMTM", 3, 1}, {"MHMH", 3, 1},
-      {"HMHM", 3, 1}, {"GTGT", 4, 1}, {"TGTG", 4, 1}, {"HHHH", 4, 1}, {"GHGH", 4, 1}, {"HGHG", 4, 1},
+      {"TTTT", 1, 1}, {"HTHT", 2, 2}, {"THTH", 2, 2}, {"MTMT", 3, 1}, {"TMTM", 3, 1}, {"MHMH", 7, 2},
+      {"HMHM", 7, 2}, {"GTGT", 4, 1}, {"TGTG", 4, 1}, {"HHHH", 2, 2}, {"GHGH", 8, 2}, {"HGHG", 8, 2},
       {"GMGM", 5, 1}, {"MGMG", 5, 1}, {"MMMM", 6, 2}, {"HTMT", 7, 2}, {"MTHT", 7, 2}, {"THTM", 7, 2},
       {"TMTH", 7, 2}, {"GGGG", 8, 2}, {"HMMM", 9, 2}, {"MHMM", 9, 2}, {"MMHM", 9, 2}, {"MMMH", 9, 2},
       {"4444", 10, 4}, {"3333", 13, 3}};
@@ -308,7 +308,9 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
   std::vector<P> centres;
   g.m_cells.forEachActive([&](CGridCell* cell) {
     const auto corners = CellCorners(g, *cell);
-    std::vector<P> v = c.lattice == 1 ? std::vector<P>{cell->pt[0], cell->pt[1], cell->pt[2]} : corners;
+    // the outline in order round the cell, so that every edge's midpoint is a candidate
+    std::vector<P> v = c.lattice == 1 ? std::vector<P>{cell->pt[0], cell->pt[1], cell->pt[2]}
+                                      : std::vector<P>{corners[0], corners[1], corners[3], corners[2]};
     if (c.lattice == 3) v = {cell->pt[0], cell->pt[1], cell->pt[2], cell->pt[3],
                              Add(cell->pt[3], Sub(cell->pt[0], cell->pt[1])), Add(cell->pt[0], Sub(cell->pt[3], cell->pt[2]))};
     P sum{};
@@ -330,6 +332,85 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
     lowest = std::min(lowest, m);
   }
   EXPECT_LT(lowest, 0.08) << c.name << " under rotation by 360/" << c.rotation;
+}
+
+// Each ticked edge's own isometry, derived from the model cell alone (not from the engine's tables):
+// a mirror in an M edge, a half-turn about an H edge's midpoint, for a G edge the glide that carries
+// the cell across it (reflection in the edge's perpendicular bisector, then the step to the cell
+// beyond), for a T edge the translation that carries the opposite edge onto it, for a rotation edge
+// a turn by its angle about one of its ends. The drawn picture must be invariant under every one.
+TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
+  const Combination& c = GetParam();
+  Rendered r = Render(c);
+  const CGrid& g = *r.grid;
+  const CGridCell& m = g.m_cellModel;
+  struct Edge { P e1, e2, across; };  // ends, and the translation from the opposite edge onto it
+  std::vector<Edge> edges;
+  enum Kind { kT, kH, kRot3, kRot4, kM, kG };
+  std::vector<Kind> kinds;
+  if (c.lattice == 1) {
+    edges = {{m.pt[1], m.pt[2], {}}, {m.pt[0], m.pt[2], {}}, {m.pt[0], m.pt[1], {}}};
+    const Kind k[] = {kH, kH, kRot3, kRot4, kM};  // triangle rows: H 1, R3 2, R4 3, M 4
+    for (int j = 0; j < 3; ++j) kinds.push_back(k[c.ops[j]]);
+  } else if (c.lattice == 2) {
+    const P u = Sub(m.pt[1], m.pt[0]), v = Sub(m.pt[2], m.pt[0]);
+    edges = {{m.pt[2], m.pt[3], v}, {m.pt[1], m.pt[3], u}, {m.pt[0], m.pt[1], Scale(v, -1)}, {m.pt[0], m.pt[2], Scale(u, -1)}};
+    const Kind k[] = {kT, kT, kH, kRot3, kRot4, kM, kG};  // rows T 1, H 2, R3 3, R4 4, M 5, G 6
+    for (int j = 0; j < 4; ++j) kinds.push_back(k[c.ops[j]]);
+  } else {
+    const P p4 = Add(m.pt[3], Sub(m.pt[0], m.pt[1]));
+    edges = {{m.pt[0], m.pt[1], Sub(m.pt[1], m.pt[3])}, {m.pt[1], m.pt[2], Sub(m.pt[2], p4)},
+             {m.pt[2], m.pt[3], Sub(m.pt[2], m.pt[0])}};
+    const Kind k[] = {kT, kT, kH, kRot3};  // rows T 1, H 2, R3 3
+    for (int j = 0; j < 3; ++j) kinds.push_back(k[c.ops[j]]);
+  }
+  const std::vector<P> corners = CellCorners(g, m);
+  P centre{};
+  for (const P& q : corners) centre = Add(centre, q);
+  centre = Scale(centre, 1.0 / corners.size());
+  if (c.lattice == 3) centre = Scale(Add(m.pt[0], m.pt[3]), 0.5);
+  const double radius = 45;
+  auto reflect = [](P q, P a, P dir) {  // in the line through a along dir
+    const double len2 = dir.x * dir.x + dir.y * dir.y;
+    const P d = Sub(q, a);
+    const double t = (d.x * dir.x + d.y * dir.y) / len2;
+    const P foot = Add(a, Scale(dir, t));
+    return Sub(Scale(foot, 2), q);
+  };
+  for (std::size_t j = 0; j < edges.size(); ++j) {
+    const Edge& e = edges[j];
+    const P mid = Scale(Add(e.e1, e.e2), 0.5), dir = Sub(e.e2, e.e1);
+    double worst = 0;
+    switch (kinds[j]) {
+      case kT:
+        worst = Mismatch(r.picture, centre, radius, [&](P q) { return Add(q, e.across); });
+        break;
+      case kH:
+        worst = Mismatch(r.picture, centre, radius, [&](P q) { return Sub(Scale(mid, 2), q); });
+        break;
+      case kM:
+        worst = Mismatch(r.picture, centre, radius, [&](P q) { return reflect(q, e.e1, dir); });
+        break;
+      case kG: {
+        const P step = Scale(Sub(mid, centre), 2);
+        worst = Mismatch(r.picture, centre, radius,
+                         [&](P q) { return Add(reflect(q, mid, P{-dir.y, dir.x}), step); });
+        break;
+      }
+      case kRot3: case kRot4: {
+        const double angle = 2 * kPi / (kinds[j] == kRot3 ? 3 : 4);
+        worst = 1;
+        for (P z : {e.e1, e.e2})
+          for (double a : {angle, -angle})
+            worst = std::min(worst, Mismatch(r.picture, centre, radius, [&](P q) {
+              const P d = Sub(q, z);
+              return Add(z, P{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)});
+            }));
+        break;
+      }
+    }
+    EXPECT_LT(worst, 0.08) << c.name << ": edge " << char('a' + j);
+  }
 }
 
 // The quadrilateral and hexagon combinations once more on mirrored model cells.

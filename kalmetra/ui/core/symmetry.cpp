@@ -122,23 +122,23 @@ int classifyQuad(const Ticks& t, int group) {
                                           {{H, c}, {M, a}, {M, b}, {M, d}},
                                           {{H, d}, {M, a}, {M, b}, {M, c}}};
   if (any({{{T, a}, {T, b}, {T, c}, {T, d}}})) group = 1;
-  if (any({{{T, b}, {T, d}, {H, a}, {H, c}}, {{T, a}, {T, c}, {H, b}, {H, d}}})) group = 2;
+  // half-turns on all four edges generate p2, half-turns on two opposite edges with mirrors on the
+  // other two pmg, with glides pgg
+  if (any({{{T, b}, {T, d}, {H, a}, {H, c}}, {{T, a}, {T, c}, {H, b}, {H, d}}, {{H, a}, {H, b}, {H, c}, {H, d}}}))
+    group = 2;
   if (any({{{T, b}, {T, d}, {H, a}, {M, c}}, {{T, b}, {T, d}, {H, c}, {M, a}},
-           {{T, a}, {T, c}, {H, b}, {M, d}}, {{T, a}, {T, c}, {H, d}, {M, b}}}))
+           {{T, a}, {T, c}, {H, b}, {M, d}}, {{T, a}, {T, c}, {H, d}, {M, b}},
+           {{H, a}, {H, c}, {M, b}, {M, d}}, {{H, b}, {H, d}, {M, a}, {M, c}}}))
     group = 7;
   if (any(cmm)) group = 9;
-  if (any({{{T, a}, {T, c}, {M, b}, {M, d}}, {{T, b}, {T, d}, {M, a}, {M, c}},
-           {{H, a}, {H, c}, {M, b}, {M, d}}, {{H, b}, {H, d}, {M, a}, {M, c}}}))
-    group = 3;
-  if (any({{{T, a}, {T, c}, {G, b}, {G, d}}, {{T, b}, {T, d}, {G, a}, {G, c}},
-           {{H, a}, {H, b}, {H, c}, {H, d}}, {{H, a}, {H, c}, {G, b}, {G, d}},
-           {{H, b}, {H, d}, {G, a}, {G, c}}}))
-    group = 4;
+  if (any({{{T, a}, {T, c}, {M, b}, {M, d}}, {{T, b}, {T, d}, {M, a}, {M, c}}})) group = 3;
+  if (any({{{T, a}, {T, c}, {G, b}, {G, d}}, {{T, b}, {T, d}, {G, a}, {G, c}}})) group = 4;
   if (any({{{G, a}, {G, c}, {M, b}, {M, d}}, {{G, b}, {G, d}, {M, a}, {M, c}}})) group = 5;
   if (any({{{M, a}, {M, b}, {M, c}, {M, d}}, {{M, a}, {M, c}, {R4, b}, {R4, d}},
            {{M, b}, {M, d}, {R4, a}, {R4, c}}}))
     group = 6;
-  if (any({{{G, a}, {G, b}, {G, c}, {G, d}}})) group = 8;
+  if (any({{{G, a}, {G, b}, {G, c}, {G, d}}, {{H, a}, {H, c}, {G, b}, {G, d}}, {{H, b}, {H, d}, {G, a}, {G, c}}}))
+    group = 8;
   if (any(cmm)) group = 9;
   if (any({{{R4, a}, {R4, b}, {R4, c}, {R4, d}}, {{G, a}, {G, c}, {R4, b}, {R4, d}},
            {{G, b}, {G, d}, {R4, a}, {R4, c}}}))

@@ -57,9 +57,9 @@ const Case kAllowed[] = {
     {kTriangle, "H R4 R4", 0, 20}, {kTriangle, "R4 H R4", 0, 20}, {kTriangle, "R4 R4 H", 0, 20},
     {kQuad, "T T T T", 0, 1},
     {kQuad, "H T H T", 0, 2}, {kQuad, "T H T H", 0, 2},
-    {kQuad, "M T M T", 0, 3}, {kQuad, "T M T M", 0, 3}, {kQuad, "M H M H", 0, 3}, {kQuad, "H M H M", 0, 3},
-    {kQuad, "G T G T", 0, 4}, {kQuad, "T G T G", 0, 4}, {kQuad, "H H H H", 0, 4},
-    {kQuad, "G H G H", 0, 4}, {kQuad, "H G H G", 0, 4},
+    {kQuad, "M T M T", 0, 3}, {kQuad, "T M T M", 0, 3}, {kQuad, "M H M H", 0, 7}, {kQuad, "H M H M", 0, 7},
+    {kQuad, "G T G T", 0, 4}, {kQuad, "T G T G", 0, 4}, {kQuad, "H H H H", 0, 2},
+    {kQuad, "G H G H", 0, 8}, {kQuad, "H G H G", 0, 8},
     {kQuad, "G M G M", 0, 5}, {kQuad, "M G M G", 0, 5},
     {kQuad, "M M M M", 0, 6},
     {kQuad, "H T M T", 0, 7}, {kQuad, "M T H T", 0, 7}, {kQuad, "T H T M", 0, 7}, {kQuad, "T M T H", 0, 7},
@@ -173,7 +173,7 @@ TEST(CheckBoxRules, WorkedSequences) {
   for (const Step& s : quad)
     EXPECT_EQ(enabledNames(kQuad, enabledBoxes(kQuad, boxes(kQuad, s.ticked))), sorted(s.enabled)) << s.ticked;
   EXPECT_EQ(classify(kQuad, boxes(kQuad, "Ha Mb Mc Md"), 0, 1, {}, {}).name, "cmm");
-  EXPECT_EQ(classify(kQuad, boxes(kQuad, "Ha Mb Hc Md"), 0, 1, {}, {}).name, "pm");
+  EXPECT_EQ(classify(kQuad, boxes(kQuad, "Ha Mb Hc Md"), 0, 1, {}, {}).name, "pmg");
   EXPECT_EQ(classify(kTriangle, boxes(kTriangle, "Ha R3b R3c"), 0, 1, {}, {}).name, "p6");
 }
 

@@ -1,6 +1,7 @@
 #include "docview/document.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -64,12 +65,27 @@ bool Document::DoSaveDocument(const wxString& file) {
 }
 
 bool Document::DoOpenDocument(const wxString& file) {
-  std::ifstream in(std::string(file.utf8_str()), std::ios::binary);
-  if (!in) {
+  const std::string path(file.utf8_str());
+  // only a regular file: a named pipe would block the program waiting for a writer
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    messageBox("Failed to open document.\nNot a regular file.", wxTheApp->GetAppDisplayName());
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > maxFileBytes()) {
+    messageBox(ec ? wxString("Failed to open document.")
+                  : wxString::Format("Failed to open document.\nThe file is larger than %llu MB.",
+                                     static_cast<unsigned long long>(maxFileBytes() >> 20)),
+               wxTheApp->GetAppDisplayName());
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
     messageBox("Failed to open document.", wxTheApp->GetAppDisplayName());
     return false;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   if (!loadFile(bytes, error)) {
     messageBox(wxString::FromUTF8("Unexpected file format.\n" + error), wxTheApp->GetAppDisplayName());

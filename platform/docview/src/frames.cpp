@@ -1,6 +1,7 @@
 #include "docview/frames.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -111,6 +112,28 @@ void MdiParentFrame::setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument) {
   SetMenuBar(noDocMenu_);
 }
 
+void MdiParentFrame::setAccelerators(const std::vector<Accel>& accels) {
+  accels_ = accels;
+  Bind(wxEVT_CHAR_HOOK, &MdiParentFrame::onCharHook, this);
+}
+
+void MdiParentFrame::onCharHook(wxKeyEvent& e) {
+  const int mods = (e.ControlDown() ? wxACCEL_CTRL : 0) | (e.ShiftDown() ? wxACCEL_SHIFT : 0) |
+                   (e.AltDown() ? wxACCEL_ALT : 0);
+  int key = e.GetKeyCode();
+  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  for (const Accel& a : accels_) {
+    if (a.key != key || a.flags != mods) continue;
+    if (isCommandEnabled(a.id)) {
+      wxCommandEvent cmd(wxEVT_MENU, a.id);
+      cmd.SetEventObject(this);
+      ProcessWindowEvent(cmd);
+    }
+    return;
+  }
+  e.Skip();
+}
+
 void MdiParentFrame::updateMenus() {
   if (!noDocMenu_ || !docMenu_) return;
   wxDocManager* dm = GetDocumentManager();
@@ -184,8 +207,13 @@ bool MdiParentFrame::TryAfter(wxEvent& event) {
     // nothing along the route spoke for this command: grey it unless something handles it
     auto& u = static_cast<wxUpdateUIEvent&>(event);
     const int id = u.GetId();
-    if (id != wxID_ANY && id >= 0 && !routeHandles(id)) {
-      u.Enable(false);
+    // a window's own update (its id is its own, not a command) is left alone unless it is a push
+    // button, which stands for a command
+    auto* w = dynamic_cast<wxWindow*>(u.GetEventObject());
+    const bool ownUpdate = w && w->GetId() == id && !dynamic_cast<wxButton*>(w);
+    if (id != wxID_ANY && id >= 0 && !ownUpdate) {
+      // and enable what something handles: a command greyed while no document was open comes back
+      u.Enable(routeHandles(id));
       return true;
     }
   }

@@ -9,6 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "docview/frames.h"
+
 namespace docview {
 
 wxString StringTable::text(int id) const {
@@ -48,6 +50,9 @@ wxMenuBar* buildMenuBar(const MenuDef& def, const StringTable& strings) {
     auto* menu = new wxMenu;
     for (const MenuItem& item : p.items) {
       if (item.id == kSeparator) menu->AppendSeparator();
+      // the recent-file entries keep their shifted ids: the manager numbers them from there
+      else if (item.id == kCmdMruFirst) menu->Append(menuId(item.id, false), wxString::FromUTF8(item.text));
+      else if (item.check) menu->AppendCheckItem(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
       else menu->Append(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
     }
     bar->Append(menu, wxString::FromUTF8(p.title));

@@ -7,7 +7,10 @@ namespace docview {
 
 ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons,
                  const ImageSource& images, const StringTable& strings)
-    : wxAuiToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER),
+    // the bar's window takes no command identifier: the frame's update rule greys identifiers that
+    // nothing handles, and the window carrying one would be disabled whole
+    : wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER),
+      barId_(id),
       strings_(strings) {
   SetToolBitmapSize(wxSize(16, 15));
   for (const ToolbarButton& b : buttons) {

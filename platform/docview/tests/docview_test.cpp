@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <fstream>
 
 #include <wx/app.h>
@@ -11,12 +13,15 @@
 #include <wx/image.h>
 #include <wx/uilocale.h>
 
+#include "docview/docmanager.h"
 #include "docview/document.h"
 #include "docview/frames.h"
 #include "docview/screen.h"
 #include "wxglue/image.h"
 #include "docview/services.h"
 #include "paint/dc.h"
+#include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 
 namespace {
 
@@ -146,4 +151,161 @@ TEST(Screen, BlitShowsTheBufferAndReusesItsNativeBitmap) {
     docview::blit(dc, mono, cache);
   }
   EXPECT_EQ(wxglue::fromWxBitmap(target), mono.toRgb32());
+}
+
+// ---------------------------------------------------------------- real input
+
+namespace {
+
+using wxglue::test::clickAt;
+using wxglue::test::waitUntil;
+
+class TextDoc : public docview::Document {
+ public:
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> storeFile() const override { return bytes; }
+  std::uintmax_t maxFileBytes() const override { return 64; }
+  bool loadFile(const std::vector<std::uint8_t>& b, std::string&) override {
+    bytes = b;
+    return true;
+  }
+  wxDECLARE_DYNAMIC_CLASS(TextDoc);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(TextDoc, wxDocument);
+
+class TextView : public wxView {
+ public:
+  bool OnCreate(wxDocument*, long) override { return true; }
+  void OnDraw(wxDC*) override {}
+  wxDECLARE_DYNAMIC_CLASS(TextView);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(TextView, wxView);
+
+const docview::StringTable& inputStrings() {
+  static const docview::StringTable t({{100, "Sto dělá sto\nSto"}, {101, "Sto jedna\nSto jedna"}, {102, "Dvě\nDvě"}});
+  return t;
+}
+
+// A main frame placed away from the screen's corner, with a toolbar carrying the identifier 128
+// and a File menu holding the recent-file placeholder above its last item.
+struct InputFrame {
+  docview::DocManager* manager = new docview::DocManager;
+  docview::MdiParentFrame* frame = nullptr;
+  docview::ToolBar* bar = nullptr;
+  wxMenuBar* menus = nullptr;
+  std::vector<int> fired;
+
+  InputFrame() {
+    new wxDocTemplate(manager, "Text Files (*.txt)", "*.txt", "", "txt", "Text.Document", "Text",
+                      wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+    frame = new docview::MdiParentFrame(manager, "input", inputStrings());
+    frame->SetPosition({40, 40});
+    for (int id : {100, 101}) frame->onCommand(id, [this, id] { fired.push_back(id); });
+    auto images = [](int) { wxImage i(16, 15); i.SetRGB(wxRect(0, 0, 16, 15), 0, 90, 200); return wxBitmap(i); };
+    bar = frame->addToolBar(128, {{100}, {0}, {101, docview::ButtonStyle::Check}, {102}}, images);
+    frame->createStatusBar("idle");
+    const docview::MenuDef def{{"&Soubor",
+                                {{docview::kCmdFileOpen, "&Otevřít"}, {},
+                                 {docview::kCmdMruFirst, "Recent File"}, {}, {docview::kCmdAppExit, "&Konec"}}}};
+    menus = docview::buildMenuBar(def, inputStrings());
+    manager->FileHistoryUseMenu(menus->GetMenu(0));
+    frame->setMenus(menus, menus);
+    frame->layout();
+    frame->Show();
+    waitUntil([&] { return frame->IsShownOnScreen() && bar->IsShownOnScreen(); });
+  }
+  ~InputFrame() {
+    manager->CloseDocuments(true);
+    frame->Destroy();
+    wxglue::test::pumpEvents();
+    delete manager;
+  }
+};
+
+}  // namespace
+
+TEST(Input, ToolbarButtonsAnswerClicksAndHoverAtTheirRectangles) {
+  InputFrame f;
+  // idle updates have run: the bar must still take input
+  waitUntil([&] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(f.bar->IsEnabled());
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(f.bar, 100)));
+  EXPECT_TRUE(waitUntil([&] { return f.fired == std::vector<int>{100}; })) << f.fired.size();
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(f.bar, 101)));
+  EXPECT_TRUE(waitUntil([&] { return f.fired.size() == 2 && f.fired[1] == 101; }));
+  EXPECT_TRUE(f.bar->isChecked(101));  // the check button toggled before its command
+  // no handler: the button stays greyed and its click does nothing
+  EXPECT_FALSE(f.frame->isCommandEnabled(102));
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(f.bar, 102)));
+  EXPECT_EQ(f.fired.size(), 2u);
+  // hovering shows the button's prompt in the status bar
+  const wxRect r = wxglue::test::toolScreenRect(f.bar, 100);
+  ASSERT_TRUE(wxglue::test::moveTo({r.x + 3, r.y + 3}));
+  ASSERT_TRUE(wxglue::test::moveTo({r.x + 5, r.y + 5}));
+  EXPECT_TRUE(waitUntil([&] { return f.frame->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Sto dělá sto"); }))
+      << f.frame->GetStatusBar()->GetStatusText(0);
+  wxglue::test::moveTo({1270, 1010});
+}
+
+TEST(Input, RecentFilesKeepFourAbsolutePathsInThePlaceholdersPlaceAndOpenWhenClicked) {
+  const auto dir = tempDir();
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  InputFrame f;
+  wxMenu* file = f.menus->GetMenu(0);
+  const int base = docview::menuId(docview::kCmdMruFirst, false);
+  // empty: the placeholder stands greyed before the separator and "Konec"
+  ASSERT_EQ(file->GetMenuItemCount(), 5u);
+  EXPECT_EQ(file->FindItemByPosition(2)->GetId(), base);
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    std::ofstream(name) << "file " << i;
+    ASSERT_TRUE(f.manager->CreateDocument(name, wxDOC_SILENT)) << name;  // typed as a relative name
+  }
+  f.manager->CloseDocuments(true);
+  ASSERT_EQ(f.manager->GetHistoryFilesCount(), 4u);
+  EXPECT_EQ(f.manager->GetHistoryFile(0), wxString((dir / "f5.txt").string()));
+  EXPECT_EQ(f.manager->GetHistoryFile(3), wxString((dir / "f2.txt").string()));
+  ASSERT_EQ(file->GetMenuItemCount(), 8u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(file->FindItemByPosition(2 + i)->GetId(), base + i);
+  EXPECT_TRUE(file->FindItemByPosition(6)->IsSeparator());
+  EXPECT_EQ(file->FindItemByPosition(7)->GetId(), docview::menuId(docview::kCmdAppExit));
+  EXPECT_EQ(file->FindItemByPosition(4)->GetItemLabelText(), wxString("3 " + (dir / "f3.txt").string()));
+  std::filesystem::current_path(old);  // the entries hold whole paths: opening needs no working folder
+
+  // a person opens the File menu and clicks the third entry
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
+  wxMenuItem* third = file->FindItemByPosition(4);
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(third); }));
+  EXPECT_TRUE(third->IsEnabled());
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(third)));
+  ASSERT_TRUE(waitUntil([&] { return f.manager->GetDocuments().size() == 1; }));
+  auto* doc = dynamic_cast<TextDoc*>(f.manager->GetCurrentDocument());
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(std::string(doc->bytes.begin(), doc->bytes.end()), "file 3");
+  EXPECT_EQ(f.manager->GetHistoryFile(0), wxString((dir / "f3.txt").string()));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Input, TheLoaderRefusesPipesAndOversizedFilesWithAMessage) {
+  const auto dir = tempDir();
+  InputFrame f;
+  std::vector<wxString> said;
+  docview::setMessageHook([&](const wxString& text, long) { said.push_back(text); return wxOK; });
+  const std::string fifo = (dir / "pipe.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(f.manager->CreateDocument(fifo, wxDOC_SILENT));  // returns at once: nothing waits for a writer
+  ASSERT_FALSE(said.empty());
+  EXPECT_TRUE(said.back().Contains("Not a regular file.")) << said.back();
+  const std::string big = (dir / "big.txt").string();
+  std::ofstream(big) << std::string(65, 'x');
+  EXPECT_FALSE(f.manager->CreateDocument(big, wxDOC_SILENT));
+  EXPECT_TRUE(said.back().Contains("larger than")) << said.back();
+  const std::string fits = (dir / "fits.txt").string();
+  std::ofstream(fits) << std::string(64, 'y');
+  auto* doc = dynamic_cast<TextDoc*>(f.manager->CreateDocument(fits, wxDOC_SILENT));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->bytes.size(), 64u);
+  docview::setMessageHook({});
+  std::filesystem::remove_all(dir);
 }

@@ -83,6 +83,8 @@ void pumpEvents() {
     wxTheApp->ProcessPendingEvents();
     wxYield();
   }
+  // idle time too, as a running loop has it: update handlers enable and check the controls then
+  wxTheApp->ProcessIdle();
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -23,9 +23,12 @@ std::uint16_t DibColorCount(std::span<const std::uint8_t> dib);
 // Size of the colour table in bytes: 4 per entry for a 40-byte header, 3 for a 12-byte core one.
 std::uint32_t DibPaletteSize(std::span<const std::uint8_t> dib);
 
+// The bit count given for 16-bit pixels of 5-6-5 bits with their bit fields (16 alone is 5-5-5).
+constexpr int kBits565 = 565;
+
 struct DecodedDib {
   paint::Bitmap bitmap;  // Indexed1/4/8 with its colour table for up to 8 bits, else Rgb32
-  int bitCount = 0;      // bits per pixel of the source
+  int bitCount = 0;      // bits per pixel of the source (kBits565 for 5-6-5)
 };
 
 // Decodes a packed DIB. The pixel rows start at `bitsOffset` bytes into the block, or right after

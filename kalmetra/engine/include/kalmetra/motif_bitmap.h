@@ -26,6 +26,13 @@ struct VariantJob {
   std::array<paint::PointD, 3> target() const;
 };
 
+// The rectangle combinations whose opposite edges carry the same isometry, at least one pair a
+// half-turn and the other a half-turn, mirror or glide (H H H H: p2; H M H M, M H M H: pmg; H G H G,
+// G H G H: pgg). Crossing an edge turns or flips the copy by that edge's own isometry, so the copies
+// are the rectangle's four symmetries and a cell's copy depends only on the parity of its column
+// and row. Column codes as the panels write them: 2 half-turn, 5 mirror, 6 glide.
+bool PairedEdges(int group, int opA, int opB, int opC);
+
 class CMotifBitmap {
  public:
   static constexpr int kSlots = 12;

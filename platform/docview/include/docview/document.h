@@ -19,6 +19,8 @@ class Document : public wxDocument, public CommandTarget {
   // Parses a whole file; on failure returns false with a reason in the program's words and must
   // leave the document as it was.
   virtual bool loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) = 0;
+  // Larger files are refused before they are read.
+  virtual std::uintmax_t maxFileBytes() const { return std::uintmax_t(256) << 20; }
 
   bool OnNewDocument() override;
   bool OnOpenDocument(const wxString& file) override;

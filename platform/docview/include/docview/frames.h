@@ -62,6 +62,11 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
 
   void setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument);
 
+  // Keys that fire commands, taken before any window or menu sees them, so that they work wherever
+  // the focus is and whatever state a closed menu last showed; a key of a greyed command does
+  // nothing.
+  void setAccelerators(const std::vector<Accel>& accels);
+
  protected:
   bool TryBefore(wxEvent& event) override;
   bool TryAfter(wxEvent& event) override;
@@ -69,6 +74,8 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
 
  private:
   void onIdle(wxIdleEvent& e);
+  void onCharHook(wxKeyEvent& e);
+  std::vector<Accel> accels_;
   void onWindowMenuOpen(wxMenuEvent& e);
   void updateMenus();
 

@@ -16,6 +16,7 @@ constexpr int kSeparator = 0;
 struct MenuItem {
   int id = kSeparator;  // kSeparator draws a line
   std::string text;     // UTF-8, "\t" before the accelerator text
+  bool check = false;   // shows a check mark when its update handler checks it
 };
 struct Popup {
   std::string title;

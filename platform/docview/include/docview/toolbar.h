@@ -30,8 +30,10 @@ class ToolBar : public wxAuiToolBar {
   int commandAt(int slot) const;              // slot counts buttons and separators; -1 outside
   void setCommandAt(int slot, int command);   // the old command's state and text go with it
   int slotOf(int command) const;
+  int barId() const { return barId_; }  // the resource number the bar was made from
 
  private:
+  int barId_;
   const StringTable& strings_;
   void onMotion(wxMouseEvent& e);
 };

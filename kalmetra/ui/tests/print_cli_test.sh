@@ -1,0 +1,22 @@
+#!/bin/sh
+# "kalmetra /p FILE" with a damaged FILE says why on standard error and ends with a non-zero status
+# instead of waiting at a message box; no page is written.
+set -u
+exe=$1
+fixture=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$fixture" "$dir/damaged.kmt"
+XDG_CONFIG_HOME=$dir XDG_DATA_HOME=$dir timeout 60 "$exe" /p "$dir/damaged.kmt" 2>"$dir/err"
+status=$?
+if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+  echo "exit status $status"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+if ! grep -q "Unexpected file format" "$dir/err" || [ -e "$dir/damaged.pdf" ]; then
+  cat "$dir/err"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+echo "1 passed, 0 failed"

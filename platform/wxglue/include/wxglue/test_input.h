@@ -1,0 +1,32 @@
+#pragma once
+// Real input for GUI tests: the pointer and keys go through the X server (xdotool), as a person's
+// would, while this process keeps handling its events; and the on-screen rectangles of the things
+// a person aims at (windows, toolbar buttons, menu titles and items).
+#include <string>
+
+#include <wx/aui/auibar.h>
+#include <wx/gdicmn.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+namespace wxglue::test {
+
+// Runs a shell command while events keep being handled; returns its exit status.
+int runPumping(const std::string& command);
+
+bool moveTo(wxPoint screen);
+bool clickAt(wxPoint screen, int button = 1);
+inline bool clickAt(const wxRect& r) { return !r.IsEmpty() && clickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2)); }
+// Gives win's top-level window the keyboard focus, then types keys (xdotool names: "ctrl+o",
+// "alt+s", "Escape", "F1").
+bool pressKeys(wxWindow* win, const std::string& keys);
+
+wxRect screenRect(wxWindow* win);
+wxRect toolScreenRect(wxAuiToolBar* bar, int toolId);
+// Where a menu's title stands in its menu bar, and where an item of an open menu stands; empty when
+// not on screen.
+wxRect menuTitleScreenRect(wxMenu* menu);
+wxRect menuItemScreenRect(wxMenuItem* item);
+bool isMenuItemShown(wxMenuItem* item);
+
+}  // namespace wxglue::test

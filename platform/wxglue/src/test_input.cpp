@@ -1,0 +1,105 @@
+#include "wxglue/test_input.h"
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/toplevel.h>
+
+#include "wxglue/test_env.h"
+
+namespace wxglue::test {
+namespace {
+
+// GTK and GDK are loaded by the toolkit already; their few calls needed here are looked up at run
+// time so the test library needs no GTK development files.
+template <typename F>
+F gtk(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+struct Allocation {
+  int x, y, width, height;
+};
+
+wxRect widgetScreenRect(void* widget) {
+  if (!widget) return {};
+  auto visible = gtk<int (*)(void*)>("gtk_widget_is_visible");
+  auto mapped = gtk<int (*)(void*)>("gtk_widget_get_mapped");
+  auto window = gtk<void* (*)(void*)>("gtk_widget_get_window");
+  auto allocation = gtk<void (*)(void*, Allocation*)>("gtk_widget_get_allocation");
+  auto origin = gtk<int (*)(void*, int*, int*)>("gdk_window_get_origin");
+  if (!visible || !mapped || !window || !allocation || !origin) return {};
+  if (!visible(widget) || !mapped(widget)) return {};
+  void* gdk = window(widget);
+  if (!gdk) return {};
+  Allocation a{};
+  allocation(widget, &a);
+  int ox = 0, oy = 0;
+  origin(gdk, &ox, &oy);
+  return {ox + a.x, oy + a.y, a.width, a.height};
+}
+
+unsigned long xWindowOf(wxWindow* win) {
+  wxWindow* top = wxGetTopLevelParent(win);
+  if (!top) return 0;
+  auto window = gtk<void* (*)(void*)>("gtk_widget_get_window");
+  auto xid = gtk<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
+  if (!window || !xid) return 0;
+  void* gdk = window(top->GetHandle());
+  return gdk ? xid(gdk) : 0;
+}
+
+}  // namespace
+
+int runPumping(const std::string& command) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    pumpEvents();
+    usleep(2000);
+  }
+  pumpEvents();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool moveTo(wxPoint p) {
+  return runPumping("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y)) == 0;
+}
+
+bool clickAt(wxPoint p, int button) {
+  // the pointer first moves off and back, so the target sees it enter even when it was there
+  return runPumping("xdotool mousemove --sync " + std::to_string(p.x + 1) + " " + std::to_string(p.y + 1) +
+                    " mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click " +
+                    std::to_string(button)) == 0;
+}
+
+bool pressKeys(wxWindow* win, const std::string& keys) {
+  const unsigned long xid = xWindowOf(win);
+  if (!xid) return false;
+  return runPumping("xdotool windowfocus --sync " + std::to_string(xid) + " key --delay 30 " + keys) == 0;
+}
+
+wxRect screenRect(wxWindow* win) { return win ? win->GetScreenRect() : wxRect(); }
+
+wxRect toolScreenRect(wxAuiToolBar* bar, int toolId) {
+  if (!bar || !bar->IsShownOnScreen()) return {};
+  wxRect r = bar->GetToolRect(toolId);
+  if (r.IsEmpty()) return {};
+  r.SetPosition(bar->ClientToScreen(r.GetPosition()));
+  return r;
+}
+
+wxRect menuTitleScreenRect(wxMenu* menu) { return menu ? widgetScreenRect(menu->m_owner) : wxRect(); }
+
+wxRect menuItemScreenRect(wxMenuItem* item) { return item ? widgetScreenRect(item->GetMenuItem()) : wxRect(); }
+
+bool isMenuItemShown(wxMenuItem* item) { return !menuItemScreenRect(item).IsEmpty(); }
+
+}  // namespace wxglue::test
