@@ -28,11 +28,11 @@ constexpr const char* kRecentFiles = "/drovani2/Recent File List";
 
 CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
   SetAcceleratorTable(buildAccelerators(accelerators()));
-  // The bars carry the identifiers of their show/hide commands, so the idle update that greys the
-  // windows of unhandled identifiers leaves them enabled.
-  m_wndToolBar = addToolBar(kCmdViewToolbar, toolbar(), toolbarImage);
+  // The bars carry the identifiers of their show/hide commands (shifted into wx's range like the
+  // menus'), so the idle update that greys the windows of unhandled identifiers leaves them enabled.
+  m_wndToolBar = addToolBar(menuId(kCmdViewToolbar), toolbar(), toolbarImage);
   // one pane: the message line, "Ready" or a command's prompt
-  m_wndStatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, kCmdViewStatusBar);
+  m_wndStatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, menuId(kCmdViewStatusBar));
   SetStatusText("Ready");
   layout();
 }
