@@ -127,6 +127,15 @@ void CKalmetraView::onDraw(paint::DC& dc) {
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
   m_pGrid->Draw(dc, !m_bDragging, m_pGrid->m_nGroup);
+  // A cell too large for its copies draws no motif: say so once, after the paint has finished.
+  if (!m_pGrid->m_motif.m_bTooLarge) {
+    m_bToldTooLarge = false;
+  } else if (!m_bToldTooLarge && canvas()) {
+    m_bToldTooLarge = true;
+    canvas()->CallAfter([] {
+      docview::messageBox(wxString::FromUTF8("Buňka je příliš velká, motiv v ní nelze vykreslit."), "Kalmetra");
+    });
+  }
 }
 
 void CKalmetraView::rebuildScreenCells() {

@@ -23,6 +23,7 @@ class CKalmetraView : public docview::PaintView {
   kalmetra::Cell m_ptWork{};
   kalmetra::Cell m_ptDragStart{};
   bool m_bDragging = false;
+  bool m_bToldTooLarge = false;  // the too-large cell of the current copies was reported
   paint::Point m_ptGrabOffset{};
   wxPoint m_ptCursorStart{};
   double m_dStartAngle = 0;

@@ -337,6 +337,11 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
     error = "Dokument obsahuje neznámou skupinu symetrie.";
     return false;
   }
+  // The panels pair each lattice with its own groups only; the copies of any other pair mean nothing.
+  if (CMotifBitmap::WarpShapeOf(group) != lattice || CMotifBitmap::WarpShapeOf(applied) != lattice) {
+    error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
+    return false;
+  }
   // Everything checked: take it over.
   m_motif.Clear();
   if (!motif.empty()) m_motif.SetMotif(std::move(motif), motifBits);

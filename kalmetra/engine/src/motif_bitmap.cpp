@@ -204,9 +204,28 @@ void CMotifBitmap::BuildVariants(PointD a, PointD b, PointD c, int group, int op
   m_bColourCopies = colourCopies;
   for (int j = 0; j < 4; ++j) m_ptRef[j] = ref[j];
   DeleteVariants();
+  m_bTooLarge = false;
   if (int shape = WarpShapeOf(group)) m_nWarpShape = shape;
   if (!HasMotif()) return;
   const auto plan = PlanVariants(a, b, c, group, opA, opB, opC);
+  // The copies together stay within a budget: all or none, so a huge cell is reported, not half drawn.
+  std::int64_t bytes = 0;
+  for (const VariantJob& job : plan) {
+    if (!job.used) continue;
+    const auto t = job.target();
+    int w = 0, h = 0;
+    if (!CopySize(t[0], t[1], t[2], m_hMotif.width(), m_hMotif.height(), w, h)) {
+      // A degenerate cell has no shape to fill; only a too large one is worth telling.
+      if (w < 0) m_bTooLarge = true;
+      if (m_bTooLarge) return;
+      continue;
+    }
+    bytes += std::int64_t(w) * h * 4;
+    if (bytes > kMaxCopiesBytes) {
+      m_bTooLarge = true;
+      return;
+    }
+  }
   // The warps read 32-bit pixels; the flipped motifs are made once, only when a slot needs them.
   const paint::Bitmap source = m_hMotif.format() == paint::PixelFormat::Rgb32 ? paint::Bitmap() : m_hMotif.toRgb32();
   const paint::Bitmap& src = source.empty() ? m_hMotif : source;
@@ -273,10 +292,48 @@ paint::Color CMotifBitmap::PermuteColour(paint::Color c, int index) {
 
 namespace {
 
-// Truncation toward zero of a value already known to be small.
-inline int T(double v) { return int(v); }
+// Truncation toward zero, pinned to +-1e9 (NaN to 0) so the conversion is always defined; pinned
+// values lie outside every copy and fail the callers' range tests.
+inline int T(double v) {
+  if (v != v) return 0;
+  if (!(v > -1e9)) return -1000000000;
+  if (!(v < 1e9)) return 1000000000;
+  return int(v);
+}
+
+// The per-pixel steps of a warp: a along the motif's rows, b down its columns; false for points
+// out of range or a cell too flat to fill (relative to its edges, so the test holds at any size).
+bool WarpSteps(PointD P1, PointD P2, PointD P3, int w, int h, PointD& a, PointD& b, double& det) {
+  for (const PointD& p : {P1, P2, P3})
+    if (!(std::fabs(p.x) < 1e7) || !(std::fabs(p.y) < 1e7)) return false;
+  a = {(P2.x - P1.x) / (w - 1), (P2.y - P1.y) / (w - 1)};
+  b = {(P3.x - P1.x) / (h - 1), (P3.y - P1.y) / (h - 1)};
+  det = a.x * b.y - a.y * b.x;
+  const double scale = std::hypot(a.x, a.y) * std::hypot(b.x, b.y);
+  return scale > 0 && std::fabs(det) > 1e-6 * scale;
+}
 
 }  // namespace
+
+bool CMotifBitmap::CopySize(PointD P1, PointD P2, PointD P3, int motifW, int motifH, int& width, int& height) {
+  width = height = 0;
+  const int w = std::max(motifW, 2), h = std::max(motifH, 2);
+  PointD a, b;
+  double det;
+  if (!WarpSteps(P1, P2, P3, w, h, a, b, det)) return false;
+  const double xs[4] = {0, w * a.x, h * b.x, w * a.x + h * b.x};
+  const double ys[4] = {0, w * a.y, h * b.y, w * a.y + h * b.y};
+  const double cw = *std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4);
+  const double ch = *std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4);
+  if (!(cw >= 1 && ch >= 1)) return false;
+  if (cw > kMaxDibSide || ch > kMaxDibSide || cw * ch > double(kMaxDibPixels)) {
+    width = height = -1;  // too large
+    return false;
+  }
+  width = T(cw);
+  height = T(ch);
+  return true;
+}
 
 void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* srcIn, int slot, int colour) {
   if (!srcIn || srcIn->empty() || slot < 1 || slot > kSlots) return;
@@ -289,13 +346,10 @@ void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* sr
   // A motif one pixel wide or high is warped as if that pixel were doubled, so the copy still
   // spans the cell and nothing divides by zero.
   const int w = std::max(sw, 2), h = std::max(sh, 2);
-  for (const PointD& p : {P1, P2, P3})
-    if (!(std::fabs(p.x) < 1e7) || !(std::fabs(p.y) < 1e7)) return;
-  const PointD a{(P2.x - P1.x) / (w - 1), (P2.y - P1.y) / (w - 1)};
-  const PointD b{(P3.x - P1.x) / (h - 1), (P3.y - P1.y) / (h - 1)};
-  const double det = a.x * b.y - a.y * b.x;
-  // Collinear points give no shape to fill.
-  if (!(std::fabs(det) > 1e-9)) return;
+  PointD a, b;
+  double det;
+  // Collinear or nearly collinear points give no shape to fill.
+  if (!WarpSteps(P1, P2, P3, w, h, a, b, det)) return;
   const double xs[4] = {0, w * a.x, h * b.x, w * a.x + h * b.x};
   const double ys[4] = {0, w * a.y, h * b.y, w * a.y + h * b.y};
   const double xlo = *std::min_element(xs, xs + 4), xhi = *std::max_element(xs, xs + 4);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "kalmetra/grid.h"
@@ -154,6 +156,9 @@ TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
       {"lattice none", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 0); }},
       {"unknown group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 92, 25); }},
       {"unknown applied group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 96, 0xffffffffu); }},
+      {"hexagon lattice, triangle group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 3); SetLE32(f.data() + o + 92, 17); SetLE32(f.data() + o + 96, 17); }},
+      {"triangle lattice, quadrilateral group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 1); SetLE32(f.data() + o + 92, 6); SetLE32(f.data() + o + 96, 6); }},
+      {"quadrilateral lattice, hexagon applied group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 2); SetLE32(f.data() + o + 92, 1); SetLE32(f.data() + o + 96, 23); }},
       {"unknown edge operation", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 72, 77); }},
   };
   for (const auto& c : cases) {
@@ -171,5 +176,109 @@ TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
     EXPECT_EQ(used, 12345u) << c.name;
     EXPECT_EQ(Document(g), before) << c.name;
     EXPECT_FALSE(g.m_bDirty) << c.name;
+  }
+}
+
+namespace {
+
+std::vector<std::uint8_t> Fixture(const char* name) {
+  std::ifstream in(std::string(KALMETRA_FIXTURES) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sets lattice, group and applied group of a whole document (grid part then the tool word).
+void SetPair(std::vector<std::uint8_t>& f, int lattice, int group) {
+  const std::size_t o = f.size() - 108;
+  SetLE32(f.data() + o + 88, std::uint32_t(lattice));
+  SetLE32(f.data() + o + 92, std::uint32_t(group));
+  SetLE32(f.data() + o + 96, std::uint32_t(group));
+}
+
+std::int64_t CopyBytes(const CMotifBitmap& m) {
+  std::int64_t sum = 0;
+  for (const auto& c : m.m_hCopies) sum += std::int64_t(c.width()) * c.height() * 4;
+  return sum;
+}
+
+// Loads a document and paints it into a small window as the program's first paint does.
+bool LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file, std::string& err) {
+  std::size_t used = 0;
+  if (!g.Load(file, kTool, used, err)) return false;
+  g.m_nGroup = g.m_nAppliedGroup;
+  paint::Bitmap screen(320, 240);
+  paint::DC dc(screen);
+  g.m_rcDraw = {0, 0, 320, 240};
+  g.Draw(dc, true, g.m_nGroup);
+  return true;
+}
+
+}  // namespace
+
+TEST(GridFile, EveryLatticeTakesExactlyTheGroupsItsPanelNames) {
+  // Triangle 11, 12, 14..21; quadrilateral 1..10 and 13; hexagon 22..24.
+  auto lattice = [](int g) { return g >= 22 ? 3 : (g >= 11 && g != 13) ? 1 : 2; };
+  CGrid source;
+  const auto good = Document(source);
+  for (int l = 1; l <= 3; ++l)
+    for (int group = 1; group <= 24; ++group) {
+      auto file = good;
+      SetPair(file, l, group);
+      CGrid g;
+      std::size_t used = 0;
+      std::string err;
+      EXPECT_EQ(g.Load(file, kTool, used, err), lattice(group) == l) << l << " " << group << " " << err;
+    }
+}
+
+TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
+  // A hexagon cell thousands of pixels wide: the crafted file pairs it with group 17 and is
+  // refused; with its own lattice's group it loads and its copies stay within the budget.
+  auto hex = Fixture("hex-cell-gigabytes.kmt");
+  ASSERT_EQ(hex.size(), 486u);
+  {
+    CGrid g;
+    std::string err;
+    EXPECT_FALSE(LoadAndDraw(g, hex, err));
+    EXPECT_NE(err.find("typ mřížky"), std::string::npos) << err;
+  }
+  auto tri = Fixture("triangle-cell-776mb.kmt");
+  ASSERT_EQ(tri.size(), 930u);
+  SetPair(hex, 3, 22);
+  for (const auto* file : {&hex, &tri}) {
+    CGrid g;
+    std::string err;
+    ASSERT_TRUE(LoadAndDraw(g, *file, err)) << err;
+    EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes);
+    EXPECT_TRUE(g.m_motif.m_bTooLarge);
+  }
+  // An ordinary cell builds its copies and reports nothing.
+  CGrid g;
+  g.m_motif.SetMotif(Motif(10, 5), 24);
+  auto small = Document(g);
+  SetPair(small, 1, 17);
+  CGrid h;
+  std::string err;
+  ASSERT_TRUE(LoadAndDraw(h, small, err)) << err;
+  EXPECT_FALSE(h.m_motif.m_bTooLarge);
+  EXPECT_GT(CopyBytes(h.m_motif), 0);
+}
+
+TEST(GridFile, CollapsedHexagonLoadsAndDrawsWithinBounds) {
+  // The file's hexagon is a segment (three corners at the origin, one 1e-8 off the line), on the
+  // wrong lattice for its group; its own groups load and draw (the sanitizer build checks the casts).
+  auto file = Fixture("degenerate-cell-warp.kmt");
+  ASSERT_EQ(file.size(), 486u);
+  {
+    CGrid g;
+    std::string err;
+    EXPECT_FALSE(LoadAndDraw(g, file, err));
+  }
+  for (int group : {22, 23, 24}) {
+    SetPair(file, 3, group);
+    CGrid g;
+    std::string err;
+    ASSERT_TRUE(LoadAndDraw(g, file, err)) << err;
+    EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes) << group;
+    EXPECT_FALSE(g.m_motif.m_bTooLarge) << group;
   }
 }

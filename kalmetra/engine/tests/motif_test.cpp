@@ -84,6 +84,18 @@ TEST(Warp, DegenerateInputLeavesNoCopyAndNoNaN) {
   EXPECT_TRUE(m.m_hCopies[3].empty());
   m.Warp({0, 0}, {10, 0}, {0, 10}, nullptr, 5, 0);  // no source: slot untouched
   EXPECT_TRUE(m.m_hCopies[4].empty());
+  // Flatness is judged against the cell's size: a long sliver is degenerate, a small cell is not.
+  for (int shape = 1; shape <= 3; ++shape) {
+    m.m_nWarpShape = shape;
+    m.Warp({0, 0}, {2000, 2000}, {2000, 2000 + 1e-7}, &src, 6, 0);  // thousands of pixels each way
+    EXPECT_TRUE(m.m_hCopies[5].empty()) << shape;
+    m.Warp({0, 0}, {0, 100}, {-1.35e-8, 100}, &src, 7, 0);  // passed an absolute test
+    EXPECT_TRUE(m.m_hCopies[6].empty()) << shape;
+  }
+  m.m_nWarpShape = 2;
+  m.Warp({0, 0}, {0.02, 0}, {0, 0.02}, &src, 8, 0);  // tiny but square: no copy only for want of pixels
+  m.Warp({0, 0}, {4, 0}, {0, 4}, &src, 9, 0);
+  EXPECT_FALSE(m.m_hCopies[8].empty());
 }
 
 TEST(Warp, ColourIndexPermutesChannels) {

@@ -36,6 +36,8 @@ bool PairedEdges(int group, int opA, int opB, int opC);
 class CMotifBitmap {
  public:
   static constexpr int kSlots = 12;
+  // Most bytes the copies of one build may take together; a larger cell builds no copy at all.
+  static constexpr std::int64_t kMaxCopiesBytes = std::int64_t(256) << 20;
 
   CMotifBitmap() = default;
   CMotifBitmap(const CMotifBitmap&) = delete;
@@ -48,6 +50,8 @@ class CMotifBitmap {
   int m_nMotifBits = 0;    // bits per pixel the motif is stored with (1, 4, 8, 16, 24 or 32)
   paint::Bitmap m_hCopies[kSlots];
   paint::PointD m_ptRef[4]{};
+  // Set by BuildVariants when the cell is too large for its copies: nothing is drawn then.
+  bool m_bTooLarge = false;
 
   bool HasMotif() const { return !m_hMotif.empty(); }
   // Replaces the motif (the copies stay until the next BuildVariants). bitCount 0: the bitmap's own.
@@ -72,6 +76,10 @@ class CMotifBitmap {
   static std::array<VariantJob, kSlots> PlanVariants(paint::PointD a, paint::PointD b, paint::PointD c,
                                                      int group, int opA, int opB, int opC);
   static int WarpShapeOf(int group);  // 0 for codes outside 1..24
+  // Size of the copy a warp onto P1, P2, P3 makes of a w x h motif; false for a degenerate or
+  // too large one (no copy).
+  static bool CopySize(paint::PointD p1, paint::PointD p2, paint::PointD p3, int motifW, int motifH, int& width,
+                       int& height);
 
   void Warp(paint::PointD p1, paint::PointD p2, paint::PointD p3, const paint::Bitmap* src, int slot,
             int colour);
