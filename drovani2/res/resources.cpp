@@ -63,18 +63,12 @@ const std::vector<MenuItem>& submenu(int placeholder) {
 wxMenuBar* buildMenuBar(const MenuDef& def) {
   const StringTable& texts = strings();
   auto fill = [&](wxMenu* menu, const std::vector<MenuItem>& items, auto& self) -> void {
-    bool skipSeparator = false;
     for (const MenuItem& item : items) {
       if (item.id == kCmdMruFirst) {
-        // the recent-file list puts its entries here itself
-        skipSeparator = true;
+        // the placeholder the recent-file list puts its entries in place of
+        menu->Append(menuId(item.id, false), wxString::FromUTF8(item.text));
         continue;
       }
-      if (item.id == kSeparator && skipSeparator) {
-        skipSeparator = false;
-        continue;
-      }
-      skipSeparator = false;
       if (item.id == kSeparator) {
         menu->AppendSeparator();
       } else if (item.id == kSubmenuTile || item.id == kSubmenuPrototile) {

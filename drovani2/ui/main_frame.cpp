@@ -9,6 +9,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
 #include "drovani2_document.h"
@@ -93,27 +94,13 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, wxString::Fr
 
 namespace {
 
-class CDrovani2DocManager : public wxDocManager, public docview::CommandTarget {
+class CDrovani2DocManager : public docview::DocManager {
  public:
-  CDrovani2DocManager() : docview::CommandTarget(this) {
-    auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
-      declareHandled(id);
-      Bind(wxEVT_MENU, fn, static_cast<wxDocManager*>(this), id);
-      if (up) Bind(wxEVT_UPDATE_UI, up, static_cast<wxDocManager*>(this), id);
-    };
-    bind(kCmdFileNew, &wxDocManager::OnFileNew, &wxDocManager::OnUpdateFileNew);
-    bind(kCmdFileOpen, &wxDocManager::OnFileOpen, &wxDocManager::OnUpdateFileOpen);
-    bind(kCmdFileClose, &wxDocManager::OnFileClose, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrint, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintPreview, &wxDocManager::OnPreview, &wxDocManager::OnUpdateDisableIfNoDoc);
-    bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
-    for (int i = 0; i < 4; ++i) bind(menuId(kCmdMruFirst, false) + i, &wxDocManager::OnMRUFile, nullptr);
+  CDrovani2DocManager() {
+    // Save stays available whenever a document is open, modified or not
+    Bind(wxEVT_UPDATE_UI, &wxDocManager::OnUpdateDisableIfNoDoc, static_cast<wxDocManager*>(this), kCmdFileSave);
   }
   wxString MakeNewDocumentName() override { return wxString::Format("Drovan%d", ++counter_); }
-  wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4, menuId(kCmdMruFirst, false)); }
 
  private:
   int counter_ = 0;

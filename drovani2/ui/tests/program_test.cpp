@@ -887,6 +887,14 @@ TEST(Program, SavedDocumentOpensAgainWithItsTilingAndSettings) {
   ASSERT_TRUE(waitUntil([] { return view() && view()->canvas()->backBuffer().width() > 0; }, kLong));
   EXPECT_EQ(doc().CurrentCount(), count);
   EXPECT_EQ(static_cast<const drovani2::DocumentSettings&>(doc()), settings);
+  // the recent-file list holds it by its absolute path, and its entry opens it from the menu
+  ASSERT_GE(manager()->GetHistoryFilesCount(), 1u);
+  EXPECT_EQ(manager()->GetHistoryFile(0), wxString::FromUTF8(fs::absolute(path).string()));
+  keys("alt+f c");
+  ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().empty(); }));
+  keys("alt+f 1");
+  ASSERT_TRUE(waitUntil([] { return view() && view()->canvas()->backBuffer().width() > 0; }, kLong));
+  EXPECT_EQ(doc().CurrentCount(), count);
   // a damaged file: the program's message, no document
   const std::string bad = (g_tmp / "bad.dvx").string();
   std::ofstream(bad, std::ios::binary) << "not a tiling";
