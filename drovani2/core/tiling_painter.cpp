@@ -78,7 +78,13 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       dc.setArcDirection(paint::ArcDirection::CounterClockwise);
       dc.setPen(tools.border);
       const paint::Rect cull{client.left - 100, client.top - 100, client.right + 100, client.bottom + 100};
+      const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
+      std::size_t visited = 0;
       for (const CTriangle& t : list) {
+        if (cancellable && (++visited & 1023) == 0 && m_cancel->load(std::memory_order_relaxed)) {
+          m_cancelled = true;
+          break;
+        }
         const paint::Point da = dc.lpToDp(Whole(t.m_A));
         const paint::Point db = dc.lpToDp(Whole(t.m_B));
         const paint::Point dcn = dc.lpToDp(Whole(t.m_C));
