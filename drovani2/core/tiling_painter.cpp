@@ -120,12 +120,19 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       const AxisWindow wx = VisibleAxis([&](int l) { return dc.lpToDp({l, 0}).x; }, client.left - 100, client.right + 99);
       const AxisWindow wy = VisibleAxis([&](int l) { return dc.lpToDp({0, l}).y; }, client.top - 100, client.bottom + 99);
       const std::vector<WholeBox>& runs = m_doc.CurrentRunBounds().Boxes();
-      for (std::size_t r = 0; r < runs.size(); ++r) {
+      const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
+      std::size_t visited = 0;
+      bool stop = false;
+      for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
         const WholeBox& run = runs[r];
         if (!wx.Meets(run.minX, run.maxX) || !wy.Meets(run.minY, run.maxY)) continue;
         const bool allIn = wx.Holds(run.minX, run.maxX) && wy.Holds(run.minY, run.maxY);
         const std::size_t end = std::min(list.size(), (r + 1) * RunBounds::kRunLength);
         for (std::size_t i = r * RunBounds::kRunLength; i < end; ++i) {
+          if (cancellable && (++visited & 1023) == 0 && m_cancel->load(std::memory_order_relaxed)) {
+            m_cancelled = stop = true;
+            break;
+          }
           const CTriangle& t = list[i];
           if (!allIn) {
             const WholeBox b = WholeBoxOf(t);
