@@ -338,10 +338,14 @@ void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2,
 void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   const paint::Bitmap picture = capture ? capture() : dc.bitmap();
   m_doc.m_bExportImage = 0;
+  const std::string& path = m_doc.m_strExportPath;
   try {
-    WritePicture(m_doc.m_strExportPath, m_doc.m_strExportExt, picture);
+    if (!WritePicture(path, m_doc.m_strExportExt, picture)) m_doc.Message(UnsupportedPictureMessage(path));
   } catch (const std::exception& e) {
-    m_doc.Message(std::string("Cannot write the picture file: ") + e.what());
+    const std::string reason = e.what();
+    // the writers' messages name the file; one that does not gets the path added
+    if (reason.find(path) != std::string::npos) m_doc.Message("Cannot write the picture file: " + reason);
+    else m_doc.Message("Cannot write the picture file " + path + ": " + reason);
   }
 }
 
