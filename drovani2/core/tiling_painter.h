@@ -13,7 +13,7 @@ namespace drovani2 {
 
 class TilingPainter {
  public:
-  // The picture a pending image export writes: the focused window's client area.
+  // The picture a pending image export writes: the client area of the view being painted.
   using Capture = std::function<paint::Bitmap()>;
 
   explicit TilingPainter(CDrovani2Doc& doc) : m_doc(doc) {}
