@@ -247,9 +247,7 @@ void CDrovani2View::OnSaveAsImage() {
   wxString ext = wxFileName(path).GetExt().Lower();
   if (PictureFormatFor(std::string(ext.utf8_str())) == PictureFormat::None) {
     // the dialog lets any name through; nothing would be written
-    docview::messageBox(wxString::FromUTF8("The picture was not written to " + p +
-                                           ": only names ending in .png, .jpg, .jpeg or .tif can be saved as pictures."),
-                        wxTheApp->GetAppDisplayName());
+    docview::messageBox(wxString::FromUTF8(UnsupportedPictureMessage(p)), wxTheApp->GetAppDisplayName());
     return;
   }
   wxBusyCursor wait;
