@@ -196,11 +196,11 @@ const char* const kRowNames[] = {"Posunutí", "Otočení o 180°", "Otočení o 
 DialogTemplate panel(std::vector<std::pair<int, std::vector<int>>> rows, std::vector<bool> disabled, int edges) {
   DialogTemplate d{"", 110, 201, {}};
   const char* letters[] = {"a", "b", "c", "d"};
-  for (int e = 0; e < edges; ++e) d.controls.push_back({ControlKind::Static, wxID_ANY, letters[e], 8 + 12 * e, 6, 6, 8});
+  for (int e = 0; e < edges; ++e) d.controls.push_back({ControlKind::Static, wxID_ANY, letters[e], 8 + 12 * e, 8, 6, 8});
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const int y = 16 + 12 * int(r);
     for (int e = 0; e < edges; ++e)
-      d.controls.push_back({ControlKind::CheckBox, rows[r].second[std::size_t(e)], "", 6 + 12 * e, y, 10, 10,
+      d.controls.push_back({ControlKind::CheckBox, rows[r].second[std::size_t(e)], "", 6 + 12 * e, y, 8, 10,
                             disabled[r]});
     d.controls.push_back({ControlKind::Static, wxID_ANY, kRowNames[rows[r].first], 54, y + 1, 56, 8});
   }
