@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stdpaths.h>
 #include <wx/uilocale.h>
 
@@ -168,6 +169,11 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetSize(normal);
     if (maximised) Maximize(true);
   }
+  {
+    wxIcon icon;
+    icon.CopyFromBitmap(res::programIcon());
+    SetIcon(icon);
+  }
   setAccelerators(res::accelerators());
   m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
   m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);
@@ -253,6 +259,7 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
   const wxRect controls = createControls(this, res::aboutDialog());
   const wxSize size = res::aboutDialog().pixelSize();
   SetClientSize(std::max(size.x, controls.GetRight() + duToPxX(7)), std::max(size.y, controls.GetBottom() + duToPxY(7)));
+  new wxStaticBitmap(this, wxID_ANY, res::programIcon(), wxPoint(duToPxX(11), duToPxY(17)));
 }
 
 // ---------------------------------------------------------------- application

@@ -89,6 +89,13 @@ std::vector<std::string> gtkFilterNames(wxDialog* d) {
   return names;
 }
 
+// Whether GTK shows a window (an MDI child stands as a tab while its widget is visible, whatever
+// wx's own flag says).
+bool gtkVisible(wxWindow* w) {
+  auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  return visible && w && visible(w->GetHandle());
+}
+
 // The mean brightness of a 4 x 4 square at a point of a picture.
 double brightness(const wxImage& img, wxPoint p) {
   double sum = 0;
@@ -409,7 +416,7 @@ TEST_F(Input, ARefusedFileSaysTheProgramsReasonAloneWithItsTabOutOfSight) {
     for (wxWindow* w : frame()->GetClientWindow()->GetChildren())
       if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
         children.push_back(c);
-        if (c->IsShown()) shownAtMessage.push_back(c);
+        if (gtkVisible(c)) shownAtMessage.push_back(c);
       }
     return wxOK;
   });

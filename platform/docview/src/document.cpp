@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -104,8 +105,13 @@ void Document::refuse(const wxString& text) {
   // not stand behind the box (its windows are destroyed once this returns).
   for (wxObject* o : GetViews())
     if (auto* v = dynamic_cast<wxView*>(o))
-      if (auto* child = dynamic_cast<wxMDIChildFrame*>(v->GetFrame()))
-        child->wxWindow::Show(false);  // the tab only: a tab is no top-level window to move
+      if (auto* child = dynamic_cast<wxMDIChildFrame*>(v->GetFrame())) {
+        // A tab is no top-level window (hiding it as one asks GTK to move it), and its page may be
+        // visible to GTK while wx counts it hidden: the page's widget itself is hidden.
+        child->wxWindow::Show(false);
+        if (auto hide = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_hide")))
+          hide(child->GetHandle());
+      }
   messageBox(text, wxTheApp->GetAppDisplayName());
 }
 
