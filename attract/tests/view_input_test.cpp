@@ -44,22 +44,31 @@ TEST(ViewInput, DragThroughPitch90ReversesSidewaysTurning) {
   a.m_pitch = 80;
   a.m_yaw = 0;
   const wxPoint c = f.screenCentre();
+  // Each drag starts elsewhere: two presses on one spot pair as a double click when the server
+  // handles them late, and the toolkit then drops the second press. And each is awaited until its
+  // release has been handled, before the next changes the camera.
+  const auto done = [&](float pitch, float yaw) {
+    return waitUntil([&] { return !f.view->IsDragging() && Near(a.m_pitch, pitch) && Near(a.m_yaw, yaw); });
+  };
   // 50 pixels down: pitch 100; then 50 to the right while upside down: yaw -20
-  ASSERT_EQ(RunPumping("xdotool" + Drag(c, {{c.x, c.y + 50}, {c.x + 50, c.y + 50}})), 0);
-  EXPECT_TRUE(waitUntil([&] { return !f.view->IsDragging() && Near(a.m_pitch, 100) && Near(a.m_yaw, -20); }))
-      << a.m_pitch << " " << a.m_yaw;
+  wxPoint s = {c.x - 40, c.y - 60};
+  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x, s.y + 50}, {s.x + 50, s.y + 50}})), 0);
+  EXPECT_TRUE(done(100, -20)) << a.m_pitch << " " << a.m_yaw;
   // 50 up again (pitch 80), then 50 to the right: yaw back to 0
-  ASSERT_EQ(RunPumping("xdotool" + Drag(c, {{c.x, c.y - 50}, {c.x + 50, c.y - 50}})), 0);
-  EXPECT_TRUE(waitUntil([&] { return Near(a.m_pitch, 80) && Near(a.m_yaw, 0); })) << a.m_pitch << " " << a.m_yaw;
+  s = {c.x - 40, c.y + 60};
+  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x, s.y - 50}, {s.x + 50, s.y - 50}})), 0);
+  EXPECT_TRUE(done(80, 0)) << a.m_pitch << " " << a.m_yaw;
   // from pitch 10, 50 up: -10 wraps to 350, sideways turning is the normal one
   a.m_pitch = 10;
-  ASSERT_EQ(RunPumping("xdotool" + Drag(c, {{c.x, c.y - 50}, {c.x - 25, c.y - 50}})), 0);
-  EXPECT_TRUE(waitUntil([&] { return Near(a.m_pitch, 350) && Near(a.m_yaw, -10); })) << a.m_pitch << " " << a.m_yaw;
+  s = {c.x + 60, c.y + 40};
+  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x, s.y - 50}, {s.x - 25, s.y - 50}})), 0);
+  EXPECT_TRUE(done(350, -10)) << a.m_pitch << " " << a.m_yaw;
   // straight across pitch 90 in one movement: the new pitch decides the sense
   a.m_pitch = 85;
   a.m_yaw = 0;
-  ASSERT_EQ(RunPumping("xdotool" + Drag(c, {{c.x + 30, c.y + 25}})), 0);
-  EXPECT_TRUE(waitUntil([&] { return Near(a.m_pitch, 95) && Near(a.m_yaw, -12); })) << a.m_pitch << " " << a.m_yaw;
+  s = {c.x - 80, c.y - 20};
+  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x + 30, s.y + 25}})), 0);
+  EXPECT_TRUE(done(95, -12)) << a.m_pitch << " " << a.m_yaw;
   EXPECT_FALSE(f.core().IsModified());
 }
 
@@ -76,7 +85,7 @@ TEST(ViewInput, CtrlDragShiftDragAndWheelLimits) {
   EXPECT_TRUE(waitUntil([&] { return Near(a.m_zoom, 2.8f); })) << a.m_zoom;
   // far downwards (the capture follows the pointer below the window): stops at 10
   std::string far = "xdotool keydown ctrl";
-  for (int i = 0; i < 9; ++i) far += Drag({top.x + 3 * i, top.y}, {{top.x, 1023}});
+  for (int i = 0; i < 9; ++i) far += Drag({top.x - 48 + 12 * i, top.y}, {{top.x, 1023}});  // presses apart: no double click
   ASSERT_EQ(RunPumping(far + " keyup ctrl"), 0);
   EXPECT_TRUE(waitUntil([&] { return a.m_zoom == 10.0f; })) << a.m_zoom;
 

@@ -48,6 +48,7 @@ bool CDrovani2Doc::OnNewDocument(int draw) {
   m_arrTriangles[1].clear();
   m_nCurrent = 0;
   m_nWork = 1;
+  ++m_nListRevision;
   return true;
 }
 
@@ -68,6 +69,14 @@ void CDrovani2Doc::SwapArrays() {
   std::lock_guard lock(m_mutex);
   m_nCurrent = m_nCurrent == 0 ? 1 : 0;
   m_nWork = m_nWork == 0 ? 1 : 0;
+  ++m_nListRevision;
+}
+
+const RunBounds& CDrovani2Doc::CurrentRunBounds() const {
+  std::lock_guard lock(m_mutex);
+  const TriangleList& list = Current();
+  if (!m_runBounds.IsFor(list, m_nListRevision)) m_runBounds.Build(list, m_nListRevision);
+  return m_runBounds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,6 +148,7 @@ void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation) {
     if (outcome == Outcome::Done) {
       std::lock_guard lock(m_mutex);
       std::swap(m_nCurrent, m_nWork);
+      ++m_nListRevision;
     }
     m_bWorkerBusy = 0;
     if (m_poster) {

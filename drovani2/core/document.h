@@ -14,6 +14,7 @@
 
 #include "core/auto_reset_event.h"
 #include "core/random15.h"
+#include "core/run_bounds.h"
 #include "core/triangle.h"
 
 namespace drovani2 {
@@ -85,6 +86,9 @@ class CDrovani2Doc : public DocumentSettings {
   bool IsEmpty() const { return CurrentCount() == 0; }
   int CurrentIndex() const;
   void SwapArrays();
+  // The run boxes of the current list, built by the first call after the list was replaced. Call
+  // it holding Lock(), like Current().
+  const RunBounds& CurrentRunBounds() const;
 
   // --- builders: each empties the work list and fills it
   void AddTriangle(double u1, double v1, double u2, double v2, double u3, double v3, int kind);
@@ -140,6 +144,10 @@ class CDrovani2Doc : public DocumentSettings {
   std::array<TriangleList, 2> m_arrTriangles;
   int m_nCurrent = 0;
   int m_nWork = 1;
+  // Moved on (under the lock) whenever another list becomes the current one or its contents are
+  // replaced, so the run boxes are rebuilt.
+  std::uint64_t m_nListRevision = 0;
+  mutable RunBounds m_runBounds;
   mutable std::recursive_mutex m_mutex;
   AutoResetEvent m_hStopEvent;
   AutoResetEvent m_hAckEvent;

@@ -377,6 +377,7 @@ void CDrovani2Doc::ApplyLoaded(const DocumentSettings& settings, int current, Tr
   m_nWork = 1 - m_nCurrent;
   m_arrTriangles[m_nCurrent] = std::move(triangles);
   m_arrTriangles[m_nWork].clear();
+  ++m_nListRevision;
   m_bExportImage = 0;
   m_bExportPostScript = 0;
   ResetDeflation();

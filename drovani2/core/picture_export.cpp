@@ -13,6 +13,11 @@ PictureFormat PictureFormatFor(const std::string& ext) {
   return PictureFormat::None;
 }
 
+std::string UnsupportedPictureMessage(const std::string& path) {
+  return "The picture was not written to " + path +
+         ": only names ending in .png, .jpg, .jpeg or .tif can be saved as pictures.";
+}
+
 bool WritePicture(const std::string& path, const std::string& ext, const paint::Bitmap& picture) {
   switch (PictureFormatFor(ext)) {
     case PictureFormat::Png: imageio::writePng(path, picture); return true;

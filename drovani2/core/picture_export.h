@@ -11,6 +11,9 @@ enum class PictureFormat { None, Png, Jpeg, Tiff };
 // "png", "jpg" or "jpeg", "tif"; anything else writes nothing.
 PictureFormat PictureFormatFor(const std::string& lowerExt);
 
+// What the user is told when a name has none of those extensions.
+std::string UnsupportedPictureMessage(const std::string& path);
+
 // Writes the bitmap with the encoder's default settings; returns false (and writes nothing) for an
 // extension without an encoder. Throws std::exception with a message when the file cannot be written.
 bool WritePicture(const std::string& path, const std::string& lowerExt, const paint::Bitmap& picture);

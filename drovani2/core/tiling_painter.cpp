@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "core/picture_export.h"
+#include "core/run_bounds.h"
 
 namespace drovani2 {
 
@@ -18,6 +21,40 @@ inline CVertex Lerp(const CVertex& from, const CVertex& to, double k) {
 inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.m_x - q.m_x, p.m_y - q.m_y); }
 inline double Cross(const CVertex& z, const CVertex& p, const CVertex& q) {
   return (p.m_x - z.m_x) * (q.m_y - z.m_y) - (p.m_y - z.m_y) * (q.m_x - z.m_x);
+}
+
+// The whole logical coordinates of one axis that reach the device range [first, last] when mapped
+// as the device context maps them. A truncated extent [min, max] reaches it when max >= lo and
+// min <= hi; lo > hi happens when one logical unit spans more than the range, and the test still
+// holds then. The mapping of each axis is monotone (decreasing for a mirrored extent), so the
+// bounds found by bisection are exact, whatever the extents, origins and rounding.
+struct AxisWindow {
+  std::int64_t lo, hi;
+  bool Meets(int min, int max) const { return max >= lo && min <= hi; }
+  bool Holds(int min, int max) const { return min >= lo && max <= hi; }
+};
+
+// The least int l for which pred(l) holds, pred being false and then true along the ints; one
+// past INT_MAX when it never holds.
+template <class Pred>
+std::int64_t FirstTrue(Pred pred) {
+  std::int64_t lo = std::numeric_limits<int>::min(), hi = std::int64_t(std::numeric_limits<int>::max()) + 1;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (pred(int(mid))) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+template <class Map>
+AxisWindow VisibleAxis(Map map, int first, int last) {
+  if (map(std::numeric_limits<int>::min()) <= map(std::numeric_limits<int>::max())) {
+    // [min, max] maps onto [map(min), map(max)]
+    return {FirstTrue([&](int l) { return map(l) >= first; }), FirstTrue([&](int l) { return map(l) > last; }) - 1};
+  }
+  // mirrored: [min, max] maps onto [map(max), map(min)]
+  return {FirstTrue([&](int l) { return map(l) <= last; }), FirstTrue([&](int l) { return map(l) < first; }) - 1};
 }
 
 }  // namespace
@@ -77,23 +114,40 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       const int saved = dc.save();
       dc.setArcDirection(paint::ArcDirection::CounterClockwise);
       dc.setPen(tools.border);
-      const paint::Rect cull{client.left - 100, client.top - 100, client.right + 100, client.bottom + 100};
-      for (const CTriangle& t : list) {
-        const paint::Point da = dc.lpToDp(Whole(t.m_A));
-        const paint::Point db = dc.lpToDp(Whole(t.m_B));
-        const paint::Point dcn = dc.lpToDp(Whole(t.m_C));
-        // Skip only triangles wholly outside: a large tile can cover the window with all its
-        // corners beyond it.
-        const int minX = std::min({da.x, db.x, dcn.x}), maxX = std::max({da.x, db.x, dcn.x});
-        const int minY = std::min({da.y, db.y, dcn.y}), maxY = std::max({da.y, db.y, dcn.y});
-        if (maxX < cull.left || minX >= cull.right || maxY < cull.top || minY >= cull.bottom) continue;
-        // The pixel-snapped corners only place the split points of P1 and P3 (and M's arcs).
-        if (needSnapped) {
-          const paint::Point la = dc.dpToLp(da), lb = dc.dpToLp(db), lc = dc.dpToLp(dcn);
-          DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
-                       ps.get(), postScript);
-        } else {
-          DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps.get(), postScript);
+      // Skip only triangles wholly outside the client area and its 100-pixel margin, judged on the
+      // device extent of their truncated corners: a large tile can cover the window with all its
+      // corners beyond it. The test runs on page units against bounds found once per paint.
+      const AxisWindow wx = VisibleAxis([&](int l) { return dc.lpToDp({l, 0}).x; }, client.left - 100, client.right + 99);
+      const AxisWindow wy = VisibleAxis([&](int l) { return dc.lpToDp({0, l}).y; }, client.top - 100, client.bottom + 99);
+      const std::vector<WholeBox>& runs = m_doc.CurrentRunBounds().Boxes();
+      const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
+      std::size_t visited = 0;
+      bool stop = false;
+      for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
+        const WholeBox& run = runs[r];
+        if (!wx.Meets(run.minX, run.maxX) || !wy.Meets(run.minY, run.maxY)) continue;
+        const bool allIn = wx.Holds(run.minX, run.maxX) && wy.Holds(run.minY, run.maxY);
+        const std::size_t end = std::min(list.size(), (r + 1) * RunBounds::kRunLength);
+        for (std::size_t i = r * RunBounds::kRunLength; i < end; ++i) {
+          if (cancellable && (++visited & 1023) == 0 && m_cancel->load(std::memory_order_relaxed)) {
+            m_cancelled = stop = true;
+            break;
+          }
+          const CTriangle& t = list[i];
+          if (!allIn) {
+            const WholeBox b = WholeBoxOf(t);
+            if (!wx.Meets(b.minX, b.maxX) || !wy.Meets(b.minY, b.maxY)) continue;
+          }
+          // The pixel-snapped corners only place the split points of P1 and P3 (and M's arcs).
+          if (needSnapped) {
+            const paint::Point la = dc.dpToLp(dc.lpToDp(Whole(t.m_A)));
+            const paint::Point lb = dc.dpToLp(dc.lpToDp(Whole(t.m_B)));
+            const paint::Point lc = dc.dpToLp(dc.lpToDp(Whole(t.m_C)));
+            DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
+                         ps.get(), postScript);
+          } else {
+            DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps.get(), postScript);
+          }
         }
       }
       dc.restore(saved);
@@ -284,10 +338,14 @@ void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2,
 void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   const paint::Bitmap picture = capture ? capture() : dc.bitmap();
   m_doc.m_bExportImage = 0;
+  const std::string& path = m_doc.m_strExportPath;
   try {
-    WritePicture(m_doc.m_strExportPath, m_doc.m_strExportExt, picture);
+    if (!WritePicture(path, m_doc.m_strExportExt, picture)) m_doc.Message(UnsupportedPictureMessage(path));
   } catch (const std::exception& e) {
-    m_doc.Message(std::string("Cannot write the picture file: ") + e.what());
+    const std::string reason = e.what();
+    // the writers' messages name the file; one that does not gets the path added
+    if (reason.find(path) != std::string::npos) m_doc.Message("Cannot write the picture file: " + reason);
+    else m_doc.Message("Cannot write the picture file " + path + ": " + reason);
   }
 }
 

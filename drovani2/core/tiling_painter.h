@@ -2,6 +2,7 @@
 // The paint of a drovani2 view: the document's current triangles drawn as Penrose set P1, P2 or P3
 // with fills, border, middle and Conway lines, plus the pending PostScript and picture exports.
 // The caller (the zoom view, the printout) has already set the device context's mapping.
+#include <atomic>
 #include <functional>
 
 #include "core/document.h"
@@ -12,7 +13,7 @@ namespace drovani2 {
 
 class TilingPainter {
  public:
-  // The picture a pending image export writes: the focused window's client area.
+  // The picture a pending image export writes: the client area of the view being painted.
   using Capture = std::function<paint::Bitmap()>;
 
   explicit TilingPainter(CDrovani2Doc& doc) : m_doc(doc) {}
@@ -20,6 +21,11 @@ class TilingPainter {
   // client: the view's client rectangle in device units (the culling area before its margin).
   // Without a capture, the image export writes the device context's own bitmap.
   void OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture = {});
+
+  // A paint on a thread of its own stops between triangles once *cancel is set (a newer picture
+  // is wanted). A paint with an export pending always completes.
+  void SetCancel(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+  bool Cancelled() const { return m_cancelled; }
 
   // The figure routines: draw on the device context and, with postScript set, append the figure.
   void DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript);
@@ -46,6 +52,8 @@ class TilingPainter {
   void ExportImage(const paint::DC& dc, const Capture& capture);
 
   CDrovani2Doc& m_doc;
+  const std::atomic<bool>* m_cancel = nullptr;
+  bool m_cancelled = false;
 };
 
 }  // namespace drovani2

@@ -146,12 +146,21 @@ TEST(PictureExport, OtherExtensionsWriteNothingAndFailuresAreReported) {
   PaintWithExport(doc, dir.File("noextension"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
+  // Told to the user, with the path: an extension without a writer, a folder that is missing.
   std::string message;
   doc.SetMessageSink([&](const std::string& m) { message = m; });
+  PaintWithExport(doc, dir.File("view.bmp"));
+  EXPECT_EQ(message, "The picture was not written to " + dir.File("view.bmp") +
+                         ": only names ending in .png, .jpg, .jpeg or .tif can be saved as pictures.");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  message.clear();
   PaintWithExport(doc, dir.File("missing/folder/view.png"));
-  EXPECT_FALSE(message.empty());
+  EXPECT_NE(message.find(dir.File("missing/folder/view.png")), std::string::npos) << message;
+  message.clear();
+  PaintWithExport(doc, dir.File("view.png"));
+  EXPECT_EQ(message, "");
 
-  // The capture decides what is written (the focused window, not the painted bitmap).
+  // The capture decides what is written (the view's picture, not the painted bitmap).
   doc.RequestImageExport(dir.File("focus.png"));
   paint::Bitmap view(50, 40), focus(30, 20);
   focus.fill(paint::rgb(1, 2, 3));

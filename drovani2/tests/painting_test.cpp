@@ -13,6 +13,7 @@
 #include "core/tiling_painter.h"
 #include "geometry_check.h"
 #include "postscript_lines.h"
+#include "task_queue.h"
 #include "temp_dir.h"
 
 namespace drovani2 {
@@ -451,6 +452,44 @@ TEST(Painting, EmptyTilingDrawsNothingAndCompletesExports) {
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines.back(), "showpage");
   EXPECT_TRUE(GhostscriptRenders(dir.File("e.ps")));
+}
+
+
+// A paint asked to stop leaves its bitmap unfinished and says so; one with an export pending, or
+// without the flag set, draws everything.
+TEST(Painting, ACancelledPaintStopsEarlyUnlessAnExportIsPending) {
+  TempDir dir;
+  testing::TaskQueue queue;
+  CDrovani2Doc doc(queue.Poster());
+  ASSERT_TRUE(doc.OnNewDocument(0));
+  doc.InsertPrototile(Prototile::Sun);
+  for (int g = 0; g < 5; ++g) {  // 1440 triangles: more than one stretch between two looks at the flag
+    ASSERT_TRUE(doc.OnDeflate());
+    while (!doc.IsDeflateEnabled()) ASSERT_TRUE(queue.WaitAndRun());
+  }
+  ASSERT_EQ(doc.CurrentCount(), 1440u);
+  auto paint = [&](bool cancel, int& ink) {
+    Canvas cv(400, 400, 400);
+    std::atomic<bool> flag{cancel};
+    TilingPainter painter(doc);
+    painter.SetCancel(&flag);
+    painter.OnDraw(cv.dc, cv.client);
+    ink = 400 * 400 - cv.Count(kWhite);
+    return painter.Cancelled();
+  };
+  int full = 0, stopped = 0, exported = 0;
+  EXPECT_FALSE(paint(false, full));
+  EXPECT_TRUE(paint(true, stopped));
+  EXPECT_LT(stopped, full);
+  EXPECT_GT(stopped, 0);  // the first stretch is drawn
+  doc.RequestImageExport(dir.File("c.png"));
+  EXPECT_FALSE(paint(true, exported));
+  EXPECT_EQ(exported, full);
+  EXPECT_EQ(doc.m_bExportImage, 0);
+  doc.RequestPostScriptExport(dir.File("c.ps"));
+  EXPECT_FALSE(paint(true, exported));
+  EXPECT_EQ(exported, full);
+  EXPECT_EQ(Lines(dir.File("c.ps")).back(), "showpage");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "imageio/dib.h"
 #include "kalmetra/grid.h"
+#include "motif_depth.h"
 #include "paint/dc.h"
 #include "support.h"
 #include "wxglue/image.h"
@@ -35,7 +36,7 @@ void paste(std::span<const std::uint8_t> dib) {
   FUZZ_CHECK(!copy.empty(), "the motif cannot be copied as a DIB");
   paint::Bitmap again;
   FUZZ_CHECK(CMotifBitmap::DibToBitmap(copy, again, &error), "the motif's own DIB is refused: " + error);
-  FUZZ_CHECK(again == grid.m_motif.m_hMotif.toRgb32() || grid.m_motif.m_nMotifBits == 16,
+  FUZZ_CHECK(again == grid.m_motif.m_hMotif.toRgb32() || !fuzz::motifKeepsExactly(dib),
              "the motif's own DIB reads back different");
 }
 

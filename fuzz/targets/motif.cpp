@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kalmetra/grid.h"
+#include "motif_depth.h"
 #include "paint/dc.h"
 #include "support.h"
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CGrid reread;
   std::size_t consumed = 0;
   FUZZ_CHECK(reread.Load(doc, 4, consumed, error), "a document with this motif cannot be read back: " + error);
-  FUZZ_CHECK(reread.m_motif.m_hMotif == grid.m_motif.m_hMotif || grid.m_motif.m_nMotifBits == 16,
-             "the motif read back differs");
+  const bool exact = size < 14 || fuzz::motifKeepsExactly({data + 14, size - 14});
+  FUZZ_CHECK(reread.m_motif.m_hMotif == grid.m_motif.m_hMotif || !exact, "the motif read back differs");
   return 0;
 }

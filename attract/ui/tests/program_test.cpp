@@ -4,6 +4,8 @@
 // checks for the .atr file).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,18 +58,22 @@ std::string sh(const std::string& cmd) {
   return out;
 }
 
+// The frame's own X window. Not found by its title: another program's window may bear the same title
+// (the second instance a test starts), or be vanishing while xdotool searches.
 std::string frameWindowId() {
-  std::istringstream ids(sh("xdotool search --onlyvisible --name ' - Velmundo$' 2>/dev/null"));
-  std::string id;
-  ids >> id;
-  return id;
+  // GTK is loaded by the toolkit already; its two calls are looked up at run time.
+  auto window = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto xid = reinterpret_cast<unsigned long (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  void* gdk = window && xid && frame() ? window(frame()->GetHandle()) : nullptr;
+  return gdk ? std::to_string(xid(gdk)) : std::string();
 }
 
 // Raises the frame over whatever another test may have put on the display, and focuses it.
 void focusFrame() {
   const std::string id = frameWindowId();
   ASSERT_FALSE(id.empty());
-  std::system(("xdotool windowraise " + id + " windowfocus --sync " + id + " 2>/dev/null").c_str());
+  ASSERT_TRUE(frame()->IsShownOnScreen());
+  ASSERT_EQ(std::system(("xdotool windowraise " + id + " windowfocus --sync " + id + " 2>/dev/null").c_str()), 0);
   wxglue::test::pumpEvents();
 }
 
@@ -626,6 +632,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
     };
     EXPECT_TRUE(wait([&] { return windows() >= 2; }));
     std::system(("kill -9 $(cat " + pid.string() + ")").c_str());
+    EXPECT_TRUE(wait([&] { return windows() == 1; }));  // the next keys find only this program
   }
   // a damaged document: the message, and Saved as it was
   const fs::path bad = g_tmp / "bad.atr";

@@ -110,6 +110,30 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// Characters XML allows to begin a name, and within one (pugixml takes any that is not ASCII).
+bool IsNameStartChar(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) {
+  return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsXmlName(std::string_view s) {
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size();) {
+    const bool first = i == 0;
+    char32_t c;
+    if (!NextUtf8(s, i, c) || !(first ? IsNameStartChar(c) : IsNameChar(c))) return false;
+  }
+  return true;
+}
+
 // The reference at s[i] ('&'): a predefined entity or a character reference to an XML character.
 // Returns its length and the character, or 0 when it is none of these.
 std::size_t ParseReference(std::string_view s, std::size_t i, char32_t& c) {
@@ -161,9 +185,10 @@ bool WellFormedTree(const pugi::xml_document& doc) {
   struct Check : pugi::xml_tree_walker {
     bool for_each(pugi::xml_node& n) override {
       const bool text = n.type() == pugi::node_pcdata;
-      ok = WellFormedText(n.name(), false) && WellFormedText(n.value(), text);
+      const bool named = n.type() == pugi::node_element || n.type() == pugi::node_pi;
+      ok = (named ? IsXmlName(n.name()) : WellFormedText(n.name(), false)) && WellFormedText(n.value(), text);
       for (pugi::xml_attribute a = n.first_attribute(); ok && a; a = a.next_attribute())
-        ok = WellFormedText(a.name(), false) && WellFormedText(a.value(), n.type() == pugi::node_element, true);
+        ok = IsXmlName(a.name()) && WellFormedText(a.value(), n.type() == pugi::node_element, true);
       return ok;
     }
     bool ok = true;
@@ -250,6 +275,47 @@ void DecodeTree(pugi::xml_document& doc) {
     }
   } decode;
   doc.traverse(decode);
+}
+
+void AppendCharReference(std::string& out, unsigned char c) {
+  out += "&#";
+  out += static_cast<char>('0' + c / 10);
+  out += static_cast<char>('0' + c % 10);
+  out += ';';
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Text as pugixml escapes it, and more: its reader drops a text of white space alone and reads a
+// carriage return as a line feed, so such characters are written as references, to read back.
+std::string EscapeText(std::string_view s) {
+  const bool blank = std::all_of(s.begin(), s.end(), IsBlank);
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '&') out += "&amp;";
+    else if (ch == '<') out += "&lt;";
+    else if (ch == '>') out += "&gt;";
+    else if (blank || ch == '\r' || (c < 0x20 && ch != '\t' && ch != '\n')) AppendCharReference(out, c);
+    else out += ch;
+  }
+  return out;
+}
+
+// An attribute value as pugixml escapes it (in double quotes).
+std::string EscapeAttribute(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '&') out += "&amp;";
+    else if (ch == '<') out += "&lt;";
+    else if (ch == '"') out += "&quot;";
+    else if (c < 0x20) AppendCharReference(out, c);
+    else out += ch;
+  }
+  return out;
 }
 
 }  // namespace
@@ -415,7 +481,7 @@ bool Document::Finish(const pugi::xml_parse_result& r) {
   if (!r) loadError_ = r.description();
   else if (!doc_->document_element()) loadError_ = "No document element";
   else if (const char* why = OutsideRootError(*doc_)) loadError_ = why;
-  else if (!WellFormedTree(*doc_)) loadError_ = "Not well-formed: invalid UTF-8, a character or a reference XML does not allow";
+  else if (!WellFormedTree(*doc_)) loadError_ = "Not well-formed: invalid UTF-8, a character, a name or a reference XML does not allow";
   else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
   else {
     DecodeTree(*doc_);
@@ -450,8 +516,22 @@ std::vector<Element> Document::ElementsByTagName(std::string_view name) const {
 }
 
 std::string Document::ToString() const {
+  // pugixml cannot be told to write a reference, so a copy holds the escaped values, written as they stand.
+  pugi::xml_document escaped;
+  escaped.reset(*doc_);
+  struct Escape : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_pcdata) n.set_value(EscapeText(n.value()).c_str());
+      if (n.type() == pugi::node_element)
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+          a.set_value(EscapeAttribute(a.value()).c_str());
+      return true;
+    }
+  } escape;
+  escaped.traverse(escape);
   StringWriter w;
-  doc_->save(w, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  escaped.save(w, "  ", pugi::format_default | pugi::format_no_declaration | pugi::format_no_escapes,
+               pugi::encoding_utf8);
   return std::move(w.text);
 }
 

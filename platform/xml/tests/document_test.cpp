@@ -9,8 +9,10 @@
 #include <limits>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace figures::xml;
 namespace fs = std::filesystem;
@@ -55,10 +57,14 @@ TEST_F(XmlDocument, WrittenFileHasOneDeclarationAndReadsBackWithPugixml) {
   a.SetAttribute("pointsCount", 50000);
   a.SetAttribute("zoom", 2.5f);
   a.SetAttribute("text", "ěščř");
+  a.SetAttribute("lines", "a\tb\nc\rd");
   fs::path p = dir_ / "a.atr";
   doc.Save(p);
 
   std::string text = Read(p);
+  // escaped as the files saved so far have them
+  EXPECT_NE(text.find("config=\"E&lt;&amp;&quot;'>\\[]^\""), std::string::npos) << text;
+  EXPECT_NE(text.find("lines=\"a&#09;b&#10;c&#13;d\""), std::string::npos) << text;
   EXPECT_EQ(text.rfind("<?xml version='1.0'?>", 0), 0u) << text;
   EXPECT_EQ(text.find("<?xml", 1), std::string::npos);
 
@@ -69,6 +75,7 @@ TEST_F(XmlDocument, WrittenFileHasOneDeclarationAndReadsBackWithPugixml) {
   EXPECT_STREQ(e.attribute("pointsCount").value(), "50000");
   EXPECT_STREQ(e.attribute("zoom").value(), "2.5");
   EXPECT_STREQ(e.attribute("text").value(), "ěščř");
+  EXPECT_STREQ(e.attribute("lines").value(), "a\tb\nc\rd");
 
   Document back;
   ASSERT_TRUE(back.Load(p));
@@ -97,6 +104,44 @@ TEST_F(XmlDocument, ChildrenKeepCommentsTextAndInstructionsButNotWhiteSpace) {
   Element a = kids[0].AsElement();
   EXPECT_EQ(a.Attribute("x"), "");
   EXPECT_EQ(a.NonEmptyAttribute("x"), std::nullopt);
+}
+
+// Text that the reader keeps must be written so that it reads back, white space given as references
+// included (the reader drops literal white space between elements and reads a carriage return as a
+// line feed).
+TEST_F(XmlDocument, TextOfWhiteSpaceReferencesSurvivesSavingAndReading) {
+  const struct {
+    const char* in;
+    std::vector<std::string> children;  // text values, "<name>" for an element
+  } cases[] = {
+      {"<a>&#32;</a>", {" "}},
+      {"<a t=\"&lt;F/;\">&#x20;<![CDATA[<x>]]></a>", {" ", "<x>"}},
+      {"<a>&#9;&#10;</a>", {"\t\n"}},
+      {"<a>&#13;</a>", {"\r"}},
+      {"<a>x&#13;y</a>", {"x\ry"}},
+      {"<a><b/>&#10;<c/>&#32; <d/></a>", {"<b>", "\n", "<c>", "  ", "<d>"}},
+      {"<a>&#32;<b/><![CDATA[ ]]></a>", {" ", "<b>", " "}},
+      {"<a> x <b/>\n  <c/>\n</a>", {" x ", "<b>", "<c>"}},  // literal white space alone is not kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    Document doc;
+    ASSERT_TRUE(doc.LoadString(c.in)) << doc.LoadError();
+    EXPECT_EQ(doc.DocumentElement().ChildCount(), c.children.size());
+    const std::string written = doc.ToString();
+
+    pugi::xml_document check;  // independent reader, its default options
+    ASSERT_TRUE(check.load_string(written.c_str())) << written;
+    std::vector<std::string> got;
+    for (pugi::xml_node n : check.document_element().children())
+      got.push_back(n.type() == pugi::node_element ? "<" + std::string(n.name()) + ">" : n.value());
+    EXPECT_EQ(got, c.children) << written;
+
+    Document again;
+    ASSERT_TRUE(again.LoadString(written)) << again.LoadError();
+    EXPECT_EQ(again.DocumentElement().ChildCount(), c.children.size());
+    EXPECT_EQ(again.ToString(), written);
+  }
 }
 
 TEST_F(XmlDocument, ElementsByTagNameFindsDescendantsInOrderEvenWhenDeep) {
@@ -134,7 +179,7 @@ TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {
 // decoded when a value is read.
 TEST_F(XmlDocument, OnlyWellFormedXmlLoads) {
   Document doc;
-  for (const std::string text :
+  for (const std::string& text :
        {std::string("<r a='E\xff\xfeM'/>"), std::string("<r a='x&#1;y'/>"), std::string("<r a='x&#0;y'/>"),
         std::string("<r a='&#xFFFE;'/>"), std::string("<r a='&#xD800;'/>"), std::string("<r a='&#x110000;'/>"),
         std::string("<r a='&foo;'/>"), std::string("<r a='a & b'/>"), std::string("<r a='&#X41;'/>"),
@@ -159,6 +204,25 @@ TEST_F(XmlDocument, OnlyWellFormedXmlLoads) {
 
 // Around the document element only white space, comments and processing instructions may stand,
 // and a declaration only first and as the grammar writes it; xmllint judges every case the same.
+// pugixml takes any character beyond ASCII in a name; XML allows only some, and what is read is written
+// back, so a name the reader takes must be one.
+TEST_F(XmlDocument, NamesHoldOnlyCharactersXmlAllowsInNames) {
+  Document doc;
+  for (const char* text : {"<r\xe2\x93\x80/>",                // U+24C0 in an element name
+                           "<r n\xc4\x8d\xe2\x93\x80='1'/>",  // and in an attribute name
+                           "<r><?p\xe2\x93\x80 x?></r>",        // and in an instruction's target
+                           "<r \xcc\x80" "a='1'/>",               // a combining mark cannot begin one
+                           "<\xc2\xb7r/>", "<r \xe2\x80\x80='1'/>", "<r\xef\xbf\xbe/>"}) {
+    EXPECT_FALSE(doc.LoadString(text)) << text;
+    EXPECT_FALSE(doc.LoadError().empty());
+  }
+  ASSERT_TRUE(doc.LoadString("<r\xc4\x8d n\xc3\xa1\xcc\x80\xc2\xb7-.9='1'><\xe6\x97\xa5/><?p\xc3\xa9 x?></r\xc4\x8d>")) << doc.LoadError();
+  EXPECT_EQ(doc.DocumentElement().Name(), "r\xc4\x8d");
+  EXPECT_EQ(doc.DocumentElement().Attribute("n\xc3\xa1\xcc\x80\xc2\xb7-.9"), "1");
+  EXPECT_EQ(doc.DocumentElement().Child(0).Name(), "\xe6\x97\xa5");
+  EXPECT_EQ(doc.DocumentElement().Child(1).Name(), "p\xc3\xa9");
+}
+
 TEST_F(XmlDocument, OnlyOneDocumentElementAndASoundPrologLoad) {
   const std::string refused[] = {
       "x<r/>", "<r/>x", " x <r/>", "<r/><r/>", "<r/><!-- c --><s/>", "<![CDATA[x]]><r/>", "<r/><![CDATA[ ]]>",
@@ -204,7 +268,7 @@ TEST_F(XmlDocument, OnlyWellFormedTextIsWritten) {
   Document doc;
   doc.AppendProcessingInstruction("xml", "version='1.0'");
   Element root = doc.CreateRoot("r");
-  for (const std::string bad : {std::string("\x01"), std::string("a\xff"), std::string("\xed\xa0\x80"),
+  for (const std::string& bad : {std::string("\x01"), std::string("a\xff"), std::string("\xed\xa0\x80"),
                                 std::string("\xef\xbf\xbe"), std::string("x\0y", 3)})
     EXPECT_THROW(root.SetAttribute("a", bad), Error) << bad;
   EXPECT_THROW(root.SetAttribute("f", std::numeric_limits<float>::quiet_NaN()), Error);

@@ -89,7 +89,7 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // Parses a file. False (with LoadError() telling why) when it is missing, unreadable or not
-  // well-formed XML with a document element (invalid UTF-8, characters or references XML does not
+  // well-formed XML with a document element (invalid UTF-8, characters, names or references XML does not
   // allow included); the document is then empty.
   bool Load(const std::filesystem::path& path);
   bool LoadString(std::string_view text);
