@@ -17,12 +17,24 @@ fail() {
 }
 # waits (up to 30 s) for a shown window whose title matches; prints its id
 shown() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-gone() {
+# presses a key in a shown window (after a click into it when a third argument is given) until the window goes (a key sent before the window takes the
+# focus is lost); up to 30 s
+dismiss() {
   n=0
-  while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+  while w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$w" ]; do
+    [ "$n" -ge 15 ] && return 1
+    if [ -n "${3:-}" ]; then
+      # the key goes to the window's canvas: a click into its bottom left corner gives it the focus
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      xdotool mousemove $((X + 10)) $((Y + HEIGHT - 10)) click 1
+    fi
+    xdotool windowfocus --sync "$w" key "$2" 2>/dev/null
     n=$((n + 1))
-    [ "$n" -gt 300 ] && return 1
-    sleep 0.1
+    k=0
+    while [ "$k" -lt 20 ] && xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+      sleep 0.1
+      k=$((k + 1))
+    done
   done
 }
 run=0
@@ -36,14 +48,12 @@ for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
   xdotool windowfocus --sync "$main" key alt+v o
   about=$(shown '^About Kalmetra$')
   [ -n "$about" ] || fail "run $run: the About box did not open"
-  xdotool windowfocus --sync "$about" key Return
-  gone '^About Kalmetra$' || fail "run $run: the About box did not close"
+  dismiss '^About Kalmetra$' Return || fail "run $run: the About box did not close"
   if [ "$run" -eq 1 ]; then
     xdotool windowfocus --sync "$main" key alt+s h
     preview=$(shown 'Print Preview|Náhled')
     [ -n "$preview" ] || fail "run $run: the print preview did not open"
-    xdotool windowfocus --sync "$preview" key Escape
-    gone 'Print Preview|Náhled' || fail "run $run: the print preview did not close"
+    dismiss 'Print Preview|Náhled' Escape click || fail "run $run: the print preview did not close"
   fi
   xdotool windowfocus --sync "$main" key alt+s k
   timeout 30 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "run $run: Konec did not end the program"
