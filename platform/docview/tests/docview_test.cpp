@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <fstream>
 
 #include <wx/app.h>
+#include <wx/docmdi.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/uilocale.h>
@@ -181,6 +183,30 @@ class TextView : public wxView {
 };
 wxIMPLEMENT_DYNAMIC_CLASS(TextView, wxView);
 
+// A document that refuses every file with a reason of its own, and a view in a tab of its own.
+class RefusingDoc : public docview::Document {
+ public:
+  std::vector<std::uint8_t> storeFile() const override { return {}; }
+  bool loadFile(const std::vector<std::uint8_t>&, std::string& error) override {
+    error = "Soubor není dokument.";
+    return false;
+  }
+  wxDECLARE_DYNAMIC_CLASS(RefusingDoc);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(RefusingDoc, wxDocument);
+
+class TabView : public wxView {
+ public:
+  bool OnCreate(wxDocument* doc, long) override {
+    auto* parent = static_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow());
+    (new docview::MdiChildFrame(doc, this, parent, doc->GetUserReadableName()))->Show();
+    return true;
+  }
+  void OnDraw(wxDC*) override {}
+  wxDECLARE_DYNAMIC_CLASS(TabView);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(TabView, wxView);
+
 const docview::StringTable& inputStrings() {
   static const docview::StringTable t({{100, "Sto dělá sto\nSto"}, {101, "Sto jedna\nSto jedna"}, {102, "Dvě\nDvě"}});
   return t;
@@ -308,4 +334,41 @@ TEST(Input, TheLoaderRefusesPipesAndOversizedFilesWithAMessage) {
   EXPECT_EQ(doc->bytes.size(), 64u);
   docview::setMessageHook({});
   std::filesystem::remove_all(dir);
+}
+
+TEST(Input, ARefusedDocumentSaysTheProgramsReasonAloneWithItsTabHidden) {
+  const auto dir = tempDir();
+  InputFrame f;
+  wxTheApp->SetTopWindow(f.frame);
+  new wxDocTemplate(f.manager, "Refused", "*.bad", "", "bad", "Refusing.Document", "Refusing",
+                    wxCLASSINFO(RefusingDoc), wxCLASSINFO(TabView));
+  const std::string path = (dir / "x.bad").string();
+  std::ofstream(path) << "anything";
+  auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  ASSERT_TRUE(visible);
+  std::vector<wxString> said;
+  int tabsShown = -1;
+  docview::setMessageHook([&](const wxString& text, long) {
+    said.push_back(text);
+    tabsShown = 0;
+    for (wxWindow* w : f.frame->GetClientWindow()->GetChildren())
+      if (dynamic_cast<wxMDIChildFrame*>(w) && visible(w->GetHandle())) ++tabsShown;
+    return wxOK;
+  });
+  EXPECT_FALSE(f.manager->CreateDocument(path, wxDOC_SILENT));
+  docview::setMessageHook({});
+  EXPECT_EQ(said, std::vector<wxString>{wxString::FromUTF8("Soubor není dokument.")});
+  EXPECT_EQ(tabsShown, 0);  // the refused document's tab was made, but out of sight
+  EXPECT_TRUE(waitUntil([&] { return f.manager->GetDocuments().empty(); }));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Files, TheFilterShowsItsPatternOnce) {
+  wxDocManager manager(0, false);
+  auto* named = new wxDocTemplate(&manager, "Text Files (*.txt)", "*.txt", "", "txt", "A", "A",
+                                  wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+  auto* bare = new wxDocTemplate(&manager, "Text Files", "*.txt", "", "txt", "B", "B",
+                                 wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+  EXPECT_EQ(docview::fileFilter(*named), "Text Files (*.txt)|*.txt");
+  EXPECT_EQ(docview::fileFilter(*bare), "Text Files (*.txt)|*.txt");
 }
