@@ -111,8 +111,8 @@ void runPumping(const std::string& command) {
 }
 
 // One xdotool for the whole run, reading its commands from a pipe: a key is typed as soon as its
-// line is written, so the time measured is the key's, not a process start (tens of milliseconds,
-// hundreds on a loaded machine).
+// line is written, without xdotool's own pause between press and release, so the time measured is
+// the program's, not a process start (tens of milliseconds, hundreds on a loaded machine).
 class Typist {
  public:
   Typist() {
@@ -138,7 +138,7 @@ class Typist {
   }
   void key(const std::string& name) {
     if (!m_in) return;
-    std::fprintf(m_in, "key %s\n", name.c_str());
+    std::fprintf(m_in, "key --delay 0 %s\n", name.c_str());
     std::fflush(m_in);
   }
 

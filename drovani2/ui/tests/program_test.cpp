@@ -224,6 +224,7 @@ std::string lastMessage() { return g_messages.empty() ? std::string() : g_messag
 void screenshot(const std::string& name) {
   if (const char* dir = std::getenv("DROVANI2_TEST_SHOTS")) {
     wxglue::test::pumpEvents();
+    if (view()) pictureCurrent();
     run("import -window root " + (fs::path(dir) / (name + ".png")).string());
   }
 }
@@ -974,6 +975,8 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   EXPECT_FALSE(doc().IsDeflateEnabled()) << "a key waited for the worker";
   EXPECT_EQ(doc().m_nMouseMode, 3);
   EXPECT_EQ(view()->cursorId(), kCurZoomOut);
+  if (std::getenv("DROVANI2_TEST_SHOTS"))  // the P3 picture while P2 is drawn
+    run("import -window root " + (fs::path(std::getenv("DROVANI2_TEST_SHOTS")) / "in-flight.png").string());
   // the toolbar and the menu show the new state while the worker still runs
   EXPECT_TRUE(waitUntil([] { return tb()->isChecked(kCmdSetP2) && tb()->isChecked(kCmdZoomOutMode); }));
   EXPECT_FALSE(tb()->isChecked(kCmdSetP3));
