@@ -152,13 +152,16 @@ wxBitmap drawn(int command) {
       break;
     case 32778: poly({{5, 2}, {15, 2}, {11, 13}, {1, 13}}); break;
     case 32780: poly({{1, 1}, {10, 4}, {15, 14}, {6, 11}}); break;
-    case 32779:  // rotation: an arc with a head
-      dc.arc(2, 2, 14, 14, 14, 8, 8, 2);
-      poly({{8, 0}, {8, 5}, {5, 2}});
+    case 32779:  // rotation: three quarters of a circle with a head at its end
+      dc.arc(2, 2, 14, 14, 8, 2, 14, 8);
+      poly({{11, 8}, {15, 5}, {15, 11}});
       break;
     default: break;
   }
-  return wxBitmap(wxglue::toWxImage(b));
+  // the button face grey the images are drawn on is the toolbar's own background
+  wxImage image = wxglue::toWxImage(b);
+  image.SetMaskColour(192, 192, 192);
+  return wxBitmap(image);
 }
 
 }  // namespace

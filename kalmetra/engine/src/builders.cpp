@@ -132,6 +132,7 @@ void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, 
   // Near the area: the outline's bounding box meets the area grown by a pixel. Every cell that
   // overlaps the area passes, and they hang together across their edges.
   auto near = [&](const DPoint* v, int n) {
+    if (area.empty()) return false;
     double x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
     for (int j = 1; j < n; ++j) {
       x0 = std::min(x0, v[j].x); x1 = std::max(x1, v[j].x);
@@ -190,6 +191,7 @@ void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, 
     if (!grew) stack.pop_back();
   }
 }
+
 }  // namespace
 
 namespace {

@@ -225,12 +225,15 @@ std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::s
   CellIndex inside;
   for (const Polygon& c : lattice)
     if (WhollyInside(c, area)) inside.add(c);
-  EXPECT_TRUE(WhollyInside(BuiltPolygon(g, g.m_cellModel), area)) << what << ": the case's model cell sticks out";
+  // The model cell is always built, inside or not: the user edits it.
+  const Polygon model = BuiltPolygon(g, g.m_cellModel);
+  const bool modelOut = !WhollyInside(model, area);
 
   // Built: exactly the cells wholly inside, each once.
   std::vector<bool> built(inside.cells().size(), false);
   int strays = 0, twice = 0;
   g.m_cells.forEachActive([&](CGridCell* c) {
+    if (c == &g.m_cellModel && modelOut) return;
     std::size_t i;
     if (!inside.find(BuiltPolygon(g, *c), &i)) {
       if (++strays <= 3)
@@ -255,7 +258,9 @@ std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::s
   // (a copy reaches a pixel or two beyond its cell, a hexagon's clip a pixel more).
   std::vector<char> allowed(std::size_t(picture.width()) * picture.height(), 0);
   int unpainted = 0;
-  for (const Polygon& c : inside.cells()) {
+  std::vector<Polygon> drawn = inside.cells();
+  if (modelOut) drawn.push_back(model);
+  for (const Polygon& c : drawn) {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (P p : c) {
       x0 = std::min(x0, p.x); y0 = std::min(y0, p.y);
@@ -338,6 +343,7 @@ TEST_P(PanelCells, EveryCellWhollyInsideIsBuiltAndPaintedAndNoneThatSticksOut) {
       Place(g, 1, to);
       const std::string what = c.name + ", " + pl.name + ", area at " + std::to_string(area.left) + "," +
                                std::to_string(area.top);
+      ASSERT_TRUE(WhollyInside(BuiltPolygon(g, g.m_cellModel), area)) << what;
       const std::size_t n = CheckFill(g, c.group, area, what);
       EXPECT_GE(n, pl.size > 0.5 ? 1u : pl.size > 0.3 ? 2u : 12u) << what;
     }
@@ -373,6 +379,10 @@ TEST(LatticeFill, DefaultAndSkewedCellsFillTheWholeArea) {
       {"skewed triangle, corner", 1, 19, {1, 1, 1, 0}, {{3, 3}, {90, 30}, {40, 70}}, {0, 0, 600, 450}},
       {"skewed hexagon", 3, 23, {1, 1, 1, 0}, {{200, 200}, {250, 170}, {330, 180}, {360, 240}}, {0, 0, 700, 500}},
       {"skewed hexagon, half-turns", 3, 24, {1, 2, 2, 0}, {{5, 40}, {40, 10}, {110, 30}, {120, 70}}, {0, 0, 640, 480}},
+      // The model cell itself sticking out (a window made smaller): it is drawn, its neighbours
+      // only where they lie wholly inside.
+      {"model cell sticking out", 2, 1, {1, 1, 1, 1}, {{-30, -25}, {30, -15}, {-20, 35}}, {0, 0, 500, 400}},
+      {"model triangle sticking out", 1, 19, {1, 1, 1, 0}, {{460, 300}, {540, 330}, {490, 250}}, {0, 0, 500, 400}},
   };
   for (const Case& k : cases) {
     CGrid g;

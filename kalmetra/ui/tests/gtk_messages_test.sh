@@ -15,13 +15,13 @@ fail() {
   echo "0 passed, 1 failed"
   exit 1
 }
-# waits (up to 30 s) for a shown window whose title matches; prints its id
-shown() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# waits (up to 30 s) for a shown window of the program whose title matches; prints its id
+shown() { timeout 30 xdotool search --sync --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
 # presses a key in a shown window (after a click into it when a third argument is given) until the window goes (a key sent before the window takes the
 # focus is lost); up to 30 s
 dismiss() {
   n=0
-  while w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$w" ]; do
+  while w=$(xdotool search --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1) && [ -n "$w" ]; do
     [ "$n" -ge 15 ] && return 1
     if [ -n "${3:-}" ]; then
       # the key goes to the window's canvas: a click into its bottom left corner gives it the focus
@@ -31,7 +31,7 @@ dismiss() {
     xdotool windowfocus --sync "$w" key "$2" 2>/dev/null
     n=$((n + 1))
     k=0
-    while [ "$k" -lt 20 ] && xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    while [ "$k" -lt 20 ] && xdotool search --onlyvisible --all --pid "$pid" --name "$1" >/dev/null 2>&1; do
       sleep 0.1
       k=$((k + 1))
     done

@@ -13,6 +13,11 @@
 #include <wx/docmdi.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/prntbase.h>
+
+#include <memory>
+
+#include "docview/view.h"
 #include <wx/uilocale.h>
 
 #include "docview/docmanager.h"
@@ -371,4 +376,54 @@ TEST(Files, TheFilterShowsItsPatternOnce) {
                                  wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
   EXPECT_EQ(docview::fileFilter(*named), "Text Files (*.txt)|*.txt");
   EXPECT_EQ(docview::fileFilter(*bare), "Text Files (*.txt)|*.txt");
+}
+
+namespace {
+// Records the page it is asked to draw and fills its left half.
+class RecordingView : public docview::PaintView {
+ public:
+  paint::Rect page{};
+  void onDraw(paint::DC&) override {}
+  void onPrint(paint::DC& dc, paint::Rect p) override {
+    page = p;
+    dc.fillRect({0, 0, p.width() / 2, p.height()}, paint::Brush::solid(paint::rgb(0, 0, 200)));
+  }
+};
+}  // namespace
+
+TEST(Printing, ThePageIsDrawnAtTheDevicesSizeNotThePrintersPixels) {
+  auto* doc = new TextDoc;  // goes with its last view
+  auto* view = new RecordingView;
+  view->SetDocument(doc);
+  std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
+  // a preview: a page of 600 dpi printer pixels shown in a bitmap of a few hundred
+  wxBitmap shown(400, 566, 24);
+  {
+    wxMemoryDC dc(shown);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout->SetDC(&dc);
+    printout->SetPageSizePixels(4960, 7016);
+    ASSERT_TRUE(printout->OnPrintPage(1));
+    printout->SetDC(nullptr);
+  }
+  EXPECT_EQ(view->page.width(), 400);
+  EXPECT_EQ(view->page.height(), 566);
+  const wxImage img = shown.ConvertToImage();
+  EXPECT_EQ(img.GetBlue(50, 300), 200);   // the drawing fills the shown page
+  EXPECT_EQ(img.GetRed(50, 300), 0);
+  EXPECT_EQ(img.GetRed(350, 300), 255);
+  // a printer's page as large as its pixels is drawn at those pixels
+  wxBitmap full(800, 1130, 24);
+  {
+    wxMemoryDC dc(full);
+    printout->SetDC(&dc);
+    printout->SetPageSizePixels(800, 1130);
+    ASSERT_TRUE(printout->OnPrintPage(1));
+    printout->SetDC(nullptr);
+  }
+  EXPECT_EQ(view->page.width(), 800);
+  EXPECT_EQ(view->page.height(), 1130);
+  printout.reset();
+  delete view;
 }
