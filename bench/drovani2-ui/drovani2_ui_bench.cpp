@@ -136,6 +136,12 @@ class Typist {
     std::fclose(m_in);
     waitpid(m_pid, nullptr, 0);
   }
+  // A command that types nothing, answered once xdotool is up (its start is not a key's wait).
+  void warmUp() {
+    if (!m_in) return;
+    std::fprintf(m_in, "getmouselocation\n");
+    std::fflush(m_in);
+  }
   void key(const std::string& name) {
     if (!m_in) return;
     std::fprintf(m_in, "key --delay 0 %s\n", name.c_str());
@@ -155,6 +161,11 @@ void pumpUntil(const std::function<bool()>& done) {
   }
 }
 
+Typist& typist() {
+  static Typist t;
+  return t;
+}
+
 // The whole program, started once: a window with the sun deflated to generation 13.
 CDrovani2View* view() { return dynamic_cast<CDrovani2View*>(theApp().docManager()->GetCurrentView()); }
 
@@ -169,6 +180,7 @@ drovani2::CDrovani2Doc& programAtGeneration13() {
     wxTheApp->CallOnInit();
     pumpUntil([&] { return view() && view()->canvas()->backBuffer().width() > 0; });
     runPumping("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Drovani 2$' | head -n 1)");
+    typist().warmUp();
     started = true;
   }
   drovani2::CDrovani2Doc& doc = view()->doc();
@@ -182,20 +194,25 @@ drovani2::CDrovani2Doc& programAtGeneration13() {
 }
 
 // A typed key while the worker deflates generation 13 into 14, from the key to the command's
-// effect. The first presses also wait behind the picture of generation 13 that the completed
-// deflation asked for.
+// effect. Keys come as a person types them, 150 ms apart whatever the program is doing: each is
+// typed from a thread of its own while the program goes on with its events (the picture the
+// previous key asked for, the one of generation 13 that the completed deflation asked for).
 void keyWhileDeflating(benchmark::State& state, const char* keyA, const char* keyB,
                        const std::function<bool(bool)>& acted) {
   drovani2::CDrovani2Doc& doc = programAtGeneration13();
   double worst = 0;
   std::vector<double> times;
   bool a = !acted(true);
-  static Typist typist;
   doc.OnDeflate();
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    typist.key(a ? keyA : keyB);
+    std::chrono::steady_clock::time_point t0;
+    std::thread typing([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      t0 = std::chrono::steady_clock::now();
+      typist().key(a ? keyA : keyB);
+    });
     pumpUntil([&] { return acted(a); });
+    typing.join();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);
     worst = std::max(worst, ms);
