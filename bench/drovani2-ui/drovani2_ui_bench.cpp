@@ -1,13 +1,17 @@
 // The tiling view's costs, run by hand under Xvfb (xvfb-run -a -s "-screen 0 1280x1024x24"):
 // a fitted repaint of generation 12 of the sun at 1280 x 1024, the same tiling zoomed in by 1000
-// (culling leaves a few tiles), and how long a typed key waits while a deflation from generation
-// 13 to 14 runs on the worker.
+// (culling leaves a few tiles), and how long a typed key (a set key, a mode key) waits while a
+// deflation from generation 13 to 14 runs on the worker.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 #include <thread>
@@ -93,19 +97,55 @@ void BM_RepaintZoomedIn1000Generation12(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintZoomedIn1000Generation12)->Unit(benchmark::kMillisecond);
 
-// Runs a command while the program keeps handling its events.
+// Runs a command while the program keeps handling its events. Spawned without copying this
+// process's page tables (fork would, and the tilings take a gigabyte): the time is the key's.
 void runPumping(const std::string& command) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const char* args[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     wxTheApp->ProcessPendingEvents();
     wxYield();
   }
 }
+
+// One xdotool for the whole run, reading its commands from a pipe: a key is typed as soon as its
+// line is written, without xdotool's own pause between press and release, so the time measured is
+// the program's, not a process start (tens of milliseconds, hundreds on a loaded machine).
+class Typist {
+ public:
+  Typist() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* args[] = {"xdotool", "-", nullptr};
+    if (posix_spawnp(&m_pid, "xdotool", &actions, nullptr, const_cast<char* const*>(args), environ) == 0)
+      m_in = fdopen(fds[1], "w");
+    else
+      close(fds[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+  }
+  ~Typist() {
+    if (!m_in) return;
+    std::fclose(m_in);
+    waitpid(m_pid, nullptr, 0);
+  }
+  void key(const std::string& name) {
+    if (!m_in) return;
+    std::fprintf(m_in, "key --delay 0 %s\n", name.c_str());
+    std::fflush(m_in);
+  }
+
+ private:
+  pid_t m_pid = 0;
+  std::FILE* m_in = nullptr;
+};
 
 void pumpUntil(const std::function<bool()>& done) {
   while (!done()) {
@@ -115,44 +155,77 @@ void pumpUntil(const std::function<bool()>& done) {
   }
 }
 
-// The whole program: a typed key ("1" or "2", the set) while the worker deflates generation 13
-// into 14. The time includes starting xdotool (a few milliseconds).
-void BM_KeyWhileDeflating13To14(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "drovani2";
-  static char* argv[] = {name, nullptr};
-  wxApp::SetInstance(new CDrovani2App);
-  wxEntryStart(argc, argv);
-  wxTheApp->CallOnInit();
-  auto view = [] { return dynamic_cast<CDrovani2View*>(theApp().docManager()->GetCurrentView()); };
-  pumpUntil([&] { return view() && view()->canvas()->backBuffer().width() > 0; });
+// The whole program, started once: a window with the sun deflated to generation 13.
+CDrovani2View* view() { return dynamic_cast<CDrovani2View*>(theApp().docManager()->GetCurrentView()); }
+
+drovani2::CDrovani2Doc& programAtGeneration13() {
+  static bool started = false;
+  if (!started) {
+    static int argc = 1;
+    static char name[] = "drovani2";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new CDrovani2App);
+    wxEntryStart(argc, argv);
+    wxTheApp->CallOnInit();
+    pumpUntil([&] { return view() && view()->canvas()->backBuffer().width() > 0; });
+    runPumping("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Drovani 2$' | head -n 1)");
+    started = true;
+  }
   drovani2::CDrovani2Doc& doc = view()->doc();
+  view()->quiescePainting();
   doc.InsertPrototile(drovani2::Prototile::Sun);
   for (int i = 0; i < 13; ++i) {
     doc.OnDeflate();
     pumpUntil([&] { return doc.IsDeflateEnabled(); });
   }
-  runPumping("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Drovani 2$' | head -n 1)");
+  return doc;
+}
+
+// A typed key while the worker deflates generation 13 into 14, from the key to the command's
+// effect. The first presses also wait behind the picture of generation 13 that the completed
+// deflation asked for.
+void keyWhileDeflating(benchmark::State& state, const char* keyA, const char* keyB,
+                       const std::function<bool(bool)>& acted) {
+  drovani2::CDrovani2Doc& doc = programAtGeneration13();
   double worst = 0;
-  int presses = 0;
+  std::vector<double> times;
+  bool a = !acted(true);
+  static Typist typist;
   doc.OnDeflate();
   for (auto _ : state) {
-    const int want = doc.m_nSet == 2 ? 1 : 2;
     const auto t0 = std::chrono::steady_clock::now();
-    runPumping("xdotool key " + std::to_string(want));
-    pumpUntil([&] { return doc.m_nSet == want; });
+    typist.key(a ? keyA : keyB);
+    pumpUntil([&] { return acted(a); });
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);
     worst = std::max(worst, ms);
-    ++presses;
+    times.push_back(ms);
+    a = !a;
   }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
   state.counters["worst_ms"] = worst;
   state.counters["worker_still_running"] = doc.IsDeflateEnabled() ? 0 : 1;
   pumpUntil([&] { return doc.IsDeflateEnabled(); });
   state.counters["triangles_after"] = double(doc.CurrentCount());
-  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+}
+
+// "1" or "2": the set switched.
+void BM_KeyWhileDeflating13To14(benchmark::State& state) {
+  keyWhileDeflating(state, "1", "2", [](bool first) { return view()->doc().m_nSet == (first ? 1 : 2); });
 }
 BENCHMARK(BM_KeyWhileDeflating13To14)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// "o" or "i": the mouse mode changed, the view's zoom mode with it and the toolbar showing it.
+void BM_ModeKeyWhileDeflating13To14(benchmark::State& state) {
+  keyWhileDeflating(state, "o", "i", [](bool first) {
+    wxTheApp->ProcessIdle();  // the toolbar's state follows at idle time
+    return view()->zoomMode() == (first ? 2 : 1) &&
+           mainFrame()->m_wndToolBar->isChecked(first ? drovani2::res::kCmdZoomOutMode : drovani2::res::kCmdZoomInMode);
+  });
+  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+}
+BENCHMARK(BM_ModeKeyWhileDeflating13To14)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

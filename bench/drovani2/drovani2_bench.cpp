@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "core/dvx_file.h"
+#include "core/run_bounds.h"
 #include "core/tiling_painter.h"
 #include "postscript_lines.h"
 
@@ -61,6 +62,19 @@ void BM_CopyGeneration12(benchmark::State& state) {
   state.counters["MB"] = double(g12.size() * sizeof(CTriangle)) / 1e6;
 }
 BENCHMARK(BM_CopyGeneration12)->Unit(benchmark::kMillisecond);
+
+// The run boxes a paint culls by, built once for each new list (the first paint after a
+// deflation pays for them).
+void BM_RunBoundsGeneration12(benchmark::State& state) {
+  const TriangleList& g12 = SunGeneration(12);
+  std::uint64_t revision = 0;
+  for (auto _ : state) {
+    RunBounds bounds;
+    bounds.Build(g12, ++revision);
+    benchmark::DoNotOptimize(bounds.Boxes().data());
+  }
+}
+BENCHMARK(BM_RunBoundsGeneration12)->Unit(benchmark::kMillisecond);
 
 struct Queue {
   std::mutex m;

@@ -1,5 +1,6 @@
-// Full paint of a 1920 x 1080 view (pattern drawing, conversion and blit to a window) and drag
-// moves on a small triangle lattice. Run under a display: xvfb-run -a -s "-screen 0 1920x1200x24".
+// Full paint of a 1920 x 1080 view (pattern drawing, conversion and blit to a window), drag moves
+// on a small triangle lattice, and one page of the program's print preview rendered as the
+// preview window renders it. Run under a display: xvfb-run -a -s "-screen 0 1920x1200x24".
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,11 +9,17 @@
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/print.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "core/mouse_edit.h"
 #include "docview/screen.h"
 #include "wxglue/startup.h"
 #include "kalmetra/grid.h"
+#include "kalmetra_frame.h"
+#include "kalmetra_view.h"
 
 namespace {
 
@@ -82,16 +89,46 @@ void BM_TriangleDrag100(benchmark::State& state) {
 }
 BENCHMARK(BM_TriangleDrag100)->Unit(benchmark::kMillisecond);
 
+// The program's preview of its one page (header, rules and the pattern with a motif) in the
+// preview window at its opening zoom: what a person waits for after File > Preview.
+void BM_PreviewPageRender(benchmark::State& state) {
+  CKalmetraView* view = theApp().mainFrame()->m_pActiveView;
+  if (!view) {
+    state.SkipWithError("no document open");
+    return;
+  }
+  setMotif(*view->m_pGrid);
+  auto* preview = new wxPrintPreview(view->OnCreatePrintout(), view->OnCreatePrintout());
+  auto* frame = new wxPreviewFrame(preview, theApp().mainFrame(), "preview", wxPoint(0, 0), wxSize(900, 1000));
+  frame->Initialize();
+  frame->Show();
+  wxYield();
+  for (auto _ : state) {
+    // the first render builds the motif's copies, as the preview's first page does
+    view->m_pGrid->m_bDirty = true;
+    if (!preview->RenderPage(1)) state.SkipWithError("the page did not render");
+  }
+  frame->Destroy();
+  wxYield();
+}
+BENCHMARK(BM_PreviewPageRender)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new wxApp);
+  // the program itself with one new document, its settings kept away from the user's
+  const auto home = std::filesystem::temp_directory_path() / ("kalmetra_ui_bench_" + std::to_string(::getpid()));
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  wxApp::SetInstance(new CKalmetraApp);
   int wxArgc = 1;
   char* wxArgv[] = {argv[0], nullptr};
   if (!wxEntryStart(wxArgc, wxArgv)) return 1;
-  wxglue::startUp();
+  if (!wxTheApp->CallOnInit()) return 1;
+  for (int i = 0; i < 20; ++i) wxYield();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::filesystem::remove_all(home);
   std::_Exit(0);
 }

@@ -4,6 +4,7 @@
 
 #include "core/dvx_file.h"
 #include "docview/services.h"
+#include "zoom_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2Document, wxDocument);
 
@@ -25,13 +26,37 @@ CDrovani2Document::CDrovani2Document()
   });
 }
 
+void CDrovani2Document::quiescePainting() {
+  for (wxObject* v : GetViews())
+    if (auto* z = dynamic_cast<CZoomView*>(v)) z->quiescePainting();
+}
+
+bool CDrovani2Document::tilingEmpty() {
+  bool idle = true;
+  for (wxObject* v : GetViews())
+    if (auto* z = dynamic_cast<CZoomView*>(v)) idle = idle && z->paintingIdle();
+  // Pictures are only started from this thread: none starts while the lock is taken here.
+  if (idle) m_empty = m_doc.IsEmpty();
+  return m_empty;
+}
+
+void CDrovani2Document::tilingChanged() {
+  quiescePainting();
+  m_empty = m_doc.IsEmpty();
+}
+
 bool CDrovani2Document::OnNewDocument() {
+  quiescePainting();
   if (s_firstPatchDraw >= 0) m_doc.OnNewDocument(s_firstPatchDraw);
   else m_doc.OnNewDocument();
+  tilingChanged();
   return docview::Document::OnNewDocument();
 }
 
 bool CDrovani2Document::OnCloseDocument() {
+  // A picture in flight holds the lock the worker's last step waits for: stopped first, so that
+  // closing returns at once.
+  quiescePainting();
   m_doc.OnCloseDocument();  // ends a running worker
   return docview::Document::OnCloseDocument();
 }
@@ -44,7 +69,9 @@ std::vector<std::uint8_t> CDrovani2Document::storeFile() const {
 bool CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
   try {
     drovani2::DvxContent c = drovani2::DecodeDvx(bytes);
+    quiescePainting();
     m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
+    tilingChanged();
     return true;
   } catch (const std::exception& e) {
     error = e.what();
@@ -53,6 +80,7 @@ bool CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes, std::st
 }
 
 bool CDrovani2Document::DoSaveDocument(const wxString& file) {
+  quiescePainting();  // the save reads the list under the lock a picture in flight holds
   try {
     m_doc.SaveDvx(std::string(file.utf8_str()));
     return true;
@@ -64,7 +92,9 @@ bool CDrovani2Document::DoSaveDocument(const wxString& file) {
 
 bool CDrovani2Document::DoOpenDocument(const wxString& file) {
   try {
+    quiescePainting();
     m_doc.LoadDvx(std::string(file.utf8_str()));
+    tilingChanged();
     return true;
   } catch (const std::exception& e) {
     docview::messageBox(wxString::FromUTF8(e.what()), appName());

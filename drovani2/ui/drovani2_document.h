@@ -11,6 +11,14 @@ class CDrovani2Document : public docview::Document {
   drovani2::CDrovani2Doc& tiling() { return m_doc; }
   const drovani2::CDrovani2Doc& tiling() const { return m_doc; }
 
+  // Stops the pictures of every view in flight (before a change to what they read); returns at once
+  // when none is drawn.
+  void quiescePainting();
+  // Whether the tiling is empty, without waiting for a picture in flight (it holds the lock): the
+  // value read when no picture was drawn. tilingChanged() reads it anew after a change.
+  bool tilingEmpty();
+  void tilingChanged();
+
   bool OnNewDocument() override;
   bool OnCloseDocument() override;
   std::vector<std::uint8_t> storeFile() const override;
@@ -26,6 +34,7 @@ class CDrovani2Document : public docview::Document {
 
  private:
   drovani2::CDrovani2Doc m_doc;
+  bool m_empty = false;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2Document);
 };

@@ -30,7 +30,9 @@ void showCheck(wxUpdateUIEvent& e, bool on) {
     e.Check(on);
     return;
   }
-  wxMenuItem* item = menu->FindItem(e.GetId());
+  // the frame has shifted the item's identifier back to the command's
+  wxMenuItem* item = menu->FindItem(docview::menuId(e.GetId(), false));
+  if (!item) item = menu->FindItem(e.GetId());
   if (!item) return;
   if (item->IsCheckable()) {
     item->Check(on);
@@ -84,6 +86,7 @@ CDrovani2View::CDrovani2View() {
   const struct { int id, set; } sets[] = {{kCmdSetP1, 1}, {kCmdSetP2, 2}, {kCmdSetP3, 3}};
   for (auto s : sets) {
     onCommand(s.id, [this, set = s.set] {
+      beforeChange();
       doc().m_nSet = set;
       invalidate();
     });
@@ -107,7 +110,9 @@ CDrovani2View::CDrovani2View() {
   onCommand(kCmdDeflate, [this] { doc().OnDeflate(); });
   onUpdate(kCmdDeflate, [this](wxUpdateUIEvent& e) { e.Enable(doc().IsDeflateEnabled()); });
   onCommand(kCmdClear, [this] {
+    beforeChange();
     doc().ClearTiling();
+    document()->tilingChanged();
     invalidate();
   });
   const struct { int id; Prototile which; } inserts[] = {
@@ -169,10 +174,15 @@ void CDrovani2View::setMouseMode(int mode) {
   OnSetCursor();
 }
 
-bool CDrovani2View::nonEmpty() const { return !doc().IsEmpty(); }
+// The commands' states are asked for at every idle time: they must not wait for the lock that a
+// picture in flight holds.
+bool CDrovani2View::nonEmpty() const { return !document()->tilingEmpty(); }
+
+void CDrovani2View::beforeChange() { document()->quiescePainting(); }
 
 void CDrovani2View::switchCommand(int id, int DocumentSettings::*member, bool needsNotP1) {
   onCommand(id, [this, member] {
+    beforeChange();
     DocumentSettings& s = doc();
     s.*member = s.*member ? 0 : 1;
     invalidate();
@@ -185,21 +195,32 @@ void CDrovani2View::switchCommand(int id, int DocumentSettings::*member, bool ne
 }
 
 void CDrovani2View::insert(Prototile which) {
+  beforeChange();
   doc().InsertPrototile(which);
+  document()->tilingChanged();
   invalidate();
   ZoomToFit();
 }
 
 // ------------------------------------------------------------------ drawing
 
-void CDrovani2View::OnDraw(paint::DC& dc) {
+CZoomView::PageDraw CDrovani2View::MakePageDraw(paint::Rect client) {
+  CDrovani2Doc* d = &doc();
   // The picture export takes the bitmap being painted: this view's client area, whatever window
   // has the keyboard focus.
-  TilingPainter(doc()).OnDraw(dc, clientRect());
+  return [d, client](paint::DC& dc, const std::atomic<bool>& cancel) {
+    TilingPainter painter(*d);
+    painter.SetCancel(&cancel);
+    painter.OnDraw(dc, client);
+    return !painter.Cancelled();
+  };
 }
+
+bool CDrovani2View::MustDrawNow() const { return doc().m_bExportImage || doc().m_bExportPostScript; }
 
 void CDrovani2View::onPrint(paint::DC& dc, paint::Rect) {
   wxBusyCursor wait;
+  beforeChange();  // the page is drawn here and now, not behind a picture in flight
   // The page gets the screen's zoom and scroll in printer pixels; a pending picture export takes
   // the view as shown on the screen, not the printed page.
   OnPrepareDC(dc);
@@ -251,6 +272,7 @@ void CDrovani2View::OnSaveAsImage() {
     return;
   }
   wxBusyCursor wait;
+  beforeChange();
   doc().RequestImageExport(p);
   invalidate();  // performed by the next paint
 }
@@ -258,6 +280,7 @@ void CDrovani2View::OnSaveAsImage() {
 void CDrovani2View::OnSaveAsPostScript() {
   wxString path;
   if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "ps", "PostScript File (*.ps)|*.ps", path)) return;
+  beforeChange();
   doc().RequestPostScriptExport(std::string(path.utf8_str()));
   invalidate();
 }
@@ -284,6 +307,7 @@ void CDrovani2View::OnColorSettings() {
   dlg.m_crRedP3 = s.m_crRedP3;
   dlg.m_nStripeWidth = int(s.m_dStripeWidth);
   if (dlg.ShowModal() != wxID_OK) return;
+  beforeChange();
   s.m_crBorder = dlg.m_crBorder;
   s.m_crRedP2 = dlg.m_crRedP2;
   s.m_crGreenP2 = dlg.m_crGreenP2;

@@ -21,7 +21,8 @@ class CDrovani2View : public CZoomView {
 
   bool OnCreate(wxDocument* doc, long flags) override;
   void onInitialUpdate() override;
-  void OnDraw(paint::DC& dc) override;
+  PageDraw MakePageDraw(paint::Rect client) override;
+  bool MustDrawNow() const override;
   void onPrint(paint::DC& dc, paint::Rect page) override;
   // The cursor of the document's mouse mode.
   void OnSetCursor();
@@ -51,6 +52,8 @@ class CDrovani2View : public CZoomView {
   void insert(drovani2::Prototile which);
   void print(bool prompt);
   bool nonEmpty() const;
+  // Stops every view's picture of this document in flight before a change to what it reads.
+  void beforeChange();
   int m_nCursorId = 0;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2View);

@@ -3,11 +3,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include <wx/app.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-CZoomView::CZoomView() : m_viewCursor(wxCURSOR_ARROW) {}
+CZoomView::CZoomView() : m_viewCursor(wxCURSOR_ARROW), m_anchor(std::make_shared<Anchor>(Anchor{this})) {
+  std::weak_ptr<Anchor> anchor = m_anchor;
+  m_render = std::make_unique<BackgroundPaint>([anchor] {
+    // from the painting thread: queued for the event loop, never waited for
+    if (wxTheApp)
+      wxTheApp->CallAfter([anchor] {
+        if (auto a = anchor.lock()) a->view->onPictureFinished();
+      });
+  });
+}
+
+CZoomView::~CZoomView() {
+  m_anchor.reset();
+  m_render.reset();  // the picture in flight stops; no thread outlives the view
+}
 
 void CZoomView::createWindow(wxWindow* frame) {
   m_host = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
@@ -66,12 +82,12 @@ paint::Size CZoomView::clientSize() const {
 }
 
 void CZoomView::invalidate() {
-  m_needFull = true;
+  ++m_wantSerial;
   if (canvas()) canvas()->Refresh(false);
 }
 
 void CZoomView::OnUpdate(wxView* sender, wxObject* hint) {
-  m_needFull = true;
+  ++m_wantSerial;
   docview::PaintView::OnUpdate(sender, hint);
 }
 
@@ -93,21 +109,32 @@ void CZoomView::SetPageSizes(paint::Size total, paint::Size page, paint::Size li
   OnZoomChanged();
 }
 
-void CZoomView::OnPrepareDC(paint::DC& dc) const {
-  if (m_totalLog.cx <= 0 || m_totalLog.cy <= 0) return;
+CZoomView::PageMapping CZoomView::pageMapping() const {
+  PageMapping m;
+  if (m_totalLog.cx <= 0 || m_totalLog.cy <= 0) return m;
+  m.set = true;
+  m.windowExt = m_totalLog;
+  // a page zoomed out below one pixel still keeps a mapping that can be inverted
+  m.viewportExt = {std::max(1, m_totalDev.cx), std::max(1, m_totalDev.cy)};
+  const paint::Size client = clientSize();
+  m.viewportOrg = {-m_scroll.x, -m_scroll.y};
+  if (m_bCentre) {
+    if (m_totalDev.cx < client.cx) m.viewportOrg.x = (client.cx - m_totalDev.cx) / 2;
+    if (m_totalDev.cy < client.cy) m.viewportOrg.y = (client.cy - m_totalDev.cy) / 2;
+  }
+  return m;
+}
+
+void CZoomView::applyMapping(paint::DC& dc, const PageMapping& m) {
+  if (!m.set) return;
   dc.setMapMode(paint::MapMode::Anisotropic);
   dc.setWindowOrg(0, 0);
-  dc.setWindowExt(m_totalLog.cx, m_totalLog.cy);
-  // a page zoomed out below one pixel still keeps a mapping that can be inverted
-  dc.setViewportExt(std::max(1, m_totalDev.cx), std::max(1, m_totalDev.cy));
-  const paint::Size client = clientSize();
-  paint::Point org{-m_scroll.x, -m_scroll.y};
-  if (m_bCentre) {
-    if (m_totalDev.cx < client.cx) org.x = (client.cx - m_totalDev.cx) / 2;
-    if (m_totalDev.cy < client.cy) org.y = (client.cy - m_totalDev.cy) / 2;
-  }
-  dc.setViewportOrg(org.x, org.y);
+  dc.setWindowExt(m.windowExt.cx, m.windowExt.cy);
+  dc.setViewportExt(m.viewportExt.cx, m.viewportExt.cy);
+  dc.setViewportOrg(m.viewportOrg.x, m.viewportOrg.y);
 }
+
+void CZoomView::OnPrepareDC(paint::DC& dc) const { applyMapping(dc, pageMapping()); }
 
 paint::Point CZoomView::PageToDevice(paint::Point logical) const {
   paint::Bitmap probe(1, 1);
@@ -293,26 +320,81 @@ void CZoomView::onScroll(wxScrollEvent& e, bool horizontal) {
 
 // ------------------------------------------------------------------ painting and the mouse
 
+// The paint handler: it asks for a new picture when the state or the size changed and shows the
+// newest finished one meanwhile. Only a paint that performs an export draws here, at once.
 void CZoomView::onDraw(paint::DC& dc) {
   paint::Bitmap& target = dc.bitmap();
-  const bool frameOnly = m_bDragging && !m_needFull && m_underFrame.width() == target.width() &&
-                         m_underFrame.height() == target.height() && !m_underFrame.empty();
+  const paint::Size size{target.width(), target.height()};
   m_fitPending = false;
   m_painted = true;
-  if (frameOnly) {
-    target = m_underFrame;
-  } else {
+  const bool upToDate =
+      m_pictureSerial == m_wantSerial && m_picture.width() == size.cx && m_picture.height() == size.cy;
+  if (!upToDate && MustDrawNow()) {
+    quiescePainting();
+    const int saved = dc.save();
     OnPrepareDC(dc);
-    OnDraw(dc);
-    m_needFull = false;
-    if (m_bDragging) m_underFrame = target;
+    const std::atomic<bool> never{false};
+    MakePageDraw(clientRect())(dc, never);
+    dc.restore(saved);
+    m_picture = target;
+    m_pictureSerial = m_requestedSerial = m_wantSerial;
+    m_requestedSize = size;
+  } else {
+    if (!upToDate && (m_requestedSerial != m_wantSerial || m_requestedSize != size)) {
+      m_requestedSerial = m_wantSerial;
+      m_requestedSize = size;
+      m_render->request(m_wantSerial, size,
+                        [mapping = pageMapping(), draw = MakePageDraw(clientRect())](
+                            paint::Bitmap& b, const std::atomic<bool>& cancel) {
+                          paint::DC pdc(b);
+                          applyMapping(pdc, mapping);
+                          return draw(pdc, cancel);
+                        });
+    }
+    showPicture(target);
   }
+  const bool current =
+      m_pictureSerial == m_wantSerial && m_picture.width() == size.cx && m_picture.height() == size.cy;
+  m_shownSerial = current ? m_pictureSerial : 0;
+  m_shownSize = size;
   if (m_bDragging && m_nZoomMode == 1) {
     const int saved = dc.save();
     OnPrepareDC(dc);
     DrawDragFrame(dc, m_rcDrag, true);
     dc.restore(saved);
   }
+}
+
+// The newest picture as it is, at the top left (a picture of the old size while the new size is drawn).
+void CZoomView::showPicture(paint::Bitmap& target) const {
+  if (m_picture.empty()) return;
+  if (m_picture.width() == target.width() && m_picture.height() == target.height()) {
+    target = m_picture;
+    return;
+  }
+  const int w = std::min(m_picture.width(), target.width()), h = std::min(m_picture.height(), target.height());
+  for (int y = 0; y < h; ++y) std::memcpy(target.rgbRow(y), m_picture.rgbRow(y), std::size_t(w) * sizeof(std::uint32_t));
+}
+
+void CZoomView::onPictureFinished() {
+  std::uint64_t serial = 0;
+  paint::Bitmap picture;
+  if (!m_render->takeFinished(serial, picture) || serial < m_pictureSerial) return;
+  m_picture = std::move(picture);
+  m_pictureSerial = serial;
+  if (canvas()) canvas()->Refresh(false);
+}
+
+void CZoomView::quiescePainting() {
+  if (!m_render->quiesce()) return;
+  m_requestedSerial = 0;  // what was stopped is asked for again by the next paint
+  if (canvas()) canvas()->Refresh(false);
+}
+
+bool CZoomView::pictureCurrent() const {
+  if (!canvas()) return false;
+  const paint::Size c = clientSize();
+  return m_shownSerial == m_wantSerial && m_shownSize == c;
 }
 
 void CZoomView::DrawDragFrame(paint::DC& dc, paint::Rect r, bool xorMode) const {
@@ -332,10 +414,7 @@ void CZoomView::onLButtonDown(paint::Point p) {
     if (canvas() && !canvas()->HasCapture()) canvas()->CaptureMouse();
     const paint::Point lp = DeviceToPage(p);
     m_rcDrag = {lp.x, lp.y, lp.x, lp.y};
-    if (canvas()) {
-      m_underFrame = canvas()->backBuffer();
-      canvas()->SetCursor(wxCursor(wxCURSOR_CROSS));
-    }
+    if (canvas()) canvas()->SetCursor(wxCursor(wxCURSOR_CROSS));
   }
 }
 
@@ -370,6 +449,5 @@ void CZoomView::cancelDrag() {
     if (canvas()->HasCapture()) canvas()->ReleaseMouse();
     canvas()->SetCursor(m_hCursorBeforeDrag.IsOk() ? m_hCursorBeforeDrag : m_viewCursor);
   }
-  m_underFrame = paint::Bitmap();
-  invalidate();
+  if (canvas()) canvas()->Refresh(false);  // the frame goes; the picture stays
 }

@@ -3,21 +3,46 @@
 // a device total size (window extent = the page, viewport extent = the device total size, origin
 // from the scroll position, or centred while the page is smaller than the window), with scroll
 // bars that follow the zoom; zoom to a dragged rectangle, zoom in and out about a point, zoom to
-// fit the window.
+// fit the window. The page is drawn on the view's painting thread; the window shows the newest
+// finished picture (the previous one while a new one is drawn), so input is handled at once.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include <wx/cursor.h>
 #include <wx/scrolbar.h>
 
+#include "background_paint.h"
 #include "docview/view.h"
 #include "paint/dc.h"
 
 class CZoomView : public docview::PaintView {
  public:
   CZoomView();
+  ~CZoomView() override;
 
   using docview::PaintView::OnDraw;
-  // The page drawing, into a device context already prepared by OnPrepareDC.
-  virtual void OnDraw(paint::DC& dc) = 0;
+  // The page drawing, made on the UI thread for a device context already prepared by OnPrepareDC.
+  // It may run on the painting thread: it holds copies of what it reads besides the document
+  // (never the view or a window) and returns false when it stopped because cancel was set.
+  using PageDraw = std::function<bool(paint::DC& dc, const std::atomic<bool>& cancel)>;
+  virtual PageDraw MakePageDraw(paint::Rect client) = 0;
+  // True when the next picture must be drawn on the UI thread (it performs an export, which
+  // takes the picture as shown).
+  virtual bool MustDrawNow() const { return false; }
   virtual void OnZoomChanged() {}
+
+  // Stops the picture being drawn (before a change to what the drawing reads); the next paint
+  // draws again. Returns once the painting thread is idle.
+  void quiescePainting();
+  bool paintingIdle() const { return !m_render || m_render->idle(); }
+  // The window shows the picture of the view's present state (nothing left to draw or to show).
+  bool pictureCurrent() const;
+  // Moves on with each change of what the page shows; the newest finished picture carries the
+  // value it was asked for at.
+  std::uint64_t wantSerial() const { return m_wantSerial; }
+  std::uint64_t pictureSerial() const { return m_pictureSerial; }
 
   // Creates the view's window inside frame: the painted canvas and its two scroll bars.
   void createWindow(wxWindow* frame);
@@ -25,6 +50,13 @@ class CZoomView : public docview::PaintView {
   void SetPageSizes(paint::Size total, paint::Size page = {}, paint::Size line = {});
   // The zoom mapping; the client size decides the centring (a printout passes the view's own).
   void OnPrepareDC(paint::DC& dc) const;
+  struct PageMapping {
+    bool set = false;
+    paint::Size windowExt{}, viewportExt{};
+    paint::Point viewportOrg{};
+  };
+  PageMapping pageMapping() const;
+  static void applyMapping(paint::DC& dc, const PageMapping& m);
 
   bool ZoomToRect(paint::Rect logical);
   bool ZoomIn(const paint::Point* logical = nullptr, float factor = 1.25f);
@@ -55,7 +87,7 @@ class CZoomView : public docview::PaintView {
   // Sets the view window's cursor (the one shown outside drags).
   void setViewCursor(const wxCursor& c);
 
-  // Repaints the whole page (not only the drag frame) at the next paint.
+  // The page is drawn again (the state it shows changed).
   void invalidate();
 
   void onDraw(paint::DC& dc) final;
@@ -84,6 +116,8 @@ class CZoomView : public docview::PaintView {
   void scrollTo(paint::Point pos);
   void onScroll(wxScrollEvent& e, bool horizontal);
   void cancelDrag();
+  void onPictureFinished();
+  void showPicture(paint::Bitmap& target) const;
 
   wxWindow* m_host = nullptr;
   wxScrollBar* m_hBar = nullptr;
@@ -97,8 +131,17 @@ class CZoomView : public docview::PaintView {
   bool m_fitPending = false;  // a fit asked for before the window had a size
   bool m_painted = false;
   wxCursor m_viewCursor;
-  // The page as last painted, shown under the drag frame while it moves (a full repaint per
-  // mouse move would redraw the whole tiling).
-  paint::Bitmap m_underFrame;
-  bool m_needFull = true;
+  // Each change of what the page shows moves m_wantSerial on; a picture carries the serial it was
+  // asked for. The newest picture is also what the drag frame is drawn over while it moves.
+  std::uint64_t m_wantSerial = 1;
+  std::uint64_t m_requestedSerial = 0;
+  paint::Size m_requestedSize{};
+  paint::Bitmap m_picture;
+  std::uint64_t m_pictureSerial = 0;
+  std::uint64_t m_shownSerial = 0;
+  paint::Size m_shownSize{};
+  // Posted completions hold only a weak reference: one arriving after the view is gone does nothing.
+  struct Anchor { CZoomView* view; };
+  std::shared_ptr<Anchor> m_anchor;
+  std::unique_ptr<BackgroundPaint> m_render;
 };

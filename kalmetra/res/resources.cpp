@@ -152,13 +152,16 @@ wxBitmap drawn(int command) {
       break;
     case 32778: poly({{5, 2}, {15, 2}, {11, 13}, {1, 13}}); break;
     case 32780: poly({{1, 1}, {10, 4}, {15, 14}, {6, 11}}); break;
-    case 32779:  // rotation: an arc with a head
-      dc.arc(2, 2, 14, 14, 14, 8, 8, 2);
-      poly({{8, 0}, {8, 5}, {5, 2}});
+    case 32779:  // rotation: three quarters of a circle with a head at its end
+      dc.arc(2, 2, 14, 14, 8, 2, 14, 8);
+      poly({{11, 8}, {15, 5}, {15, 11}});
       break;
     default: break;
   }
-  return wxBitmap(wxglue::toWxImage(b));
+  // the button face grey the images are drawn on is the toolbar's own background
+  wxImage image = wxglue::toWxImage(b);
+  image.SetMaskColour(192, 192, 192);
+  return wxBitmap(image);
 }
 
 }  // namespace
@@ -179,6 +182,21 @@ wxBitmap toolbarImage(int command) {
   }
 }
 
+wxBitmap programIcon() {
+  // a small wallpaper: a triangle motif repeated on a skewed lattice of four cells
+  paint::Bitmap b(32, 32);
+  b.fill(paint::kWhite);
+  paint::DC dc(b);
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::rgb(40, 40, 40)});
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      const int x = 2 + 14 * col + 3 * row, y = 2 + 14 * row;
+      auto fill = dc.select(paint::Brush::solid((row + col) % 2 ? paint::rgb(200, 30, 30) : paint::rgb(30, 60, 200)));
+      dc.polygon(std::vector<paint::Point>{{x, y + 12}, {x + 6, y}, {x + 12, y + 12}});
+    }
+  return wxBitmap(wxglue::toWxImage(b));
+}
+
 const DialogTemplate& aboutDialog() {
   static const DialogTemplate d{"About Kalmetra", 235, 55,
                                 {{ControlKind::Static, wxID_ANY, "Kalmetra", 40, 10, 119, 8},
@@ -196,11 +214,11 @@ const char* const kRowNames[] = {"Posunutí", "Otočení o 180°", "Otočení o 
 DialogTemplate panel(std::vector<std::pair<int, std::vector<int>>> rows, std::vector<bool> disabled, int edges) {
   DialogTemplate d{"", 110, 201, {}};
   const char* letters[] = {"a", "b", "c", "d"};
-  for (int e = 0; e < edges; ++e) d.controls.push_back({ControlKind::Static, wxID_ANY, letters[e], 8 + 12 * e, 6, 6, 8});
+  for (int e = 0; e < edges; ++e) d.controls.push_back({ControlKind::Static, wxID_ANY, letters[e], 8 + 12 * e, 8, 6, 8});
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const int y = 16 + 12 * int(r);
     for (int e = 0; e < edges; ++e)
-      d.controls.push_back({ControlKind::CheckBox, rows[r].second[std::size_t(e)], "", 6 + 12 * e, y, 10, 10,
+      d.controls.push_back({ControlKind::CheckBox, rows[r].second[std::size_t(e)], "", 6 + 12 * e, y, 8, 10,
                             disabled[r]});
     d.controls.push_back({ControlKind::Static, wxID_ANY, kRowNames[rows[r].first], 54, y + 1, 56, 8});
   }

@@ -24,7 +24,7 @@ bool CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes, std::string&
   // the grid refuses damaged parts (sizes, group codes past the name table) and changes nothing
   if (!m_grid.Load(bytes, 4, consumed, error)) return false;
   if (consumed + 4 != bytes.size()) {
-    error = "the file does not end with the tool-state word";
+    error = "Soubor je zkrácený nebo to není dokument programu Kalmetra.";
     return false;
   }
   m_nToolState = ReadLE32(bytes.data() + consumed);

@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stdpaths.h>
 #include <wx/uilocale.h>
 
@@ -30,11 +31,13 @@ using namespace docview;
 CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
     : wxPanel(parent, wxID_ANY), type_(type), dx_(this) {
   const DialogTemplate& t = type == kTriangle ? res::trianglePanel() : type == kQuad ? res::quadPanel() : res::hexagonPanel();
-  SetSize(t.pixelSize());
-  SetMinSize(t.pixelSize());
   // a small font keeps the labels inside the dialog-unit layout
   SetFont(wxFont(wxFontInfo(7)));
-  createControls(this, t);
+  // the panel takes in a text that grew past its right edge
+  const wxRect controls = createControls(this, t);
+  const wxSize size(std::max(t.pixelSize().x, controls.GetRight() + 2), t.pixelSize().y);
+  SetSize(size);
+  SetMinSize(size);
   // the panel's controls take no idle-time updates: their enable states are what the panel's
   // own handlers set
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {});
@@ -91,9 +94,13 @@ void CSymmetryPanel::repaintPicture() {
 
 void CSymmetryPanel::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  // one background under the controls and the picture
+  const wxSize s = GetClientSize();
+  dc.SetBrush(wxBrush(GetBackgroundColour()));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(0, 0, s.x, s.y);
   CMainFrame* f = mainFrame();
   if (!f || !f->m_pActiveView) return;
-  const wxSize s = GetClientSize();
   if (s.y <= kPanelPictureTop || s.x <= 0) return;
   paint::Bitmap bmp(s.x, s.y - kPanelPictureTop);
   const wxColour bg = GetBackgroundColour();
@@ -161,6 +168,11 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   if (LoadWindowPlacement(normal, maximised)) {
     SetSize(normal);
     if (maximised) Maximize(true);
+  }
+  {
+    wxIcon icon;
+    icon.CopyFromBitmap(res::programIcon());
+    SetIcon(icon);
   }
   setAccelerators(res::accelerators());
   m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
@@ -243,8 +255,11 @@ void CMainFrame::onClose(wxCloseEvent& e) {
 
 CAboutDialog::CAboutDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(res::aboutDialog().caption)) {
-  SetClientSize(res::aboutDialog().pixelSize());
-  createControls(this, res::aboutDialog());
+  SetFont(wxFont(wxFontInfo(8)));  // the template's layout is for a small dialog font
+  const wxRect controls = createControls(this, res::aboutDialog());
+  const wxSize size = res::aboutDialog().pixelSize();
+  SetClientSize(std::max(size.x, controls.GetRight() + duToPxX(7)), std::max(size.y, controls.GetBottom() + duToPxY(7)));
+  new wxStaticBitmap(this, wxID_ANY, res::programIcon(), wxPoint(duToPxX(11), duToPxY(17)));
 }
 
 // ---------------------------------------------------------------- application

@@ -21,7 +21,9 @@
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 
+#include "background_paint.h"
 #include "color_settings_dlg.h"
+#include "core/tiling_painter.h"
 #include "core/dvx_file.h"
 #include "docview/color_button.h"
 #include "docview/services.h"
@@ -160,9 +162,19 @@ int countDark(const paint::Bitmap& b) {
   return n;
 }
 
-// The view as last painted, after every pending paint has run.
+// The picture is drawn on the view's painting thread: waits until the window shows the present
+// state.
+bool pictureCurrent() {
+  return waitUntil([] {
+    canvas()->Update();
+    return view()->pictureCurrent();
+  }, kLong);
+}
+
+// The view as last painted, once its picture shows the present state.
 const paint::Bitmap& shown() {
   wxglue::test::pumpEvents();
+  EXPECT_TRUE(pictureCurrent());
   canvas()->Update();
   wxglue::test::pumpEvents();
   return view()->canvas()->backBuffer();
@@ -212,6 +224,7 @@ std::string lastMessage() { return g_messages.empty() ? std::string() : g_messag
 void screenshot(const std::string& name) {
   if (const char* dir = std::getenv("DROVANI2_TEST_SHOTS")) {
     wxglue::test::pumpEvents();
+    if (view()) pictureCurrent();
     run("import -window root " + (fs::path(dir) / (name + ".png")).string());
   }
 }
@@ -612,6 +625,7 @@ TEST(Program, EveryToolbarButtonDoesItsCommand) {
 
 TEST(Program, TheColourDialogShowsTheTruncatedStripeWidthAndMovesItsNumberWithTheSlider) {
   freshDocument();
+  ASSERT_TRUE(pictureCurrent());  // nothing reads the settings while this one is set
   doc().m_dStripeWidth = 4.7;
   const drovani2::DocumentSettings before = doc();
   bool checked = false;
@@ -804,6 +818,7 @@ TEST(Program, CopyImagePutsTheViewOnTheClipboard) {
   ASSERT_EQ(doc().CurrentCount(), 210u);
   keys("ctrl+g");
   ASSERT_TRUE(waitUntil([] { return doc().m_bGreenConwayP2 == 1; }));
+  ASSERT_TRUE(pictureCurrent());
   const paint::Bitmap screen = screenOfView();
   ASSERT_TRUE(samePixels(screen, shown()));
   // the toolbar's own button: the toolbar is where the click went, the view is what is copied
@@ -915,7 +930,7 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   ASSERT_TRUE(waitUntil([&] { return manager()->GetCurrentDocument() != other && view() && view()->canvas()->backBuffer().width() > 0; }, kLong));
   keys("ctrl+3");
   ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
-  for (int g = 0; g < 11; ++g) {  // generation 11: 1.1 million triangles
+  for (int g = 0; g < 11; ++g) {  // generation 11: 463 680 triangles
     ASSERT_TRUE(doc().OnDeflate());
     ASSERT_TRUE(waitUntil([] { return doc().IsDeflateEnabled(); }, kLong));
   }
@@ -934,6 +949,77 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   EXPECT_EQ(static_cast<CDrovani2Document*>(other)->tiling().CurrentCount(), 6u);
   deflate(1);
   EXPECT_EQ(doc().CurrentCount(), 16u);
+}
+
+// The picture is drawn off the UI thread: typed keys are acted on while a deflation runs and
+// while the picture of the previous key is still being drawn; the picture that follows equals a
+// paint of the new state done at once, and closing stops the picture in flight.
+TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
+  freshDocument();
+  keys("ctrl+3");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  for (int g = 0; g < 12; ++g) {  // generation 12: 1.2 million triangles
+    ASSERT_TRUE(doc().OnDeflate());
+    ASSERT_TRUE(waitUntil([] { return doc().IsDeflateEnabled(); }, kLong));
+  }
+  keys("3");
+  ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3; }));
+  ASSERT_TRUE(pictureCurrent());
+  const std::uint64_t p3 = view()->pictureSerial();
+  keys("ctrl+d");  // the worker deflates to generation 13 meanwhile
+  ASSERT_TRUE(waitUntil([] { return !doc().IsDeflateEnabled(); }));
+  // "1" asks for a picture of P1, "2" comes before it is finished, then the zoom-out mode
+  keys("1 2 o");
+  ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 2 && view()->zoomMode() == 2; }));
+  EXPECT_EQ(view()->pictureSerial(), p3) << "a key waited for a picture";
+  EXPECT_FALSE(doc().IsDeflateEnabled()) << "a key waited for the worker";
+  EXPECT_EQ(doc().m_nMouseMode, 3);
+  EXPECT_EQ(view()->cursorId(), kCurZoomOut);
+  if (std::getenv("DROVANI2_TEST_SHOTS"))  // the P3 picture while P2 is drawn
+    run("import -window root " + (fs::path(std::getenv("DROVANI2_TEST_SHOTS")) / "in-flight.png").string());
+  // the toolbar and the menu show the new state while the worker still runs
+  EXPECT_TRUE(waitUntil([] { return tb()->isChecked(kCmdSetP2) && tb()->isChecked(kCmdZoomOutMode); }));
+  EXPECT_FALSE(tb()->isChecked(kCmdSetP3));
+  wxMenuBar* bar = frame()->GetMenuBar();
+  int opens = 0;
+  auto record = [&](wxMenuEvent& e) { e.Skip(); ++opens; };
+  frame()->Bind(wxEVT_MENU_OPEN, record);
+  keys("alt+v");
+  ASSERT_TRUE(waitUntil([&] { return opens > 0; }));
+  frame()->Unbind(wxEVT_MENU_OPEN, record);
+  EXPECT_TRUE(waitUntil([&] {
+    return CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdSetP2, false))) &&
+           CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdZoomOutMode, false)));
+  }));
+  EXPECT_FALSE(CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdSetP3, false))));
+  EXPECT_FALSE(CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdZoomInMode, false))));
+  keys("Escape");
+  // the picture that follows: generation 13 in P2, as a paint on this thread draws it
+  waitDeflated(3178110);
+  ASSERT_TRUE(pictureCurrent());
+  const wxSize client = canvas()->GetClientSize();
+  paint::Bitmap direct(client.x, client.y);
+  direct.fill(paint::kWhite);
+  {
+    paint::DC dc(direct);
+    view()->OnPrepareDC(dc);
+    drovani2::TilingPainter(doc()).OnDraw(dc, view()->clientRect());
+  }
+  EXPECT_TRUE(samePixels(shown(), direct));
+  EXPECT_TRUE(samePixels(screenOfView(), direct));
+  // a mode key asks for no new picture
+  const std::uint64_t serial = view()->wantSerial();
+  keys("i");
+  ASSERT_TRUE(waitUntil([] { return view()->zoomMode() == 1 && tb()->isChecked(kCmdZoomInMode); }));
+  EXPECT_EQ(view()->wantSerial(), serial);
+  EXPECT_TRUE(view()->pictureCurrent());
+  // closing the window while a picture is drawn stops it: no painting thread is left
+  keys("1");
+  ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 1 && !view()->paintingIdle(); }));
+  ASSERT_GE(BackgroundPaint::liveThreads(), 1);
+  keys("alt+f c");
+  ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().empty(); }, kLong));
+  EXPECT_EQ(BackgroundPaint::liveThreads(), 0);
 }
 
 // ------------------------------------------------------------------ About box and help

@@ -1,7 +1,8 @@
 // The three cell builders: a depth-first fill of the drawing area from the model cell, each new
 // cell placed across the first free edge of the cell on top of the stack.
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include "kalmetra/grid.h"
@@ -28,31 +29,170 @@ DPoint MirrorInEdge(DPoint p, DPoint e1, DPoint e2, DPoint vertical) {
 
 bool IsRotation(int op) { return op == 2 || op == 3; }
 
-// Keys go in a hash map that is local to one build.
-using KeyMap = std::unordered_map<std::int64_t, CGridCell*>;
+// The cells of one build by their places: a cell is found again wherever its centre lies within a
+// twentieth of a pixel of the centre it was registered with, whatever sequence of additions and
+// reflections placed it (long walks of mirrored triangles drift by a thousandth of a pixel).
+// Buckets are whole pixels; a centre near a bucket's border is looked for in the neighbouring
+// bucket too. An open-addressing table: the fill looks up every neighbour of every cell it visits.
+class PlaceMap {
+ public:
+  struct Entry {
+    DPoint centre;
+    CGridCell* cell = nullptr;  // null: an empty slot
+    std::int32_t bx = 0, by = 0;  // the bucket
+    bool built = false;  // false: a cell walked through but not built, for it sticks out
+  };
 
-CGridCell* Lookup(const KeyMap& map, std::int64_t key) {
-  auto it = map.find(key);
-  return it == map.end() ? nullptr : it->second;
+  PlaceMap() : m_slots(std::size_t(1) << m_bits) {}
+
+  const Entry* find(DPoint c) const {
+    if (!Finite(c)) return nullptr;
+    const std::int32_t bx = Floor(c.x), by = Floor(c.y);
+    const double fx = bx, fy = by;
+    const std::int32_t ox = c.x - fx < kTolerance ? -1 : fx + 1 - c.x < kTolerance ? 1 : 0;
+    const std::int32_t oy = c.y - fy < kTolerance ? -1 : fy + 1 - c.y < kTolerance ? 1 : 0;
+    if (const Entry* e = probe(bx, by, c)) return e;
+    if (ox)
+      if (const Entry* e = probe(bx + ox, by, c)) return e;
+    if (oy)
+      if (const Entry* e = probe(bx, by + oy, c)) return e;
+    if (ox && oy) return probe(bx + ox, by + oy, c);
+    return nullptr;
+  }
+
+  void add(DPoint c, CGridCell* cell, bool built) {
+    if (!Finite(c)) return;
+    if (4 * (m_count + 1) > 3 * m_slots.size()) Grow();
+    Insert({c, cell, Floor(c.x), Floor(c.y), built});
+  }
+
+ private:
+  static constexpr double kTolerance = 0.05;
+  // Far-off points are never inside the area: such cells are not registered.
+  static bool Finite(DPoint c) { return std::fabs(c.x) < 1e9 && std::fabs(c.y) < 1e9; }
+  // std::floor is a library call on the baseline instruction set; this is on the hot path.
+  static std::int32_t Floor(double v) {
+    const std::int32_t t = std::int32_t(v);
+    return t > v ? t - 1 : t;
+  }
+  std::size_t Slot(std::int32_t bx, std::int32_t by) const {
+    const std::uint64_t h = std::uint64_t(std::uint32_t(bx)) * 0x9e3779b97f4a7c15ull ^
+                            std::uint64_t(std::uint32_t(by)) * 0xc2b2ae3d27d4eb4full;
+    return std::size_t(h >> (64 - m_bits));
+  }
+  const Entry* probe(std::int32_t bx, std::int32_t by, DPoint c) const {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t s = Slot(bx, by); m_slots[s].cell; s = (s + 1) & mask) {
+      const Entry& e = m_slots[s];
+      if (e.bx == bx && e.by == by && std::fabs(e.centre.x - c.x) < kTolerance &&
+          std::fabs(e.centre.y - c.y) < kTolerance)
+        return &e;
+    }
+    return nullptr;
+  }
+  void Insert(const Entry& e) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t s = Slot(e.bx, e.by);
+    while (m_slots[s].cell) s = (s + 1) & mask;
+    m_slots[s] = e;
+    ++m_count;
+  }
+  void Grow() {
+    std::vector<Entry> old(std::size_t(1) << ++m_bits);
+    old.swap(m_slots);
+    m_count = 0;
+    for (const Entry& e : old)
+      if (e.cell) Insert(e);
+  }
+  int m_bits = 10;
+  std::size_t m_count = 0;
+  std::vector<Entry> m_slots;
+};
+
+// The depth-first fill shared by the three lattices. From the cell on top of the stack it steps
+// across the first edge whose neighbour is not known yet: a neighbour wholly inside the area is
+// built; one that sticks out but comes near the area is walked through without being built, so
+// that the cells behind it are reached too (the area's corners cut the lattice in wedges that a
+// walk over built cells alone cannot always cross). Only built cells are linked.
+//
+// Lattice supplies: kEdges; kStored, the points a cell of the lattice holds; Place(c, k, n, v),
+// which puts the points of the neighbour across edge k into n and its whole outline into v and
+// returns the outline's vertex count (0: nothing is placed across this edge); Centre(points);
+// Op(k), the edge operation of edge k; BackLink(c, k, n).
+template <class Lattice>
+void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, const CGrid& grid,
+          std::size_t maxCells) {
+  constexpr int kEdges = Lattice::kEdges;
+  const paint::Rect& area = grid.m_rcDraw;
+  auto inside = [&](DPoint p) {
+    if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) return false;
+    paint::Point px{int(p.x + kFourNinths), int(p.y + kFourNinths)};
+    return area.contains(px);
+  };
+  // Near the area: the outline's bounding box meets the area grown by a pixel. Every cell that
+  // overlaps the area passes, and they hang together across their edges.
+  auto near = [&](const DPoint* v, int n) {
+    if (area.empty()) return false;
+    double x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (int j = 1; j < n; ++j) {
+      x0 = std::min(x0, v[j].x); x1 = std::max(x1, v[j].x);
+      y0 = std::min(y0, v[j].y); y1 = std::max(y1, v[j].y);
+    }
+    return x1 > area.left - 1.0 && x0 < area.right + 1.0 && y1 > area.top - 1.0 && y0 < area.bottom + 1.0;
+  };
+  PlaceMap places;
+  std::deque<CGridCell> passed;  // the cells walked through, never in the list
+  struct Step {
+    CGridCell* cell;
+    bool built;
+  };
+  std::vector<Step> stack{{&model, true}};
+  places.add(lattice.Centre(model.pt), &model, true);
+  std::size_t created = 1;
+  DPoint nb[kEdges][5];
+  DPoint outline[kEdges][6];
+  int count[kEdges];
+  const PlaceMap::Entry* known[kEdges];
+  while (!stack.empty()) {
+    const Step top = stack.back();
+    CGridCell* c = top.cell;
+    for (int k = 0; k < kEdges; ++k) {
+      count[k] = lattice.Place(*c, k, nb[k], outline[k]);
+      known[k] = count[k] ? places.find(lattice.Centre(nb[k])) : nullptr;
+      if (top.built && known[k] && known[k]->built) {
+        c->links[k] = known[k]->cell;
+        lattice.BackLink(c, k, known[k]->cell);
+      }
+    }
+    bool grew = false;
+    for (int k = 0; k < kEdges; ++k) {
+      if (!count[k] || known[k] || (top.built && c->links[k])) continue;
+      bool whole = true;
+      for (int j = 0; j < count[k] && whole; ++j) whole = inside(outline[k][j]);
+      CGridCell* n;
+      if (whole) {
+        if (created >= maxCells) continue;
+        n = list.takeCell();
+        ++created;
+        n->clearLinks();
+      } else {
+        // As many cells are walked through as may be built at most.
+        if (passed.size() >= maxCells || !near(outline[k], count[k])) continue;
+        n = &passed.emplace_back();
+      }
+      for (int j = 0; j < Lattice::kStored; ++j) n->pt[j] = nb[k][j];
+      n->variant = grid.NeighbourVariant(c->variant, lattice.Op(k), k + 1, group);
+      if (whole && top.built) c->links[k] = n;
+      stack.push_back({n, whole});
+      places.add(lattice.Centre(n->pt), n, whole);
+      grew = true;
+      break;
+    }
+    if (!grew) stack.pop_back();
+  }
 }
 
 }  // namespace
-
-bool CGrid::Inside(const DPoint& p) const {
-  // Non-finite or far-off points never pass (the casts below would be undefined).
-  if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) return false;
-  paint::Point px{int(p.x + kFourNinths), int(p.y + kFourNinths)};
-  return m_rcDraw.contains(px);
-}
-
-// Areas under 1000 pixels high use the packing 1000 x + y; taller ones a factor beyond any height,
-// so that distinct cells of a tall area never share a key.
-std::int64_t CGrid::CellKey(const DPoint& c) const {
-  double k = m_rcDraw.height() < 1000 ? 1000.0 * c.x + c.y : 4194304.0 * c.x + c.y;
-  if (!(std::fabs(k) < 9e15)) return INT64_MIN;
-  std::int64_t key = std::int64_t(k);
-  return m_rcDraw.height() < 1000 ? std::int64_t(std::uint32_t(key)) : key;
-}
 
 namespace {
 
@@ -98,13 +238,6 @@ std::uint32_t CGrid::TriangleKey(const DPoint& p, const DPoint& q, const DPoint&
   if (!TriangleKeyPoint(p, q, r, k)) return 0;
   double key = double(k.x + 5) * 0.1 * 10000.0 + double(k.y + 5) * 0.1 * 10.0;
   return std::uint32_t(std::int64_t(key));
-}
-
-std::int64_t CGrid::TriKey(const DPoint& p, const DPoint& q, const DPoint& r) const {
-  TriKeyPoint k;
-  if (!TriangleKeyPoint(p, q, r, k)) return INT64_MIN;
-  if (m_rcDraw.height() < 1000) return TriangleKey(p, q, r);
-  return (k.x + 5) * 4194304LL + (k.y + 5);
 }
 
 void CGrid::PrepareBuild(int latticeType) {
@@ -170,71 +303,57 @@ int TriangleBackLink(int link, const int ops[3]) {
 
 }  // namespace
 
+namespace {
+
+struct TriangleLattice {
+  static constexpr int kEdges = 3, kStored = 3;
+  int ops[3];
+  int Place(const CGridCell& c, int k, DPoint n[5], DPoint v[6]) const {
+    DPoint apex;
+    if (!TriangleNeighbour(c, k, ops, n, apex)) return 0;
+    for (int j = 0; j < 3; ++j) v[j] = n[j];
+    return 3;
+  }
+  static DPoint Centre(const DPoint* p) { return {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3}; }
+  int Op(int k) const { return ops[k]; }
+  void BackLink(CGridCell* c, int k, CGridCell* n) const {
+    const int back = TriangleBackLink(k, ops);
+    if (back >= 0) n->links[back] = c;
+  }
+};
+
+}  // namespace
+
 void CGrid::BuildTriangleCells(int group) {
   PrepareBuild(LATTICE_TRIANGLE);
   m_cellModel.variant = 1;
-  const int ops[3] = {m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2]};
-  KeyMap map;
-  std::vector<CGridCell*> stack{&m_cellModel};
-  map[TriKey(m_cellModel.pt[0], m_cellModel.pt[1], m_cellModel.pt[2])] = &m_cellModel;
-  std::size_t created = 1;
-  while (!stack.empty()) {
-    CGridCell* c = stack.back();
-    DPoint nb[3][3], apex[3];
-    bool has[3];
-    for (int k = 0; k < 3; ++k) {
-      has[k] = TriangleNeighbour(*c, k, ops, nb[k], apex[k]);
-      if (!has[k]) continue;
-      if (CGridCell* n = Lookup(map, TriKey(nb[k][0], nb[k][1], nb[k][2]))) {
-        c->links[k] = n;
-        int back = TriangleBackLink(k, ops);
-        if (back >= 0) n->links[back] = c;
-      }
-    }
-    bool grew = false;
-    for (int k = 0; k < 3 && created < kMaxCells; ++k) {
-      if (c->links[k] || !has[k] || !Inside(apex[k])) continue;
-      CGridCell* n = m_cells.takeCell();
-      ++created;
-      n->clearLinks();
-      n->pt[0] = nb[k][0];
-      n->pt[1] = nb[k][1];
-      n->pt[2] = nb[k][2];
-      c->links[k] = n;
-      n->variant = NeighbourVariant(c->variant, ops[k], k + 1, group);
-      stack.push_back(n);
-      map[TriKey(n->pt[0], n->pt[1], n->pt[2])] = n;
-      grew = true;
-      break;
-    }
-    if (!grew) stack.pop_back();
-  }
+  const TriangleLattice lattice{{m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2]}};
+  Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }
 
 // ---------------------------------------------------------------- parallelogram lattice
 
 namespace {
 
-void QuadNeighbour(const CGridCell& c, int link, bool alt, DPoint out[4], int tested[2]) {
+void QuadNeighbour(const CGridCell& c, int link, bool alt, DPoint out[4]) {
   const DPoint P0 = c.pt[0];
   const DPoint u = c.pt[1] - P0, v = c.pt[2] - P0;
-  auto set = [&](DPoint a, DPoint b, DPoint d, DPoint e, int t0, int t1) {
+  auto set = [&](DPoint a, DPoint b, DPoint d, DPoint e) {
     out[0] = a; out[1] = b; out[2] = d; out[3] = e;
-    tested[0] = t0; tested[1] = t1;
   };
   if (!alt) {
     switch (link) {
-      case 0: set(P0 + u, P0 + 2.0 * u, P0 + u + v, P0 + 2.0 * u + v, 1, 3); break;
-      case 1: set(P0 + v, P0 + u + v, P0 + 2.0 * v, P0 + u + 2.0 * v, 3, 2); break;
-      case 2: set(P0 - u, P0, P0 - u + v, P0 + v, 2, 0); break;
-      default: set(P0 - v, P0 + u - v, P0, P0 + u, 0, 1); break;
+      case 0: set(P0 + u, P0 + 2.0 * u, P0 + u + v, P0 + 2.0 * u + v); break;
+      case 1: set(P0 + v, P0 + u + v, P0 + 2.0 * v, P0 + u + 2.0 * v); break;
+      case 2: set(P0 - u, P0, P0 - u + v, P0 + v); break;
+      default: set(P0 - v, P0 + u - v, P0, P0 + u); break;
     }
   } else {
     switch (link) {
-      case 0: set(P0 + 2.0 * u + v, P0 + 2.0 * u + 2.0 * v, P0 + u, P0 + u + v, 0, 1); break;
-      case 1: set(P0 + u + 2.0 * v, P0 + v, P0 + 2.0 * u + 2.0 * v, P0 + u + v, 2, 0); break;
-      case 2: set(P0, P0 + v, P0 - u - v, P0 - u, 3, 2); break;
-      default: set(P0 - v, P0 + u, P0 - u - v, P0, 2, 0); break;
+      case 0: set(P0 + 2.0 * u + v, P0 + 2.0 * u + 2.0 * v, P0 + u, P0 + u + v); break;
+      case 1: set(P0 + u + 2.0 * v, P0 + v, P0 + 2.0 * u + 2.0 * v, P0 + u + v); break;
+      case 2: set(P0, P0 + v, P0 - u - v, P0 - u); break;
+      default: set(P0 - v, P0 + u, P0 - u - v, P0); break;
     }
   }
 }
@@ -251,43 +370,27 @@ void QuadBackLink(CGridCell* c, int link, CGridCell* n, bool alt) {
     if (n->pt[j].x == probe.x && n->pt[j].y == probe.y) n->links[kLinkOfVertex[j]] = c;
 }
 
+struct QuadLattice {
+  static constexpr int kEdges = 4, kStored = 5;
+  bool alt;
+  const int* ops;
+  int Place(const CGridCell& c, int k, DPoint n[5], DPoint v[6]) const {
+    QuadNeighbour(c, k, alt, n);
+    n[4] = Mid(n[0], n[3]);
+    v[0] = n[0]; v[1] = n[1]; v[2] = n[3]; v[3] = n[2];
+    return 4;
+  }
+  static DPoint Centre(const DPoint* p) { return Mid(p[0], p[3]); }
+  int Op(int k) const { return ops[k]; }
+  void BackLink(CGridCell* c, int k, CGridCell* n) const { QuadBackLink(c, k, n, alt); }
+};
+
 }  // namespace
 
 void CGrid::BuildQuadCells(int group) {
   PrepareBuild(LATTICE_QUAD);
-  const bool alt = m_bAltQuadLayout;
-  KeyMap map;
-  std::vector<CGridCell*> stack{&m_cellModel};
-  map[CellKey(Mid(m_cellModel.pt[0], m_cellModel.pt[3]))] = &m_cellModel;
-  std::size_t created = 1;
-  while (!stack.empty()) {
-    CGridCell* c = stack.back();
-    DPoint nb[4][4];
-    int tested[4][2];
-    for (int k = 0; k < 4; ++k) {
-      QuadNeighbour(*c, k, alt, nb[k], tested[k]);
-      if (CGridCell* n = Lookup(map, CellKey(Mid(nb[k][0], nb[k][3])))) {
-        c->links[k] = n;
-        QuadBackLink(c, k, n, alt);
-      }
-    }
-    bool grew = false;
-    for (int k = 0; k < 4 && created < kMaxCells; ++k) {
-      if (c->links[k] || !Inside(nb[k][tested[k][0]]) || !Inside(nb[k][tested[k][1]])) continue;
-      CGridCell* n = m_cells.takeCell();
-      ++created;
-      n->clearLinks();
-      for (int j = 0; j < 4; ++j) n->pt[j] = nb[k][j];
-      n->pt[4] = Mid(n->pt[0], n->pt[3]);
-      c->links[k] = n;
-      n->variant = NeighbourVariant(c->variant, m_nEdgeOp[k], k + 1, group);
-      stack.push_back(n);
-      map[CellKey(n->pt[4])] = n;
-      grew = true;
-      break;
-    }
-    if (!grew) stack.pop_back();
-  }
+  const QuadLattice lattice{m_bAltQuadLayout, m_nEdgeOp};
+  Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }
 
 // ---------------------------------------------------------------- hexagon lattice
@@ -300,52 +403,30 @@ void HexagonVertices(const CGridCell& c, DPoint v[6]) {
   v[5] = c.pt[0] + c.pt[3] - c.pt[2];
 }
 
+struct HexagonLattice {
+  static constexpr int kEdges = 6, kStored = 5;
+  const int* ops;
+  static constexpr int kColumn[6] = {0, 1, 2, 0, 1, 2};
+  int Place(const CGridCell& c, int k, DPoint n[5], DPoint v[6]) const {
+    DPoint P[6];
+    HexagonVertices(c, P);
+    const DPoint t[6] = {P[1] - P[3], P[2] - P[4], P[2] - P[0], P[3] - P[1], P[4] - P[2], P[0] - P[2]};
+    for (int j = 0; j < 6; ++j) v[j] = P[j] + t[k];
+    const bool turned = ops[kColumn[k]] == 3;
+    const int shift = (k % 2 == 0) ? 2 : 4;
+    for (int j = 0; j < 4; ++j) n[j] = turned ? v[(j + shift) % 6] : v[j];
+    n[4] = Mid(n[0], n[3]);
+    return 6;
+  }
+  static DPoint Centre(const DPoint* p) { return Mid(p[0], p[3]); }
+  int Op(int k) const { return ops[kColumn[k]]; }
+  void BackLink(CGridCell* c, int k, CGridCell* n) const { n->links[(k + 3) % 6] = c; }
+};
+
 }  // namespace
 
 void CGrid::BuildHexagonCells(int group) {
   PrepareBuild(LATTICE_HEXAGON);
-  KeyMap map;
-  std::vector<CGridCell*> stack{&m_cellModel};
-  map[CellKey(Mid(m_cellModel.pt[0], m_cellModel.pt[3]))] = &m_cellModel;
-  std::size_t created = 1;
-  static constexpr int kColumn[6] = {0, 1, 2, 0, 1, 2};
-  while (!stack.empty()) {
-    CGridCell* c = stack.back();
-    DPoint P[6];
-    HexagonVertices(*c, P);
-    const DPoint t[6] = {P[1] - P[3], P[2] - P[4], P[2] - P[0], P[3] - P[1], P[4] - P[2], P[0] - P[2]};
-    DPoint nb[6][4];
-    DPoint T[6][6];
-    for (int k = 0; k < 6; ++k) {
-      for (int j = 0; j < 6; ++j) T[k][j] = P[j] + t[k];
-      const bool turned = m_nEdgeOp[kColumn[k]] == 3;
-      const int shift = (k % 2 == 0) ? 2 : 4;
-      for (int j = 0; j < 4; ++j) nb[k][j] = turned ? T[k][(j + shift) % 6] : T[k][j];
-      if (CGridCell* n = Lookup(map, CellKey(Mid(nb[k][0], nb[k][3])))) {
-        c->links[k] = n;
-        n->links[(k + 3) % 6] = c;
-      }
-    }
-    bool grew = false;
-    for (int k = 0; k < 6 && created < kMaxCells; ++k) {
-      if (c->links[k]) continue;
-      // The translated hexagon shares T(k+3) and T(k+4) with this one; the other four must fit.
-      bool inside = true;
-      for (int j : {k, k + 1, k + 2, k + 5})
-        if (!Inside(T[k][j % 6])) { inside = false; break; }
-      if (!inside) continue;
-      CGridCell* n = m_cells.takeCell();
-      ++created;
-      n->clearLinks();
-      for (int j = 0; j < 4; ++j) n->pt[j] = nb[k][j];
-      n->pt[4] = Mid(n->pt[0], n->pt[3]);
-      c->links[k] = n;
-      n->variant = NeighbourVariant(c->variant, m_nEdgeOp[kColumn[k]], k + 1, group);
-      stack.push_back(n);
-      map[CellKey(n->pt[4])] = n;
-      grew = true;
-      break;
-    }
-    if (!grew) stack.pop_back();
-  }
+  const HexagonLattice lattice{m_nEdgeOp};
+  Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }

@@ -7,8 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <dlfcn.h>
+
+#include <wx/checkbox.h>
 #include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include "core/state.h"
 #include "docview/docmanager.h"
@@ -42,6 +50,58 @@ std::string motifFile() {
   const std::string path = (g_tmp / "motif.bmp").string();
   imageio::writeBmp(path, m, 24);
   return path;
+}
+
+
+// Every text, check box and radio button of a window has at least the size GTK and its text ask
+// for, and lies inside the window.
+void expectBestSizes(wxWindow* parent, const std::string& where) {
+  const wxSize area = parent->GetClientSize();
+  int seen = 0;
+  for (wxWindow* w : parent->GetChildren()) {
+    if (!dynamic_cast<wxStaticText*>(w) && !dynamic_cast<wxCheckBox*>(w) && !dynamic_cast<wxRadioButton*>(w)) continue;
+    ++seen;
+    const std::string name = where + " \"" + std::string(w->GetLabel().utf8_str()) + "\"";
+    const wxSize best = w->GetBestSize();
+    const wxRect r = w->GetRect();
+    EXPECT_GE(r.width, best.x) << name;
+    EXPECT_GE(r.height, best.y) << name;
+    EXPECT_LE(r.GetRight(), area.x - 1) << name;
+    EXPECT_GE(r.x, 0) << name;
+  }
+  EXPECT_GT(seen, 0) << where;
+}
+
+// The names of the filters a GTK file dialog offers (read from the dialog itself).
+std::vector<std::string> gtkFilterNames(wxDialog* d) {
+  struct List {
+    void* data;
+    List* next;
+  };
+  auto list = reinterpret_cast<List* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_list_filters"));
+  auto name = reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_file_filter_get_name"));
+  auto release = reinterpret_cast<void (*)(List*)>(dlsym(RTLD_DEFAULT, "g_slist_free"));
+  std::vector<std::string> names;
+  if (!list || !name || !release || !d) return names;
+  List* filters = list(d->GetHandle());
+  for (List* f = filters; f; f = f->next) names.emplace_back(name(f->data) ? name(f->data) : "");
+  release(filters);
+  return names;
+}
+
+// Whether GTK shows a window (an MDI child stands as a tab while its widget is visible, whatever
+// wx's own flag says).
+bool gtkVisible(wxWindow* w) {
+  auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  return visible && w && visible(w->GetHandle());
+}
+
+// The mean brightness of a 4 x 4 square at a point of a picture.
+double brightness(const wxImage& img, wxPoint p) {
+  double sum = 0;
+  for (int y = p.y - 2; y < p.y + 2; ++y)
+    for (int x = p.x - 2; x < p.x + 2; ++x) sum += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
+  return sum / (16 * 3);
 }
 
 // Each case starts with one fresh unmodified document, no dialog pending, no message.
@@ -272,6 +332,104 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
   ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(entry)));
   ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1 && view(); }));
   EXPECT_EQ(manager()->GetCurrentDocument()->GetFilename(), wxString((g_tmp / "saved.kmt").string()));
+}
+
+TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
+  CMainFrame* f = frame();
+  for (auto [id, type] : {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
+    ASSERT_TRUE(clickTool(f->m_wndLatticeBar, id));
+    ASSERT_TRUE(waitUntil([&, t = type] { return f->m_nPanelType == t && f->panel(t)->IsShownOnScreen(); })) << id;
+    expectBestSizes(f->panel(type), "panel " + std::to_string(type));
+  }
+  const std::size_t seen = dialogs().seen().size();
+  dialogs().push([](wxDialog* d) {
+    expectBestSizes(d, "About");
+    return wxID_OK;
+  });
+  ASSERT_TRUE(clickTool(f->m_wndToolBar, docview::kCmdAppAbout));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+}
+
+TEST_F(Input, DisabledPanelBoxesLookGreyed) {
+  CSymmetryPanel* p = frame()->m_wndQuadPanel;
+  ASSERT_TRUE(waitUntil([&] { return p->IsShownOnScreen(); }));
+  // a person unticks translation on edge a: it stays enabled, unticked, beside disabled boxes
+  auto box = [&](int bit) { return static_cast<wxCheckBox*>(p->FindWindow(p->boxId(bit))); };
+  ASSERT_TRUE(box(0)->IsChecked());
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(box(0))));
+  ASSERT_TRUE(waitUntil([&] { return !box(0)->IsChecked() && p->m_box[0] == 0; }));
+  wxCheckBox* enabled = nullptr;
+  wxCheckBox* disabled = nullptr;
+  for (int b = 0; b < 24; ++b) {
+    wxCheckBox* c = box(b);
+    if (c->IsChecked()) continue;
+    if (c->IsEnabled() && !enabled) enabled = c;
+    if (!c->IsEnabled() && !disabled) disabled = c;
+  }
+  ASSERT_TRUE(enabled && disabled);
+  wxglue::test::moveTo({1270, 1010});  // no hover highlight on the boxes
+  wxglue::test::pumpEvents();
+  const wxRect area = wxglue::test::screenRect(p);
+  const std::string shot = (g_tmp / "panel.png").string();
+  ASSERT_EQ(wxglue::test::runPumping("import -window root -crop " + std::to_string(area.width) + "x" +
+                                     std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                                     std::to_string(area.y) + " " + shot),
+            0);
+  wxImage img(shot);
+  ASSERT_TRUE(img.IsOk());
+  auto centre = [&](wxWindow* w) {
+    const wxRect r = w->GetRect();
+    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+  };
+  const double on = brightness(img, centre(enabled)), off = brightness(img, centre(disabled));
+  EXPECT_GT(on, 225.0);          // an enabled box is white inside
+  EXPECT_GT(on - off, 25.0) << "enabled " << on << ", disabled " << off;
+  EXPECT_GT(off, 150.0);         // greyed, not black
+}
+
+TEST_F(Input, TheFileDialogsNameTheFilterOnce) {
+  std::vector<std::string> open, save;
+  std::size_t seen = dialogs().seen().size();
+  dialogs().push([&](wxDialog* d) {
+    open = gtkFilterNames(d);
+    return wxID_CANCEL;
+  });
+  ASSERT_TRUE(clickTool(frame()->m_wndToolBar, docview::kCmdFileOpen));
+  ASSERT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  EXPECT_EQ(open, std::vector<std::string>{"Kalmetra Files (*.kmt)"});
+  // saving an untitled document asks for its name
+  seen = dialogs().seen().size();
+  dialogs().push([&](wxDialog* d) {
+    save = gtkFilterNames(d);
+    return wxID_CANCEL;
+  });
+  ASSERT_TRUE(keys("ctrl+s"));
+  ASSERT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  EXPECT_EQ(save, std::vector<std::string>{"Kalmetra Files (*.kmt)"});
+}
+
+TEST_F(Input, ARefusedFileSaysTheProgramsReasonAloneWithItsTabOutOfSight) {
+  std::vector<wxMDIChildFrame*> children, shownAtMessage;
+  wxString said;
+  docview::setMessageHook([&](const wxString& text, long) {
+    said = text;
+    for (wxWindow* w : frame()->GetClientWindow()->GetChildren())
+      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+        children.push_back(c);
+        if (gtkVisible(c)) shownAtMessage.push_back(c);
+      }
+    return wxOK;
+  });
+  wxDocument* before = manager()->GetCurrentDocument();
+  EXPECT_FALSE(manager()->CreateDocument(KALMETRA_UI_FIXTURES "/damaged.kmt", wxDOC_SILENT));
+  docview::setMessageHook([](const wxString& text, long) { g_messages.push_back(text); return wxOK; });
+  EXPECT_EQ(said, wxString::FromUTF8("Soubor je zkrácený nebo to není dokument programu Kalmetra."));
+  // the refused document's window existed, out of sight; the open one stayed as it was
+  EXPECT_EQ(children.size(), 2u);
+  ASSERT_EQ(shownAtMessage.size(), 1u);
+  EXPECT_EQ(shownAtMessage[0]->GetTitle(), before->GetUserReadableName());
+  EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
+  EXPECT_EQ(manager()->GetCurrentDocument(), before);
 }
 
 }  // namespace

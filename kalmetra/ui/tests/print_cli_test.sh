@@ -14,7 +14,7 @@ if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-if ! grep -q "Unexpected file format" "$dir/err" || [ -e "$dir/damaged.pdf" ]; then
+if ! grep -q "není dokument programu Kalmetra" "$dir/err" || [ -e "$dir/damaged.pdf" ]; then
   cat "$dir/err"
   echo "0 passed, 1 failed"
   exit 1

@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/textctrl.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include "core/state.h"
@@ -145,6 +146,18 @@ TEST(Program, StartsWithMenusToolbarsStatusBarAndTheQuadPanel) {
   EXPECT_FALSE(frame()->isCommandEnabled(docview::kCmdWindowCascade));
   EXPECT_TRUE(frame()->isCommandEnabled(docview::kCmdFileSave));
   EXPECT_EQ(groupField(frame()->m_wndQuadPanel), "p1");
+}
+
+TEST(Program, DrawnButtonImagesShowTheToolbarThroughTheirBackground) {
+  for (int id : {32771, 32775, 32783, 32772, 32773, 32774, 32776, 32777, 32778, 32780, 32779}) {
+    const wxImage img = kalmetra::res::toolbarImage(id).ConvertToImage();
+    ASSERT_TRUE(img.HasMask()) << id;
+    EXPECT_TRUE(img.IsTransparent(0, 0)) << id;  // the corner is background
+    int inked = 0;
+    for (int y = 0; y < img.GetHeight(); ++y)
+      for (int x = 0; x < img.GetWidth(); ++x) inked += !img.IsTransparent(x, y);
+    EXPECT_GT(inked, 20) << id;  // and the picture is there
+  }
 }
 
 TEST(Program, MotifGroupAndPatternFillTheWindow) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 
+#include "docview/document.h"
 #include "docview/frames.h"
 #include "docview/resources.h"
 #include "docview/services.h"
@@ -104,6 +107,33 @@ DocManager::DocManager() : wxDocManager(0, false), CommandTarget(this) {
     Bind(wxEVT_UPDATE_UI, [this, i](wxUpdateUIEvent& e) { e.Enable(std::size_t(i) < GetHistoryFilesCount()); },
          base + i);
   }
+}
+
+wxDocTemplate* DocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long, bool) {
+  wxString filter;
+  std::vector<wxDocTemplate*> shown;
+  for (int i = 0; i < count; ++i) {
+    if (!templates[i]->IsVisible()) continue;
+    if (!filter.empty()) filter << '|';
+    filter << fileFilter(*templates[i]);
+    shown.push_back(templates[i]);
+  }
+  int index = -1;
+  const wxString chosen = wxFileSelectorEx(_("Open File"), GetLastDirectory(), wxString(), &index, filter,
+                                           wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  path.clear();
+  if (chosen.empty()) return nullptr;  // cancelled
+  const wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
+  if (!wxFileExists(chosen)) {
+    messageBox(_("Sorry, could not open this file."), caption);
+    return nullptr;
+  }
+  SetLastDirectory(wxPathOnly(chosen));
+  path = chosen;
+  wxDocTemplate* t = index >= 0 && std::size_t(index) < shown.size() ? shown[std::size_t(index)] : nullptr;
+  if (!t) t = FindTemplateForPath(path);
+  if (!t) messageBox(_("Sorry, the format for this file is unknown."), caption);
+  return t;
 }
 
 void DocManager::OnMRUFileNotExist(unsigned n, const wxString& filename) {

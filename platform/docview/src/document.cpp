@@ -6,9 +6,14 @@
 #include <iterator>
 #include <system_error>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/docmdi.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
 
 #include "docview/services.h"
 #include "docview/view.h"
@@ -88,10 +93,51 @@ bool Document::DoOpenDocument(const wxString& file) {
   }
   std::string error;
   if (!loadFile(bytes, error)) {
-    messageBox(wxString::FromUTF8("Unexpected file format.\n" + error), wxTheApp->GetAppDisplayName());
+    // the program's own reason alone; wx's words only when it gave none
+    refuse(error.empty() ? wxString("Unexpected file format.") : wxString::FromUTF8(error));
     return false;
   }
   return true;
+}
+
+void Document::refuse(const wxString& text) {
+  // The framework made the document's windows before loading it: a refused document's tab must
+  // not stand behind the box (its windows are destroyed once this returns).
+  for (wxObject* o : GetViews())
+    if (auto* v = dynamic_cast<wxView*>(o))
+      if (auto* child = dynamic_cast<wxMDIChildFrame*>(v->GetFrame())) {
+        // A tab is no top-level window (hiding it as one asks GTK to move it), and its page may be
+        // visible to GTK while wx counts it hidden: the page's widget itself is hidden.
+        child->wxWindow::Show(false);
+        if (auto hide = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_hide")))
+          hide(child->GetHandle());
+      }
+  messageBox(text, wxTheApp->GetAppDisplayName());
+}
+
+bool Document::SaveAs() {
+  wxDocTemplate* t = GetDocumentTemplate();
+  if (!t) return false;
+  wxString dir = t->GetDirectory();
+  if (dir.empty()) dir = wxPathOnly(GetFilename());
+  if (dir.empty() && GetDocumentManager()) dir = GetDocumentManager()->GetLastDirectory();
+  const wxString name = wxFileSelector(_("Save As"), dir, wxFileNameFromPath(GetFilename()), t->GetDefaultExtension(),
+                                       fileFilter(*t), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, GetDocumentWindow());
+  if (name.empty()) return false;  // cancelled
+  if (!OnSaveDocument(name)) return false;
+  SetTitle(wxFileNameFromPath(name));
+  SetFilename(name, true);
+  // a file without the template's extension could not be opened from the list again
+  if (t->FileMatchesTemplate(name) && GetDocumentManager()) GetDocumentManager()->AddFileToHistory(name);
+  return true;
+}
+
+wxString fileFilter(const wxDocTemplate& t) {
+  const wxString pattern = t.GetFileFilter();
+  wxString name = t.GetDescription();
+  // descriptions written as "Name (*.ext)" already show the pattern
+  if (!name.Contains("(" + pattern + ")")) name += " (" + pattern + ")";
+  return name + "|" + pattern;
 }
 
 void Document::initialUpdateViews() {

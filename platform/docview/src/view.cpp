@@ -1,5 +1,8 @@
 #include "docview/view.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/prntbase.h>
@@ -127,15 +130,19 @@ class PagePrintout : public wxPrintout {
     int pw = 0, ph = 0;
     GetPageSizePixels(&pw, &ph);
     if (pw <= 0 || ph <= 0) dc->GetSize(&pw, &ph);
-    // one page bitmap at the printer's own resolution, text included
-    paint::Bitmap page(pw, ph);
-    page.fill(paint::kWhite);
-    paint::DC pdc(page);
-    view_->onPrint(pdc, {0, 0, pw, ph});
+    // One page bitmap at the device's resolution, text included: a printer's at its own, a
+    // preview's at the few hundred pixels it shows (a page at the printer's 600 or 1200 dpi would
+    // be drawn, converted and scaled down for seconds).
     int dw = 0, dh = 0;
     dc->GetSize(&dw, &dh);
-    const double scale = std::min(double(dw) / pw, double(dh) / ph);
-    dc->SetUserScale(scale, scale);
+    const double scale = dw > 0 && dh > 0 ? std::min({1.0, double(dw) / pw, double(dh) / ph}) : 1.0;
+    const int rw = std::max(1, int(std::lround(pw * scale))), rh = std::max(1, int(std::lround(ph * scale)));
+    paint::Bitmap page(rw, rh);
+    page.fill(paint::kWhite);
+    paint::DC pdc(page);
+    view_->onPrint(pdc, {0, 0, rw, rh});
+    const double fit = std::min(double(dw) / rw, double(dh) / rh);
+    dc->SetUserScale(fit, fit);
     dc->DrawBitmap(wxBitmap(wxglue::toWxImage(page)), 0, 0);
     return true;
   }

@@ -5,12 +5,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <fstream>
 
 #include <wx/app.h>
+#include <wx/docmdi.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/prntbase.h>
+
+#include <memory>
+
+#include "docview/view.h"
 #include <wx/uilocale.h>
 
 #include "docview/docmanager.h"
@@ -181,6 +188,30 @@ class TextView : public wxView {
 };
 wxIMPLEMENT_DYNAMIC_CLASS(TextView, wxView);
 
+// A document that refuses every file with a reason of its own, and a view in a tab of its own.
+class RefusingDoc : public docview::Document {
+ public:
+  std::vector<std::uint8_t> storeFile() const override { return {}; }
+  bool loadFile(const std::vector<std::uint8_t>&, std::string& error) override {
+    error = "Soubor není dokument.";
+    return false;
+  }
+  wxDECLARE_DYNAMIC_CLASS(RefusingDoc);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(RefusingDoc, wxDocument);
+
+class TabView : public wxView {
+ public:
+  bool OnCreate(wxDocument* doc, long) override {
+    auto* parent = static_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow());
+    (new docview::MdiChildFrame(doc, this, parent, doc->GetUserReadableName()))->Show();
+    return true;
+  }
+  void OnDraw(wxDC*) override {}
+  wxDECLARE_DYNAMIC_CLASS(TabView);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(TabView, wxView);
+
 const docview::StringTable& inputStrings() {
   static const docview::StringTable t({{100, "Sto dělá sto\nSto"}, {101, "Sto jedna\nSto jedna"}, {102, "Dvě\nDvě"}});
   return t;
@@ -308,4 +339,91 @@ TEST(Input, TheLoaderRefusesPipesAndOversizedFilesWithAMessage) {
   EXPECT_EQ(doc->bytes.size(), 64u);
   docview::setMessageHook({});
   std::filesystem::remove_all(dir);
+}
+
+TEST(Input, ARefusedDocumentSaysTheProgramsReasonAloneWithItsTabHidden) {
+  const auto dir = tempDir();
+  InputFrame f;
+  wxTheApp->SetTopWindow(f.frame);
+  new wxDocTemplate(f.manager, "Refused", "*.bad", "", "bad", "Refusing.Document", "Refusing",
+                    wxCLASSINFO(RefusingDoc), wxCLASSINFO(TabView));
+  const std::string path = (dir / "x.bad").string();
+  std::ofstream(path) << "anything";
+  auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  ASSERT_TRUE(visible);
+  std::vector<wxString> said;
+  int tabsShown = -1;
+  docview::setMessageHook([&](const wxString& text, long) {
+    said.push_back(text);
+    tabsShown = 0;
+    for (wxWindow* w : f.frame->GetClientWindow()->GetChildren())
+      if (dynamic_cast<wxMDIChildFrame*>(w) && visible(w->GetHandle())) ++tabsShown;
+    return wxOK;
+  });
+  EXPECT_FALSE(f.manager->CreateDocument(path, wxDOC_SILENT));
+  docview::setMessageHook({});
+  EXPECT_EQ(said, std::vector<wxString>{wxString::FromUTF8("Soubor není dokument.")});
+  EXPECT_EQ(tabsShown, 0);  // the refused document's tab was made, but out of sight
+  EXPECT_TRUE(waitUntil([&] { return f.manager->GetDocuments().empty(); }));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Files, TheFilterShowsItsPatternOnce) {
+  wxDocManager manager(0, false);
+  auto* named = new wxDocTemplate(&manager, "Text Files (*.txt)", "*.txt", "", "txt", "A", "A",
+                                  wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+  auto* bare = new wxDocTemplate(&manager, "Text Files", "*.txt", "", "txt", "B", "B",
+                                 wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+  EXPECT_EQ(docview::fileFilter(*named), "Text Files (*.txt)|*.txt");
+  EXPECT_EQ(docview::fileFilter(*bare), "Text Files (*.txt)|*.txt");
+}
+
+namespace {
+// Records the page it is asked to draw and fills its left half.
+class RecordingView : public docview::PaintView {
+ public:
+  paint::Rect page{};
+  void onDraw(paint::DC&) override {}
+  void onPrint(paint::DC& dc, paint::Rect p) override {
+    page = p;
+    dc.fillRect({0, 0, p.width() / 2, p.height()}, paint::Brush::solid(paint::rgb(0, 0, 200)));
+  }
+};
+}  // namespace
+
+TEST(Printing, ThePageIsDrawnAtTheDevicesSizeNotThePrintersPixels) {
+  auto* doc = new TextDoc;  // goes with its last view
+  auto* view = new RecordingView;
+  view->SetDocument(doc);
+  std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
+  // a preview: a page of 600 dpi printer pixels shown in a bitmap of a few hundred
+  wxBitmap shown(400, 566, 24);
+  {
+    wxMemoryDC dc(shown);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout->SetDC(&dc);
+    printout->SetPageSizePixels(4960, 7016);
+    ASSERT_TRUE(printout->OnPrintPage(1));
+    printout->SetDC(nullptr);
+  }
+  EXPECT_EQ(view->page.width(), 400);
+  EXPECT_EQ(view->page.height(), 566);
+  const wxImage img = shown.ConvertToImage();
+  EXPECT_EQ(img.GetBlue(50, 300), 200);   // the drawing fills the shown page
+  EXPECT_EQ(img.GetRed(50, 300), 0);
+  EXPECT_EQ(img.GetRed(350, 300), 255);
+  // a printer's page as large as its pixels is drawn at those pixels
+  wxBitmap full(800, 1130, 24);
+  {
+    wxMemoryDC dc(full);
+    printout->SetDC(&dc);
+    printout->SetPageSizePixels(800, 1130);
+    ASSERT_TRUE(printout->OnPrintPage(1));
+    printout->SetDC(nullptr);
+  }
+  EXPECT_EQ(view->page.width(), 800);
+  EXPECT_EQ(view->page.height(), 1130);
+  printout.reset();
+  delete view;
 }

@@ -146,8 +146,5 @@ class CGrid {
   void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 
  private:
-  bool Inside(const DPoint& p) const;
-  std::int64_t CellKey(const DPoint& centre) const;
-  std::int64_t TriKey(const DPoint& p, const DPoint& q, const DPoint& r) const;
   void PrepareBuild(int latticeType);
 };

@@ -37,6 +37,9 @@ class DocManager : public wxDocManager, public CommandTarget {
   DocManager();
 
   wxFileHistory* OnCreateFileHistory() override { return new RecentFiles; }
+  // The Open dialog, with the filters of fileFilter().
+  wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long flags,
+                                    bool save = false) override;
 
  protected:
   // A recent file that is gone: said through messageBox, then taken off the list.

@@ -27,12 +27,20 @@ class Document : public wxDocument, public CommandTarget {
   // Closing a modified document asks "Save changes to NAME?" (yes saves, no drops, cancel keeps it
   // open) through messageBox, so tests answer it through the message hook.
   bool OnSaveModified() override;
+  // Asks for a name with the filter of fileFilter().
+  bool SaveAs() override;
 
  protected:
   bool DoSaveDocument(const wxString& file) override;
   bool DoOpenDocument(const wxString& file) override;
   void initialUpdateViews();
+  // Says why the file was refused, with the document's windows out of sight.
+  void refuse(const wxString& text);
 };
+
+// The file dialogs' filter for a template, "Description (*.ext)|*.ext", the pattern shown once even
+// when the description already names it.
+wxString fileFilter(const wxDocTemplate& t);
 
 // Writes bytes to path through a temporary file and a rename; false with a message on failure.
 bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);

@@ -77,7 +77,8 @@ struct DialogTemplate {
   wxSize pixelSize() const { return {duToPxX(w), duToPxY(h)}; }
 };
 
-// Creates the controls on parent at their pixel places (ids as given).
-void createControls(wxWindow* parent, const DialogTemplate& t);
+// Creates the controls on parent at their pixel places (ids as given), grown where GTK or their
+// text needs more room; returns the rectangle the controls cover.
+wxRect createControls(wxWindow* parent, const DialogTemplate& t);
 
 }  // namespace docview

@@ -1,0 +1,68 @@
+#!/bin/sh
+# The program run as a person runs it, once per lattice type (a new document shows the
+# quadrilateral panel, the two files the triangle and hexagon ones), with the About box opened and
+# closed from the Help menu's keys and, on the first run, the print preview: GTK must accept every
+# control's size, so standard error holds no Gtk-CRITICAL or Gtk-WARNING line.
+set -u
+exe=$1
+fixtures=$2
+dir=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+fail() {
+  echo "$1"
+  [ -f "$dir/err" ] && cat "$dir/err"
+  echo "0 passed, 1 failed"
+  exit 1
+}
+# waits (up to 30 s) for a shown window of the program whose title matches; prints its id
+shown() { timeout 30 xdotool search --sync --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
+# presses a key in a shown window (after a click into it when a third argument is given) until the window goes (a key sent before the window takes the
+# focus is lost); up to 30 s
+dismiss() {
+  n=0
+  while w=$(xdotool search --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1) && [ -n "$w" ]; do
+    [ "$n" -ge 15 ] && return 1
+    if [ -n "${3:-}" ]; then
+      # the key goes to the window's canvas: a click into its bottom left corner gives it the focus
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      xdotool mousemove $((X + 10)) $((Y + HEIGHT - 10)) click 1
+    fi
+    xdotool windowfocus --sync "$w" key "$2" 2>/dev/null
+    n=$((n + 1))
+    k=0
+    while [ "$k" -lt 20 ] && xdotool search --onlyvisible --all --pid "$pid" --name "$1" >/dev/null 2>&1; do
+      sleep 0.1
+      k=$((k + 1))
+    done
+  done
+}
+run=0
+for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
+  run=$((run + 1))
+  rm -rf "$dir/home" && mkdir -p "$dir/home"
+  XDG_CONFIG_HOME=$dir/home XDG_DATA_HOME=$dir/home "$exe" $doc 2>"$dir/err" &
+  pid=$!
+  main=$(shown '^Kalmetra')
+  [ -n "$main" ] || fail "run $run: the main window did not show"
+  xdotool windowfocus --sync "$main" key alt+v o
+  about=$(shown '^About Kalmetra$')
+  [ -n "$about" ] || fail "run $run: the About box did not open"
+  dismiss '^About Kalmetra$' Return || fail "run $run: the About box did not close"
+  if [ "$run" -eq 1 ]; then
+    xdotool windowfocus --sync "$main" key alt+s h
+    preview=$(shown 'Print Preview|Náhled')
+    [ -n "$preview" ] || fail "run $run: the print preview did not open"
+    dismiss 'Print Preview|Náhled' Escape click || fail "run $run: the print preview did not close"
+  fi
+  xdotool windowfocus --sync "$main" key alt+s k
+  timeout 30 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "run $run: Konec did not end the program"
+  wait "$pid"
+  status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "run $run: exit status $status"
+  if grep -E "Gtk-(CRITICAL|WARNING)" "$dir/err" >/dev/null; then
+    fail "run $run: GTK refused a control"
+  fi
+done
+echo "1 passed, 0 failed"
