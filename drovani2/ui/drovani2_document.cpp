@@ -31,14 +31,9 @@ void CDrovani2Document::quiescePainting() {
     if (auto* z = dynamic_cast<CZoomView*>(v)) z->quiescePainting();
 }
 
-bool CDrovani2Document::tilingEmpty() {
-  bool idle = true;
-  for (wxObject* v : GetViews())
-    if (auto* z = dynamic_cast<CZoomView*>(v)) idle = idle && z->paintingIdle();
-  // Pictures are only started from this thread: none starts while the lock is taken here.
-  if (idle) m_empty = m_doc.IsEmpty();
-  return m_empty;
-}
+// A deflation never empties a tiling nor fills an empty one: the value changes only with the
+// commands that call tilingChanged().
+bool CDrovani2Document::tilingEmpty() { return m_empty; }
 
 void CDrovani2Document::tilingChanged() {
   quiescePainting();

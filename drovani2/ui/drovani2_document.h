@@ -14,8 +14,8 @@ class CDrovani2Document : public docview::Document {
   // Stops the pictures of every view in flight (before a change to what they read); returns at once
   // when none is drawn.
   void quiescePainting();
-  // Whether the tiling is empty, without waiting for a picture in flight (it holds the lock): the
-  // value read when no picture was drawn. tilingChanged() reads it anew after a change.
+  // Whether the tiling is empty, without the lock (a picture in flight holds it): the value read by
+  // tilingChanged() after each command that replaces the tiling.
   bool tilingEmpty();
   void tilingChanged();
 

@@ -339,12 +339,17 @@ void CZoomView::onDraw(paint::DC& dc) {
     m_picture = target;
     m_pictureSerial = m_requestedSerial = m_wantSerial;
     m_requestedSize = size;
+    m_pictureMapping = pageMapping();
+    m_asked.clear();
   } else {
     if (!upToDate && (m_requestedSerial != m_wantSerial || m_requestedSize != size)) {
       m_requestedSerial = m_wantSerial;
       m_requestedSize = size;
+      const PageMapping mapping = pageMapping();
+      m_asked.push_back({m_wantSerial, size, mapping});
+      if (m_asked.size() > 64) m_asked.pop_front();  // long stopped, never to be finished
       m_render->request(m_wantSerial, size,
-                        [mapping = pageMapping(), draw = MakePageDraw(clientRect())](
+                        [mapping, draw = MakePageDraw(clientRect())](
                             paint::Bitmap& b, const std::atomic<bool>& cancel) {
                           paint::DC pdc(b);
                           applyMapping(pdc, mapping);
@@ -365,21 +370,39 @@ void CZoomView::onDraw(paint::DC& dc) {
   }
 }
 
-// The newest picture as it is, at the top left (a picture of the old size while the new size is drawn).
+// The newest picture: as it is, or moved by the scrolling since it was asked for (at another zoom
+// it stays where it is until the new one is finished).
 void CZoomView::showPicture(paint::Bitmap& target) const {
   if (m_picture.empty()) return;
-  if (m_picture.width() == target.width() && m_picture.height() == target.height()) {
+  const PageMapping now = pageMapping();
+  int dx = 0, dy = 0;
+  if (now.set && m_pictureMapping.set && now.windowExt == m_pictureMapping.windowExt &&
+      now.viewportExt == m_pictureMapping.viewportExt) {
+    dx = now.viewportOrg.x - m_pictureMapping.viewportOrg.x;
+    dy = now.viewportOrg.y - m_pictureMapping.viewportOrg.y;
+  }
+  if (dx == 0 && dy == 0 && m_picture.width() == target.width() && m_picture.height() == target.height()) {
     target = m_picture;
     return;
   }
-  const int w = std::min(m_picture.width(), target.width()), h = std::min(m_picture.height(), target.height());
-  for (int y = 0; y < h; ++y) std::memcpy(target.rgbRow(y), m_picture.rgbRow(y), std::size_t(w) * sizeof(std::uint32_t));
+  // target pixel (x, y) shows picture pixel (x - dx, y - dy); the rest stays white
+  const int x0 = std::max(0, dx), x1 = std::min(target.width(), m_picture.width() + dx);
+  if (x1 <= x0) return;
+  for (int y = std::max(0, dy); y < std::min(target.height(), m_picture.height() + dy); ++y)
+    std::memcpy(target.rgbRow(y) + x0, m_picture.rgbRow(y - dy) + (x0 - dx), std::size_t(x1 - x0) * sizeof(std::uint32_t));
 }
 
 void CZoomView::onPictureFinished() {
   std::uint64_t serial = 0;
   paint::Bitmap picture;
   if (!m_render->takeFinished(serial, picture) || serial < m_pictureSerial) return;
+  while (!m_asked.empty() && m_asked.front().serial < serial) m_asked.pop_front();
+  // the last request of that serial at the picture's size (a resize asks again at the same serial)
+  const Asked* asked = nullptr;
+  for (const Asked& a : m_asked)
+    if (a.serial == serial && a.size == paint::Size{picture.width(), picture.height()}) asked = &a;
+  if (!asked) return;
+  m_pictureMapping = asked->mapping;
   m_picture = std::move(picture);
   m_pictureSerial = serial;
   if (canvas()) canvas()->Refresh(false);

@@ -7,6 +7,7 @@
 // finished picture (the previous one while a new one is drawn), so input is handled at once.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,7 @@ class CZoomView : public docview::PaintView {
     bool set = false;
     paint::Size windowExt{}, viewportExt{};
     paint::Point viewportOrg{};
+    friend bool operator==(const PageMapping&, const PageMapping&) = default;
   };
   PageMapping pageMapping() const;
   static void applyMapping(paint::DC& dc, const PageMapping& m);
@@ -138,6 +140,15 @@ class CZoomView : public docview::PaintView {
   paint::Size m_requestedSize{};
   paint::Bitmap m_picture;
   std::uint64_t m_pictureSerial = 0;
+  // The mapping each picture asked for was drawn with: a picture of another scroll position is
+  // shown moved by the difference until the new one is finished.
+  PageMapping m_pictureMapping;
+  struct Asked {
+    std::uint64_t serial;
+    paint::Size size;
+    PageMapping mapping;
+  };
+  std::deque<Asked> m_asked;
   std::uint64_t m_shownSerial = 0;
   paint::Size m_shownSize{};
   // Posted completions hold only a weak reference: one arriving after the view is gone does nothing.

@@ -6,10 +6,9 @@
 namespace fuzz {
 
 // For a packed DIB: true unless it has 16-bit pixels that the motif writer cannot keep. The writer
-// knows 5-5-5 pixels and 5-6-5 ones (which it recognises by masks after a 40-byte header); other
-// masks have levels neither holds, so only a near picture comes back, by design. A 5-6-5 picture
-// whose masks sit in a larger header, or with alpha bit fields, is not recognised and comes back as
-// 5-5-5 (a known gap: pending/motif/).
+// knows 5-5-5 pixels and 5-6-5 ones, which it recognises by the masks at offset 40 (after a 40-byte
+// header or inside a larger one); other masks have levels neither holds, so only a near picture
+// comes back, by design.
 inline bool motifKeepsExactly(std::span<const std::uint8_t> dib) {
   const auto u32 = [&](std::size_t at) {
     return std::uint32_t(dib[at]) | std::uint32_t(dib[at + 1]) << 8 | std::uint32_t(dib[at + 2]) << 16 |
@@ -19,13 +18,9 @@ inline bool motifKeepsExactly(std::span<const std::uint8_t> dib) {
   const std::uint32_t header = u32(0), compression = u32(16);
   const unsigned bits = unsigned(dib[14]) | unsigned(dib[15]) << 8;
   if (header < 40 || bits != 16 || compression == 0) return true;  // plain 16 bits are 5-5-5
-  // The reader takes the masks at offset 40, in the header or just after a 40-byte one.
   const bool is555 = u32(40) == 0x7C00 && u32(44) == 0x03E0 && u32(48) == 0x001F;
   const bool is565 = u32(40) == 0xF800 && u32(44) == 0x07E0 && u32(48) == 0x001F;
-  // What the writer takes for 5-6-5: bit fields with those masks just after the header.
-  const bool taken565 = compression == 3 && std::uint64_t(header) + 12 <= dib.size() && u32(header) == 0xF800 &&
-                        u32(header + 4) == 0x07E0 && u32(header + 8) == 0x001F;
-  return taken565 ? is565 : is555;
+  return is555 || is565;
 }
 
 }  // namespace fuzz

@@ -1022,6 +1022,61 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   EXPECT_EQ(BackgroundPaint::liveThreads(), 0);
 }
 
+// A picture that cannot be finished (another thread holds the document's lock): the window
+// goes on showing the last one, moved by the scrolling, and keys are still acted on; the picture
+// follows once the lock is free.
+TEST(Program, WhileAPictureIsDrawnTheWindowShowsTheLastOneMovedByTheScrolling) {
+  freshDocument();
+  keys("ctrl+3");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  deflate(3);
+  keys("plus plus plus");
+  ASSERT_TRUE(waitUntil([] { return view()->verticalBar()->IsShown(); }));
+  const paint::Bitmap before = shown();
+  const paint::Point from = view()->scrollPosition();
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    auto lock = doc().Lock();
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+  wxScrollBar* v = view()->verticalBar();
+  clickIn(v, wxPoint(v->GetClientSize().x / 2, v->GetClientSize().y - 4));
+  const bool scrolled = waitUntil([&] { return view()->scrollPosition().y > from.y; });
+  keys("o");
+  const bool acted = waitUntil([] { return view()->zoomMode() == 2; });
+  canvas()->Update();
+  const bool stale = !view()->pictureCurrent();
+  const paint::Bitmap during = view()->canvas()->backBuffer();
+  release = true;
+  holder.join();
+  ASSERT_TRUE(scrolled);
+  EXPECT_TRUE(acted);
+  EXPECT_TRUE(stale);
+  const int dy = view()->scrollPosition().y - from.y;
+  ASSERT_EQ(during.width(), before.width());
+  int moved = 0, wrong = 0;
+  for (int y = 0; y < during.height(); ++y)
+    for (int x = 0; x < during.width(); ++x) {
+      const paint::Color want = y + dy < before.height() ? before.pixel(x, y + dy) : paint::kWhite;
+      ++((during.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF) ? moved : wrong);
+    }
+  EXPECT_EQ(wrong, 0) << "moved by " << dy;
+  EXPECT_FALSE(samePixels(during, before));
+  // the new picture: as a paint on this thread draws the scrolled view
+  ASSERT_TRUE(pictureCurrent());
+  const wxSize client = canvas()->GetClientSize();
+  paint::Bitmap direct(client.x, client.y);
+  direct.fill(paint::kWhite);
+  {
+    paint::DC dc(direct);
+    view()->OnPrepareDC(dc);
+    drovani2::TilingPainter(doc()).OnDraw(dc, view()->clientRect());
+  }
+  EXPECT_TRUE(samePixels(shown(), direct));
+}
+
 // ------------------------------------------------------------------ About box and help
 
 TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {

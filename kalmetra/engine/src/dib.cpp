@@ -98,10 +98,12 @@ bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, Decode
   try {
     out.bitmap = bitsOffset == SIZE_MAX ? imageio::decodeDib(dib) : imageio::decodeDib(dib, bitsOffset);
     out.bitCount = bits;
-    // 5-6-5 pixels are written back as they came, so that saving loses nothing
-    if (bits == 16 && headerSize >= kInfoHeader && ReadLE32(dib.data() + 16) == BI_BITFIELDS &&
-        headerSize + 12 <= dib.size() && ReadLE32(dib.data() + headerSize) == 0xF800 &&
-        ReadLE32(dib.data() + headerSize + 4) == 0x07E0 && ReadLE32(dib.data() + headerSize + 8) == 0x001F)
+    // 5-6-5 pixels are written back as they came, so that saving loses nothing. The masks sit at
+    // offset 40 both after a 40-byte header and inside the larger ones (where the decoder read them).
+    const std::uint32_t compression = headerSize >= kInfoHeader ? ReadLE32(dib.data() + 16) : BI_RGB;
+    if (bits == 16 && (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) &&
+        dib.size() >= kInfoHeader + 12 && ReadLE32(dib.data() + 40) == 0xF800 &&
+        ReadLE32(dib.data() + 44) == 0x07E0 && ReadLE32(dib.data() + 48) == 0x001F)
       out.bitCount = kBits565;
   } catch (const std::bad_alloc&) {
     error = kTooLarge;

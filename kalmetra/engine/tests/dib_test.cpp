@@ -193,52 +193,83 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   std::filesystem::remove_all(dir);
 }
 
-// A 5-6-5 motif with every green level, written by hand as other programs write it: saved and
-// opened again it is the same pixels and still 5-6-5 with its bit fields.
-TEST(MotifFile, SixteenBitFiveSixFiveRoundTripsExactly) {
-  const int w = 64, h = 127;  // odd height: rows padded to four bytes
-  std::vector<std::uint8_t> file;
-  auto put16 = [&](unsigned v) { file.push_back(std::uint8_t(v)); file.push_back(std::uint8_t(v >> 8)); };
-  auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-  const std::uint32_t stride = (w * 2 + 3) / 4 * 4, offBits = 14 + 40 + 12;
-  file.push_back('B');
-  file.push_back('M');
-  put32(offBits + stride * h);
-  put32(0);
-  put32(offBits);
-  put32(40); put32(w); put32(h); put16(1); put16(16); put32(BI_BITFIELDS); put32(stride * h);
-  put32(0); put32(0); put32(0); put32(0);
-  put32(0xF800); put32(0x07E0); put32(0x001F);
-  std::vector<unsigned> values;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const unsigned v = (unsigned(x % 32) << 11) | (unsigned((x + y) % 64) << 5) | unsigned(y % 32);
-      values.push_back(v);
-      put16(v);
-    }
-    for (std::uint32_t k = w * 2; k < stride; ++k) file.push_back(0);
-  }
+// 16-bit motifs written by hand as other programs write them (masks after a 40-byte header, inside a
+// larger one, with an alpha mask): saved and opened again they are the same pixel words, 5-6-5 ones
+// still 5-6-5 with their bit fields. The masks are those at offset 40 whatever follows the header.
+TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
+  struct Case {
+    const char* name;
+    std::uint32_t header, compression;
+    bool fiveSixFive;
+    bool decoyAfterHeader;  // 5-6-5 masks just after a large 5-5-5 header, which must not count
+  };
+  const Case cases[] = {
+      {"565 after a 40-byte header", 40, BI_BITFIELDS, true, false},
+      {"565 inside a 124-byte header", 124, BI_BITFIELDS, true, false},
+      {"565 inside a 56-byte header", 56, BI_BITFIELDS, true, false},
+      {"565 with an alpha mask", 40, BI_ALPHABITFIELDS, true, false},
+      {"555 inside a 124-byte header", 124, BI_BITFIELDS, false, true},
+      {"555 without masks", 40, BI_RGB, false, false},
+  };
   const auto dir = TempDir();
-  WriteFile(dir / "565.bmp", file);
-  CMotifBitmap m;
-  std::string err;
-  ASSERT_TRUE(m.LoadFromFile((dir / "565.bmp").string(), &err)) << err;
-  std::vector<std::uint8_t> stored;
-  m.Store(stored);
-  std::size_t pos = 0;
-  const Dib dib = CMotifBitmap::ReadBmp(stored, pos, &err);
-  ASSERT_FALSE(dib.empty()) << err;
-  EXPECT_EQ(ReadLE16(dib.data() + 14), 16);
-  EXPECT_EQ(ReadLE32(dib.data() + 16), BI_BITFIELDS);
-  EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
-  // the stored pixel words are the file's, bit for bit
-  const std::uint8_t* rows = dib.data() + 40 + 12;
-  int changed = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) changed += ReadLE16(rows + y * stride + x * 2) != values[std::size_t(y * w + x)];
-  EXPECT_EQ(changed, 0);
-  CMotifBitmap again;
-  ASSERT_TRUE(again.LoadFromDib(dib, &err)) << err;
-  EXPECT_EQ(again.m_hMotif, m.m_hMotif);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = 64, h = 127;  // odd height: rows padded to four bytes
+    std::vector<std::uint8_t> file;
+    auto put16 = [&](unsigned v) { file.push_back(std::uint8_t(v)); file.push_back(std::uint8_t(v >> 8)); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    const std::uint32_t stride = (w * 2 + 3) / 4 * 4;
+    const std::uint32_t trailing = c.header == 40 ? (c.compression == BI_ALPHABITFIELDS ? 16 : c.compression == BI_BITFIELDS ? 12 : 0)
+                                                  : (c.decoyAfterHeader ? 12 : 0);
+    const std::uint32_t offBits = 14 + c.header + trailing;
+    file.push_back('B');
+    file.push_back('M');
+    put32(offBits + stride * h);
+    put32(0);
+    put32(offBits);
+    put32(c.header); put32(w); put32(h); put16(1); put16(16); put32(c.compression); put32(stride * h);
+    put32(0); put32(0); put32(0); put32(0);
+    const std::uint32_t m565[] = {0xF800, 0x07E0, 0x001F}, m555[] = {0x7C00, 0x03E0, 0x001F};
+    std::vector<std::uint32_t> masks;
+    if (c.compression != BI_RGB) masks.assign(c.fiveSixFive ? m565 : m555, (c.fiveSixFive ? m565 : m555) + 3);
+    if (c.compression == BI_ALPHABITFIELDS) masks.push_back(0);
+    for (std::uint32_t k : masks) put32(k);
+    while (file.size() < 14 + c.header) file.push_back(0);
+    if (c.decoyAfterHeader)
+      for (std::uint32_t k : m565) put32(k);
+    ASSERT_EQ(file.size(), offBits);
+    std::vector<unsigned> values;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const unsigned v = c.fiveSixFive
+                               ? (unsigned(x % 32) << 11) | (unsigned((x + y) % 64) << 5) | unsigned(y % 32)
+                               : (unsigned(x % 32) << 10) | (unsigned((x + y) % 32) << 5) | unsigned(y % 32);
+        values.push_back(v);
+        put16(v);
+      }
+      for (std::uint32_t k = w * 2; k < stride; ++k) file.push_back(0);
+    }
+    WriteFile(dir / "16.bmp", file);
+    CMotifBitmap m;
+    std::string err;
+    ASSERT_TRUE(m.LoadFromFile((dir / "16.bmp").string(), &err)) << err;
+    std::vector<std::uint8_t> stored;
+    m.Store(stored);
+    std::size_t pos = 0;
+    const Dib dib = CMotifBitmap::ReadBmp(stored, pos, &err);
+    ASSERT_FALSE(dib.empty()) << err;
+    EXPECT_EQ(ReadLE16(dib.data() + 14), 16);
+    EXPECT_EQ(ReadLE32(dib.data() + 16), c.fiveSixFive ? BI_BITFIELDS : BI_RGB);
+    if (c.fiveSixFive) EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
+    // the stored pixel words are the file's, bit for bit
+    const std::uint8_t* rows = dib.data() + 40 + (c.fiveSixFive ? 12 : 0);
+    int changed = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) changed += ReadLE16(rows + y * stride + x * 2) != values[std::size_t(y * w + x)];
+    EXPECT_EQ(changed, 0);
+    CMotifBitmap again;
+    ASSERT_TRUE(again.LoadFromDib(dib, &err)) << err;
+    EXPECT_EQ(again.m_hMotif, m.m_hMotif);
+  }
   std::filesystem::remove_all(dir);
 }

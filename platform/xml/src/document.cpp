@@ -286,33 +286,20 @@ void AppendCharReference(std::string& out, unsigned char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Text as pugixml escapes it, and more: its reader drops a text of white space alone and reads a
-// carriage return as a line feed, so such characters are written as references, to read back.
-std::string EscapeText(std::string_view s) {
-  const bool blank = std::all_of(s.begin(), s.end(), IsBlank);
+// A text, or an attribute value in double quotes, as pugixml escapes it, and more for a text: its
+// reader drops a text of white space alone and reads a carriage return as a line feed, so such
+// characters are written as references, to read back.
+std::string Escape(std::string_view s, bool attribute) {
+  const bool blank = !attribute && std::all_of(s.begin(), s.end(), IsBlank);
   std::string out;
   out.reserve(s.size());
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     if (ch == '&') out += "&amp;";
     else if (ch == '<') out += "&lt;";
-    else if (ch == '>') out += "&gt;";
-    else if (blank || ch == '\r' || (c < 0x20 && ch != '\t' && ch != '\n')) AppendCharReference(out, c);
-    else out += ch;
-  }
-  return out;
-}
-
-// An attribute value as pugixml escapes it (in double quotes).
-std::string EscapeAttribute(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '&') out += "&amp;";
-    else if (ch == '<') out += "&lt;";
-    else if (ch == '"') out += "&quot;";
-    else if (c < 0x20) AppendCharReference(out, c);
+    else if (ch == '>' && !attribute) out += "&gt;";
+    else if (ch == '"' && attribute) out += "&quot;";
+    else if (blank || (c < 0x20 && (attribute || (ch != '\t' && ch != '\n')))) AppendCharReference(out, c);
     else out += ch;
   }
   return out;
@@ -519,16 +506,16 @@ std::string Document::ToString() const {
   // pugixml cannot be told to write a reference, so a copy holds the escaped values, written as they stand.
   pugi::xml_document escaped;
   escaped.reset(*doc_);
-  struct Escape : pugi::xml_tree_walker {
+  struct Escaper : pugi::xml_tree_walker {
     bool for_each(pugi::xml_node& n) override {
-      if (n.type() == pugi::node_pcdata) n.set_value(EscapeText(n.value()).c_str());
+      if (n.type() == pugi::node_pcdata) n.set_value(Escape(n.value(), false).c_str());
       if (n.type() == pugi::node_element)
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-          a.set_value(EscapeAttribute(a.value()).c_str());
+          a.set_value(Escape(a.value(), true).c_str());
       return true;
     }
-  } escape;
-  escaped.traverse(escape);
+  } escaper;
+  escaped.traverse(escaper);
   StringWriter w;
   escaped.save(w, "  ", pugi::format_default | pugi::format_no_declaration | pugi::format_no_escapes,
                pugi::encoding_utf8);

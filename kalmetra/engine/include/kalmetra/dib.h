@@ -12,7 +12,7 @@
 
 using Dib = std::vector<std::uint8_t>;  // empty: no DIB
 
-constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 
 // Largest motif accepted from any outside source.
 constexpr int kMaxDibSide = 16384;
