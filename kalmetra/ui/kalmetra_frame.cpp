@@ -35,7 +35,7 @@ CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
   SetFont(wxFont(wxFontInfo(7)));
   // the panel takes in a text that grew past its right edge
   const wxRect controls = createControls(this, t);
-  const wxSize size(std::max(t.pixelSize().x, controls.GetRight() + 2), t.pixelSize().y);
+  const wxSize size(std::max(t.pixelSize().x, controls.GetRight() + 1), t.pixelSize().y);
   SetSize(size);
   SetMinSize(size);
   // the panel's controls take no idle-time updates: their enable states are what the panel's

@@ -121,6 +121,8 @@ class Input : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(dialogs().pending(), 0u) << "a dialog the test expected did not come";
     dialogs().clear();
+    // nothing asks to be saved when the program closes after the last case
+    for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
   }
   // A person clicks a button once it shows enabled.
   static bool clickTool(docview::ToolBar* bar, int id) {
