@@ -92,7 +92,7 @@ bool CDrovani2Document::DoOpenDocument(const wxString& file) {
     tilingChanged();
     return true;
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8(e.what()), appName());
+    refuse(wxString::FromUTF8(e.what()));  // with the refused file's tab out of sight
     return false;
   }
 }

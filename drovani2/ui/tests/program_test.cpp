@@ -3,6 +3,7 @@
 // pixels and exported files read back by libpng, libjpeg, libtiff and ghostscript.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/docview.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/prntbase.h>
 #include <wx/slider.h>
@@ -915,8 +917,25 @@ TEST(Program, SavedDocumentOpensAgainWithItsTilingAndSettings) {
   std::ofstream(bad, std::ios::binary) << "not a tiling";
   g_messages.clear();
   const std::size_t docs = manager()->GetDocuments().size();
+  // while the message shows, no tab of the refused file stands behind it
+  auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  ASSERT_TRUE(visible);
+  auto* client = dynamic_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow())->GetClientWindow();
+  int tabsShown = -1;
+  docview::setMessageHook([&](const wxString& text, long) {
+    g_messages.push_back(text.utf8_string());
+    tabsShown = 0;
+    for (wxWindow* w : client->GetChildren())
+      if (dynamic_cast<wxMDIChildFrame*>(w) && visible(w->GetHandle())) ++tabsShown;
+    return wxOK;
+  });
   EXPECT_FALSE(manager()->CreateDocument(wxString::FromUTF8(bad), wxDOC_SILENT));
+  docview::setMessageHook([](const wxString& text, long) {
+    g_messages.push_back(text.utf8_string());
+    return wxOK;
+  });
   EXPECT_FALSE(g_messages.empty());
+  EXPECT_EQ(tabsShown, int(docs));
   EXPECT_EQ(manager()->GetDocuments().size(), docs);
 }
 
