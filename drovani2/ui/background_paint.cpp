@@ -31,10 +31,7 @@ void BackgroundPaint::request(std::uint64_t serial, paint::Size size, Draw draw)
       ++s_live;
     } catch (const std::system_error&) {
       // no thread to be had: this picture is drawn here and now
-      Job job = std::move(*m_pending);
-      m_pending.reset();
-      m_running = true;
-      m_cancel = false;
+      Job job = startPending();
       lock.unlock();
       paintJob(job);
       return;
@@ -72,14 +69,19 @@ void BackgroundPaint::run() {
   for (;;) {
     m_wake.wait(lock, [this] { return m_quit || m_pending; });
     if (m_quit) return;
-    Job job = std::move(*m_pending);
-    m_pending.reset();
-    m_running = true;
-    m_cancel = false;
+    Job job = startPending();
     lock.unlock();
     paintJob(job);
     lock.lock();
   }
+}
+
+BackgroundPaint::Job BackgroundPaint::startPending() {
+  Job job = std::move(*m_pending);
+  m_pending.reset();
+  m_running = true;
+  m_cancel = false;
+  return job;
 }
 
 void BackgroundPaint::paintJob(Job& job) {

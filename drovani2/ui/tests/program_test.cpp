@@ -148,6 +148,17 @@ bool samePixels(const paint::Bitmap& a, const paint::Bitmap& b) {
   return true;
 }
 
+// The view's state drawn here and now, as the painting thread would draw it.
+paint::Bitmap directPaint() {
+  const wxSize client = canvas()->GetClientSize();
+  paint::Bitmap direct(client.x, client.y);
+  direct.fill(paint::kWhite);
+  paint::DC dc(direct);
+  view()->OnPrepareDC(dc);
+  drovani2::TilingPainter(doc()).OnDraw(dc, view()->clientRect());
+  return direct;
+}
+
 double meanDifference(const paint::Bitmap& a, const paint::Bitmap& b) {
   double sum = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -1016,14 +1027,7 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   // the picture that follows: generation 13 in P2, as a paint on this thread draws it
   waitDeflated(3178110);
   ASSERT_TRUE(pictureCurrent());
-  const wxSize client = canvas()->GetClientSize();
-  paint::Bitmap direct(client.x, client.y);
-  direct.fill(paint::kWhite);
-  {
-    paint::DC dc(direct);
-    view()->OnPrepareDC(dc);
-    drovani2::TilingPainter(doc()).OnDraw(dc, view()->clientRect());
-  }
+  const paint::Bitmap direct = directPaint();
   EXPECT_TRUE(samePixels(shown(), direct));
   EXPECT_TRUE(samePixels(screenOfView(), direct));
   // a mode key asks for no new picture
@@ -1085,14 +1089,7 @@ TEST(Program, WhileAPictureIsDrawnTheWindowShowsTheLastOneMovedByTheScrolling) {
   EXPECT_FALSE(samePixels(during, before));
   // the new picture: as a paint on this thread draws the scrolled view
   ASSERT_TRUE(pictureCurrent());
-  const wxSize client = canvas()->GetClientSize();
-  paint::Bitmap direct(client.x, client.y);
-  direct.fill(paint::kWhite);
-  {
-    paint::DC dc(direct);
-    view()->OnPrepareDC(dc);
-    drovani2::TilingPainter(doc()).OnDraw(dc, view()->clientRect());
-  }
+  const paint::Bitmap direct = directPaint();
   EXPECT_TRUE(samePixels(shown(), direct));
 }
 
