@@ -52,22 +52,22 @@ TEST(ViewInput, DragThroughPitch90ReversesSidewaysTurning) {
   };
   // 50 pixels down: pitch 100; then 50 to the right while upside down: yaw -20
   wxPoint s = {c.x - 40, c.y - 60};
-  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x, s.y + 50}, {s.x + 50, s.y + 50}})), 0);
+  ASSERT_EQ(runPumping("xdotool" + Drag(s, {{s.x, s.y + 50}, {s.x + 50, s.y + 50}})), 0);
   EXPECT_TRUE(done(100, -20)) << a.m_pitch << " " << a.m_yaw;
   // 50 up again (pitch 80), then 50 to the right: yaw back to 0
   s = {c.x - 40, c.y + 60};
-  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x, s.y - 50}, {s.x + 50, s.y - 50}})), 0);
+  ASSERT_EQ(runPumping("xdotool" + Drag(s, {{s.x, s.y - 50}, {s.x + 50, s.y - 50}})), 0);
   EXPECT_TRUE(done(80, 0)) << a.m_pitch << " " << a.m_yaw;
   // from pitch 10, 50 up: -10 wraps to 350, sideways turning is the normal one
   a.m_pitch = 10;
   s = {c.x + 60, c.y + 40};
-  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x, s.y - 50}, {s.x - 25, s.y - 50}})), 0);
+  ASSERT_EQ(runPumping("xdotool" + Drag(s, {{s.x, s.y - 50}, {s.x - 25, s.y - 50}})), 0);
   EXPECT_TRUE(done(350, -10)) << a.m_pitch << " " << a.m_yaw;
   // straight across pitch 90 in one movement: the new pitch decides the sense
   a.m_pitch = 85;
   a.m_yaw = 0;
   s = {c.x - 80, c.y - 20};
-  ASSERT_EQ(RunPumping("xdotool" + Drag(s, {{s.x + 30, s.y + 25}})), 0);
+  ASSERT_EQ(runPumping("xdotool" + Drag(s, {{s.x + 30, s.y + 25}})), 0);
   EXPECT_TRUE(done(95, -12)) << a.m_pitch << " " << a.m_yaw;
   EXPECT_FALSE(f.core().IsModified());
 }
@@ -81,30 +81,30 @@ TEST(ViewInput, CtrlDragShiftDragAndWheelLimits) {
   ASSERT_FLOAT_EQ(a.m_zoom, 2.5f);
   const wxPoint top = f.view->Canvas()->ClientToScreen(wxPoint(200, 2));
   const wxPoint bottom = f.view->Canvas()->ClientToScreen(wxPoint(200, 297));
-  ASSERT_EQ(RunPumping("xdotool keydown ctrl" + Drag(top, {{top.x, top.y + 100}}) + " keyup ctrl"), 0);
+  ASSERT_EQ(runPumping("xdotool keydown ctrl" + Drag(top, {{top.x, top.y + 100}}) + " keyup ctrl"), 0);
   EXPECT_TRUE(waitUntil([&] { return Near(a.m_zoom, 2.8f); })) << a.m_zoom;
   // far downwards (the capture follows the pointer below the window): stops at 10
   std::string far = "xdotool keydown ctrl";
   for (int i = 0; i < 9; ++i) far += Drag({top.x - 48 + 12 * i, top.y}, {{top.x, 1023}});  // presses apart: no double click
-  ASSERT_EQ(RunPumping(far + " keyup ctrl"), 0);
+  ASSERT_EQ(runPumping(far + " keyup ctrl"), 0);
   EXPECT_TRUE(waitUntil([&] { return a.m_zoom == 10.0f; })) << a.m_zoom;
 
   // the wheel's limit is 8: one notch towards the back from 10 lands on it
   const wxPoint c = f.screenCentre();
-  ASSERT_EQ(RunPumping("xdotool mousemove " + At(c) + " sleep 0.1 click 5"), 0);
+  ASSERT_EQ(runPumping("xdotool mousemove " + At(c) + " sleep 0.1 click 5"), 0);
   EXPECT_TRUE(waitUntil([&] { return a.m_zoom == 8.0f; })) << a.m_zoom;
-  ASSERT_EQ(RunPumping("xdotool click 4"), 0);
+  ASSERT_EQ(runPumping("xdotool click 4"), 0);
   EXPECT_TRUE(waitUntil([&] { return Near(a.m_zoom, 7.82f); })) << a.m_zoom;
-  ASSERT_EQ(RunPumping("xdotool click --repeat 60 --delay 20 4"), 0);
+  ASSERT_EQ(runPumping("xdotool click --repeat 60 --delay 20 4"), 0);
   EXPECT_TRUE(waitUntil([&] { return a.m_zoom == 0.25f; })) << a.m_zoom;
 
   // Ctrl-drag upwards stops at 0.25 too
   a.m_zoom = 1.0f;
-  ASSERT_EQ(RunPumping("xdotool keydown ctrl" + Drag(bottom, {{bottom.x, 0}}) + " keyup ctrl"), 0);
+  ASSERT_EQ(runPumping("xdotool keydown ctrl" + Drag(bottom, {{bottom.x, 0}}) + " keyup ctrl"), 0);
   EXPECT_TRUE(waitUntil([&] { return a.m_zoom == 0.25f; })) << a.m_zoom;
 
   // Shift-drag: 0.005 a pixel, up is positive
-  ASSERT_EQ(RunPumping("xdotool keydown shift" + Drag(c, {{c.x + 40, c.y - 20}}) + " keyup shift"), 0);
+  ASSERT_EQ(runPumping("xdotool keydown shift" + Drag(c, {{c.x + 40, c.y - 20}}) + " keyup shift"), 0);
   EXPECT_TRUE(waitUntil([&] { return Near(a.m_tx, 0.2f) && Near(a.m_ty, 0.1f); })) << a.m_tx << " " << a.m_ty;
   EXPECT_FLOAT_EQ(a.m_zoom, 0.25f);
   EXPECT_FLOAT_EQ(a.m_pitch, 0.0f);
@@ -123,10 +123,10 @@ TEST(ViewInput, DraggingDrawsTenThousandPointsWithAdaptiveDegradation) {
   for (bool adaptive : {true, false}) {
     SCOPED_TRACE(adaptive);
     f.core().m_bViewAdaptive = adaptive;
-    ASSERT_EQ(RunPumping("xdotool mousemove " + At(c) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + At(c.x + 1, c.y)), 0);
+    ASSERT_EQ(runPumping("xdotool mousemove " + At(c) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + At(c.x + 1, c.y)), 0);
     ASSERT_TRUE(waitUntil([&] { return f.view->IsDragging(); }));
     const int dragging = Lit(f.settledShot(), bg);
-    ASSERT_EQ(RunPumping("xdotool mouseup 1 sleep 0.6"), 0);
+    ASSERT_EQ(runPumping("xdotool mouseup 1 sleep 0.6"), 0);
     ASSERT_TRUE(waitUntil([&] { return !f.view->IsDragging(); }));
     const int after = Lit(f.settledShot(), bg);
     if (adaptive) {
@@ -155,7 +155,7 @@ TEST(ViewInput, RightButtonOpensTheContextMenuWhoseCommandsGoToTheMainWindow) {
     wxExecute("sh -c 'sleep 0.3; xdotool key --delay 100 Down Down Return'", wxEXEC_ASYNC);
   });
   const wxPoint c = f.screenCentre();
-  ASSERT_EQ(RunPumping("xdotool mousemove " + At(c) + " click 3"), 0);
+  ASSERT_EQ(runPumping("xdotool mousemove " + At(c) + " click 3"), 0);
   EXPECT_TRUE(waitUntil([&] { return !commands.empty(); }, std::chrono::seconds(10)));
   EXPECT_TRUE(opened);
   ASSERT_EQ(commands.size(), 1u);

@@ -2,7 +2,6 @@
 // A small frame holding the finder's view on a test document over a real engine document, the
 // screen read back through ImageMagick's import (what the X server shows), and real input through
 // xdotool while the toolkit keeps handling events.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "doc_access.h"
 #include "test_host.h"
 #include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 
 namespace attract::testing {
 
@@ -89,22 +89,9 @@ inline Shot ScreenPixels(wxWindow* win) {
   return shot;
 }
 
-// Runs a shell command (xdotool) while the toolkit keeps handling events: the input it sends must
-// be answered by this very process. Returns the exit status.
-inline int RunPumping(const std::string& command) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    wxglue::test::pumpEvents();
-    usleep(2000);
-  }
-  wxglue::test::pumpEvents();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Shell commands (xdotool) run while the toolkit keeps handling events: the input they send must
+// be answered by this very process.
+using wxglue::test::runPumping;
 
 // A frame whose client area is the view's canvas, placed where other test windows do not go.
 struct ViewFrame {

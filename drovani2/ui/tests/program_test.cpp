@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +33,7 @@
 #include "readers.h"
 #include "resources.h"
 #include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 
 namespace fs = std::filesystem;
 using namespace drovani2::res;
@@ -45,39 +45,22 @@ namespace {
 fs::path g_tmp;
 std::vector<std::string> g_messages;
 const auto kLong = std::chrono::seconds(30);
+using wxglue::test::runPumping;  // a shell command (xdotool, xclip, gs) while this process answers its windows
 
 // ------------------------------------------------------------------ input
-
-// Runs a shell command while this process keeps answering its windows (xdotool's input, xclip's
-// requests); returns the exit status.
-int run(const std::string& command) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  wxglue::test::pumpEvents();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Types keys (xdotool key names) into the top-level window whose title matches.
 void keys(const std::string& names, const std::string& window = "^Drovani 2$") {
   const std::string cmd = "w=$(xdotool search --onlyvisible --name '" + window +
                           "' | head -n 1); [ -n \"$w\" ] && xdotool windowfocus --sync $w && xdotool key --delay 40 " + names;
-  ASSERT_EQ(run(cmd), 0) << cmd;
+  ASSERT_EQ(runPumping(cmd), 0) << cmd;
 }
 
 // The window with that title is mapped on the X server (not only shown for the toolkit) where the
 // toolkit placed it.
 bool mapped(const std::string& title, wxWindow* w = nullptr) {
   const std::string file = (g_tmp / "geometry.txt").string();
-  if (run("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell > " + file) != 0) return false;
+  if (runPumping("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell > " + file) != 0) return false;
   if (!w) return true;
   std::ifstream in(file);
   std::string line;
@@ -92,11 +75,11 @@ bool mapped(const std::string& title, wxWindow* w = nullptr) {
 
 void moveTo(wxPoint screen) {
   if (wxGetMousePosition() == screen) return;  // --sync would wait for a move that never comes
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y)), 0);
+  ASSERT_EQ(runPumping("xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y)), 0);
 }
 void clickAt(wxPoint screen, int button = 1) {
   moveTo(screen);
-  ASSERT_EQ(run("xdotool click " + std::to_string(button)), 0);
+  ASSERT_EQ(runPumping("xdotool click " + std::to_string(button)), 0);
 }
 void clickIn(wxWindow* w, wxPoint client, int button = 1) { clickAt(w->ClientToScreen(client), button); }
 void clickCentre(wxWindow* w) { clickIn(w, wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2)); }
@@ -136,7 +119,7 @@ paint::Bitmap screenOfView() {
   const std::string file = (g_tmp / "grab.png").string();
   const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
                           std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file;
-  if (run(cmd) != 0) return {};
+  if (runPumping(cmd) != 0) return {};
   return drovani2::test::readPng(file);
 }
 
@@ -196,13 +179,13 @@ const paint::Bitmap& shown() {
 // What another program finds on the clipboard (xclip asks this process for it).
 bool clipboardOffersPng() {
   const std::string file = (g_tmp / "targets.txt").string();
-  if (run("xclip -selection clipboard -t TARGETS -o > " + file + " 2>/dev/null") != 0) return false;
+  if (runPumping("xclip -selection clipboard -t TARGETS -o > " + file + " 2>/dev/null") != 0) return false;
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
   return text.str().find("image/png") != std::string::npos;
 }
-void clearClipboard() { run("printf x | xclip -selection clipboard -i"); }
+void clearClipboard() { runPumping("printf x | xclip -selection clipboard -i"); }
 
 bool enabled(int id) { return frame()->isCommandEnabled(id); }
 
@@ -238,7 +221,7 @@ void screenshot(const std::string& name) {
   if (const char* dir = std::getenv("DROVANI2_TEST_SHOTS")) {
     wxglue::test::pumpEvents();
     if (view()) pictureCurrent();
-    run("import -window root " + (fs::path(dir) / (name + ".png")).string());
+    runPumping("import -window root " + (fs::path(dir) / (name + ".png")).string());
   }
 }
 
@@ -388,14 +371,14 @@ TEST(Program, ADraggedRectangleFillsTheWindowInItsTighterDirection) {
   const wxPoint a(client.x / 2 - 120, client.y / 2 - 40), b(client.x / 2 + 80, client.y / 2 + 60);
   const paint::Point la = view()->DeviceToPage({a.x, a.y}), lb = view()->DeviceToPage({b.x, b.y});
   moveTo(canvas()->ClientToScreen(a));
-  ASSERT_EQ(run("xdotool mousedown 1"), 0);
+  ASSERT_EQ(runPumping("xdotool mousedown 1"), 0);
   for (int k = 1; k <= 4; ++k)
     moveTo(canvas()->ClientToScreen(wxPoint(a.x + (b.x - a.x) * k / 4, a.y + (b.y - a.y) * k / 4)));
   ASSERT_TRUE(waitUntil([] { return view()->dragging(); }));
   // the rubber band is drawn over the tiling while the button is held
   const paint::Bitmap during = shown();
   EXPECT_NE(during.pixel(b.x, (a.y + b.y) / 2) & 0xFFFFFF, paint::kWhite);
-  ASSERT_EQ(run("xdotool mouseup 1"), 0);
+  ASSERT_EQ(runPumping("xdotool mouseup 1"), 0);
   ASSERT_TRUE(waitUntil([] { return !view()->dragging(); }));
   const wxSize zoomedClient = canvas()->GetClientSize();  // the scroll bars take their share now
   const float want = std::min(float(client.x + 1) / float(lb.x - la.x), float(client.y + 1) / float(lb.y - la.y));
@@ -451,12 +434,12 @@ TEST(Program, ARightClickCancelsADragThenTurnsZoomingOff) {
   const float scale = view()->scale();
   const wxSize client = canvas()->GetClientSize();
   moveTo(canvas()->ClientToScreen(wxPoint(client.x / 3, client.y / 3)));
-  ASSERT_EQ(run("xdotool mousedown 1"), 0);
+  ASSERT_EQ(runPumping("xdotool mousedown 1"), 0);
   moveTo(canvas()->ClientToScreen(wxPoint(client.x / 2, client.y / 2)));
   ASSERT_TRUE(waitUntil([] { return view()->dragging(); }));
-  ASSERT_EQ(run("xdotool click 3"), 0);
+  ASSERT_EQ(runPumping("xdotool click 3"), 0);
   ASSERT_TRUE(waitUntil([] { return !view()->dragging(); }));
-  ASSERT_EQ(run("xdotool mouseup 1"), 0);
+  ASSERT_EQ(runPumping("xdotool mouseup 1"), 0);
   EXPECT_EQ(view()->scale(), scale);
   EXPECT_EQ(view()->zoomMode(), 1);  // the first right-click only ended the drag
   clickIn(canvas(), wxPoint(client.x / 2, client.y / 2), 3);
@@ -783,7 +766,7 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   EXPECT_EQ(text.str().rfind("%!PS-Adobe-2.0\n", 0), 0u);
   EXPECT_NE(text.str().find("showpage\n"), std::string::npos);
   const std::string png = (g_tmp / "ps.png").string();
-  ASSERT_EQ(run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -sPAPERSIZE=a4 -sOutputFile=" + png + " " + ps), 0);
+  ASSERT_EQ(runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -sPAPERSIZE=a4 -sOutputFile=" + png + " " + ps), 0);
   const paint::Bitmap page = drovani2::test::readPng(png);
   ASSERT_EQ(page.width(), 595);
   // the tiling lies on the 560-point square at the top left
@@ -838,7 +821,7 @@ TEST(Program, CopyImagePutsTheViewOnTheClipboard) {
   clickTool(docview::kCmdEditCopy);
   const std::string file = (g_tmp / "clip.png").string();
   ASSERT_TRUE(waitUntil([] { return clipboardOffersPng(); }));
-  ASSERT_EQ(run("xclip -selection clipboard -t image/png -o > " + file), 0);
+  ASSERT_EQ(runPumping("xclip -selection clipboard -t image/png -o > " + file), 0);
   const paint::Bitmap pasted = drovani2::test::readPng(file);
   EXPECT_TRUE(samePixels(pasted, screen));
 }
@@ -857,7 +840,7 @@ TEST(Program, PrintingWritesAPdfThatGhostscriptRendersAndRecordsThePrintFlag) {
   CDrovani2View::s_printToFile = nullptr;
   EXPECT_EQ(doc().m_bPrintFlag, 1);
   const std::string png = (g_tmp / "page.png").string();
-  ASSERT_EQ(run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=" + png + " " + pdf), 0);
+  ASSERT_EQ(runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=" + png + " " + pdf), 0);
   const paint::Bitmap page = drovani2::test::readPng(png);
   ASSERT_GT(page.width(), 800);
   // the view's zoom in printer pixels: the screen's picture, a third of its size at 300 dpi, at the top left
@@ -1006,7 +989,7 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   EXPECT_EQ(doc().m_nMouseMode, 3);
   EXPECT_EQ(view()->cursorId(), kCurZoomOut);
   if (std::getenv("DROVANI2_TEST_SHOTS"))  // the P3 picture while P2 is drawn
-    run("import -window root " + (fs::path(std::getenv("DROVANI2_TEST_SHOTS")) / "in-flight.png").string());
+    runPumping("import -window root " + (fs::path(std::getenv("DROVANI2_TEST_SHOTS")) / "in-flight.png").string());
   // the toolbar and the menu show the new state while the worker still runs
   EXPECT_TRUE(waitUntil([] { return tb()->isChecked(kCmdSetP2) && tb()->isChecked(kCmdZoomOutMode); }));
   EXPECT_FALSE(tb()->isChecked(kCmdSetP3));
