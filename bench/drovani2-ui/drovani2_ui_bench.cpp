@@ -70,31 +70,24 @@ drovani2::CDrovani2Doc& generation(int g) {
   return doc;
 }
 
-void BM_FittedRepaintGeneration12(benchmark::State& state) {
+// Repaints generation 12 into a 1280 x 1024 bitmap at the given zoom, each time from white.
+void repaintGeneration12(benchmark::State& state, double zoom) {
   drovani2::CDrovani2Doc& doc = generation(12);
   paint::Bitmap b(1280, 1024);
   for (auto _ : state) {
     b.fill(paint::kWhite);
     paint::DC dc(b);
-    prepare(dc, 1.0);
+    prepare(dc, zoom);
     drovani2::TilingPainter(doc).OnDraw(dc, {0, 0, 1280, 1024});
     benchmark::DoNotOptimize(b.rgbRow(512));
   }
   state.counters["triangles"] = double(doc.CurrentCount());
 }
+
+void BM_FittedRepaintGeneration12(benchmark::State& state) { repaintGeneration12(state, 1.0); }
 BENCHMARK(BM_FittedRepaintGeneration12)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RepaintZoomedIn1000Generation12(benchmark::State& state) {
-  drovani2::CDrovani2Doc& doc = generation(12);
-  paint::Bitmap b(1280, 1024);
-  for (auto _ : state) {
-    b.fill(paint::kWhite);
-    paint::DC dc(b);
-    prepare(dc, 1000.0);
-    drovani2::TilingPainter(doc).OnDraw(dc, {0, 0, 1280, 1024});
-    benchmark::DoNotOptimize(b.rgbRow(512));
-  }
-}
+void BM_RepaintZoomedIn1000Generation12(benchmark::State& state) { repaintGeneration12(state, 1000.0); }
 BENCHMARK(BM_RepaintZoomedIn1000Generation12)->Unit(benchmark::kMillisecond);
 
 // Runs a command while the program keeps handling its events. Spawned without copying this
