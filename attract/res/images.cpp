@@ -7,9 +7,9 @@
 #include <wx/pen.h>
 #include <wx/brush.h>
 
-#include "core/attractor.h"
+#include "attract/attractor.h"
 #include "docview/frames.h"
-#include "resources.h"
+#include "attract/res/resources.h"
 
 namespace attract::res {
 

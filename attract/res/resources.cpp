@@ -1,9 +1,9 @@
-#include "resources.h"
+#include "attract/res/resources.h"
 
 #include <map>
 #include <string>
 
-#include "core/attractor.h"
+#include "attract/attractor.h"
 #include "docview/frames.h"
 
 namespace attract::res {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 
 namespace attract::testing {
 

@@ -1,4 +1,4 @@
-#include "attract_app.h"
+#include "attract/ui/attract_app.h"
 
 #include <wx/config.h>
 #include <wx/dnd.h>
@@ -6,13 +6,13 @@
 #include <wx/statbmp.h>
 #include <wx/stdpaths.h>
 
-#include "attract_document.h"
-#include "core/attractor.h"
+#include "attract/ui/attract_document.h"
+#include "attract/attractor.h"
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "main_frame.h"
-#include "resources.h"
+#include "attract/ui/main_frame.h"
+#include "attract/res/resources.h"
 #include "wxglue/startup.h"
 
 namespace attract::ui {

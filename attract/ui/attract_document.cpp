@@ -1,14 +1,14 @@
-#include "attract_document.h"
+#include "attract/ui/attract_document.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
 
-#include "attract_app.h"
+#include "attract/ui/attract_app.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "main_frame.h"
-#include "resources.h"
-#include "settings_pages.h"
+#include "attract/ui/main_frame.h"
+#include "attract/res/resources.h"
+#include "attract/ui/settings_pages.h"
 
 namespace attract::ui {
 

@@ -4,9 +4,9 @@
 // message boxes, view hints, wait cursor, Escape).
 #include <memory>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 #include "docview/document.h"
-#include "view_types.h"
+#include "attract/ui/view_types.h"
 
 namespace attract::ui {
 

@@ -1,4 +1,4 @@
-#include "attract_view.h"
+#include "attract/ui/attract_view.h"
 
 #include <GL/gl.h>
 
@@ -11,10 +11,10 @@
 #include <wx/menu.h>
 #include <wx/print.h>
 
-#include "doc_access.h"
+#include "attract/ui/doc_access.h"
 #include "docview/resources.h"
 #include "docview/services.h"
-#include "gl_print.h"
+#include "attract/ui/gl_print.h"
 #include "wxglue/image.h"
 
 namespace attract::ui {

@@ -8,9 +8,9 @@
 #include <wx/docview.h>
 #include <wx/window.h>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 #include "docview/commands.h"
-#include "gl_scene.h"
+#include "attract/ui/gl_scene.h"
 #include "paint/dc.h"
 
 namespace attract::ui {

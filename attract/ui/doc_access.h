@@ -3,7 +3,7 @@
 // IAttractDocAccess, and its view hints travel through wxDocument::UpdateAllViews as a HintObject.
 #include <wx/object.h>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 
 namespace attract::ui {
 

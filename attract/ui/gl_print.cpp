@@ -1,8 +1,8 @@
-#include "gl_print.h"
+#include "attract/ui/gl_print.h"
 
 #include <cmath>
 
-#include "gl_scene.h"
+#include "attract/ui/gl_scene.h"
 
 namespace attract::ui {
 

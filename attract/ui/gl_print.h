@@ -5,7 +5,7 @@
 // the rectangle, and non-finite ones.
 #include <array>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 #include "paint/dc.h"
 
 namespace attract::ui {

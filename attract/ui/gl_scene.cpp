@@ -1,4 +1,4 @@
-#include "gl_scene.h"
+#include "attract/ui/gl_scene.h"
 
 #include <GL/gl.h>
 

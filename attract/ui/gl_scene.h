@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 
 namespace attract::ui {
 

@@ -1,3 +1,3 @@
-#include "attract_app.h"
+#include "attract/ui/attract_app.h"
 
 wxIMPLEMENT_APP(attract::ui::CAttractApp);

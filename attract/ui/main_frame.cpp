@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "attract/ui/main_frame.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -6,12 +6,12 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
-#include "attract_app.h"
-#include "attract_document.h"
-#include "core/attractor.h"
+#include "attract/ui/attract_app.h"
+#include "attract/ui/attract_document.h"
+#include "attract/attractor.h"
 #include "docview/frames.h"
-#include "panels.h"
-#include "resources.h"
+#include "attract/ui/panels.h"
+#include "attract/res/resources.h"
 
 namespace attract::ui {
 

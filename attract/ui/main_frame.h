@@ -8,7 +8,7 @@
 #include <wx/splitter.h>
 
 #include "docview/sdi.h"
-#include "view_types.h"
+#include "attract/ui/view_types.h"
 
 namespace attract {
 class CAttractor;

@@ -1,15 +1,15 @@
-#include "panels.h"
+#include "attract/ui/panels.h"
 
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
-#include "attract_app.h"
-#include "attract_document.h"
-#include "core/attract_doc.h"
-#include "main_frame.h"
-#include "resources.h"
+#include "attract/ui/attract_app.h"
+#include "attract/ui/attract_document.h"
+#include "attract/attract_doc.h"
+#include "attract/ui/main_frame.h"
+#include "attract/res/resources.h"
 
 namespace attract::ui {
 

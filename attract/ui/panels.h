@@ -10,7 +10,7 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
-#include "core/attractor.h"
+#include "attract/attractor.h"
 #include "docview/toolbar.h"
 
 namespace attract {

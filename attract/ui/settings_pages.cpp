@@ -1,4 +1,4 @@
-#include "settings_pages.h"
+#include "attract/ui/settings_pages.h"
 
 #include <climits>
 
@@ -9,9 +9,9 @@
 #include <wx/dcclient.h>
 #include <wx/textctrl.h>
 
-#include "attract_document.h"
+#include "attract/ui/attract_document.h"
 #include "docview/services.h"
-#include "resources.h"
+#include "attract/res/resources.h"
 
 namespace attract::ui {
 

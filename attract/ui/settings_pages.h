@@ -9,7 +9,7 @@
 #include <wx/panel.h>
 #include <wx/propdlg.h>
 
-#include "core/attractor.h"
+#include "attract/attractor.h"
 
 namespace attract::ui {
 

@@ -1,4 +1,4 @@
 #pragma once
 // The view's half of the contract with the document.
-#include "attract_view.h"
-#include "doc_access.h"
+#include "attract/ui/attract_view.h"
+#include "attract/ui/doc_access.h"

@@ -1,4 +1,4 @@
-#include "resources.h"
+#include "drovani2/res/resources.h"
 
 #include <cmath>
 

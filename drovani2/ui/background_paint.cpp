@@ -1,4 +1,4 @@
-#include "background_paint.h"
+#include "drovani2/ui/background_paint.h"
 
 #include <exception>
 #include <system_error>

@@ -1,10 +1,10 @@
-#include "color_settings_dlg.h"
+#include "drovani2/ui/color_settings_dlg.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
 
-#include "resources.h"
+#include "drovani2/res/resources.h"
 
 using namespace drovani2::res;
 using docview::duToPxX;

@@ -1,10 +1,10 @@
-#include "drovani2_document.h"
+#include "drovani2/ui/drovani2_document.h"
 
 #include <wx/app.h>
 
-#include "core/dvx_file.h"
+#include "drovani2/dvx_file.h"
 #include "docview/services.h"
-#include "zoom_view.h"
+#include "drovani2/ui/zoom_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2Document, wxDocument);
 

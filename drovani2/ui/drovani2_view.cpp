@@ -1,18 +1,18 @@
-#include "drovani2_view.h"
+#include "drovani2/ui/drovani2_view.h"
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include "color_settings_dlg.h"
-#include "core/picture_export.h"
-#include "core/tiling_painter.h"
+#include "drovani2/ui/color_settings_dlg.h"
+#include "drovani2/picture_export.h"
+#include "drovani2/tiling_painter.h"
 #include "docview/frames.h"
 #include "docview/services.h"
 #include "imageio/dib.h"
-#include "main_frame.h"
-#include "resources.h"
+#include "drovani2/ui/main_frame.h"
+#include "drovani2/res/resources.h"
 
 using namespace drovani2;
 using namespace drovani2::res;

@@ -8,9 +8,9 @@
 
 #include <wx/menuitem.h>
 
-#include "core/document.h"
-#include "drovani2_document.h"
-#include "zoom_view.h"
+#include "drovani2/document.h"
+#include "drovani2/ui/drovani2_document.h"
+#include "drovani2/ui/zoom_view.h"
 
 class CDrovani2View : public CZoomView {
  public:

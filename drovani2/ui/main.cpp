@@ -1,3 +1,3 @@
-#include "main_frame.h"
+#include "drovani2/ui/main_frame.h"
 
 wxIMPLEMENT_APP(CDrovani2App);

@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "drovani2/ui/main_frame.h"
 
 #include <wx/config.h>
 #include <wx/dcclient.h>
@@ -12,9 +12,9 @@
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
-#include "drovani2_document.h"
-#include "drovani2_view.h"
-#include "resources.h"
+#include "drovani2/ui/drovani2_document.h"
+#include "drovani2/ui/drovani2_view.h"
+#include "drovani2/res/resources.h"
 #include "wxglue/startup.h"
 
 using namespace docview;

@@ -1,4 +1,4 @@
-#include "zoom_view.h"
+#include "drovani2/ui/zoom_view.h"
 
 #include <algorithm>
 #include <cmath>

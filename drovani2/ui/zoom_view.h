@@ -14,7 +14,7 @@
 #include <wx/cursor.h>
 #include <wx/scrolbar.h>
 
-#include "background_paint.h"
+#include "drovani2/ui/background_paint.h"
 #include "docview/view.h"
 #include "paint/dc.h"
 

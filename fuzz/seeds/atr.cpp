@@ -1,6 +1,6 @@
 // ".atr" files as the finder saves them: Saved lists of attractors of several cases, and the edge
 // cases its reader must handle (comments and processing instructions inside a list, an empty list).
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 #include "support.h"
 
 void fuzz::writeSeeds(SeedSink& sink) {

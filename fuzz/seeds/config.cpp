@@ -1,6 +1,6 @@
 // Configurations as the finder writes them at exit: with Favorites and History of several lengths,
 // limits and view switches, plus a first start's and a hand-edited one.
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 #include "support.h"
 
 void fuzz::writeSeeds(SeedSink& sink) {

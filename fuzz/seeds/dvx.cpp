@@ -1,6 +1,6 @@
 // Tilings as drovani2 saves them: each prototile and patch in each Penrose set, some deflated.
-#include "core/document.h"
-#include "core/dvx_file.h"
+#include "drovani2/document.h"
+#include "drovani2/dvx_file.h"
 #include "support.h"
 
 void fuzz::writeSeeds(SeedSink& sink) {

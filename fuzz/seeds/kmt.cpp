@@ -1,7 +1,7 @@
 // Documents as Kalmetra saves them: every offered tick combination of every lattice, classified and
 // reshaped as the panels do, some with a motif of each depth, plus the reproducers' neighbours.
-#include "core/state.h"
-#include "core/symmetry.h"
+#include "kalmetra/ui/core/state.h"
+#include "kalmetra/ui/core/symmetry.h"
 #include "images.h"
 #include "kalmetra/grid.h"
 

@@ -1,5 +1,5 @@
 // Number texts as people type them and as the files store them.
-#include "figures/xml/text.h"
+#include "xml/text.h"
 #include "forms/numbers.h"
 #include "support.h"
 

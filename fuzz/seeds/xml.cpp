@@ -1,5 +1,5 @@
 // XML texts as the finder's files hold them, written by the layer itself, and hand-made edge cases.
-#include "figures/xml/document.h"
+#include "xml/document.h"
 #include "support.h"
 
 void fuzz::writeSeeds(SeedSink& sink) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/attract_doc.h"
+#include "attract/attract_doc.h"
 #include "support.h"
 #include "xml_check.h"
 

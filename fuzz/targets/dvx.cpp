@@ -3,9 +3,9 @@
 // painted by the view's painter fitted to a small window, deflated one generation, saved and read back.
 #include <cstdint>
 
-#include "core/document.h"
-#include "core/dvx_file.h"
-#include "core/tiling_painter.h"
+#include "drovani2/document.h"
+#include "drovani2/dvx_file.h"
+#include "drovani2/tiling_painter.h"
 #include "paint/dc.h"
 #include "support.h"
 

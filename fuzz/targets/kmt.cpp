@@ -3,7 +3,7 @@
 // view's first paint with the word's flags, a few mouse hit tests, and Save read back again.
 #include <cstdint>
 
-#include "core/state.h"
+#include "kalmetra/ui/core/state.h"
 #include "kalmetra/grid.h"
 #include "paint/dc.h"
 #include "support.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "figures/xml/text.h"
+#include "xml/text.h"
 #include "forms/numbers.h"
 #include "support.h"
 

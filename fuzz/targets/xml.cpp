@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "figures/xml/document.h"
-#include "figures/xml/text.h"
+#include "xml/document.h"
+#include "xml/text.h"
 #include "support.h"
 #include "xml_check.h"
 

@@ -1,4 +1,4 @@
-#include "resources.h"
+#include "kalmetra/res/resources.h"
 
 #include <wx/artprov.h>
 #include <wx/image.h>

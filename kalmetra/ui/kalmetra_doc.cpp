@@ -1,6 +1,6 @@
-#include "kalmetra_doc.h"
+#include "kalmetra/ui/kalmetra_doc.h"
 
-#include "core/state.h"
+#include "kalmetra/ui/core/state.h"
 #include "docview/view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraDoc, wxDocument);

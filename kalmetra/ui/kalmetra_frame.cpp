@@ -1,4 +1,4 @@
-#include "kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,14 +13,14 @@
 #include <wx/stdpaths.h>
 #include <wx/uilocale.h>
 
-#include "core/panel_picture.h"
-#include "core/state.h"
+#include "kalmetra/ui/core/panel_picture.h"
+#include "kalmetra/ui/core/state.h"
 #include "wxglue/image.h"
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
-#include "kalmetra_view.h"
-#include "resources.h"
+#include "kalmetra/ui/kalmetra_view.h"
+#include "kalmetra/res/resources.h"
 #include "wxglue/startup.h"
 
 using namespace kalmetra;

@@ -7,7 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
-#include "core/symmetry.h"
+#include "kalmetra/ui/core/symmetry.h"
 #include "docview/dataexchange.h"
 #include "docview/frames.h"
 

@@ -1,4 +1,4 @@
-#include "kalmetra_view.h"
+#include "kalmetra/ui/kalmetra_view.h"
 
 #include <cmath>
 
@@ -6,9 +6,9 @@
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 
-#include "core/state.h"
+#include "kalmetra/ui/core/state.h"
 #include "docview/services.h"
-#include "kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_frame.h"
 
 using namespace kalmetra;
 

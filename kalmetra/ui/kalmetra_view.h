@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "core/mouse_edit.h"
-#include "core/symmetry.h"
+#include "kalmetra/ui/core/mouse_edit.h"
+#include "kalmetra/ui/core/symmetry.h"
 #include "docview/view.h"
-#include "kalmetra_doc.h"
+#include "kalmetra/ui/kalmetra_doc.h"
 
 class CMainFrame;
 class CSymmetryPanel;

@@ -1,3 +1,3 @@
-#include "kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_frame.h"
 
 wxIMPLEMENT_APP(CKalmetraApp);

@@ -1,5 +1,5 @@
-#include "app.h"
-#include "render.h"
+#include "kivrel/ui/app.h"
+#include "kivrel/render.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>

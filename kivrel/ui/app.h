@@ -1,7 +1,7 @@
 #pragma once
-#include "camera.h"
-#include "color_box.h"
-#include "number_field.h"
+#include "kivrel/camera.h"
+#include "kivrel/ui/color_box.h"
+#include "kivrel/ui/number_field.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "color_box.h"
+#include "kivrel/ui/color_box.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Color_Chooser.H>

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "kivrel/ui/app.h"
 
 #include <FL/Fl.H>
 

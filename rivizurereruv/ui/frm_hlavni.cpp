@@ -1,8 +1,8 @@
-#include "frm_hlavni.h"
+#include "rivizurereruv/ui/frm_hlavni.h"
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
-#include "frm_oprog.h"
+#include "rivizurereruv/ui/frm_oprog.h"
 #include "imageio/error.h"
 
 namespace rivizurereruv {

@@ -1,4 +1,4 @@
-#include "frm_oprog.h"
+#include "rivizurereruv/ui/frm_oprog.h"
 
 #include "forms/forms.h"
 

@@ -1,5 +1,5 @@
 #include "forms/forms.h"
-#include "frm_hlavni.h"
+#include "rivizurereruv/ui/frm_hlavni.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "forms/forms.h"
-#include "zorbica.h"
+#include "zrbproject/ui/zorbica.h"
 
 namespace {
 

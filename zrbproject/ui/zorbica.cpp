@@ -1,4 +1,4 @@
-#include "zorbica.h"
+#include "zrbproject/ui/zorbica.h"
 
 #include "forms/textfile.h"
 #include "imageio/bmp.h"

@@ -1,4 +1,4 @@
-#include "mouse_edit.h"
+#include "kalmetra/ui/core/mouse_edit.h"
 
 #include <array>
 #include <cmath>

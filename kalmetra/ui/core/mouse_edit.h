@@ -3,7 +3,7 @@
 // moved cell must pass. Toolkit-free; the view feeds it mouse points and applies the result.
 #include <optional>
 
-#include "symmetry.h"
+#include "kalmetra/ui/core/symmetry.h"
 
 namespace kalmetra {
 

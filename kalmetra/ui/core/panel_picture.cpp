@@ -1,4 +1,4 @@
-#include "panel_picture.h"
+#include "kalmetra/ui/core/panel_picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "paint/dc.h"
-#include "symmetry.h"
+#include "kalmetra/ui/core/symmetry.h"
 
 namespace kalmetra {
 

@@ -1,4 +1,4 @@
-#include "state.h"
+#include "kalmetra/ui/core/state.h"
 
 #include <cmath>
 

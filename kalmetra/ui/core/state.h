@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "symmetry.h"
+#include "kalmetra/ui/core/symmetry.h"
 
 namespace kalmetra {
 

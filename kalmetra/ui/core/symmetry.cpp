@@ -1,4 +1,4 @@
-#include "symmetry.h"
+#include "kalmetra/ui/core/symmetry.h"
 
 #include <algorithm>
 #include <bit>

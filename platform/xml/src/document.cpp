@@ -1,4 +1,4 @@
-#include "figures/xml/document.h"
+#include "xml/document.h"
 
 #include <pugixml.hpp>
 
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "figures/xml/text.h"
+#include "xml/text.h"
 
 namespace figures::xml {
 namespace {

@@ -1,4 +1,4 @@
-#include "figures/xml/document.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "figures/xml/text.h"
+#include "xml/text.h"
 #include "comma_locale.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,150 @@
+#pragma once
+// The finder's document without any toolkit: the current attractor and its point cloud, the
+// Saved, Favorites and History collections, the view switches, the search and compute loop and
+// the XML files. The GUI's document, view, frame and panels call it and implement IAttractHost.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "attract/attractor.h"
+#include "attract/attractor_list.h"
+#include "attract/host.h"
+#include "attract/point_buffer.h"
+#include "attract/random.h"
+
+namespace attract {
+
+// View hints: one bit per event.
+enum Hint : int {
+  kHintRedraw = 1,
+  kHintSavedReloaded = 2,
+  kHintSavedAdded = 4,
+  kHintFavoritesReloaded = 8,
+  kHintFavoritesAdded = 16,
+  kHintHistoryReloaded = 32,
+  kHintHistoryAdded = 64,
+  kHintHistoryMoved = 128,
+};
+
+// Request flags of Generate.
+enum GenerateFlags : int {
+  kGenRandomize = 1,     // new random coefficients of the current case before every attempt
+  kGenSequenceNext = 2,  // step the sequence forward before every attempt
+  kGenSequencePrev = 4,  // step it back
+  kGenNoSearch = 8,      // no chaos tests: compute once and accept
+  kGenToHistory = 32,    // on success put the attractor at the head of History
+  kGenNew = kGenRandomize | kGenToHistory,                // 33
+  kGenNext = kGenSequenceNext | kGenToHistory,            // 34
+  kGenPrevious = kGenSequencePrev | kGenToHistory,        // 36
+  kGenShow = kGenNoSearch | kGenToHistory,                // 40
+};
+
+// Code of the attractor shown at start-up.
+inline constexpr const char* kStartupCode = "EWM?MPMMWMMMM";
+
+class CAttractDoc {
+ public:
+  // Reads the configuration file at `configPath` (none when empty) and writes it back when the
+  // document is destroyed. Without a generator, one seeded with the time in seconds is used.
+  // The host must outlive the document.
+  CAttractDoc(IAttractHost& host, std::filesystem::path configPath,
+              std::unique_ptr<RandomSource> random = nullptr);
+  ~CAttractDoc();
+  CAttractDoc(const CAttractDoc&) = delete;
+  CAttractDoc& operator=(const CAttractDoc&) = delete;
+
+  void SetHost(IAttractHost& host) { m_host = &host; }
+  RandomSource& Random() { return *m_random; }
+
+  // ---- computation ----
+  bool Compute(CAttractorRef a, bool force, bool test, bool* pContinue);
+  void Generate(CAttractorRef a, int flags, char caseLetter);
+  void SetAttractor(const CAttractorRef& a, const Point4& min, const Point4& max);
+  // Start-up's last step: the built-in attractor without a search, at the head of History.
+  void ShowStartupAttractor();
+
+  // How often a computation polls the cancel check and refreshes its progress text: at point 0
+  // and every `stride` points after it, whenever `interval` has passed since the last poll (of
+  // this or an earlier computation). Tests use (1, 0) to poll at every point.
+  void SetPollPolicy(int stride, std::chrono::nanoseconds interval) {
+    m_pollStride = stride < 1 ? 1 : stride;
+    m_pollInterval = interval;
+  }
+
+  // ---- commands (the GUI's handlers call these) ----
+  void NewCase(char letter);
+  void Next();
+  void Previous();
+  void NextInSequence();
+  void PreviousInSequence();
+  void IncrementPosition();
+  void DecrementPosition();
+  void AddToSaved();
+  void AddToFavorites();
+  void OnNewDocument();  // Clear Saved after the framework's save question
+  void ClearFavorites();
+  void ClearHistory();
+  void SetPointsCount(int points);  // 10 000, 100 000, 1 000 000 points
+  void AddPoints();
+  void RemovePoints();
+  void Reset();
+  void ToggleBox();
+  void ToggleCross();
+  void ToggleBlackWhite();
+  void ToggleDefaultColors();
+  void ToggleAdaptive();
+
+  // ---- files ----
+  bool OnOpenDocument(const std::filesystem::path& path);
+  bool OnSaveDocument(const std::filesystem::path& path);
+  // Join with a file the GUI's dialog chose.
+  void OnSavedJoin(const std::filesystem::path& path);
+  void ReadCfg(const std::filesystem::path& path);
+  void WriteCfg(const std::filesystem::path& path);
+
+  bool IsModified() const { return m_bModified; }
+  void SetModifiedFlag(bool modified);
+
+  // Read-only views of the point buffer: m_nCapacity points.
+  const Point4* Points() const { return m_points.get(); }
+
+  // Document state (the GUI reads it and the settings page edits some of it).
+  CAttractorList m_saved, m_favorites, m_history;
+  CAttractorRef m_attractor;
+  int m_nHistoryPos = 0;
+  int m_nHistoryLimit = -1;
+  bool m_bReady = false;
+  char m_cPrefix = 'H';
+  int m_nCapacity = 0;
+  bool m_bViewBox = false, m_bViewCross = false, m_bViewBlackWhite = false,
+       m_bViewDefaultColors = false, m_bViewAdaptive = true;
+  int m_nAntialias = 0;
+  std::filesystem::path m_szConfigPath;
+
+ private:
+  void Status(int pane, const std::string& text) { m_host->SetStatusText(pane, text); }
+  void Message(const std::string& text, const std::string& title, MessageIcon icon, bool owned) {
+    m_host->ShowMessage(text, title, icon, owned);
+  }
+  void Hint(int hint) { m_host->UpdateAllViews(hint); }
+  void KeepUnreadableConfig(const std::filesystem::path& path);
+
+  IAttractHost* m_host;
+  std::unique_ptr<RandomSource> m_random;
+  PointBuffer m_points;
+  bool m_bModified = false;
+  bool m_bConfigWriteBlocked = false;  // an unreadable configuration could not be kept aside
+  using PollClock = std::chrono::steady_clock;
+  int m_pollStride = 1024;
+  std::chrono::nanoseconds m_pollInterval = std::chrono::milliseconds(4);
+  PollClock::time_point m_lastPoll{};
+  bool m_polledOnce = false;
+};
+
+// Where the configuration file lives: beside the program file when that folder is writable,
+// else in $XDG_CONFIG_HOME (or ~/.config), named after the program with ".xml".
+std::filesystem::path DefaultConfigPath(const std::filesystem::path& programFile);
+
+}  // namespace attract

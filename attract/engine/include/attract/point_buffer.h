@@ -1,0 +1,31 @@
+#pragma once
+// The document's point buffer. Its memory is kept while the number of points does not grow much
+// beyond or fall far below what it holds, and it lies on huge pages where the system offers them:
+// touching fresh memory page by page costs more than computing the points that fill it.
+
+#include <cstddef>
+
+#include "attract/attractor.h"
+
+namespace attract {
+
+class PointBuffer {
+ public:
+  PointBuffer() = default;
+  ~PointBuffer() { Free(); }
+  PointBuffer(const PointBuffer&) = delete;
+  PointBuffer& operator=(const PointBuffer&) = delete;
+
+  // Room for n points (contents undefined); false, holding nothing, when it cannot be had.
+  bool Reserve(std::size_t n);
+  void Free();
+  Point4* get() const { return m_points; }
+
+ private:
+  Point4* m_points = nullptr;
+  void* m_map = nullptr;
+  std::size_t m_mapBytes = 0;
+  std::size_t m_room = 0;  // points
+};
+
+}  // namespace attract

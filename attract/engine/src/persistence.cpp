@@ -1,0 +1,288 @@
+// XML of attractors, display records and lists, the ".atr" document and the configuration file.
+// Every XML failure throws figures::xml::Error; each file operation catches it in one place.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+#include <unistd.h>
+
+#include "attract/attract_doc.h"
+#include "xml/document.h"
+#include "xml/text.h"
+
+namespace attract {
+
+namespace xml = figures::xml;
+
+namespace {
+
+constexpr const char* kErrorTitle = "Error";
+constexpr const char* kReadCfgMessage =
+    "Exception occurred in ReadCfg. It's probably because of incorrect version \t\t\tof MSXML library. "
+    "Program will continue but you'll no be able to load or save any data.";
+
+// A value that is not a number, not finite or outside its range is taken for absent: the field
+// keeps its default rather than becoming 0, infinity or a loss.
+constexpr double kAny = std::numeric_limits<double>::infinity();
+
+void ReadFloat(const xml::Element& e, const char* name, float& field, double lo = -kAny, double hi = kAny) {
+  if (auto v = e.NonEmptyAttribute(name))
+    if (auto f = xml::ParseFloatExact(*v, lo, hi)) field = *f;
+}
+
+void ReadInt(const xml::Element& e, const char* name, int& field, std::int64_t lo = INT32_MIN,
+             std::int64_t hi = INT32_MAX) {
+  if (auto v = e.NonEmptyAttribute(name))
+    if (auto i = xml::ParseIntExact(*v, lo, hi)) field = *i;
+}
+
+void ReadColor(const xml::Element& e, const char* name, std::array<float, 3>& field) {
+  if (auto v = e.NonEmptyAttribute(name)) xml::ParseFloatsExact(*v, field.data(), 3, 0.0, 1.0);
+}
+
+// Nothing that is not finite is written: such a value (which no reader would take) is written as
+// the field's default.
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+std::string ColorText(const std::array<float, 3>& c) {
+  return xml::FormatC("%f %f %f", static_cast<double>(Finite(c[0], 1.0f)), static_cast<double>(Finite(c[1], 1.0f)),
+                      static_cast<double>(Finite(c[2], 1.0f)));
+}
+
+constexpr int kSelectorNone = 4;  // coordinate and colour sources run 0..4
+constexpr double kMinZoom = 0.25, kMaxZoom = 10.0;  // the camera distance's range in the view
+
+void AppendProlog(xml::Document& doc) { doc.AppendProcessingInstruction("xml", "version='1.0'"); }
+
+}  // namespace
+
+// ---- display record and attractor ----
+
+void CDisplaySettings::ReadXml(const xml::Element& e) {
+  ReadFloat(e, "x0", x0);
+  ReadFloat(e, "y0", y0);
+  ReadFloat(e, "z0", z0);
+  ReadFloat(e, "w0", w0);
+  ReadInt(e, "coordX", coordX, 0, kSelectorNone);
+  ReadInt(e, "coordY", coordY, 0, kSelectorNone);
+  ReadInt(e, "coordZ", coordZ, 0, kSelectorNone);
+  ReadInt(e, "colorR", colorR, 0, kSelectorNone);
+  ReadInt(e, "colorG", colorG, 0, kSelectorNone);
+  ReadInt(e, "colorB", colorB, 0, kSelectorNone);
+  ReadColor(e, "fgColor", fgColor);
+  ReadColor(e, "bgColor", bgColor);
+}
+
+void CDisplaySettings::WriteXml(xml::Element& e) const {
+  const CDisplaySettings defaults;
+  e.SetAttribute("x0", Finite(x0, defaults.x0));
+  e.SetAttribute("y0", Finite(y0, defaults.y0));
+  e.SetAttribute("z0", Finite(z0, defaults.z0));
+  e.SetAttribute("w0", Finite(w0, defaults.w0));
+  e.SetAttribute("coordX", coordX);
+  e.SetAttribute("coordY", coordY);
+  e.SetAttribute("coordZ", coordZ);
+  e.SetAttribute("colorR", colorR);
+  e.SetAttribute("colorG", colorG);
+  e.SetAttribute("colorB", colorB);
+  e.SetAttribute("fgColor", ColorText(fgColor));
+  e.SetAttribute("bgColor", ColorText(bgColor));
+}
+
+CAttractorRef CAttractor::FromXml(const xml::Node& node) {
+  const xml::Element e = node.AsElement();  // a comment or text in a list ends the operation
+  CAttractorRef ref(new CAttractor());
+  CAttractor& a = *ref;
+  ReadInt(e, "pointsCount", a.m_nPoints, 0, INT32_MAX);
+  ReadFloat(e, "fov", a.m_fov, 0, 180);
+  ReadFloat(e, "zoom", a.m_zoom, kMinZoom, kMaxZoom);
+  ReadFloat(e, "yaw", a.m_yaw);
+  ReadFloat(e, "pitch", a.m_pitch);
+  if (auto code = e.NonEmptyAttribute("config")) {
+    a.m_bValid = a.SetCode(*code);
+    if (!a.m_bValid) a.m_unusableCode = *code;  // written back as it was, not lost
+  }
+  ReadFloat(e, "tx", a.m_tx);
+  ReadFloat(e, "ty", a.m_ty);
+  a.m_display.ReadXml(e);
+  a.MakeThumbnail();
+  return ref;
+}
+
+void CAttractor::WriteXml(xml::Element& parent) const {
+  xml::Element e = parent.AppendElement("attractor");
+  e.SetAttribute("config", m_code.empty() ? m_unusableCode : m_code);
+  e.SetAttribute("pointsCount", m_nPoints);
+  e.SetAttribute("fov", Finite(m_fov, 60.0f));
+  e.SetAttribute("zoom", Finite(m_zoom, 2.5f));
+  e.SetAttribute("yaw", Finite(m_yaw, 0.0f));
+  e.SetAttribute("pitch", Finite(m_pitch, 0.0f));
+  e.SetAttribute("tx", Finite(m_tx, 0.0f));
+  e.SetAttribute("ty", Finite(m_ty, 0.0f));
+  m_display.WriteXml(e);
+}
+
+// ---- the ".atr" document ----
+
+bool CAttractDoc::OnOpenDocument(const std::filesystem::path& path) {
+  // Read into a list of its own: a file that fails half way leaves Saved as it was.
+  CAttractorList loaded;
+  try {
+    xml::Document doc;
+    if (!doc.Load(path)) {
+      Message("File not found.", kErrorTitle, MessageIcon::Error, false);
+      return false;
+    }
+    loaded.LoadXml(doc.DocumentElement());  // the root's name is not checked
+  } catch (const std::exception&) {
+    Message("Exception occurred in OnOpenDocument", kErrorTitle, MessageIcon::Error, false);
+    return false;
+  }
+  m_saved.Swap(loaded);
+  SetModifiedFlag(false);
+  Hint(kHintSavedReloaded);
+  m_host->ShowSavedPanel();
+  return true;
+}
+
+bool CAttractDoc::OnSaveDocument(const std::filesystem::path& path) {
+  try {
+    xml::Document doc;
+    AppendProlog(doc);
+    xml::Element root = doc.CreateRoot("attractSaved");
+    m_saved.SaveXml(root, -1);
+    doc.Save(path);
+  } catch (const std::exception&) {
+    Message("Exception occurred in OnSaveDocument", kErrorTitle, MessageIcon::Error, false);
+    return false;
+  }
+  SetModifiedFlag(false);
+  return true;
+}
+
+void CAttractDoc::OnSavedJoin(const std::filesystem::path& path) {
+  CAttractorList loaded;
+  try {
+    xml::Document doc;
+    if (!doc.Load(path)) throw xml::Error("cannot load " + path.string());
+    loaded.LoadXml(doc.DocumentElement());
+  } catch (const std::exception&) {
+    Message("Exception occurred in OnSavedJoin", kErrorTitle, MessageIcon::Error, false);
+    return;
+  }
+  m_saved.Append(loaded);
+  SetModifiedFlag(true);
+  Hint(kHintSavedReloaded);
+  m_host->ShowSavedPanel();
+}
+
+// ---- the configuration file ----
+
+void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
+  try {
+    xml::Document doc;
+    if (!doc.Load(path)) {
+      std::error_code ec;
+      if (std::filesystem::exists(path, ec)) KeepUnreadableConfig(path);  // else first start
+      return;
+    }
+    for (const xml::Element& s : doc.ElementsByTagName("settings")) {
+      if (auto v = s.NonEmptyAttribute("prefix"); v && IsCaseLetter((*v)[0])) m_cPrefix = (*v)[0];
+      ReadInt(s, "pointsCount", g_pointsCount, 0, INT32_MAX);
+      ReadInt(s, "antialias", m_nAntialias, 0, 1);  // "2x2" or "4x4"
+      auto flag = [&](const char* name, bool& field) {
+        if (auto v = s.NonEmptyAttribute(name))
+          if (auto i = xml::ParseIntExact(*v)) field = *i == 1;
+      };
+      flag("viewCross", m_bViewCross);
+      flag("viewBox", m_bViewBox);
+      flag("viewBlackWhite", m_bViewBlackWhite);
+      flag("viewDefaultColors", m_bViewDefaultColors);
+      flag("viewAdaptive", m_bViewAdaptive);
+      ReadInt(s, "historyLimit", m_nHistoryLimit);
+      for (const xml::Element& d : s.ElementsByTagName("defaults2D")) g_defaults2D.ReadXml(d);
+      for (const xml::Element& d : s.ElementsByTagName("defaults3D")) g_defaults3D.ReadXml(d);
+      for (const xml::Element& d : s.ElementsByTagName("defaults4D")) g_defaults4D.ReadXml(d);
+    }
+    for (const xml::Element& f : doc.ElementsByTagName("favorites")) m_favorites.LoadXml(f);
+    for (const xml::Element& h : doc.ElementsByTagName("history")) m_history.LoadXml(h);
+  } catch (const std::exception&) {
+    // What was read before the failure stays; the file itself is kept for the user.
+    Message(kReadCfgMessage, kErrorTitle, MessageIcon::Error, false);
+    KeepUnreadableConfig(path);
+  }
+}
+
+// The configuration is written at exit: a file that could not be read would be replaced and its
+// Favorites and History lost, so it is renamed aside first.
+void CAttractDoc::KeepUnreadableConfig(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path aside;
+  for (int n = 1; n < 1000; ++n) {
+    aside = path;
+    aside += n == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(n);
+    if (!std::filesystem::exists(aside, ec)) break;
+  }
+  std::filesystem::rename(path, aside, ec);
+  if (ec) {
+    m_bConfigWriteBlocked = true;
+    Message("The configuration file \"" + path.string() +
+                "\" could not be read and could not be renamed; it will not be overwritten.",
+            kErrorTitle, MessageIcon::Error, false);
+    return;
+  }
+  Message("The configuration file \"" + path.string() + "\" could not be read. It has been kept as \"" +
+              aside.string() + "\" and a new one will be written at exit.",
+          kErrorTitle, MessageIcon::Information, false);
+}
+
+void CAttractDoc::WriteCfg(const std::filesystem::path& path) {
+  if (m_bConfigWriteBlocked) return;
+  try {
+    xml::Document doc;
+    AppendProlog(doc);
+    xml::Element root = doc.CreateRoot("attract");
+    xml::Element settings = root.AppendElement("settings");
+    xml::Element d2 = settings.AppendElement("defaults2D");
+    xml::Element d3 = settings.AppendElement("defaults3D");
+    xml::Element d4 = settings.AppendElement("defaults4D");
+    xml::Element favorites = root.AppendElement("favorites");
+    xml::Element history = root.AppendElement("history");
+    m_favorites.SaveXml(favorites, -1);
+    m_history.SaveXml(history, m_nHistoryLimit);
+    settings.SetAttribute("prefix", std::string(1, m_cPrefix));
+    settings.SetAttribute("pointsCount", g_pointsCount);
+    settings.SetAttribute("antialias", m_nAntialias);
+    settings.SetAttribute("viewCross", static_cast<int>(m_bViewCross));
+    settings.SetAttribute("viewBox", static_cast<int>(m_bViewBox));
+    settings.SetAttribute("viewBlackWhite", static_cast<int>(m_bViewBlackWhite));
+    settings.SetAttribute("viewDefaultColors", static_cast<int>(m_bViewDefaultColors));
+    settings.SetAttribute("viewAdaptive", static_cast<int>(m_bViewAdaptive));
+    settings.SetAttribute("historyLimit", m_nHistoryLimit);
+    g_defaults2D.WriteXml(d2);
+    g_defaults3D.WriteXml(d3);
+    g_defaults4D.WriteXml(d4);
+    doc.Save(path);
+  } catch (const std::exception&) {
+    Message("Exception occurred in WriteCfg", kErrorTitle, MessageIcon::Error, false);
+  }
+}
+
+std::filesystem::path DefaultConfigPath(const std::filesystem::path& programFile) {
+  namespace fs = std::filesystem;
+  const std::string name = programFile.stem().string() + ".xml";
+  fs::path dir = programFile.parent_path();
+  if (dir.empty()) dir = ".";
+  if (access(dir.c_str(), W_OK) == 0) return dir / name;
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".config";
+  else base = fs::temp_directory_path();
+  std::error_code ec;
+  fs::create_directories(base, ec);
+  return base / name;
+}
+
+}  // namespace attract

@@ -1,0 +1,42 @@
+#include "attract/point_buffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace attract {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+bool PointBuffer::Reserve(std::size_t n) {
+  // Kept unless it is too small or four times too large.
+  if (m_points && n <= m_room && n >= m_room / 4) return true;
+  Free();
+  if (n == 0) n = 1;
+  if (n > (std::numeric_limits<std::size_t>::max() - 2 * kHugePage) / sizeof(Point4)) return false;
+  const std::size_t bytes = n * sizeof(Point4);
+  // Aligned to a huge page so the whole buffer can be backed by them.
+  const std::size_t mapBytes = bytes + kHugePage;
+  void* map = ::mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return false;
+  const auto base = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1);
+  if (bytes >= kHugePage) ::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
+  m_map = map;
+  m_mapBytes = mapBytes;
+  m_points = reinterpret_cast<Point4*>(base);
+  m_room = n;
+  return true;
+}
+
+void PointBuffer::Free() {
+  if (m_map) ::munmap(m_map, m_mapBytes);
+  m_map = nullptr;
+  m_mapBytes = 0;
+  m_points = nullptr;
+  m_room = 0;
+}
+
+}  // namespace attract

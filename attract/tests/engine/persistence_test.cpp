@@ -1,0 +1,570 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <unistd.h>
+
+#include "comma_locale.h"
+#include "attract/attract_doc.h"
+#include "test_host.h"
+
+using namespace attract;
+using attract::testing::GlobalDefaultsTest;
+using attract::testing::RecordingHost;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public GlobalDefaultsTest {
+ protected:
+  void SetUp() override {
+    GlobalDefaultsTest::SetUp();
+    dir = fs::temp_directory_path() /
+          ("attract-files-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    GlobalDefaultsTest::TearDown();
+  }
+  std::unique_ptr<CAttractDoc> NewDoc(const fs::path& config = {}) {
+    auto d = std::make_unique<CAttractDoc>(host, config, std::make_unique<Rand15>(1));
+    d->SetPollPolicy(1024, std::chrono::hours(1));
+    return d;
+  }
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static std::vector<std::string> Codes(const CAttractorList& l) {
+    std::vector<std::string> out;
+    for (const CAttractorRef& a : l) out.push_back(a->Code());
+    return out;
+  }
+  void Fill(CAttractorList& l, std::initializer_list<const char*> codes) {
+    for (const char* c : codes) l.AddTail(CAttractor::FromCode(c));
+  }
+  fs::path dir;
+  RecordingHost host;
+};
+
+const char* kE1 = "EWM?MPMMWMMMM";
+const char* kE2 = "EAAAAAAAAAAAA";
+const char* kY = "YNMMMMMMMMM";
+
+}  // namespace
+
+TEST_F(Files, EveryAttributeRoundTrips) {
+  figures::testing::CommaLocale comma;  // files keep a decimal point whatever the locale
+  auto doc = NewDoc();
+  CAttractorRef a = CAttractor::FromCode(kY);
+  a->m_nPoints = 123456;
+  a->m_fov = 45.5f, a->m_zoom = 3.25f, a->m_yaw = -10.4f, a->m_pitch = 271.2f, a->m_tx = 0.005f, a->m_ty = -1e-7f;
+  CDisplaySettings& d = a->m_display;
+  d.x0 = 0.1f, d.y0 = -0.2f, d.z0 = 0.3f, d.w0 = 1e20f;
+  d.coordX = 3, d.coordY = 2, d.coordZ = 4, d.colorR = 1, d.colorG = 4, d.colorB = 0;
+  d.fgColor = {0.5f, 0.25f, 1.0f};
+  d.bgColor = {0.0f, 0.1f, 0.9f};
+  doc->m_saved.AddTail(a);
+  doc->m_saved.AddTail(CAttractor::FromCode(kE1));
+  ASSERT_TRUE(doc->OnSaveDocument(dir / "a.atr"));
+  EXPECT_FALSE(doc->IsModified());
+
+  const std::string text = Read(dir / "a.atr");
+  EXPECT_EQ(text.rfind("<?xml version='1.0'?>", 0), 0u) << text;
+  pugi::xml_document check;  // an independent reader sees the attribute texts
+  ASSERT_TRUE(check.load_file((dir / "a.atr").c_str()));
+  pugi::xml_node e = check.child("attractSaved").child("attractor");
+  const char* expected[][2] = {{"config", kY}, {"pointsCount", "123456"}, {"fov", "45.5"}, {"zoom", "3.25"},
+                               {"yaw", "-10.4"}, {"pitch", "271.2"}, {"tx", "0.005"}, {"ty", "-1e-07"},
+                               {"x0", "0.1"}, {"y0", "-0.2"}, {"z0", "0.3"}, {"w0", "1e+20"},
+                               {"coordX", "3"}, {"coordY", "2"}, {"coordZ", "4"}, {"colorR", "1"},
+                               {"colorG", "4"}, {"colorB", "0"}, {"fgColor", "0.500000 0.250000 1.000000"},
+                               {"bgColor", "0.000000 0.100000 0.900000"}};
+  pugi::xml_attribute attr = e.first_attribute();
+  for (auto& [name, value] : expected) {  // in this order
+    ASSERT_TRUE(attr) << name;
+    EXPECT_STREQ(attr.name(), name);
+    EXPECT_STREQ(attr.value(), value);
+    attr = attr.next_attribute();
+  }
+  EXPECT_FALSE(attr);
+  pugi::xml_node defaults = check.child("attractSaved").child("attractor").next_sibling();
+  EXPECT_STREQ(defaults.attribute("fov").value(), "60");
+  EXPECT_STREQ(defaults.attribute("zoom").value(), "2.5");
+  EXPECT_STREQ(defaults.attribute("x0").value(), "0.05");
+
+  auto back = NewDoc();
+  ASSERT_TRUE(back->OnOpenDocument(dir / "a.atr"));
+  ASSERT_EQ(back->m_saved.GetCount(), 2u);
+  CAttractorRef b = back->m_saved.GetAt(0);
+  EXPECT_TRUE(b->IsValid());
+  EXPECT_EQ(b->Code(), kY);
+  EXPECT_EQ(b->m_nPoints, 123456);
+  EXPECT_EQ(b->m_fov, a->m_fov);
+  EXPECT_EQ(b->m_zoom, a->m_zoom);
+  EXPECT_EQ(b->m_yaw, a->m_yaw);
+  EXPECT_EQ(b->m_pitch, a->m_pitch);
+  EXPECT_EQ(b->m_tx, a->m_tx);
+  EXPECT_EQ(b->m_ty, a->m_ty);
+  const CDisplaySettings& bd = b->m_display;
+  EXPECT_EQ((std::array<float, 4>{bd.x0, bd.y0, bd.z0, bd.w0}), (std::array<float, 4>{d.x0, d.y0, d.z0, d.w0}));
+  EXPECT_EQ((std::array<int, 6>{bd.coordX, bd.coordY, bd.coordZ, bd.colorR, bd.colorG, bd.colorB}),
+            (std::array<int, 6>{3, 2, 4, 1, 4, 0}));
+  EXPECT_EQ(bd.fgColor, d.fgColor);
+  EXPECT_EQ(bd.bgColor, d.bgColor);
+  EXPECT_NE(b->Thumbnail()[0], 0);  // drawn when read
+  EXPECT_EQ(host.hints.back(), kHintSavedReloaded);
+  EXPECT_EQ(host.savedPanelShown, 1);
+}
+
+TEST_F(Files, MissingAndEmptyAttributesKeepTheDefaults) {
+  g_pointsCount = 777;
+  g_defaults2D.x0 = 0.5f;
+  Write("m.atr",
+        "<?xml version='1.0'?>\n<!-- made by hand -->\n<?editor something?>\n<attractSaved>\n"
+        "  <attractor config='EWM?MPMMWMMMM' pointsCount='' fov='' y0='0.25'/>\n"
+        "  <attractor config='EWM' zoom='4'/>\n"
+        "  <attractor/>\n"
+        "</attractSaved>\n");
+  auto doc = NewDoc();
+  ASSERT_TRUE(doc->OnOpenDocument(dir / "m.atr"));
+  ASSERT_EQ(doc->m_saved.GetCount(), 3u);
+  CAttractorRef a = doc->m_saved.GetAt(0);
+  EXPECT_TRUE(a->IsValid());
+  EXPECT_EQ(a->m_nPoints, 777);
+  EXPECT_EQ(a->m_fov, 60);
+  EXPECT_EQ(a->m_display.x0, 0.5f);  // the defaults of its dimension
+  EXPECT_EQ(a->m_display.y0, 0.25f);
+  // Wrong length or no code: kept in the list, not valid, written back as it was read.
+  EXPECT_FALSE(doc->m_saved.GetAt(1)->IsValid());
+  EXPECT_EQ(doc->m_saved.GetAt(1)->m_zoom, 4);
+  EXPECT_FALSE(doc->m_saved.GetAt(2)->IsValid());
+  ASSERT_TRUE(doc->OnSaveDocument(dir / "m2.atr"));
+  pugi::xml_document check;
+  ASSERT_TRUE(check.load_file((dir / "m2.atr").c_str()));
+  pugi::xml_node second = check.child("attractSaved").child("attractor").next_sibling();
+  EXPECT_STREQ(second.attribute("config").value(), "EWM");
+  EXPECT_STREQ(second.next_sibling().attribute("config").value(), "");
+}
+
+TEST_F(Files, DamagedDocumentsChangeNothing) {
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 131 + 7) & 0xff);
+  struct Case { const char* name; std::string text; const char* openMessage; };
+  const Case cases[] = {
+      {"garbage", garbage, "File not found."},
+      {"truncated", "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attr", "File not found."},
+      {"empty", "", "File not found."},
+      {"comment in the list",
+       "<attractSaved><attractor config='EWM?MPMMWMMMM'/><!-- x --><attractor config='EWM?MPMMWMMMM'/></attractSaved>",
+       "Exception occurred in OnOpenDocument"},
+      {"text in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/>words</attractSaved>",
+       "Exception occurred in OnOpenDocument"},
+      {"instruction in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/><?pi x?></attractSaved>",
+       "Exception occurred in OnOpenDocument"},
+  };
+  auto doc = NewDoc();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc->m_saved.RemoveAll();
+    Fill(doc->m_saved, {kE1, kE2});
+    doc->SetModifiedFlag(true);
+    host.Clear();
+    fs::path p = Write("bad.atr", c.text);
+
+    EXPECT_FALSE(doc->OnOpenDocument(p));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, c.openMessage);
+    EXPECT_EQ(host.messages[0].title, "Error");
+    EXPECT_FALSE(host.messages[0].owned);
+    EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
+
+    doc->OnSavedJoin(p);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, "Exception occurred in OnSavedJoin");
+    EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
+    EXPECT_TRUE(host.hints.empty());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(Read(p), c.text);
+  }
+  host.Clear();
+  EXPECT_FALSE(doc->OnOpenDocument(dir / "missing.atr"));
+  EXPECT_EQ(host.messages.at(0).text, "File not found.");
+}
+
+TEST_F(Files, JoinAppendsTheChildrenOfAnyRoot) {
+  Write("j.atr", "<other><attractor config='YNMMMMMMMMM'/><attractor config='EAAAAAAAAAAAA'/></other>");
+  auto doc = NewDoc();
+  Fill(doc->m_saved, {kE1});
+  doc->OnSavedJoin(dir / "j.atr");
+  EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kY, kE2}));
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(host.hints, std::vector<int>{kHintSavedReloaded});
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
+  fs::path file = Write("plain.txt", "x");
+  auto doc = NewDoc();
+  Fill(doc->m_saved, {kE1});
+  doc->SetModifiedFlag(true);
+  EXPECT_FALSE(doc->OnSaveDocument(file / "below.atr"));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Exception occurred in OnSaveDocument");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->m_saved.GetCount(), 1u);
+}
+
+TEST_F(Files, HugeFileIsReadWithoutHarm) {
+  // 50 MB: one attractor whose code is far too long, and a lot of white space.
+  std::string text = "<?xml version='1.0'?><attractSaved><attractor config='E" + std::string(30'000'000, 'M') +
+                     "'/>" + std::string(20'000'000, ' ') + "<attractor config='EWM?MPMMWMMMM'/></attractSaved>";
+  fs::path p = Write("huge.atr", text);
+  ASSERT_GE(fs::file_size(p), 50'000'000u);
+  auto doc = NewDoc();
+  ASSERT_TRUE(doc->OnOpenDocument(p));
+  ASSERT_EQ(doc->m_saved.GetCount(), 2u);
+  EXPECT_FALSE(doc->m_saved.GetAt(0)->IsValid());
+  EXPECT_TRUE(doc->m_saved.GetAt(1)->IsValid());
+}
+
+TEST_F(Files, ConfigurationRoundTripAndDefaults) {
+  fs::path cfg = dir / "vodizov.xml";
+  {
+    auto doc = NewDoc(cfg);  // no file yet: built-in defaults, no message
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(doc->m_cPrefix, 'H');
+    EXPECT_EQ(g_pointsCount, 50000);
+    EXPECT_TRUE(doc->m_bViewAdaptive);
+    EXPECT_FALSE(doc->m_bViewBox);
+    EXPECT_EQ(doc->m_nAntialias, 0);
+    EXPECT_EQ(doc->m_nHistoryLimit, -1);
+    doc->m_cPrefix = '^';
+    doc->m_bViewBox = true, doc->m_bViewAdaptive = false, doc->m_bViewBlackWhite = true;
+    doc->m_nAntialias = 1;
+    g_pointsCount = 100000;
+    g_defaults3D.coordZ = 4;
+    PrepareStartupDefaults();
+    Fill(doc->m_favorites, {kY, kE2});
+    Fill(doc->m_history, {kE1, kE2, kY});
+  }  // written at exit
+  pugi::xml_document check;
+  ASSERT_TRUE(check.load_file(cfg.c_str()));
+  pugi::xml_node settings = check.child("attract").child("settings");
+  std::string order;
+  for (pugi::xml_attribute a : settings.attributes()) order += std::string(a.name()) + "=" + a.value() + " ";
+  EXPECT_EQ(order,
+            "prefix=^ pointsCount=100000 antialias=1 viewCross=0 viewBox=1 viewBlackWhite=1 "
+            "viewDefaultColors=0 viewAdaptive=0 historyLimit=-1 ");
+  EXPECT_STREQ(settings.child("defaults4D").attribute("colorR").value(), "3");
+  EXPECT_STREQ(check.child("attract").first_child().next_sibling().name(), "favorites");
+
+  ResetGlobalDefaults();
+  auto doc = NewDoc(cfg);
+  EXPECT_EQ(doc->m_cPrefix, '^');
+  EXPECT_TRUE(doc->m_bViewBox);
+  EXPECT_FALSE(doc->m_bViewAdaptive);
+  EXPECT_EQ(doc->m_nAntialias, 1);
+  EXPECT_EQ(g_pointsCount, 100000);
+  EXPECT_EQ(g_defaults3D.coordZ, 4);
+  EXPECT_EQ(g_defaults4D.colorB, 3);
+  EXPECT_EQ(Codes(doc->m_favorites), (std::vector<std::string>{kY, kE2}));
+  EXPECT_EQ(Codes(doc->m_history), (std::vector<std::string>{kE1, kE2, kY}));
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(Files, HistoryLimitKeepsTheNewestEntries) {
+  fs::path cfg = dir / "vodizov.xml";
+  for (int limit : {3, 0, -1}) {
+    SCOPED_TRACE(limit);
+    {
+      auto doc = NewDoc(cfg);
+      doc->m_history.RemoveAll();
+      for (int i = 0; i < 5; ++i) {
+        std::string code(13, static_cast<char>('A' + i));
+        code[0] = 'E';
+        doc->m_history.AddHead(CAttractor::FromCode(code));
+      }
+      doc->m_nHistoryLimit = limit;
+    }
+    auto doc = NewDoc(cfg);
+    const std::size_t expected = limit < 0 ? 5u : static_cast<std::size_t>(limit);
+    ASSERT_EQ(doc->m_history.GetCount(), expected);
+    if (expected > 0) {
+      EXPECT_EQ(doc->m_history.GetAt(0)->Code(), "EEEEEEEEEEEEE");  // newest first
+    }
+    EXPECT_EQ(doc->m_nHistoryLimit, limit);
+    doc->m_history.RemoveAll();
+  }
+}
+
+TEST_F(Files, SwitchesAreOnOnlyForOne) {
+  fs::path cfg = Write("vodizov.xml",
+                       "<attract><settings viewBox='2' viewCross='1' viewAdaptive='0' prefix='q' "
+                       "historyLimit='abc' pointsCount=''/></attract>");
+  auto doc = NewDoc(cfg);
+  EXPECT_FALSE(doc->m_bViewBox);
+  EXPECT_TRUE(doc->m_bViewCross);
+  EXPECT_FALSE(doc->m_bViewAdaptive);
+  EXPECT_EQ(doc->m_cPrefix, 'H');  // not a case
+  EXPECT_EQ(doc->m_nHistoryLimit, -1);  // a word is no number: the default, not atoi's 0
+  EXPECT_EQ(g_pointsCount, 50000);  // empty counts as absent
+}
+
+TEST_F(Files, UnreadableConfigurationIsKeptAside) {
+  struct Case { const char* name; std::string text; std::size_t favorites; bool readCfgMessage; };
+  const Case cases[] = {
+      {"garbage", std::string("\x01\xff<<attract", 11), 0, false},
+      {"comment in favorites",
+       "<?xml version='1.0'?><attract><favorites><attractor config='YNMMMMMMMMM'/><!-- c -->"
+       "<attractor config='EAAAAAAAAAAAA'/></favorites><history/></attract>",
+       1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    host.Clear();
+    fs::path cfg = Write("vodizov.xml", c.text);
+    {
+      auto doc = NewDoc(cfg);
+      EXPECT_EQ(doc->m_favorites.GetCount(), c.favorites);  // entries before the failure stay
+      ASSERT_EQ(host.messages.size(), c.readCfgMessage ? 2u : 1u);
+      if (c.readCfgMessage) {
+        EXPECT_EQ(host.messages[0].text,
+                  "Exception occurred in ReadCfg. It's probably because of incorrect version \t\t\tof MSXML "
+                  "library. Program will continue but you'll no be able to load or save any data.");
+      }
+      EXPECT_NE(host.messages.back().text.find("vodizov.xml.unreadable"), std::string::npos);
+      EXPECT_EQ(Read(dir / "vodizov.xml.unreadable"), c.text);
+    }
+    // A new configuration is written at exit; the unreadable one is still there.
+    pugi::xml_document check;
+    EXPECT_TRUE(check.load_file(cfg.c_str()));
+    EXPECT_EQ(Read(dir / "vodizov.xml.unreadable"), c.text);
+  }
+}
+
+TEST_F(Files, ConfigurationPathFollowsWritableFolders) {
+  // Puts an environment variable back as it was when the test ends.
+  struct Env {
+    explicit Env(const char* n) : name(n), had(std::getenv(n) != nullptr), old(had ? std::getenv(n) : "") {}
+    ~Env() { had ? setenv(name, old.c_str(), 1) : unsetenv(name); }
+    const char* name;
+    bool had;
+    std::string old;
+  } xdg("XDG_CONFIG_HOME"), home("HOME");
+
+  fs::path prog = dir / "bin" / "vodizov";
+  fs::create_directories(prog.parent_path());
+  EXPECT_EQ(DefaultConfigPath(prog), dir / "bin" / "vodizov.xml");
+
+  // A folder nobody can write to (it does not exist, so even root cannot): $XDG_CONFIG_HOME,
+  // created when missing; a relative one is ignored in favour of ~/.config.
+  fs::path nowhere = dir / "missing" / "vodizov";
+  setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "xdg" / "vodizov.xml");
+  EXPECT_TRUE(fs::is_directory(dir / "xdg"));
+  setenv("XDG_CONFIG_HOME", "relative", 1);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "home" / ".config" / "vodizov.xml");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "home" / ".config" / "vodizov.xml");
+  if (geteuid() != 0) {  // root writes to any folder
+    fs::permissions(prog.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(DefaultConfigPath(prog), dir / "home" / ".config" / "vodizov.xml");
+    fs::permissions(prog.parent_path(), fs::perms::owner_all);
+  }
+}
+
+TEST_F(Files, FailedConfigurationWriteIsReported) {
+  fs::path file = Write("plain.txt", "x");
+  { auto doc = NewDoc(file / "vodizov.xml"); }
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Exception occurred in WriteCfg");
+}
+
+namespace {
+
+bool XmllintAccepts(const fs::path& p) {
+  const std::string cmd = "xmllint --noout '" + p.string() + "' > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+fs::path Fixture(const char* name) { return fs::path(ATTRACT_FIXTURES) / name; }
+
+}  // namespace
+
+// Invalid UTF-8 and a reference to a character XML forbids are not XML: they are the malformed
+// file of every operation, and the open document, Saved and the file stay as they were.
+TEST_F(Files, IllFormedFilesAreMalformed) {
+  for (const char* name : {"invalid_utf8_13bytes.atr", "control_char_ref.atr"}) {
+    SCOPED_TRACE(name);
+    const std::string text = Read(Fixture(name));
+    ASSERT_FALSE(text.empty());
+    const fs::path atr = Write(name, text);
+    ASSERT_FALSE(XmllintAccepts(atr));  // the independent judge agrees it is not XML
+    auto doc = NewDoc();
+    Fill(doc->m_saved, {kE1});
+    host.Clear();
+    EXPECT_FALSE(doc->OnOpenDocument(atr));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "File not found.");
+    doc->OnSavedJoin(atr);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, "Exception occurred in OnSavedJoin");
+    EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
+    EXPECT_EQ(Read(atr), text);
+
+    // As the configuration: kept aside with a message, and a well-formed one written at exit.
+    const fs::path cfg = Write("vodizov.xml", text);
+    host.Clear();
+    {
+      auto withConfig = NewDoc(cfg);
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_NE(host.messages[0].text.find("could not be read"), std::string::npos);
+    }
+    EXPECT_EQ(Read(dir / "vodizov.xml.unreadable"), text);
+    EXPECT_TRUE(XmllintAccepts(cfg));
+    fs::remove(dir / "vodizov.xml.unreadable");
+  }
+}
+
+// What is saved is always XML: codes with the characters XML escapes, codes kept as read, and the
+// characters no file could hold never get into a code.
+TEST_F(Files, EverythingWrittenIsWellFormed) {
+  auto doc = NewDoc();
+  for (const char* code : {"E<&\"'>MMMMMMM", "YNMMMMMMM&<", "EWM?MPMMWMMMM"}) {
+    CAttractorRef a = CAttractor::FromCode(code);
+    ASSERT_TRUE(a->IsValid()) << code;
+    doc->m_saved.AddTail(a);
+  }
+  // Not storable as a code: control characters and bytes of multi-byte characters.
+  for (const std::string code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
+                                 std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
+    EXPECT_FALSE(CAttractor::FromCode(code)->IsValid()) << code;
+  Write("kept.atr", "<?xml version='1.0'?><attractSaved><attractor config='E\xc3\xa9&amp;&#x1F600;'/></attractSaved>");
+  ASSERT_TRUE(doc->OnOpenDocument(dir / "kept.atr"));
+  EXPECT_EQ(doc->m_saved.GetAt(0)->UnusableCode(), "E\xc3\xa9&\xf0\x9f\x98\x80");
+  for (const char* code : {"E<&\"'>MMMMMMM", "YNMMMMMMM&<"}) doc->m_saved.AddTail(CAttractor::FromCode(code));
+  ASSERT_TRUE(doc->OnSaveDocument(dir / "out.atr"));
+  EXPECT_TRUE(XmllintAccepts(dir / "out.atr"));
+  auto back = NewDoc();
+  ASSERT_TRUE(back->OnOpenDocument(dir / "out.atr"));
+  ASSERT_EQ(back->m_saved.GetCount(), 3u);
+  EXPECT_EQ(back->m_saved.GetAt(0)->UnusableCode(), "E\xc3\xa9&\xf0\x9f\x98\x80");
+  EXPECT_EQ(back->m_saved.GetAt(1)->Code(), "E<&\"'>MMMMMMM");
+  EXPECT_EQ(back->m_saved.GetAt(2)->Code(), "YNMMMMMMM&<");
+}
+
+// A value that is not a number, not finite or out of its range falls back to its default; an
+// entry whose code cannot be used is kept as it was written; nothing non-finite is written.
+TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
+  const fs::path cfg = Write(
+      "vodizov.xml",
+      "<?xml version='1.0'?><attract>"
+      "<settings prefix='E' pointsCount='-1' antialias='7' viewBox='nan' viewAdaptive='0x1' historyLimit='0x10'>"
+      "<defaults2D x0='nan' y0='1e999' z0='0.05abc' w0='-inf' coordX='7' coordY='-1' colorR='x' "
+      "fgColor='nan 1 1' bgColor='0.5 0.5'/>"
+      "<defaults3D x0=' 0.25 ' coordZ='+4' fgColor='0.5 0.25 1'/></settings>"
+      "<favorites><attractor config='EWM?MP' pointsCount='1e3' fov='1e999' zoom='-3' yaw='inf' x0='NaN'/>"
+      "<attractor config='EWM?MPMMWMMMM' pointsCount='20000' yaw='12.5' tx='-0.25'/></favorites>"
+      "<history><attractor config='QQQ'/><attractor config='EWM?MPMMWMMMM' pointsCount='-1'/>"
+      "<attractor config='EAAAAAAAAAAAA'/></history></attract>");
+  {
+    auto doc = NewDoc(cfg);
+    EXPECT_TRUE(host.messages.empty());
+    // Settings: the defaults, not atoi's or atof's guesses.
+    EXPECT_EQ(g_pointsCount, 50000);
+    EXPECT_EQ(doc->m_nAntialias, 0);
+    EXPECT_FALSE(doc->m_bViewBox);
+    EXPECT_TRUE(doc->m_bViewAdaptive);
+    EXPECT_EQ(doc->m_nHistoryLimit, -1);
+    EXPECT_EQ(doc->m_cPrefix, 'E');
+    const CDisplaySettings defaults;
+    EXPECT_EQ(g_defaults2D.x0, defaults.x0);
+    EXPECT_EQ(g_defaults2D.y0, defaults.y0);
+    EXPECT_EQ(g_defaults2D.z0, defaults.z0);
+    EXPECT_EQ(g_defaults2D.w0, defaults.w0);
+    EXPECT_EQ(g_defaults2D.coordX, 0);
+    EXPECT_EQ(g_defaults2D.coordY, 1);
+    EXPECT_EQ(g_defaults2D.colorR, 0);
+    EXPECT_EQ(g_defaults2D.fgColor, defaults.fgColor);
+    EXPECT_EQ(g_defaults2D.bgColor, defaults.bgColor);
+    // Well-formed values are read as atof and atoi read them.
+    EXPECT_EQ(g_defaults3D.x0, 0.25f);
+    EXPECT_EQ(g_defaults3D.coordZ, 4);
+    EXPECT_EQ(g_defaults3D.fgColor, (std::array<float, 3>{0.5f, 0.25f, 1.0f}));
+    // Lists: every entry kept, the unusable codes as written.
+    ASSERT_EQ(doc->m_favorites.GetCount(), 2u);
+    CAttractorRef bad = doc->m_favorites.GetAt(0);
+    EXPECT_FALSE(bad->IsValid());
+    EXPECT_EQ(bad->UnusableCode(), "EWM?MP");
+    EXPECT_EQ(bad->m_nPoints, 50000);
+    EXPECT_EQ(bad->m_fov, 60);
+    EXPECT_EQ(bad->m_zoom, 2.5f);
+    EXPECT_EQ(bad->m_yaw, 0);
+    EXPECT_EQ(bad->m_display.x0, defaults.x0);
+    CAttractorRef good = doc->m_favorites.GetAt(1);
+    EXPECT_EQ(good->m_nPoints, 20000);
+    EXPECT_EQ(good->m_yaw, 12.5f);
+    EXPECT_EQ(good->m_tx, -0.25f);
+    ASSERT_EQ(doc->m_history.GetCount(), 3u);
+    EXPECT_EQ(doc->m_history.GetAt(0)->UnusableCode(), "QQQ");
+    EXPECT_EQ(doc->m_history.GetAt(1)->m_nPoints, 50000);
+    // The start-up attractor still comes up with these defaults.
+    doc->ShowStartupAttractor();
+    EXPECT_TRUE(doc->m_bReady);
+    // Values that are not finite in memory are written as their defaults.
+    good->m_pitch = std::numeric_limits<float>::quiet_NaN();
+    good->m_display.fgColor[1] = std::numeric_limits<float>::infinity();
+    g_defaults4D.w0 = -std::numeric_limits<float>::infinity();
+  }  // written at exit
+  EXPECT_TRUE(XmllintAccepts(cfg));
+  pugi::xml_document check;
+  ASSERT_TRUE(check.load_file(cfg.c_str()));
+  // Every number written is finite (atof of every attribute that holds numbers).
+  struct Walk : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node& n) override {
+      for (pugi::xml_attribute a : n.attributes()) {
+        const std::string name = a.name();
+        if (name == "config" || name == "prefix") continue;
+        std::istringstream in(a.value());
+        for (std::string word; in >> word;) {
+          char* end = nullptr;
+          const double v = std::strtod(word.c_str(), &end);
+          if (*end != '\0' || !std::isfinite(v)) bad.push_back(name + "=" + a.value());
+        }
+      }
+      return true;
+    }
+    std::vector<std::string> bad;
+  } walk;
+  check.traverse(walk);
+  EXPECT_TRUE(walk.bad.empty()) << walk.bad.front();
+  pugi::xml_node fav = check.child("attract").child("favorites").first_child();
+  EXPECT_STREQ(fav.attribute("config").value(), "EWM?MP");
+  EXPECT_STREQ(fav.next_sibling().attribute("pitch").value(), "0");
+  EXPECT_STREQ(fav.next_sibling().attribute("fgColor").value(), "1.000000 1.000000 1.000000");
+  pugi::xml_node history = check.child("attract").child("history");
+  EXPECT_STREQ(history.first_child().attribute("config").value(), "EWM?MPMMWMMMM");  // the start-up one
+  EXPECT_STREQ(history.first_child().next_sibling().attribute("config").value(), "QQQ");
+  // "0x10" no longer drops the History: all of it (and the start-up attractor) is kept.
+  EXPECT_EQ(std::distance(history.children().begin(), history.children().end()), 4);
+}

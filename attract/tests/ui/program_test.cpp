@@ -1,0 +1,802 @@
+// The real program under Xvfb, driven as a person would: xdotool clicks at the screen rectangles of
+// toolbar buttons, tree items and dialog controls, and typed keys; effects are awaited by polling.
+// Files written are read back independently (ghostscript for the printed page, pugixml-free text
+// checks for the .atr file).
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/image.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "attract/ui/attract_app.h"
+#include "attract/ui/attract_document.h"
+#include "attract/attract_doc.h"
+#include "docview/frames.h"
+#include "docview/sdi.h"
+#include "docview/services.h"
+#include "attract/ui/main_frame.h"
+#include "attract/ui/panels.h"
+#include "attract/res/resources.h"
+#include "attract/ui/settings_pages.h"
+#include "wxglue/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace attract;
+using namespace attract::ui;
+using namespace attract::res;
+using wxglue::test::waitUntil;
+
+namespace {
+
+fs::path g_tmp;
+std::vector<std::string> g_messages;
+wxString g_nextFile;         // what the file dialog answers ("" cancels)
+wxColour g_nextColour;       // what the colour dialog answers
+wxString g_printTo;          // where a print job goes
+
+CMainFrame* frame() { return theApp().mainFrame(); }
+CAttractDocument* doc() { return theApp().document(); }
+CAttractDoc& core() { return doc()->Core(); }
+
+std::string sh(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The frame's own X window. Not found by its title: another program's window may bear the same title
+// (the second instance a test starts), or be vanishing while xdotool searches.
+std::string frameWindowId() {
+  // GTK is loaded by the toolkit already; its two calls are looked up at run time.
+  auto window = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto xid = reinterpret_cast<unsigned long (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  void* gdk = window && xid && frame() ? window(frame()->GetHandle()) : nullptr;
+  return gdk ? std::to_string(xid(gdk)) : std::string();
+}
+
+// Raises the frame over whatever another test may have put on the display, and focuses it.
+void focusFrame() {
+  const std::string id = frameWindowId();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(frame()->IsShownOnScreen());
+  ASSERT_EQ(std::system(("xdotool windowraise " + id + " windowfocus --sync " + id + " 2>/dev/null").c_str()), 0);
+  wxglue::test::pumpEvents();
+}
+
+void clickScreen(wxPoint p, int button = 1) {
+  std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click " +
+               std::to_string(button)).c_str());
+}
+
+void doubleClickScreen(wxPoint p) {
+  std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+               " click --repeat 2 --delay 60 1").c_str());
+}
+
+wxPoint centreOf(wxWindow* w, const wxRect& r) { return w->ClientToScreen(r.GetPosition() + r.GetSize() / 2); }
+wxPoint centreOf(wxWindow* w) { return centreOf(w, wxRect(w->GetClientSize())); }
+
+void clickTool(docview::ToolBar* tb, int command) {
+  focusFrame();
+  const wxRect r = tb->GetToolRect(command);
+  ASSERT_FALSE(r.IsEmpty()) << command;
+  clickScreen(centreOf(tb, wxRect(r.x + 4, r.y, 12, r.height)));
+}
+
+void keys(const std::string& k) {
+  focusFrame();
+  std::system(("xdotool key --clearmodifiers " + k).c_str());
+}
+
+void typeText(const std::string& t) { std::system(("xdotool type --delay 5 -- '" + t + "'").c_str()); }
+
+bool wait(const std::function<bool()>& done) { return waitUntil(done, std::chrono::seconds(20)); }
+
+// Opens a menu of the menu bar with its Alt key and, once it is open, presses `then` in it.
+void menuKeys(const std::string& alt, const std::string& then) {
+  bool open = false;
+  auto onOpen = [&open](wxMenuEvent& e) {
+    open = true;
+    e.Skip();
+  };
+  frame()->Bind(wxEVT_MENU_OPEN, onOpen);
+  focusFrame();
+  std::system(("xdotool key --clearmodifiers " + alt).c_str());
+  const bool opened = waitUntil([&open] { return open; }, std::chrono::seconds(20));
+  frame()->Unbind(wxEVT_MENU_OPEN, onOpen);
+  ASSERT_TRUE(opened) << alt;
+  std::system(("xdotool key " + then).c_str());
+}
+
+wxString pane(int i) { return frame()->GetStatusBar()->GetStatusText(i); }
+
+// Pixels of the screen inside a window that are not the white background, read back from a
+// screenshot.
+int drawnPixels(wxWindow* w) {
+  wxglue::test::pumpEvents();
+  w->Update();
+  const std::string png = (g_tmp / "screen.png").string();
+  std::system(("import -window root " + png + " 2>/dev/null").c_str());
+  wxImage img(png);
+  if (!img.IsOk()) return -1;
+  const wxRect r(w->GetScreenPosition(), w->GetClientSize());
+  int n = 0;
+  for (int y = r.y; y < r.GetBottom(); ++y)
+    for (int x = r.x; x < r.GetRight(); ++x)
+      if (x >= 0 && y >= 0 && x < img.GetWidth() && y < img.GetHeight())
+        n += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 600;
+  return n;
+}
+
+void shot(const std::string& name) {
+  if (const char* dir = std::getenv("VODIZOV_TEST_SHOTS")) {
+    wxglue::test::pumpEvents();
+    std::system(("import -window root " + (fs::path(dir) / (name + ".png")).string() + " 2>/dev/null").c_str());
+  }
+}
+
+wxTreeItemId findItem(wxTreeCtrl* t, wxTreeItemId from, const wxString& text) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = t->GetFirstChild(from, cookie); c.IsOk(); c = t->GetNextChild(from, cookie)) {
+    if (t->GetItemText(c) == text) return c;
+    if (wxTreeItemId f = findItem(t, c, text); f.IsOk()) return f;
+  }
+  return {};
+}
+
+wxPoint itemPoint(wxTreeCtrl* t, wxTreeItemId item) {
+  t->EnsureVisible(item);
+  wxglue::test::pumpEvents();
+  wxRect r;
+  t->GetBoundingRect(item, r, true);
+  return centreOf(t, r);
+}
+
+std::size_t rootCount(wxTreeCtrl* t) { return t->GetChildrenCount(t->GetRootItem(), false); }
+
+// Back to the state after start-up: plain view, nothing saved, one History entry.
+void resetProgram() {
+  docview::setMessageHook([](const wxString& text, long) {
+    g_messages.push_back(std::string(text.utf8_str()));
+    return wxNO;
+  });
+  wxglue::test::dialogs().clear();
+  frame()->ShowPanel(kPanelNone);
+  if (!frame()->isBandShown(frame()->m_wndConfigBand)) frame()->ToggleConfiguration();
+  doc()->Modify(false);
+  CAttractDoc& d = core();
+  d.m_saved.RemoveAll();
+  d.m_favorites.RemoveAll();
+  d.m_bViewBox = d.m_bViewCross = d.m_bViewBlackWhite = d.m_bViewDefaultColors = false;
+  d.m_bViewAdaptive = true;
+  d.m_cPrefix = 'H';
+  d.ShowStartupAttractor();
+  d.ClearHistory();
+  doc()->UpdateAllViews(0);
+  doc()->Modify(false);
+  g_messages.clear();
+  wxglue::test::pumpEvents();
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgram(); }
+};
+
+}  // namespace
+
+TEST_F(Program, StartsWithTheHenonAttractorDrawnAndOneHistoryEntry) {
+  EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
+  EXPECT_EQ(frame()->m_wndConfigCombo->GetValue(), kStartupCode);
+  EXPECT_EQ(core().m_history.GetCount(), 1u);
+  EXPECT_EQ(core().m_attractor->Code(), kStartupCode);
+  EXPECT_EQ(pane(1), "Case E (D:2 O:2 M:12)");
+  EXPECT_EQ(pane(2), " 50000 points");
+  EXPECT_EQ(frame()->GetStatusBar()->GetFieldsCount(), 5);
+  // the file type: a desktop entry and a MIME type under $XDG_DATA_HOME
+  std::ifstream desktop(g_tmp / "data" / "applications" / "vodizov.desktop");
+  std::stringstream entry;
+  entry << desktop.rdbuf();
+  EXPECT_NE(entry.str().find("MimeType=application/x-vodizov;"), std::string::npos);
+  std::ifstream mime(g_tmp / "data" / "mime" / "packages" / "vodizov.xml");
+  std::stringstream type;
+  type << mime.rdbuf();
+  EXPECT_NE(type.str().find("<glob pattern=\"*.atr\"/>"), std::string::npos);
+  EXPECT_EQ(frame()->m_nPanel, kPanelNone);
+  // the attractor is on the screen
+  EXPECT_GT(drawnPixels(frame()->viewOf(kPanelNone)->Canvas()), 500);
+  shot("startup");
+}
+
+TEST_F(Program, PanelButtonsAndKeysSwitchTheClientArea) {
+  clickTool(frame()->m_wndToolBar, kCmdPanelAttractors);
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelAttractors; }));
+  EXPECT_TRUE(frame()->m_wndToolBar->isChecked(kCmdPanelAttractors) ||
+              wait([] { return frame()->m_wndToolBar->isChecked(kCmdPanelAttractors); }));
+  const wxRect place = frame()->windowOf(kPanelAttractors)->GetRect();
+  shot("panel-attractors");
+  keys("ctrl+l");  // Saved replaces Attractors in the same place
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
+  EXPECT_EQ(frame()->windowOf(kPanelSaved)->GetRect(), place);
+  EXPECT_FALSE(frame()->windowOf(kPanelAttractors)->IsShown());
+  // the check buttons follow the panel shown
+  EXPECT_TRUE(wait([] {
+    return frame()->m_wndToolBar->isChecked(kCmdPanelSaved) && !frame()->m_wndToolBar->isChecked(kCmdPanelAttractors);
+  }));
+  keys("ctrl+b");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelFavorites; }));
+  keys("ctrl+h");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelHistory; }));
+  EXPECT_EQ(frame()->windowOf(kPanelHistory)->GetRect(), place);
+  shot("panel-history");
+  clickTool(frame()->m_wndToolBar, kCmdPanelHistory);
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelNone; }));
+  keys("ctrl+t");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelAttractors; }));
+  keys("ctrl+t");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelNone; }));
+  for (int id : {kCmdPanelSaved, kCmdPanelFavorites}) {
+    clickTool(frame()->m_wndToolBar, id);
+    const int want = id == kCmdPanelSaved ? kPanelSaved : kPanelFavorites;
+    ASSERT_TRUE(wait([want] { return frame()->m_nPanel == want; })) << id;
+  }
+  shot("panel-favorites");
+  // the panel's close button
+  clickTool(frame()->panelOf(kPanelFavorites)->CloseBar(), kCmdPanelClose);
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelNone; }));
+}
+
+TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
+  // the Attractors panel: double-click a case searches an attractor of that case
+  keys("ctrl+t");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelAttractors; }));
+  wxTreeCtrl* cases = frame()->panelOf(kPanelAttractors)->Tree();
+  const wxTreeItemId g = findItem(cases, cases->GetRootItem(), "Case G (D:2 O:4 M:30)");
+  ASSERT_TRUE(g.IsOk());
+  doubleClickScreen(itemPoint(cases, g));
+  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 2; }));
+  EXPECT_EQ(core().m_attractor->CaseLetter(), 'G');
+  EXPECT_EQ(core().m_cPrefix, 'G');
+  EXPECT_TRUE(frame()->isCommandChecked(caseCommand('G')));
+  EXPECT_FALSE(frame()->isCommandChecked(caseCommand('H')));
+  // a folder does nothing
+  doubleClickScreen(itemPoint(cases, findItem(cases, cases->GetRootItem(), "Special")));
+  wxglue::test::pumpEvents();
+  EXPECT_EQ(core().m_history.GetCount(), 2u);
+  // the panel's own Prev and Next
+  clickTool(frame()->panelOf(kPanelAttractors)->CommandBar(), kCmdPrevious);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  clickTool(frame()->panelOf(kPanelAttractors)->CommandBar(), kCmdNext);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
+
+  // Next at the head searches a new one of the same case; the toolbar's Next and F10
+  clickTool(frame()->m_wndToolBar, kCmdNext);
+  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 3; }));
+  EXPECT_EQ(core().m_attractor->CaseLetter(), 'G');
+  keys("ctrl+h");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelHistory; }));
+  wxTreeCtrl* history = frame()->panelOf(kPanelHistory)->Tree();
+  EXPECT_EQ(rootCount(history), 3u);
+  const std::string newest = core().m_attractor->Code();
+  // Previous (toolbar, then F9 and Alt+Left) moves down History; hint 128 selects the item
+  clickTool(frame()->m_wndToolBar, kCmdPrevious);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  EXPECT_EQ(history->GetItemText(history->GetSelection()), wxString(core().m_history.GetAt(1)->Code()));
+  keys("F9");
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 2; }));
+  EXPECT_EQ(core().m_attractor->Code(), kStartupCode);
+  keys("alt+Left");  // at the last entry: nothing
+  wxglue::test::pumpEvents();
+  EXPECT_EQ(core().m_nHistoryPos, 2);
+  keys("alt+Right");
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  keys("F10");
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
+  EXPECT_EQ(core().m_attractor->Code(), newest);
+  EXPECT_EQ(history->GetItemText(history->GetSelection()), wxString(newest));
+  // the History panel's own buttons
+  clickTool(frame()->panelOf(kPanelHistory)->CommandBar(), kCmdPrevious);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  clickTool(frame()->panelOf(kPanelHistory)->CommandBar(), kCmdNext);
+  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
+  // Enter on a History item shows it again at the head without a search
+  history->SetFocus();
+  history->SelectItem(findItem(history, history->GetRootItem(), kStartupCode));
+  keys("Return");
+  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 4; }));
+  EXPECT_EQ(core().m_attractor->Code(), kStartupCode);
+  EXPECT_EQ(rootCount(history), 4u);
+  // Clear History leaves the current attractor, selected
+  clickTool(frame()->panelOf(kPanelHistory)->CommandBar(), kCmdClearHistory);
+  ASSERT_TRUE(wait([&] { return rootCount(history) == 1; }));
+  EXPECT_EQ(history->GetItemText(history->GetSelection()), kStartupCode);
+}
+
+TEST_F(Program, TypedCodeGoesThroughGoAndEnter) {
+  wxBitmapComboBox* box = frame()->m_wndConfigCombo;
+  focusFrame();
+  clickScreen(centreOf(box, wxRect(4, 2, 40, box->GetClientSize().y - 4)));
+  ASSERT_TRUE(wait([box] { return box->HasFocus() || wxWindow::FindFocus() != nullptr; }));
+  keys("ctrl+a");
+  typeText("FAMMMMMMMMMMMMMMMMMMM");  // case F, 20 letters: a fixed point, shown without a search
+  ASSERT_TRUE(wait([box] { return box->GetValue() == "FAMMMMMMMMMMMMMMMMMMM"; }));
+  clickTool(frame()->m_wndSequenceBar, kCmdGo);
+  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 2; }));
+  EXPECT_EQ(core().m_history.GetAt(0)->Code(), "FAMMMMMMMMMMMMMMMMMMM");
+  EXPECT_EQ(core().m_cPrefix, 'F');
+  EXPECT_EQ(box->GetString(0), "FAMMMMMMMMMMMMMMMMMMM");
+  const unsigned items = box->GetCount();
+  // the same code again: no new item in the box; Enter is the default command
+  keys("Return");
+  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 3; }));
+  EXPECT_EQ(box->GetCount(), items);
+  // a wrong code: the message, nothing else changes
+  keys("ctrl+a");
+  typeText("EWM");
+  keys("Return");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages.back(), "Wrong attractor configuration!");
+  EXPECT_EQ(core().m_history.GetCount(), 3u);
+}
+
+TEST_F(Program, SequenceButtonsAndKeysStepTheCode) {
+  docview::ToolBar* seq = frame()->m_wndSequenceBar;
+  clickTool(seq, kCmdIncrementPosition);
+  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 2; }));
+  EXPECT_EQ(pane(0), "Position: 2");
+  long from = 0, to = 0;
+  frame()->m_wndConfigCombo->GetSelection(&from, &to);
+  EXPECT_EQ(from, 2);
+  EXPECT_EQ(to, 3);
+  keys("ctrl+F12");
+  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 3; }));
+  keys("ctrl+F11");
+  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 2; }));
+  clickTool(seq, kCmdDecrementPosition);
+  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 1; }));
+  // Next and Previous in sequence step a clone; the stored entries stay as they were
+  const std::size_t before = core().m_history.GetCount();
+  keys("F12");
+  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 1; }));
+  EXPECT_EQ(core().m_history.GetAt(1)->Code(), kStartupCode);
+  clickTool(seq, kCmdNextInSequence);
+  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 2; }));
+  clickTool(seq, kCmdPreviousInSequence);
+  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 3; }));
+  keys("F11");
+  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 4; }));
+}
+
+TEST_F(Program, SwitchesFromButtonsAndKeysAndPointCounts) {
+  focusFrame();
+  clickTool(frame()->m_wndToolBar, kCmdViewCross);
+  ASSERT_TRUE(wait([] { return core().m_bViewCross; }));
+  keys("ctrl+r");
+  ASSERT_TRUE(wait([] { return !core().m_bViewCross; }));
+  clickTool(frame()->m_wndToolBar, kCmdViewBox);
+  ASSERT_TRUE(wait([] { return core().m_bViewBox; }));
+  keys("ctrl+u");
+  ASSERT_TRUE(wait([] { return !core().m_bViewBox; }));
+  EXPECT_FALSE(frame()->isCommandChecked(kCmdViewBox));
+  clickTool(frame()->m_wndToolBar, kCmdDefaultColors);
+  ASSERT_TRUE(wait([] { return core().m_bViewDefaultColors; }));
+  clickTool(frame()->m_wndToolBar, kCmdBlackWhite);
+  ASSERT_TRUE(wait([] { return core().m_bViewBlackWhite; }));
+  EXPECT_TRUE(frame()->isCommandChecked(kCmdBlackWhite));
+  // the antialiased picture replaces the plain one until the next repaint
+  const std::string before = (g_tmp / "before.png").string(), after = (g_tmp / "after.png").string();
+  wxglue::test::pumpEvents();
+  std::system(("import -window root " + before + " 2>/dev/null").c_str());
+  clickTool(frame()->m_wndToolBar, kCmdAntialias);
+  wxglue::test::pumpEvents();
+  std::system(("import -window root " + after + " 2>/dev/null").c_str());
+  {
+    wxImage a(before), b(after);
+    ASSERT_TRUE(a.IsOk() && b.IsOk());
+    const wxRect r(frame()->viewOf(kPanelNone)->Canvas()->GetScreenPosition(),
+                   frame()->viewOf(kPanelNone)->Canvas()->GetClientSize());
+    int changed = 0;
+    for (int y = r.y; y < r.GetBottom(); ++y)
+      for (int x = r.x; x < r.GetRight(); ++x) changed += a.GetRed(x, y) != b.GetRed(x, y);
+    EXPECT_GT(changed, 100);
+  }
+  // Num + adds a fifth of the capacity, Num - takes it away again, never below 10 000
+  keys("KP_Add");
+  ASSERT_TRUE(wait([] { return core().m_attractor->m_nPoints == 60000; }));
+  keys("KP_Subtract");
+  ASSERT_TRUE(wait([] { return core().m_attractor->m_nPoints == 48000; }));
+}
+
+TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
+  keys("ctrl+l");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
+  CPanel* saved = frame()->panelOf(kPanelSaved);
+  clickTool(saved->CommandBar(), kCmdAddToSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  EXPECT_TRUE(doc()->IsModified());
+  const wxTreeItemId item = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
+  ASSERT_TRUE(item.IsOk());
+  EXPECT_EQ(saved->Tree()->GetItemText(saved->Tree()->GetItemParent(item)), "Case E");
+  // each item has its own thumbnail as its image
+  EXPECT_GE(saved->Tree()->GetItemImage(item), 28);
+  shot("panel-saved");
+  doc()->Modify(false);
+  clickScreen(itemPoint(saved->Tree(), item));
+  ASSERT_TRUE(wait([&] { return saved->Tree()->GetSelection() == item; }));
+  keys("Delete");
+  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  EXPECT_TRUE(doc()->IsModified());
+  EXPECT_FALSE(findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode).IsOk());
+  // the Remove button
+  clickTool(saved->CommandBar(), kCmdAddToSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  const wxTreeItemId again = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
+  clickScreen(itemPoint(saved->Tree(), again));
+  ASSERT_TRUE(wait([&] { return saved->Tree()->GetSelection() == again; }));
+  clickTool(saved->CommandBar(), kCmdRemoveSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  // the Save button asks for a name; Clear Saved then empties the saved document at once
+  clickTool(saved->CommandBar(), kCmdAddToSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  const fs::path file = g_tmp / "panel.atr";
+  g_nextFile = wxString::FromUTF8(file.string());
+  clickTool(saved->CommandBar(), docview::kCmdFileSave);
+  ASSERT_TRUE(wait([&] { return fs::exists(file); }));
+  EXPECT_FALSE(doc()->IsModified());
+  g_messages.clear();
+  clickTool(saved->CommandBar(), kCmdClearSaved);
+  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  EXPECT_TRUE(g_messages.empty());  // nothing to ask: it was saved
+  EXPECT_EQ(rootCount(saved->Tree()), 5u);  // the folders stay
+  // the Remove button does the same for Favorites, without touching the modified flag
+  keys("ctrl+b");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelFavorites; }));
+  CPanel* fav = frame()->panelOf(kPanelFavorites);
+  doc()->Modify(false);
+  clickTool(fav->CommandBar(), kCmdAddToFavorites);
+  ASSERT_TRUE(wait([] { return core().m_favorites.GetCount() == 1; }));
+  const wxTreeItemId f = findItem(fav->Tree(), fav->Tree()->GetRootItem(), kStartupCode);
+  ASSERT_TRUE(f.IsOk());
+  clickScreen(itemPoint(fav->Tree(), f));
+  ASSERT_TRUE(wait([&] { return fav->Tree()->GetSelection() == f; }));
+  clickTool(fav->CommandBar(), kCmdRemoveFavorite);
+  ASSERT_TRUE(wait([] { return core().m_favorites.IsEmpty(); }));
+  EXPECT_FALSE(doc()->IsModified());
+  clickTool(fav->CommandBar(), kCmdAddToFavorites);
+  ASSERT_TRUE(wait([] { return core().m_favorites.GetCount() == 1; }));
+  clickTool(fav->CommandBar(), kCmdClearFavorites);
+  ASSERT_TRUE(wait([] { return core().m_favorites.IsEmpty(); }));
+}
+
+TEST(TreeItems, HoldTheirAttractorAfterTheListLetsGo) {
+  resetProgram();
+  CAttractDoc& d = core();
+  d.AddToSaved();
+  CAttractorRef entry = d.m_saved.GetAt(0);
+  CAttractor* raw = entry.get();
+  const int before = entry.UseCount();  // the list, the tree item and this handle
+  EXPECT_EQ(before, 3);
+  // the list lets go without telling the panel (no hint): the item still holds the attractor
+  d.m_saved.RemoveAll();
+  entry.Release();
+  auto* saved = static_cast<CPanelEx*>(frame()->panelOf(kPanelSaved));
+  const wxTreeItemId item = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
+  ASSERT_TRUE(item.IsOk());
+  auto* data = dynamic_cast<AttractorItemData*>(saved->Tree()->GetItemData(item));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->ref.get(), raw);
+  EXPECT_EQ(data->ref->Code(), kStartupCode);
+  EXPECT_EQ(data->ref.UseCount(), 1);
+  doc()->UpdateAllViews(kHintSavedReloaded);
+  EXPECT_FALSE(findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode).IsOk());
+}
+
+namespace {
+
+// A modal dialog shown for real (not modal, so the test goes on) while `drive` works it with the
+// mouse and keys; returns what its buttons left as the result.
+void answerShown(std::function<void(wxDialog*)> drive) {
+  wxglue::test::dialogs().push([drive](wxDialog* dlg) {
+    dlg->Show();
+    dlg->Raise();
+    wxglue::test::pumpEvents();
+    drive(dlg);
+    EXPECT_TRUE(wait([dlg] { return !dlg->IsShown(); })) << "the dialog is still open";
+    return dlg->GetReturnCode() ? dlg->GetReturnCode() : int(wxID_CANCEL);
+  });
+}
+
+void clickWindow(wxWindow* w) { clickScreen(centreOf(w)); }
+
+void typeInto(wxWindow* page, int id, const std::string& text) {
+  auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id));
+  ASSERT_TRUE(t);
+  doubleClickScreen(centreOf(t));
+  ASSERT_TRUE(wait([t] { return t->HasFocus(); }));
+  std::system("xdotool key --clearmodifiers ctrl+a");
+  typeText(text);
+  ASSERT_TRUE(wait([t, text] { return t->GetValue() == wxString(text); }));
+}
+
+wxWindow* pageControl(wxDialog* sheet, int page, int id) {
+  auto* book = static_cast<wxPropertySheetDialog*>(sheet)->GetBookCtrl();
+  return book->GetPage(std::size_t(page))->FindWindow(id);
+}
+
+}  // namespace
+
+TEST_F(Program, SettingsRefuseOutOfRangeAndRecomputeOnlyForPointsOrStart) {
+  g_nextColour = wxColour(255, 0, 0);
+  bool sawPages = false;
+  answerShown([&](wxDialog* dlg) {
+    auto* sheet = static_cast<wxPropertySheetDialog*>(dlg);
+    EXPECT_EQ(dlg->GetTitle(), "Settings");
+    ASSERT_EQ(sheet->GetBookCtrl()->GetPageCount(), 4u);
+    EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Defaults 2D");
+    sawPages = true;
+    wxWindow* page = sheet->GetBookCtrl()->GetPage(0);
+    wxWindow* apply = dlg->FindWindow(wxID_APPLY);
+    EXPECT_FALSE(apply->IsEnabled());
+    shot("settings");
+    // 181 degrees: refused with the range, the focus back in the field, the sheet stays
+    typeInto(page, kIdFov, "181");
+    clickWindow(dlg->FindWindow(wxID_OK));
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    EXPECT_EQ(g_messages.back(), "Please enter a number between 0 and 180.");
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_EQ(wxWindow::FindFocus(), page->FindWindow(kIdFov));
+    typeInto(page, kIdFov, "60");
+    typeInto(page, kIdPoints, "-5");
+    clickWindow(apply);
+    ASSERT_TRUE(wait([] { return g_messages.size() == 2; }));
+    EXPECT_EQ(g_messages.back(), "Please enter an integer between 0 and 2147483647.");
+    typeInto(page, kIdPoints, "50000");
+    // a colour only: applied without a new computation
+    frame()->setPaneText(0, "marker");
+    clickWindow(page->FindWindow(kIdFgPick));
+    ASSERT_TRUE(wait([apply] { return apply->IsEnabled(); }));
+    clickWindow(apply);
+    ASSERT_TRUE(wait([] { return core().m_attractor->m_display.fgColor[1] == 0.0f; }));
+    EXPECT_EQ(core().m_attractor->m_display.fgColor[0], 1.0f);
+    EXPECT_EQ(pane(0), "marker");
+    EXPECT_FALSE(apply->IsEnabled());
+    // the number of points: computed again
+    typeInto(page, kIdPoints, "60000");
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
+  EXPECT_TRUE(sawPages);
+  wxglue::test::pumpEvents();
+  EXPECT_EQ(core().m_attractor->m_nPoints, 60000);
+  EXPECT_EQ(core().m_nCapacity, 60000);
+  EXPECT_EQ(pane(0), "Done");
+  EXPECT_EQ(pane(2), " 60000 points");
+
+  // a colour picked on "Defaults 2D" stays even when the sheet is cancelled
+  const CDisplaySettings saved2D = g_defaults2D;
+  g_nextColour = wxColour(0, 0, 255);
+  answerShown([&](wxDialog* dlg) {
+    auto* sheet = static_cast<wxPropertySheetDialog*>(dlg);
+    sheet->GetBookCtrl()->SetSelection(1);
+    wxglue::test::pumpEvents();
+    clickWindow(pageControl(dlg, 1, kIdBgSwatch));
+    ASSERT_TRUE(wait([] { return g_defaults2D.bgColor[0] == 0.0f; }));
+    shot("settings-defaults");
+    clickWindow(dlg->FindWindow(wxID_CANCEL));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
+  EXPECT_EQ(g_defaults2D.bgColor[2], 1.0f);
+  EXPECT_EQ(g_defaults2D.bgColor[0], 0.0f);
+  g_defaults2D = saved2D;
+}
+
+TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
+  core().AddToSaved();
+  const fs::path good = g_tmp / "one.atr";
+  g_nextFile = wxString::FromUTF8(good.string());
+  keys("ctrl+s");  // untitled: Save As asks for the name
+  ASSERT_TRUE(wait([&] { return fs::exists(good); }));
+  EXPECT_FALSE(doc()->IsModified());
+  EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
+  {
+    std::ifstream in(good);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<attractSaved>"), std::string::npos);
+    EXPECT_NE(text.str().find(std::string("config=\"") + kStartupCode + "\""), std::string::npos);
+  }
+  // the program started with the file's name opens it (its window and this one bear the name)
+  const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "vodizov";
+  if (fs::exists(exe)) {
+    const fs::path pid = g_tmp / "child.pid";
+    std::system(("(cd " + g_tmp.string() + " && exec env XDG_CONFIG_HOME=" + (g_tmp / "child").string() + " " +
+                 exe.string() + " one.atr) >/dev/null 2>&1 & echo $! > " + pid.string()).c_str());
+    auto windows = [] {
+      return std::atoi(sh("xdotool search --onlyvisible --name '^one.atr - Velmundo$' 2>/dev/null | wc -l").c_str());
+    };
+    EXPECT_TRUE(wait([&] { return windows() >= 2; }));
+    std::system(("kill -9 $(cat " + pid.string() + ")").c_str());
+    EXPECT_TRUE(wait([&] { return windows() == 1; }));  // the next keys find only this program
+  }
+  // a damaged document: the message, and Saved as it was
+  const fs::path bad = g_tmp / "bad.atr";
+  std::ofstream(bad) << "<?xml version='1.0'?><attractSaved><attractor config=\"EAAAAAAAAAAAA\"";
+  g_nextFile = wxString::FromUTF8(bad.string());
+  g_messages.clear();
+  keys("ctrl+o");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages.back(), "File not found.");
+  EXPECT_EQ(core().m_saved.GetCount(), 1u);
+  EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
+  // Join of a damaged file: its message, Saved as it was, not modified
+  const fs::path commented = g_tmp / "comment.atr";
+  std::ofstream(commented) << "<?xml version='1.0'?><attractSaved><attractor config=\"EAAAAAAAAAAAA\"/>"
+                              "<!-- note --></attractSaved>";
+  g_nextFile = wxString::FromUTF8(commented.string());
+  g_messages.clear();
+  menuKeys("alt+f", "j");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages.back(), "Exception occurred in OnSavedJoin");
+  EXPECT_EQ(core().m_saved.GetCount(), 1u);
+  EXPECT_FALSE(doc()->IsModified());
+  // the Saved panel's open button opens a good file into the one document
+  keys("ctrl+l");
+  ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
+  core().m_saved.RemoveAll();
+  doc()->UpdateAllViews(kHintSavedReloaded);
+  g_nextFile = wxString::FromUTF8(good.string());
+  clickTool(frame()->panelOf(kPanelSaved)->CommandBar(), kCmdPanelFileOpen);
+  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  wxTreeCtrl* tree = frame()->panelOf(kPanelSaved)->Tree();
+  EXPECT_TRUE(findItem(tree, tree->GetRootItem(), kStartupCode).IsOk());
+  EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
+  // File New (Ctrl+N) asks to save a modified document; "No" drops the changes
+  core().AddToSaved();
+  g_messages.clear();
+  keys("ctrl+n");
+  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  ASSERT_FALSE(g_messages.empty());
+  EXPECT_EQ(g_messages.back(), "Save changes to one.atr?");
+  EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
+  EXPECT_EQ(core().m_history.GetCount(), 1u);  // History belongs to the program, not the file
+}
+
+TEST_F(Program, EscapeHeldDownCancelsALongComputation) {
+  // a four-dimensional equation of 504 coefficients: slow steps, so the computation lasts
+  std::string code = "X" + std::string(504, 'M');
+  code[2] = 'L';
+  core().Generate(CAttractor::FromCode(code), kGenShow, 0);
+  ASSERT_EQ(core().m_attractor->Code(), code);
+  core().m_attractor->m_nPoints = 3000000;
+  focusFrame();
+  // the key goes down once the computation runs and stays down until it has seen it
+  std::system("(sleep 1; xdotool keydown Escape; sleep 4; xdotool keyup Escape) >/dev/null 2>&1 &");
+  std::system("xdotool key --clearmodifiers KP_Add");
+  ASSERT_TRUE(wait([] { return pane(0) == "Canceled by user"; }));
+  wxglue::test::pumpEvents();
+  EXPECT_LT(core().m_attractor->m_nPoints, 3000000);
+  std::system("xdotool keyup Escape");
+}
+
+TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
+  const fs::path pdf = g_tmp / "page.pdf";
+  g_printTo = wxString::FromUTF8(pdf.string());
+  keys("ctrl+p");
+  ASSERT_TRUE(wait([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+  g_printTo.clear();
+  const fs::path png = g_tmp / "page.png";
+  ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r50 -sOutputFile=" + png.string() + " " +
+                         pdf.string()).c_str()), 0);
+  wxImage page(png.string());
+  ASSERT_TRUE(page.IsOk());
+  EXPECT_NEAR(double(page.GetHeight()) / page.GetWidth(), 297.0 / 210.0, 0.01);
+  // the attractor's points are on the page
+  int drawn = 0;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
+  EXPECT_GT(drawn, 200);
+}
+
+TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
+  // the arrow of "Next" opens the cases below the button
+  int caseItems = 0;
+  wxPoint menuAt;
+  frame()->m_wndToolBar->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    if (e.GetMenu() && !caseItems) {
+      for (wxMenuItem* i : e.GetMenu()->GetMenuItems()) caseItems += i->GetId() >= kCmdCaseFirst && i->GetId() <= kCmdCaseLast;
+      menuAt = wxGetMousePosition();
+      wxTheApp->CallAfter([] { std::system("xdotool key Escape"); });
+    }
+  });
+  const wxRect next = frame()->m_wndToolBar->GetToolRect(kCmdNext);
+  focusFrame();
+  clickScreen(frame()->m_wndToolBar->ClientToScreen(wxPoint(next.GetRight() - 4, next.y + next.height / 2)));
+  ASSERT_TRUE(wait([&] { return caseItems > 0; }));
+  EXPECT_EQ(caseItems, 12);  // E to P; the equations and the special maps in their sub-menus
+  EXPECT_EQ(core().m_history.GetCount(), 1u);  // the arrow searches nothing
+
+  // right-click on the box: the Toolbars popup; its one item hides the box and the sequence bar
+  bool opened = false;
+  auto chooseFirst = [&](wxMenuEvent& e) {
+    if (opened) return;
+    opened = true;
+    wxTheApp->CallAfter([] { std::system("xdotool key Down Return"); });
+  };
+  frame()->m_wndConfigCombo->Bind(wxEVT_MENU_OPEN, chooseFirst);
+  frame()->m_wndConfigBand->Bind(wxEVT_MENU_OPEN, chooseFirst);
+  focusFrame();
+  clickScreen(centreOf(frame()->m_wndConfigBand, wxRect(2, 2, 30, 10)), 3);
+  ASSERT_TRUE(wait([] { return !frame()->isBandShown(frame()->m_wndConfigBand); }));
+  EXPECT_FALSE(frame()->m_wndSequenceBar->IsShownOnScreen());
+  shot("configuration-hidden");
+  opened = false;
+  frame()->m_wndToolBar->Bind(wxEVT_MENU_OPEN, chooseFirst);
+  clickScreen(centreOf(frame()->m_wndToolBar, wxRect(frame()->m_wndToolBar->GetClientSize().x - 20, 4, 10, 10)), 3);
+  ASSERT_TRUE(wait([] { return frame()->isBandShown(frame()->m_wndConfigBand); }));
+
+  // About, from the Help menu's keys
+  bool about = false;
+  answerShown([&](wxDialog* dlg) {
+    about = dlg->GetTitle() == "About Velmundo";
+    shot("about");
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  menuKeys("alt+h", "Return");
+  ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
+  EXPECT_TRUE(about);
+}
+
+TEST_F(Program, ClipboardKeysWorkOnTheBox) {
+  wxBitmapComboBox* box = frame()->m_wndConfigCombo;
+  focusFrame();
+  clickScreen(centreOf(box, wxRect(4, 2, 40, box->GetClientSize().y - 4)));
+  keys("ctrl+a");
+  keys("ctrl+x");
+  ASSERT_TRUE(wait([box] { return box->GetValue().empty(); }));
+  keys("ctrl+v");
+  ASSERT_TRUE(wait([box] { return box->GetValue() == kStartupCode; }));
+  keys("ctrl+a");
+  keys("ctrl+c");
+  keys("End");
+  keys("ctrl+v");
+  ASSERT_TRUE(wait([box] { return box->GetValue() == wxString(kStartupCode) + kStartupCode; }));
+  keys("ctrl+z");  // undo: whatever the entry can undo, the code box keeps working
+  wxglue::test::pumpEvents();
+}
+
+int main(int argc, char** argv) {
+  g_tmp = fs::temp_directory_path() / ("vodizov_program_test_" + std::to_string(::getpid()));
+  fs::create_directories(g_tmp);
+  setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
+  CAttractApp::SetConfigPath(g_tmp / "vodizov.xml");
+  docview::setFileChooser([](wxWindow*, bool, const wxString&, wxString& path) {
+    path = g_nextFile;
+    return !path.empty();
+  });
+  docview::setPrintDestination([] { return g_printTo; });
+  setColourChooser([](wxWindow*, wxColour& c) {
+    c = g_nextColour;
+    return true;
+  });
+  const int rc = wxglue::test::runAllTests(argc, argv, [] { return new CAttractApp; });
+  std::error_code ec;
+  fs::remove_all(g_tmp, ec);
+  return rc;
+}

@@ -1,0 +1,134 @@
+// Full paint of a 1920 x 1080 view (pattern drawing, conversion and blit to a window), drag moves
+// on a small triangle lattice, and one page of the program's print preview rendered as the
+// preview window renders it. Run under a display: xvfb-run -a -s "-screen 0 1920x1200x24".
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/print.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kalmetra/ui/core/mouse_edit.h"
+#include "docview/screen.h"
+#include "wxglue/startup.h"
+#include "kalmetra/grid.h"
+#include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_view.h"
+
+namespace {
+
+void setMotif(CGrid& g) {
+  paint::Bitmap m(60, 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) m.setPixel(x, y, paint::rgb(std::uint8_t(x * 4), std::uint8_t(y * 4), 90));
+  g.m_motif.SetMotif(std::move(m));
+  g.m_bDirty = true;
+}
+
+void drawInto(CGrid& g, paint::Bitmap& b, bool motifs) {
+  b.fill(paint::kWhite);
+  paint::DC dc(b);
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+  g.m_rcDraw = {0, 0, b.width(), b.height()};
+  g.Draw(dc, motifs, g.m_nGroup);
+}
+
+// Not dirty: cells built, copies drawn, the buffer converted and blitted to a shown window.
+void BM_FullPaint1920x1080(benchmark::State& state) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1920, 1080));
+  auto* win = new wxWindow(frame, wxID_ANY);
+  frame->Show();
+  wxYield();
+  CGrid g;
+  setMotif(g);
+  paint::Bitmap buffer(1920, 1080);
+  wxBitmap screen;  // the view's native copy of its buffer, as PaintCanvas keeps it
+  drawInto(g, buffer, true);  // builds the copies once
+  for (auto _ : state) {
+    drawInto(g, buffer, true);
+    wxClientDC dc(win);
+    docview::blit(dc, buffer, screen);
+  }
+  frame->Destroy();
+  wxYield();
+}
+BENCHMARK(BM_FullPaint1920x1080)->Unit(benchmark::kMillisecond);
+
+// 100 accepted free moves of a vertex of a small triangle lattice, each redrawn without motifs.
+void BM_TriangleDrag100(benchmark::State& state) {
+  CGrid g;
+  setMotif(g);
+  g.SetLatticeType(LATTICE_TRIANGLE);
+  // "p2" (half turns on every edge): one of the groups that allow free move, so any triangle tiles
+  g.m_nGroup = g.m_nAppliedGroup = 19;
+  for (int e = 0; e < 3; ++e) g.m_nEdgeOp[e] = 1;
+  g.m_cellModel.pt[0] = {10, 90}, g.m_cellModel.pt[1] = {90, 90}, g.m_cellModel.pt[2] = {50, 90 - 40 * std::sqrt(3.0)};
+  paint::Bitmap buffer(1920, 1080);
+  kalmetra::DragInput in;
+  in.type = kalmetra::kTriangle;
+  in.mode = 0;
+  in.handle = 3;
+  in.draw = {0, 0, 1920, 1080};
+  for (int k = 0; k < 3; ++k) in.start[std::size_t(k)] = g.m_cellModel.pt[k];
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      in.m = {50.0 + (i % 10), 20.0 + (i % 7)};
+      if (auto c = kalmetra::dragCell(in))
+        for (int k = 0; k < 3; ++k) g.m_cellModel.pt[k] = (*c)[std::size_t(k)];
+      drawInto(g, buffer, false);
+    }
+  }
+  state.counters["per_move_ms"] = benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TriangleDrag100)->Unit(benchmark::kMillisecond);
+
+// The program's preview of its one page (header, rules and the pattern with a motif) in the
+// preview window at its opening zoom: what a person waits for after File > Preview.
+void BM_PreviewPageRender(benchmark::State& state) {
+  CKalmetraView* view = theApp().mainFrame()->m_pActiveView;
+  if (!view) {
+    state.SkipWithError("no document open");
+    return;
+  }
+  setMotif(*view->m_pGrid);
+  auto* preview = new wxPrintPreview(view->OnCreatePrintout(), view->OnCreatePrintout());
+  auto* frame = new wxPreviewFrame(preview, theApp().mainFrame(), "preview", wxPoint(0, 0), wxSize(900, 1000));
+  frame->Initialize();
+  frame->Show();
+  wxYield();
+  for (auto _ : state) {
+    // the first render builds the motif's copies, as the preview's first page does
+    view->m_pGrid->m_bDirty = true;
+    if (!preview->RenderPage(1)) state.SkipWithError("the page did not render");
+  }
+  frame->Destroy();
+  wxYield();
+}
+BENCHMARK(BM_PreviewPageRender)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // the program itself with one new document, its settings kept away from the user's
+  const auto home = std::filesystem::temp_directory_path() / ("kalmetra_ui_bench_" + std::to_string(::getpid()));
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  wxApp::SetInstance(new CKalmetraApp);
+  int wxArgc = 1;
+  char* wxArgv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+  if (!wxTheApp->CallOnInit()) return 1;
+  for (int i = 0; i < 20; ++i) wxYield();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(home);
+  std::_Exit(0);
+}

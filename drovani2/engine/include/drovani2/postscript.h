@@ -1,0 +1,48 @@
+#pragma once
+// The PostScript file that repeats, figure by figure, what a paint draws. Page units map to points
+// by x' = x * 0.02 and y' = 842 - y * 0.02: the 28000-unit page hangs 560 points square from the
+// top left of an A4 page.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "drovani2/triangle.h"
+
+namespace archive {
+class AtomicFile;
+}
+
+namespace drovani2 {
+
+class PostScriptWriter {
+ public:
+  PostScriptWriter();
+  ~PostScriptWriter();
+  PostScriptWriter(const PostScriptWriter&) = delete;
+  PostScriptWriter& operator=(const PostScriptWriter&) = delete;
+
+  // Starts the file and writes the header, the prologue and "a4". The text goes to a temporary
+  // file beside path that Finish puts in its place, so a failed export leaves the old file whole.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return m_out != nullptr; }
+  void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor);
+  void Polygon(const CVertex* points, int count, std::uint32_t brushColor);
+  // Arc of the circle inscribed in the rectangle k1-k2 from the ray towards s to the ray towards e.
+  void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
+           std::uint32_t penColor);
+  // Writes "showpage" and puts the file in place; false when anything could not be written.
+  bool Finish();
+
+  // Direction in degrees (counter-clockwise, 0 to the right on the page) from the centre of the
+  // rectangle k1-k2 to p. A point on the centre gives 0.
+  static double ArcAngle(const CVertex& k1, const CVertex& k2, const CVertex& p);
+
+ private:
+  void Put(const char* text);
+  void Number(double v);  // "%f", whatever the process locale
+  void Colour(std::uint32_t c);
+  std::unique_ptr<archive::AtomicFile> m_out;
+  bool m_failed = false;
+};
+
+}  // namespace drovani2

@@ -1,0 +1,224 @@
+#include "drovani2/document.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <new>
+#include <system_error>
+
+namespace drovani2 {
+
+CDrovani2Doc::CDrovani2Doc(Poster poster)
+    : m_poster(std::move(poster)), m_anchor(std::make_shared<Anchor>(Anchor{this})) {}
+
+CDrovani2Doc::~CDrovani2Doc() { OnCloseDocument(); }
+
+// ---------------------------------------------------------------------------------------------
+// New document
+
+Prototile CDrovani2Doc::FirstPatchChoice(int draw) {
+  static constexpr Prototile kOrder[] = {Prototile::Dart,  Prototile::Kite,  Prototile::Ace,
+                                         Prototile::Deuce, Prototile::Jack,  Prototile::King,
+                                         Prototile::Queen, Prototile::Star,  Prototile::Sun};
+  const int k = int(draw * (1.0 / 32767) * 8);
+  return kOrder[std::clamp(k, 0, 8)];
+}
+
+bool CDrovani2Doc::OnNewDocument() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  Random15 rng(FirstPatchSeed(local));
+  return OnNewDocument(rng.Next());
+}
+
+bool CDrovani2Doc::OnNewDocument(int draw) {
+  StopDeflation();
+  std::lock_guard lock(m_mutex);
+  m_nWork = 0;
+  m_hStopEvent.Reset();
+  m_hAckEvent.Reset();
+  static_cast<DocumentSettings&>(*this) = DocumentSettings{};
+  m_strExportPath.clear();
+  m_strExportExt.clear();
+  m_bExportImage = m_bExportPostScript = 0;
+  m_bWorkerBusy = 0;
+  m_bDeflateEnabled = 1;
+  Build(FirstPatchChoice(draw));
+  m_arrTriangles[1].clear();
+  m_nCurrent = 0;
+  m_nWork = 1;
+  ++m_nListRevision;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+std::size_t CDrovani2Doc::CurrentCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_arrTriangles[m_nCurrent].size();
+}
+
+int CDrovani2Doc::CurrentIndex() const {
+  std::lock_guard lock(m_mutex);
+  return m_nCurrent;
+}
+
+void CDrovani2Doc::SwapArrays() {
+  std::lock_guard lock(m_mutex);
+  m_nCurrent = m_nCurrent == 0 ? 1 : 0;
+  m_nWork = m_nWork == 0 ? 1 : 0;
+  ++m_nListRevision;
+}
+
+const RunBounds& CDrovani2Doc::CurrentRunBounds() const {
+  std::lock_guard lock(m_mutex);
+  const TriangleList& list = Current();
+  if (!m_runBounds.IsFor(list, m_nListRevision)) m_runBounds.Build(list, m_nListRevision);
+  return m_runBounds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiling commands
+
+void CDrovani2Doc::InsertPrototile(Prototile which) {
+  StopDeflation();
+  Build(which);
+  SwapArrays();
+  ResetDeflation();
+}
+
+void CDrovani2Doc::ClearTiling() {
+  StopDeflation();
+  WorkList().clear();
+  SwapArrays();
+  ResetDeflation();
+  m_bDeflateEnabled = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deflation
+
+bool CDrovani2Doc::OnDeflate() {
+  // A second Deflate (a queued accelerator, a second view) while a worker runs does nothing.
+  if (!m_bDeflateEnabled || m_bWorkerBusy) return false;
+  JoinWorker();  // a completed worker whose completion was dropped
+  m_bDeflateEnabled = 0;
+  m_hStopEvent.Reset();
+  m_hAckEvent.Reset();
+  m_bWorkerBusy = 1;
+  const std::uint64_t generation = ++m_nGeneration;
+  try {
+    m_worker = std::thread(&CDrovani2Doc::DeflateThreadProc, this, generation);
+  } catch (const std::system_error&) {
+    // No worker will ever acknowledge a stop: back to idle, or the next command would wait forever.
+    m_bWorkerBusy = 0;
+    m_bDeflateEnabled = 1;
+    Message("The tiling cannot be deflated now: no worker thread could be started.");
+    return false;
+  }
+  return true;
+}
+
+void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation) {
+  m_bWorkerBusy = 1;
+  // The user-interface thread changes neither index nor the current list while this runs.
+  const TriangleList& source = m_arrTriangles[m_nCurrent];
+  TriangleList& work = m_arrTriangles[m_nWork];
+  bool stopped = false;
+  Outcome outcome = Outcome::Done;
+  try {
+    work.clear();
+    work.reserve(DeflatedCount(source));
+    const Deflator deflator;
+    for (const CTriangle& t : source) {
+      if (m_hStopEvent.TryWait()) {
+        stopped = true;
+        break;
+      }
+      deflator.Deflate(t, work);
+    }
+    if (!stopped && m_hStopEvent.TryWait()) stopped = true;
+  } catch (const std::bad_alloc&) {
+    TriangleList().swap(work);  // give the memory back; the current list stays valid
+    outcome = Outcome::OutOfMemory;
+  }
+  if (!stopped) {
+    if (outcome == Outcome::Done) {
+      std::lock_guard lock(m_mutex);
+      std::swap(m_nCurrent, m_nWork);
+      ++m_nListRevision;
+    }
+    m_bWorkerBusy = 0;
+    if (m_poster) {
+      std::weak_ptr<Anchor> anchor = m_anchor;
+      m_poster([anchor, generation, outcome] {
+        if (auto a = anchor.lock()) a->doc->OnDeflateDone(generation, outcome);
+      });
+    }
+  }
+  m_hAckEvent.Set();
+}
+
+void CDrovani2Doc::OnDeflateDone(std::uint64_t generation, Outcome outcome) {
+  if (generation != m_nGeneration.load()) return;  // the tiling was replaced meanwhile
+  JoinWorker();
+  m_bDeflateEnabled = 1;
+  if (outcome == Outcome::OutOfMemory)
+    Message("There is not enough memory to deflate the tiling further.");
+  UpdateAllViews();
+}
+
+void CDrovani2Doc::JoinWorker() {
+  if (m_worker.joinable()) m_worker.join();
+}
+
+void CDrovani2Doc::StopDeflation() {
+  m_hStopEvent.Set();
+  if (m_bWorkerBusy) m_hAckEvent.Wait();
+  JoinWorker();
+  m_bWorkerBusy = 0;  // no worker exists any more
+  m_hStopEvent.Reset();
+  ++m_nGeneration;
+}
+
+void CDrovani2Doc::ResetDeflation() {
+  m_hStopEvent.Reset();
+  m_hAckEvent.Reset();
+  m_bWorkerBusy = 0;
+  m_bDeflateEnabled = 1;
+  ++m_nGeneration;
+}
+
+void CDrovani2Doc::OnCloseDocument() { StopDeflation(); }
+
+// ---------------------------------------------------------------------------------------------
+// Export requests
+
+namespace {
+// The dialog's extension: what follows the last dot of the file name, lower-cased.
+std::string LowerExtension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  std::string ext;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext;
+}
+}  // namespace
+
+// Both kinds of request share the one stored path: the later request's path wins.
+void CDrovani2Doc::RequestImageExport(const std::string& path) {
+  m_strExportPath = path;
+  m_strExportExt = LowerExtension(path);
+  m_bExportImage = 1;
+}
+
+void CDrovani2Doc::RequestPostScriptExport(const std::string& path) {
+  m_strExportPath = path;
+  m_strExportExt = LowerExtension(path);
+  m_bExportPostScript = 1;
+}
+
+}  // namespace drovani2

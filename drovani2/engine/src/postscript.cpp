@@ -1,0 +1,123 @@
+#include "drovani2/postscript.h"
+
+#include "archive/atomic_save.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace drovani2 {
+
+namespace {
+constexpr double kScale = 0.02;
+constexpr double kPageTop = 842;
+constexpr double kByte = 0.00392156862745098;  // 1 / 255
+constexpr double kDegrees = 57.29577951308232;
+}  // namespace
+
+PostScriptWriter::PostScriptWriter() = default;
+PostScriptWriter::~PostScriptWriter() = default;  // an unfinished file is removed, the old one kept
+
+bool PostScriptWriter::Open(const std::string& path) {
+  try {
+    m_out = std::make_unique<archive::AtomicFile>(path);
+  } catch (const archive::Error&) {
+    return false;
+  }
+  m_failed = false;
+  Put("%!PS-Adobe-2.0\n");
+  Put("/m {newpath moveto} bind def\n/l {lineto} bind def\n/cp {closepath} bind def\n"
+      "/s {stroke} bind def\n/sg {setgray} bind def\n/sc {setrgbcolor} bind def\n");
+  Put("a4\n");
+  return !m_failed;
+}
+
+void PostScriptWriter::Put(const char* text) {
+  if (m_out && std::fputs(text, m_out->file()) < 0) m_failed = true;
+}
+
+void PostScriptWriter::Number(double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 6);
+  *r.ptr = '\0';
+  Put(buf);
+}
+
+void PostScriptWriter::Colour(std::uint32_t c) {
+  Number((c & 0xFF) * kByte);
+  Put(" ");
+  Number(((c >> 8) & 0xFF) * kByte);
+  Put(" ");
+  Number(((c >> 16) & 0xFF) * kByte);
+}
+
+void PostScriptWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
+  Put("0.1 setlinewidth\n");
+  Number(p.m_x * kScale), Put(" "), Number(kPageTop - p.m_y * kScale), Put(" m\n");
+  Number(q.m_x * kScale), Put(" "), Number(kPageTop - q.m_y * kScale), Put(" l\n");
+  Put("cp\n");
+  Colour(penColor);
+  Put(" setrgbcolor\ns\n");
+}
+
+void PostScriptWriter::Polygon(const CVertex* points, int count, std::uint32_t brushColor) {
+  if (count <= 0) return;
+  Put("0 setlinewidth\n");
+  for (int i = 0; i <= count; ++i) {
+    const CVertex& p = points[i % count];
+    Number(p.m_x * kScale), Put(" "), Number(kPageTop - p.m_y * kScale), Put(i == 0 ? " m\n" : " l\n");
+  }
+  Put("cp\n");
+  Colour(brushColor);
+  Put(" setrgbcolor fill\ns\n");
+}
+
+void PostScriptWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e,
+                           int penWidth, std::uint32_t penColor) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf - 1, penWidth / 40);
+  *r.ptr = '\0';
+  Put(buf);
+  Put(" setlinewidth\n");
+  const double x1 = k1.m_x * kScale, x2 = k2.m_x * kScale;
+  const double y1 = k1.m_y * kScale, y2 = k2.m_y * kScale;
+  Number(x1 + (x2 - x1) * 0.5), Put(" ");
+  Number(kPageTop - (y1 + (y2 - y1) * 0.5)), Put(" ");
+  Number((x2 - x1) * 0.5), Put(" ");
+  Number(ArcAngle(k1, k2, s)), Put(" ");
+  Number(ArcAngle(k1, k2, e)), Put(" arc\n");
+  Colour(penColor);
+  Put(" setrgbcolor\ns\n");
+}
+
+double PostScriptWriter::ArcAngle(const CVertex& k1, const CVertex& k2, const CVertex& p) {
+  const double cx = k1.m_x * kScale + (k2.m_x * kScale - k1.m_x * kScale) * 0.5;
+  const double cy = k1.m_y * kScale + (k2.m_y * kScale - k1.m_y * kScale) * 0.5;
+  const double dx = p.m_x * kScale - cx;
+  const double dy = -(p.m_y * kScale - cy);
+  const double d = std::sqrt(dy * dy + dx * dx);
+  if (!(d > 0)) return 0;  // a ray of no length has no direction
+  const double a = std::acos(std::min(1.0, std::fabs(dx) / d)) * kDegrees;
+  const double b = std::asin(std::min(1.0, std::fabs(dy) / d)) * kDegrees;
+  if (dx >= 0) return dy >= 0 ? b : 360 - a;
+  return dy >= 0 ? 180 - b : 180 + b;
+}
+
+bool PostScriptWriter::Finish() {
+  if (!m_out) return false;
+  Put("showpage\n");
+  bool ok = !m_failed;
+  if (ok) {
+    try {
+      m_out->commit();
+    } catch (const archive::Error&) {
+      ok = false;
+    }
+  }
+  m_out.reset();
+  return ok;
+}
+
+}  // namespace drovani2

@@ -1,0 +1,352 @@
+#include "drovani2/tiling_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "drovani2/picture_export.h"
+#include "drovani2/run_bounds.h"
+
+namespace drovani2 {
+
+namespace {
+
+inline int Trunc(double v) { return int(v); }  // toward zero, as the device context wants it
+inline paint::Point Whole(const CVertex& v) { return {Trunc(v.m_x), Trunc(v.m_y)}; }
+inline CVertex Lerp(const CVertex& from, const CVertex& to, double k) {
+  return CVertex(from.m_x + (to.m_x - from.m_x) * k, from.m_y + (to.m_y - from.m_y) * k);
+}
+inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.m_x - q.m_x, p.m_y - q.m_y); }
+inline double Cross(const CVertex& z, const CVertex& p, const CVertex& q) {
+  return (p.m_x - z.m_x) * (q.m_y - z.m_y) - (p.m_y - z.m_y) * (q.m_x - z.m_x);
+}
+
+// The whole logical coordinates of one axis that reach the device range [first, last] when mapped
+// as the device context maps them. A truncated extent [min, max] reaches it when max >= lo and
+// min <= hi; lo > hi happens when one logical unit spans more than the range, and the test still
+// holds then. The mapping of each axis is monotone (decreasing for a mirrored extent), so the
+// bounds found by bisection are exact, whatever the extents, origins and rounding.
+struct AxisWindow {
+  std::int64_t lo, hi;
+  bool Meets(int min, int max) const { return max >= lo && min <= hi; }
+  bool Holds(int min, int max) const { return min >= lo && max <= hi; }
+};
+
+// The least int l for which pred(l) holds, pred being false and then true along the ints; one
+// past INT_MAX when it never holds.
+template <class Pred>
+std::int64_t FirstTrue(Pred pred) {
+  std::int64_t lo = std::numeric_limits<int>::min(), hi = std::int64_t(std::numeric_limits<int>::max()) + 1;
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    if (pred(int(mid))) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+template <class Map>
+AxisWindow VisibleAxis(Map map, int first, int last) {
+  if (map(std::numeric_limits<int>::min()) <= map(std::numeric_limits<int>::max())) {
+    // [min, max] maps onto [map(min), map(max)]
+    return {FirstTrue([&](int l) { return map(l) >= first; }), FirstTrue([&](int l) { return map(l) > last; }) - 1};
+  }
+  // mirrored: [min, max] maps onto [map(max), map(min)]
+  return {FirstTrue([&](int l) { return map(l) <= last; }), FirstTrue([&](int l) { return map(l) < first; }) - 1};
+}
+
+}  // namespace
+
+struct TilingPainter::Tools {
+  paint::Pen border, middle, redP2, greenP2, redP3, greenP3, null;
+  paint::Brush fill1, fill2;
+  int set = 2;
+  bool fill = false, borders = false, middles = false;
+  bool redConwayP2 = false, greenConwayP2 = false, redConwayP3 = false, greenConwayP3 = false;
+  double phi = Phi();
+  double f0 = 0, f1 = 0;  // P1 split factors
+};
+
+int TilingPainter::StripePenWidth(const CTriangle& first, double stripeWidth) {
+  return Trunc(Dist(first.m_A, first.m_B) * stripeWidth * 0.006666666666666667);
+}
+
+void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture) {
+  std::unique_ptr<PostScriptWriter> ps;
+  {
+    auto lock = m_doc.Lock();
+    if (m_doc.m_bExportPostScript) {
+      ps = std::make_unique<PostScriptWriter>();
+      if (!ps->Open(m_doc.m_strExportPath)) {
+        ps.reset();
+        m_doc.m_bExportPostScript = 0;
+        m_doc.Message("Cannot create the PostScript file " + m_doc.m_strExportPath + ".");
+      }
+    }
+    const int postScript = ps ? 1 : 0;
+    const TriangleList& list = m_doc.Current();
+    if (!list.empty()) {
+      Tools tools;
+      const int stripe = StripePenWidth(list.front(), m_doc.m_dStripeWidth);
+      tools.border = paint::Pen{paint::PenStyle::Solid, 1, m_doc.m_crBorder, true};
+      tools.middle = paint::Pen{paint::PenStyle::Dot, 1, paint::kBlack, false};
+      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP2, false};
+      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP2, false};
+      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP3, false};
+      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP3, false};
+      tools.null = paint::Pen{paint::PenStyle::Null, 1, paint::kBlack, false};
+      tools.fill1 = paint::Brush::solid(m_doc.m_crFill1);
+      tools.fill2 = paint::Brush::solid(m_doc.m_crFill2);
+      tools.set = m_doc.m_nSet;
+      tools.fill = m_doc.m_bFill != 0;
+      tools.borders = m_doc.m_bBorderLines != 0;
+      tools.middles = m_doc.m_bMiddleLines != 0;
+      tools.redConwayP2 = m_doc.m_bRedConwayP2 != 0;
+      tools.greenConwayP2 = m_doc.m_bGreenConwayP2 != 0;
+      tools.redConwayP3 = m_doc.m_bRedConwayP3 != 0;
+      tools.greenConwayP3 = m_doc.m_bGreenConwayP3 != 0;
+      tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
+      tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
+
+      const bool needSnapped = tools.set != 2 || tools.redConwayP3;
+      const int saved = dc.save();
+      dc.setArcDirection(paint::ArcDirection::CounterClockwise);
+      dc.setPen(tools.border);
+      // Skip only triangles wholly outside the client area and its 100-pixel margin, judged on the
+      // device extent of their truncated corners: a large tile can cover the window with all its
+      // corners beyond it. The test runs on page units against bounds found once per paint.
+      const AxisWindow wx = VisibleAxis([&](int l) { return dc.lpToDp({l, 0}).x; }, client.left - 100, client.right + 99);
+      const AxisWindow wy = VisibleAxis([&](int l) { return dc.lpToDp({0, l}).y; }, client.top - 100, client.bottom + 99);
+      const std::vector<WholeBox>& runs = m_doc.CurrentRunBounds().Boxes();
+      const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
+      std::size_t visited = 0;
+      bool stop = false;
+      for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
+        const WholeBox& run = runs[r];
+        if (!wx.Meets(run.minX, run.maxX) || !wy.Meets(run.minY, run.maxY)) continue;
+        const bool allIn = wx.Holds(run.minX, run.maxX) && wy.Holds(run.minY, run.maxY);
+        const std::size_t end = std::min(list.size(), (r + 1) * RunBounds::kRunLength);
+        for (std::size_t i = r * RunBounds::kRunLength; i < end; ++i) {
+          if (cancellable && (++visited & 1023) == 0 && m_cancel->load(std::memory_order_relaxed)) {
+            m_cancelled = stop = true;
+            break;
+          }
+          const CTriangle& t = list[i];
+          if (!allIn) {
+            const WholeBox b = WholeBoxOf(t);
+            if (!wx.Meets(b.minX, b.maxX) || !wy.Meets(b.minY, b.maxY)) continue;
+          }
+          // The pixel-snapped corners only place the split points of P1 and P3 (and M's arcs).
+          if (needSnapped) {
+            const paint::Point la = dc.dpToLp(dc.lpToDp(Whole(t.m_A)));
+            const paint::Point lb = dc.dpToLp(dc.lpToDp(Whole(t.m_B)));
+            const paint::Point lc = dc.dpToLp(dc.lpToDp(Whole(t.m_C)));
+            DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
+                         ps.get(), postScript);
+          } else {
+            DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps.get(), postScript);
+          }
+        }
+      }
+      dc.restore(saved);
+    }
+  }
+  if (m_doc.m_bExportImage) ExportImage(dc, capture);
+  if (ps) {
+    m_doc.m_bExportPostScript = 0;
+    if (!ps->Finish()) m_doc.Message("Cannot write the PostScript file " + m_doc.m_strExportPath + ".");
+  }
+}
+
+// A point as the screen draws it (split points placed from the pixel-snapped corners) and as the
+// PostScript file gets it (from the exact corners: a vector file is read at any scale).
+struct TilingPainter::Placed {
+  CVertex screen, exact;
+};
+
+namespace {
+TilingPainter::Placed LerpPlaced(const TilingPainter::Placed& from, const TilingPainter::Placed& to, double k) {
+  return {Lerp(from.screen, to.screen, k), Lerp(from.exact, to.exact, k)};
+}
+}  // namespace
+
+void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
+                                 const CVertex& c, const Tools& k, PostScriptWriter* ps, int postScript) {
+  const Placed A{t.m_A, t.m_A}, B{t.m_B, t.m_B}, C{t.m_C, t.m_C};
+  const Placed pa{a, t.m_A}, pb{b, t.m_B}, pc{c, t.m_C};
+  // M splits a kite half into the halves of a thin and a thick rhomb with equal sides: at 1 / phi^2
+  // of AB from A. N is the middle of A and M.
+  const Placed m = LerpPlaced(pa, pb, 1.0 / (k.phi * k.phi));
+  auto line = [&](const paint::Pen& pen, const Placed& p, const Placed& q) {
+    dc.setPen(pen);
+    PlacedLine(dc, p, q, ps, postScript);
+  };
+  auto poly = [&](const paint::Brush& brush, std::initializer_list<Placed> pts) {
+    dc.setPen(k.null);
+    dc.setBrush(brush);
+    PlacedPolygon(dc, pts.begin(), int(pts.size()), ps, postScript);
+  };
+
+  if (k.set == 1) {
+    if (t.m_nKind == 0) {
+      const Placed u = LerpPlaced(pa, pc, k.phi * 0.5);
+      const Placed v = LerpPlaced(pc, pb, k.f0);
+      const Placed w = LerpPlaced(pa, pb, 0.5);
+      if (k.fill) {
+        poly(k.fill2, {A, u, v, B});
+        poly(k.fill1, {C, u, v});
+      }
+      if (k.borders) {
+        line(k.border, u, v);
+        line(k.border, v, w);
+      }
+    } else {
+      const Placed u = LerpPlaced(pc, pb, k.f1);
+      const Placed x = LerpPlaced(pc, pa, k.phi * 0.5);
+      if (k.fill) {
+        poly(k.fill2, {C, u, x});
+        poly(k.fill1, {A, x, u, B});
+      }
+      if (k.borders) line(k.border, u, x);
+    }
+  } else if (k.set == 3) {
+    if (t.m_nKind == 0) {
+      const Placed n = LerpPlaced(pa, m, 0.5);
+      dc.setPen(k.border);
+      if (k.fill) {
+        poly(k.fill2, {A, C, m});
+        poly(k.fill1, {m, B, C});
+      }
+      if (k.borders) {
+        line(k.border, B, m);
+        line(k.border, m, C);
+        line(k.border, C, A);
+      }
+      if (k.middles) {
+        line(k.middle, n, C);
+        line(k.middle, B, C);
+      }
+    } else {
+      if (k.fill) poly(k.fill1, {A, B, C});
+      if (k.borders) {
+        line(k.border, B, A);
+        line(k.border, A, C);
+      }
+      if (k.middles) line(k.middle, B, C);
+    }
+  } else {
+    if (k.fill) poly(t.m_nKind == 0 ? k.fill1 : k.fill2, {A, B, C});
+    dc.setPen(k.border);
+    if (k.middles) line(k.middle, A, B);
+    if (k.borders) {
+      line(k.border, B, C);
+      line(k.border, C, A);
+    }
+  }
+  if (k.redConwayP2 || k.greenConwayP2 || k.redConwayP3 || k.greenConwayP3) {
+    dc.setPen(k.border);
+    DrawConway(dc, t, m, k, ps, postScript);
+  }
+}
+
+void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k,
+                               PostScriptWriter* ps, int postScript) {
+  const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
+  const Placed pA{A, A}, pB{B, B}, pC{C, C};
+  const double s = Dist(A, C);
+  const double r = s * (1 / (k.phi + k.phi));
+  // The arc runs counter-clockwise on the screen from its start ray, so starting at the ray that
+  // makes the cross product negative keeps it inside the corner.
+  auto arc = [&](bool on, const paint::Pen& pen, const Placed& z, double radius, const Placed& p,
+                 const Placed& q, bool startAtP) {
+    if (!on) return;
+    dc.setPen(pen);
+    ConwayArc(dc, z, radius, p, q, startAtP, ps, postScript);
+  };
+  if (t.m_nKind == 0) {
+    const bool orderB = Cross(B, C, A) < 0;
+    arc(k.greenConwayP3, k.greenP3, pA, r, pB, pC, Cross(A, B, C) < 0);
+    arc(k.greenConwayP3, k.greenP3, pB, r, pC, pA, orderB);
+    arc(k.redConwayP3, k.redP3, m, r, pC, pA, orderB);
+    arc(k.redConwayP3, k.redP3, pC, s - r, pB, m, Cross(C, B, m.screen) < 0);
+    arc(k.redConwayP2, k.redP2, pA, s * (1 / k.phi), pB, pC, Cross(A, B, C) < 0);
+    arc(k.greenConwayP2, k.greenP2, pB, s, pC, pA, orderB);
+  } else {
+    arc(k.redConwayP3, k.redP3, pB, s - r, pC, pA, Cross(B, C, A) < 0);
+    arc(k.greenConwayP3, k.greenP3, pC, r, pB, pA, Cross(C, B, A) < 0);
+    arc(k.redConwayP2, k.redP2, pA, s * (1 / (k.phi * k.phi)), pB, pC, Cross(A, B, C) < 0);
+    arc(k.greenConwayP2, k.greenP2, pB, s * (1 / k.phi), pC, pA, Cross(B, C, A) < 0);
+  }
+}
+
+void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q,
+                              bool startAtP, PostScriptWriter* ps, int postScript) {
+  if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
+  auto box = [r](const CVertex& c) {
+    return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)};
+  };
+  const auto [k1, k2] = box(z.screen);
+  const Placed& from = startAtP ? p : q;
+  const Placed& to = startAtP ? q : p;
+  DrawArc(dc, k1, k2, from.screen, to.screen, nullptr, 0);
+  if (postScript && ps) {
+    const auto [e1, e2] = box(z.exact);
+    ps->Arc(e1, e2, from.exact, to.exact, dc.pen().width, dc.pen().color);
+  }
+}
+
+void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps,
+                               int postScript) {
+  DrawLine(dc, p.screen, q.screen, nullptr, 0);
+  if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
+}
+
+void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps,
+                                  int postScript) {
+  CVertex screen[8], exact[8];
+  count = std::min(count, 8);
+  for (int i = 0; i < count; ++i) screen[i] = points[i].screen, exact[i] = points[i].exact;
+  DrawPolygon(dc, screen, count, nullptr, 0);
+  if (postScript && ps) ps->Polygon(exact, count, dc.brush().color);
+}
+
+void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps,
+                             int postScript) {
+  dc.moveTo(Trunc(p.m_x), Trunc(p.m_y));
+  dc.lineTo(Trunc(q.m_x), Trunc(q.m_y));
+  if (postScript && ps) ps->Line(p, q, dc.pen().color);
+}
+
+void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps,
+                                int postScript) {
+  paint::Point pts[8];
+  count = std::min(count, 8);
+  for (int i = 0; i < count; ++i) pts[i] = Whole(points[i]);
+  dc.polygon(std::span<const paint::Point>(pts, std::size_t(count)));
+  if (postScript && ps) ps->Polygon(points, count, dc.brush().color);
+}
+
+void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
+                            const CVertex& end, PostScriptWriter* ps, int postScript) {
+  dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y),
+         Trunc(end.m_x), Trunc(end.m_y));
+  if (postScript && ps) ps->Arc(k1, k2, start, end, dc.pen().width, dc.pen().color);
+}
+
+void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
+  const paint::Bitmap picture = capture ? capture() : dc.bitmap();
+  m_doc.m_bExportImage = 0;
+  const std::string& path = m_doc.m_strExportPath;
+  try {
+    if (!WritePicture(path, m_doc.m_strExportExt, picture)) m_doc.Message(UnsupportedPictureMessage(path));
+  } catch (const std::exception& e) {
+    const std::string reason = e.what();
+    // the writers' messages name the file; one that does not gets the path added
+    if (reason.find(path) != std::string::npos) m_doc.Message("Cannot write the picture file: " + reason);
+    else m_doc.Message("Cannot write the picture file " + path + ": " + reason);
+  }
+}
+
+}  // namespace drovani2

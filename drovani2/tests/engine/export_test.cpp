@@ -1,0 +1,107 @@
+// Picture export during a paint, read back with libpng, libjpeg and libtiff.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "drovani2/tiling_painter.h"
+#include "readers.h"
+#include "temp_dir.h"
+
+namespace drovani2 {
+namespace {
+
+using testing::TempDir;
+using test::readJpeg;
+using test::readPng;
+using test::readTiff;
+
+// Paints a filled kite into a 320 x 240 view and exports it under the given name.
+paint::Bitmap PaintWithExport(CDrovani2Doc& doc, const std::string& path) {
+  doc.InsertPrototile(Prototile::Kite);
+  doc.m_bFill = 1;
+  doc.m_crFill1 = Rgb(200, 40, 10);
+  doc.RequestImageExport(path);
+  paint::Bitmap bmp(320, 240);
+  bmp.fill(paint::kWhite);
+  paint::DC dc(bmp);
+  dc.setMapMode(paint::MapMode::Anisotropic);
+  dc.setWindowExt(28000, 28000);
+  dc.setViewportExt(240, 240);
+  dc.setViewportOrg(40, 0);
+  TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 320, 240});
+  EXPECT_EQ(doc.m_bExportImage, 0);
+  return bmp;
+}
+
+TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    paint::Bitmap (*read)(const std::string&);
+    int tolerance;
+  };
+  const Case cases[] = {{"view.png", readPng, 0}, {"view.tif", readTiff, 0}, {"view.jpg", readJpeg, 40},
+                        {"view.JPEG", readJpeg, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDrovani2Doc doc(nullptr);
+    const paint::Bitmap bmp = PaintWithExport(doc, dir.File(c.name));
+    const paint::Bitmap pic = c.read(dir.File(c.name));
+    ASSERT_EQ(pic.width(), 320);
+    ASSERT_EQ(pic.height(), 240);
+    int worst = 0;
+    for (int y = 0; y < 240; y += 3)
+      for (int x = 0; x < 320; x += 3) {
+        const paint::Color want = bmp.pixel(x, y);
+        const paint::Color got = pic.pixel(x, y);
+        worst = std::max({worst, std::abs(paint::red(got) - paint::red(want)),
+                          std::abs(paint::green(got) - paint::green(want)),
+                          std::abs(paint::blue(got) - paint::blue(want))});
+      }
+    if (c.tolerance == 0) {
+      EXPECT_EQ(worst, 0);
+    }
+    // A JPEG is lossy, but the fill in the middle of a kite half stays its colour.
+    const paint::Color mid = pic.pixel(40 + 100, 70);
+    const int tol = c.tolerance == 0 ? 0 : 24;  // chroma subsampling softens a saturated red
+    EXPECT_NEAR(paint::red(mid), 200, tol);
+    EXPECT_NEAR(paint::green(mid), 40, tol);
+    EXPECT_NEAR(paint::blue(mid), 10, tol);
+  }
+}
+
+TEST(PictureExport, OtherExtensionsWriteNothingAndFailuresAreReported) {
+  TempDir dir;
+  CDrovani2Doc doc(nullptr);
+  PaintWithExport(doc, dir.File("view.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("view.bmp")));
+  PaintWithExport(doc, dir.File("noextension"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // Told to the user, with the path: an extension without a writer, a folder that is missing.
+  std::string message;
+  doc.SetMessageSink([&](const std::string& m) { message = m; });
+  PaintWithExport(doc, dir.File("view.bmp"));
+  EXPECT_EQ(message, "The picture was not written to " + dir.File("view.bmp") +
+                         ": only names ending in .png, .jpg, .jpeg or .tif can be saved as pictures.");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  message.clear();
+  PaintWithExport(doc, dir.File("missing/folder/view.png"));
+  EXPECT_NE(message.find(dir.File("missing/folder/view.png")), std::string::npos) << message;
+  message.clear();
+  PaintWithExport(doc, dir.File("view.png"));
+  EXPECT_EQ(message, "");
+
+  // The capture decides what is written (the view's picture, not the painted bitmap).
+  doc.RequestImageExport(dir.File("focus.png"));
+  paint::Bitmap view(50, 40), focus(30, 20);
+  focus.fill(paint::rgb(1, 2, 3));
+  paint::DC dc(view);
+  TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 50, 40}, [&] { return focus; });
+  const paint::Bitmap pic = readPng(dir.File("focus.png"));
+  ASSERT_EQ(pic.width(), 30);
+  EXPECT_EQ(pic.pixel(5, 5) & 0xFFFFFF, paint::rgb(1, 2, 3) & 0xFFFFFF);
+}
+
+}  // namespace
+}  // namespace drovani2

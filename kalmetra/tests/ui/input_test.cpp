@@ -1,0 +1,449 @@
+// The program as a person meets it: every toolbar button clicked at its place on the screen, every
+// top-level menu opened from its title, every accelerator typed, each with its effect checked; the
+// recent-file list reached through the File menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <dlfcn.h>
+
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+
+#include "kalmetra/ui/core/state.h"
+#include "docview/docmanager.h"
+#include "docview/services.h"
+#include "imageio/bmp.h"
+#include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_view.h"
+#include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
+
+namespace fs = std::filesystem;
+using namespace kalmetra;
+using wxglue::test::clickAt;
+using wxglue::test::dialogs;
+using wxglue::test::waitUntil;
+
+namespace {
+
+fs::path g_tmp;
+std::vector<wxString> g_messages;
+
+CMainFrame* frame() { return theApp().mainFrame(); }
+CKalmetraView* view() { return frame()->m_pActiveView; }
+wxDocManager* manager() { return theApp().docManager(); }
+
+std::string motifFile() {
+  paint::Bitmap m(40, 40);
+  m.fill(paint::rgb(255, 0, 0));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) m.setPixel(x, y, paint::rgb(0, 0, 255));
+  const std::string path = (g_tmp / "motif.bmp").string();
+  imageio::writeBmp(path, m, 24);
+  return path;
+}
+
+
+// Every text, check box and radio button of a window has at least the size GTK and its text ask
+// for, and lies inside the window.
+void expectBestSizes(wxWindow* parent, const std::string& where) {
+  const wxSize area = parent->GetClientSize();
+  int seen = 0;
+  for (wxWindow* w : parent->GetChildren()) {
+    if (!dynamic_cast<wxStaticText*>(w) && !dynamic_cast<wxCheckBox*>(w) && !dynamic_cast<wxRadioButton*>(w)) continue;
+    ++seen;
+    const std::string name = where + " \"" + std::string(w->GetLabel().utf8_str()) + "\"";
+    const wxSize best = w->GetBestSize();
+    const wxRect r = w->GetRect();
+    EXPECT_GE(r.width, best.x) << name;
+    EXPECT_GE(r.height, best.y) << name;
+    EXPECT_LE(r.GetRight(), area.x - 1) << name;
+    EXPECT_GE(r.x, 0) << name;
+  }
+  EXPECT_GT(seen, 0) << where;
+}
+
+// The names of the filters a GTK file dialog offers (read from the dialog itself).
+std::vector<std::string> gtkFilterNames(wxDialog* d) {
+  struct List {
+    void* data;
+    List* next;
+  };
+  auto list = reinterpret_cast<List* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_list_filters"));
+  auto name = reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_file_filter_get_name"));
+  auto release = reinterpret_cast<void (*)(List*)>(dlsym(RTLD_DEFAULT, "g_slist_free"));
+  std::vector<std::string> names;
+  if (!list || !name || !release || !d) return names;
+  List* filters = list(d->GetHandle());
+  for (List* f = filters; f; f = f->next) names.emplace_back(name(f->data) ? name(f->data) : "");
+  release(filters);
+  return names;
+}
+
+// Whether GTK shows a window (an MDI child stands as a tab while its widget is visible, whatever
+// wx's own flag says).
+bool gtkVisible(wxWindow* w) {
+  auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  return visible && w && visible(w->GetHandle());
+}
+
+// The mean brightness of a 4 x 4 square at a point of a picture.
+double brightness(const wxImage& img, wxPoint p) {
+  double sum = 0;
+  for (int y = p.y - 2; y < p.y + 2; ++y)
+    for (int x = p.x - 2; x < p.x + 2; ++x) sum += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
+  return sum / (16 * 3);
+}
+
+// Each case starts with one fresh unmodified document, no dialog pending, no message.
+class Input : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
+    manager()->CloseDocuments(true);
+    wxglue::test::pumpEvents();
+    manager()->CreateNewDocument();
+    ASSERT_TRUE(waitUntil([] { return view() && frame()->IsShownOnScreen(); }));
+    view()->canvas()->SetFocus();  // where a person's click into the window leaves it
+    g_messages.clear();
+    dialogs().clear();
+    CKalmetraView::s_chooseMotifFile = [](std::string& p) { p = motifFile(); return true; };
+  }
+  void TearDown() override {
+    EXPECT_EQ(dialogs().pending(), 0u) << "a dialog the test expected did not come";
+    dialogs().clear();
+    // nothing asks to be saved when the program closes after the last case
+    for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
+  }
+  // A person clicks a button once it shows enabled.
+  static bool clickTool(docview::ToolBar* bar, int id) {
+    if (!waitUntil([&] { return bar->GetToolEnabled(id); }, std::chrono::seconds(2))) {
+      ADD_FAILURE() << "button " << id << " stays greyed";
+      return false;
+    }
+    return clickAt(wxglue::test::toolScreenRect(bar, id));
+  }
+  static bool keys(const std::string& k) { return wxglue::test::pressKeys(frame(), k); }
+  static std::size_t docs() { return manager()->GetDocuments().size(); }
+  // Queues a cancel for the next dialog and returns how many were seen before.
+  static std::size_t expectDialog() {
+    dialogs().push(wxID_CANCEL);
+    return dialogs().seen().size();
+  }
+};
+
+TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
+  CMainFrame* f = frame();
+  docview::ToolBar* main = f->m_wndToolBar;
+  docview::ToolBar* lattice = f->m_wndLatticeBar;
+  docview::ToolBar* modes = f->m_wndModeBar;
+  for (auto* bar : {main, lattice, modes}) EXPECT_TRUE(bar->IsEnabled());
+
+  // lattice bar: motif, lattice lines, coloured copies, the three lattice types
+  ASSERT_TRUE(clickTool(lattice, kCmdLoadMotif));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  EXPECT_TRUE(lattice->isChecked(kCmdLoadMotif));
+  ASSERT_TRUE(clickTool(lattice, kCmdToggleLattice));
+  EXPECT_TRUE(waitUntil([] { return !view()->m_pGrid->m_bShowLattice; }));
+  ASSERT_TRUE(clickTool(lattice, kCmdToggleLattice));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_bShowLattice; }));
+  ASSERT_TRUE(clickTool(lattice, kCmdColourCopies));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_bColourCopies; }));
+  for (auto [id, type] : {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
+    ASSERT_TRUE(clickTool(lattice, id));
+    EXPECT_TRUE(waitUntil([t = type] { return view()->m_pGrid->m_nLatticeType == t && frame()->m_nPanelType == t; })) << id;
+    EXPECT_TRUE(f->isPanelShown(f->panel(type)));
+  }
+
+  // mode bar: each of the five modes the default group offers
+  for (int i : {1, 2, 3, 4, 0}) {
+    const int id = modes->commandAt(i);
+    ASSERT_NE(id, kCmdModeOff);
+    ASSERT_TRUE(clickTool(modes, id));
+    EXPECT_TRUE(waitUntil([i] { return view()->m_nEditMode == i; })) << "mode " << i;
+    EXPECT_TRUE(modes->isChecked(id));
+  }
+
+  // main bar
+  const std::size_t before = docs();
+  ASSERT_TRUE(clickTool(main, docview::kCmdFileNew));
+  EXPECT_TRUE(waitUntil([&] { return docs() == before + 1; }));
+  std::size_t seen = expectDialog();
+  ASSERT_TRUE(clickTool(main, docview::kCmdFileOpen));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  seen = expectDialog();  // an untitled document is saved under a name asked for
+  ASSERT_TRUE(clickTool(main, docview::kCmdFileSave));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  // the new document has no motif: give it one, then copy and paste
+  ASSERT_TRUE(clickTool(lattice, kCmdLoadMotif));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+  ASSERT_TRUE(clickTool(main, docview::kCmdEditCopy));
+  EXPECT_TRUE(waitUntil([] { return docview::clipboardHasImage(); }));
+  view()->m_pGrid->m_motif.Clear();
+  ASSERT_TRUE(clickTool(main, docview::kCmdEditPaste));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  EXPECT_EQ(view()->m_pGrid->m_motif.m_hMotif.width(), 500);  // the copied picture came back
+  // cut has no handler: greyed, its click does nothing
+  EXPECT_FALSE(f->isCommandEnabled(docview::kCmdEditCut));
+  seen = dialogs().seen().size();
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(main, docview::kCmdEditCut)));
+  EXPECT_TRUE(g_messages.empty());
+  seen = expectDialog();
+  ASSERT_TRUE(clickTool(main, docview::kCmdPrint));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  seen = dialogs().seen().size();
+  dialogs().push(wxID_OK);
+  ASSERT_TRUE(clickTool(main, docview::kCmdAppAbout));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  EXPECT_EQ(dialogs().seen().back(), "About Kalmetra");
+  ASSERT_TRUE(clickTool(main, docview::kCmdContextHelp));
+  EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == "Failed to launch help."; }));
+}
+
+TEST_F(Input, HoveringAButtonShowsItsPrompt) {
+  const wxRect r = wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif);
+  ASSERT_FALSE(r.IsEmpty());
+  ASSERT_TRUE(wxglue::test::moveTo({r.x + 2, r.y + 2}));
+  ASSERT_TRUE(wxglue::test::moveTo({r.x + 4, r.y + 4}));
+  EXPECT_TRUE(waitUntil([] { return frame()->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Načtení bitmapy"); }))
+      << frame()->GetStatusBar()->GetStatusText(0);
+  wxglue::test::moveTo({1270, 1010});
+}
+
+TEST_F(Input, EveryTopLevelMenuOpensFromItsTitle) {
+  wxMenuBar* bar = frame()->GetMenuBar();
+  ASSERT_EQ(bar->GetMenuCount(), 6u);
+  for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    wxMenu* menu = bar->GetMenu(i);
+    wxMenuItem* first = menu->FindItemByPosition(0);
+    ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(menu))) << i;
+    EXPECT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(first); })) << bar->GetMenuLabelText(i);
+    ASSERT_TRUE(keys("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return !wxglue::test::isMenuItemShown(first); }));
+  }
+  // the View items carry check marks that follow the bars
+  wxMenu* viewMenu = bar->GetMenu(2);
+  wxMenuItem* toolbar = viewMenu->FindItemByPosition(0);
+  wxMenuItem* status = viewMenu->FindItemByPosition(1);
+  ASSERT_TRUE(toolbar->IsCheckable());
+  ASSERT_TRUE(status->IsCheckable());
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(toolbar); }));
+  EXPECT_TRUE(toolbar->IsChecked());
+  EXPECT_TRUE(status->IsChecked());
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(status)));
+  EXPECT_TRUE(waitUntil([] { return !frame()->GetStatusBar()->IsShown(); }));
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(toolbar); }));
+  EXPECT_FALSE(status->IsChecked());
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(toolbar)));
+  EXPECT_TRUE(waitUntil([] { return !frame()->m_wndToolBar->IsShown(); }));
+  // and back, through the menus again
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(toolbar); }));
+  EXPECT_FALSE(toolbar->IsChecked());
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(toolbar)));
+  EXPECT_TRUE(waitUntil([] { return frame()->m_wndToolBar->IsShown(); }));
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(status); }));
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(status)));
+  EXPECT_TRUE(waitUntil([] { return frame()->GetStatusBar()->IsShown(); }));
+}
+
+TEST_F(Input, EveryAcceleratorFires) {
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif)));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  const std::size_t before = docs();
+  ASSERT_TRUE(keys("ctrl+n"));
+  EXPECT_TRUE(waitUntil([&] { return docs() == before + 1; }));
+  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif)));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  for (const char* k : {"ctrl+o", "ctrl+s", "ctrl+p"}) {
+    const std::size_t seen = expectDialog();
+    ASSERT_TRUE(keys(k));
+    EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; })) << k;
+  }
+  for (const char* k : {"ctrl+c", "ctrl+Insert"}) {
+    if (wxTheClipboard->Open()) {
+      wxTheClipboard->Clear();
+      wxTheClipboard->Close();
+    }
+    ASSERT_TRUE(keys(k));
+    EXPECT_TRUE(waitUntil([] { return docview::clipboardHasImage(); })) << k;
+  }
+  for (const char* k : {"ctrl+v", "shift+Insert"}) {
+    view()->m_pGrid->m_motif.Clear();
+    ASSERT_TRUE(keys(k));
+    EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); })) << k;
+  }
+  // cut and undo have no handler; F6 switches no pane: nothing happens, nothing is said
+  view()->doc()->Modify(false);
+  const CGridCell cell = view()->m_pGrid->m_cellModel;
+  for (const char* k : {"ctrl+x", "shift+Delete", "ctrl+z", "alt+BackSpace", "F6", "shift+F6"}) {
+    ASSERT_TRUE(keys(k));
+    wxglue::test::pumpEvents();
+  }
+  EXPECT_FALSE(view()->doc()->IsModified());
+  EXPECT_TRUE(view()->m_pGrid->m_motif.HasMotif());
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(view()->m_pGrid->m_cellModel.pt[k].x, cell.pt[k].x);
+  EXPECT_TRUE(g_messages.empty());
+  ASSERT_TRUE(keys("F1"));
+  EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == "Failed to launch help."; }));
+}
+
+TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
+  // a document opened by a relative name is listed by its whole path, above "Konec"
+  ASSERT_TRUE(view()->doc()->OnSaveDocument(wxString((g_tmp / "saved.kmt").string())));
+  manager()->CloseDocuments(true);
+  const fs::path old = fs::current_path();
+  fs::current_path(g_tmp);
+  ASSERT_TRUE(manager()->CreateDocument("saved.kmt", wxDOC_SILENT));
+  fs::current_path(old);
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
+  const int base = docview::menuId(docview::kCmdMruFirst, false);
+  wxMenuItem* entry = file->FindItem(base);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->GetItemLabelText(), wxString("1 " + (g_tmp / "saved.kmt").string()));
+  const auto& items = file->GetMenuItems();
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[items.size() - 1]->GetId(), docview::menuId(docview::kCmdAppExit));
+  EXPECT_TRUE(items[items.size() - 2]->IsSeparator());
+  EXPECT_LE(manager()->GetHistoryFilesCount(), 4u);
+
+  manager()->CloseDocuments(true);
+  ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().empty() && frame()->GetMenuBar()->GetMenuCount() == 3; }));
+  file = frame()->GetMenuBar()->GetMenu(0);
+  entry = file->FindItem(base);
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(entry); }));
+  EXPECT_TRUE(entry->IsEnabled());
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(entry)));
+  ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1 && view(); }));
+  EXPECT_EQ(manager()->GetCurrentDocument()->GetFilename(), wxString((g_tmp / "saved.kmt").string()));
+}
+
+TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
+  CMainFrame* f = frame();
+  for (auto [id, type] : {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
+    ASSERT_TRUE(clickTool(f->m_wndLatticeBar, id));
+    ASSERT_TRUE(waitUntil([&, t = type] { return f->m_nPanelType == t && f->panel(t)->IsShownOnScreen(); })) << id;
+    expectBestSizes(f->panel(type), "panel " + std::to_string(type));
+  }
+  const std::size_t seen = dialogs().seen().size();
+  dialogs().push([](wxDialog* d) {
+    expectBestSizes(d, "About");
+    return wxID_OK;
+  });
+  ASSERT_TRUE(clickTool(f->m_wndToolBar, docview::kCmdAppAbout));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+}
+
+TEST_F(Input, DisabledPanelBoxesLookGreyed) {
+  CSymmetryPanel* p = frame()->m_wndQuadPanel;
+  ASSERT_TRUE(waitUntil([&] { return p->IsShownOnScreen(); }));
+  // a person unticks translation on edge a: it stays enabled, unticked, beside disabled boxes
+  auto box = [&](int bit) { return static_cast<wxCheckBox*>(p->FindWindow(p->boxId(bit))); };
+  ASSERT_TRUE(box(0)->IsChecked());
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(box(0))));
+  ASSERT_TRUE(waitUntil([&] { return !box(0)->IsChecked() && p->m_box[0] == 0; }));
+  wxCheckBox* enabled = nullptr;
+  wxCheckBox* disabled = nullptr;
+  for (int b = 0; b < 24; ++b) {
+    wxCheckBox* c = box(b);
+    if (c->IsChecked()) continue;
+    if (c->IsEnabled() && !enabled) enabled = c;
+    if (!c->IsEnabled() && !disabled) disabled = c;
+  }
+  ASSERT_TRUE(enabled && disabled);
+  wxglue::test::moveTo({1270, 1010});  // no hover highlight on the boxes
+  wxglue::test::pumpEvents();
+  const wxRect area = wxglue::test::screenRect(p);
+  const std::string shot = (g_tmp / "panel.png").string();
+  ASSERT_EQ(wxglue::test::runPumping("import -window root -crop " + std::to_string(area.width) + "x" +
+                                     std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
+                                     std::to_string(area.y) + " " + shot),
+            0);
+  wxImage img(shot);
+  ASSERT_TRUE(img.IsOk());
+  auto centre = [&](wxWindow* w) {
+    const wxRect r = w->GetRect();
+    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+  };
+  const double on = brightness(img, centre(enabled)), off = brightness(img, centre(disabled));
+  EXPECT_GT(on, 225.0);          // an enabled box is white inside
+  EXPECT_GT(on - off, 25.0) << "enabled " << on << ", disabled " << off;
+  EXPECT_GT(off, 150.0);         // greyed, not black
+}
+
+TEST_F(Input, TheFileDialogsNameTheFilterOnce) {
+  std::vector<std::string> open, save;
+  std::size_t seen = dialogs().seen().size();
+  dialogs().push([&](wxDialog* d) {
+    open = gtkFilterNames(d);
+    return wxID_CANCEL;
+  });
+  ASSERT_TRUE(clickTool(frame()->m_wndToolBar, docview::kCmdFileOpen));
+  ASSERT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  EXPECT_EQ(open, std::vector<std::string>{"Kalmetra Files (*.kmt)"});
+  // saving an untitled document asks for its name
+  seen = dialogs().seen().size();
+  dialogs().push([&](wxDialog* d) {
+    save = gtkFilterNames(d);
+    return wxID_CANCEL;
+  });
+  ASSERT_TRUE(keys("ctrl+s"));
+  ASSERT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+  EXPECT_EQ(save, std::vector<std::string>{"Kalmetra Files (*.kmt)"});
+}
+
+TEST_F(Input, ARefusedFileSaysTheProgramsReasonAloneWithItsTabOutOfSight) {
+  std::vector<wxMDIChildFrame*> children, shownAtMessage;
+  wxString said;
+  docview::setMessageHook([&](const wxString& text, long) {
+    said = text;
+    for (wxWindow* w : frame()->GetClientWindow()->GetChildren())
+      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+        children.push_back(c);
+        if (gtkVisible(c)) shownAtMessage.push_back(c);
+      }
+    return wxOK;
+  });
+  wxDocument* before = manager()->GetCurrentDocument();
+  EXPECT_FALSE(manager()->CreateDocument(KALMETRA_UI_FIXTURES "/damaged.kmt", wxDOC_SILENT));
+  docview::setMessageHook([](const wxString& text, long) { g_messages.push_back(text); return wxOK; });
+  EXPECT_EQ(said, wxString::FromUTF8("Soubor je zkrácený nebo to není dokument programu Kalmetra."));
+  // the refused document's window existed, out of sight; the open one stayed as it was
+  EXPECT_EQ(children.size(), 2u);
+  ASSERT_EQ(shownAtMessage.size(), 1u);
+  EXPECT_EQ(shownAtMessage[0]->GetTitle(), before->GetUserReadableName());
+  EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
+  EXPECT_EQ(manager()->GetCurrentDocument(), before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_tmp = fs::temp_directory_path() / ("kalmetra_input_test_" + std::to_string(::getpid()));
+  fs::create_directories(g_tmp);
+  setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
+  docview::setMessageHook([](const wxString& text, long) { g_messages.push_back(text); return wxOK; });
+  docview::setHelpPath((g_tmp / "missing.html").string());
+  const int rc = wxglue::test::runAllTests(argc, argv, [] { return new CKalmetraApp; });
+  fs::remove_all(g_tmp);
+  return rc;
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "kivrel/camera.h"
+#include "kivrel/cloud.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivrel {
+
+// The panel values a render reads.
+struct RenderSettings {
+    int method = Basic;
+    long long iterations = 5000000;
+    double gamma = 0.45;
+    int radius1 = 20;
+    int radius2 = 200;
+    // Told the share of the trajectory done (0 to 1) every few thousand points; may pump events.
+    std::function<void(double)> progress;
+};
+
+struct RenderContext {
+    Mat4 modelview;
+    Mat4 projection;
+    std::array<int, 4> viewport{};
+    std::uint16_t* buffer = nullptr; // width x height x 3 samples, row 0 at the bottom
+    int width = 0;
+    int height = 0;
+    float scale = 1;
+    std::uint16_t largest = 1;
+    double depth_min = 0;
+    double depth_max = 0;
+    double radius_slope = 0;
+    int radius2 = 0;
+    int radius1 = 0;
+    int current_radius = 0;
+    int method = Basic;
+    std::function<void(double)> progress;
+};
+
+// Largest picture side: the PNG writer's own limit.
+inline constexpr int max_picture_side = 1000000;
+
+struct RenderRequest {
+    int width = 0;
+    int height = 0;
+    long long iterations = 0;
+};
+
+// Checks the typed values before anything is created; the message is the alert's text.
+std::optional<std::string> check_render_request(double width, double height, double iterations, RenderRequest& out);
+
+// Reads the typed texts of the "Width:", "Height:" and "Iterations:" fields as numbers. An empty field or
+// one that is not a plain decimal number ("abc", "1,5") is refused with a message naming the field.
+std::optional<std::string> read_render_fields(const std::string& width, const std::string& height,
+                                              const std::string& iterations, double& w, double& h, double& it);
+
+// The number a field's text holds: optional sign, digits with an optional point, optional exponent.
+bool parse_decimal(const std::string& text, double& out);
+
+inline constexpr const char* invalid_attractor_text =
+    "The attractor is not valid (the view is grey), so there is nothing to render.";
+
+// A zeroed sample buffer, or false when it cannot be had.
+bool allocate_samples(std::vector<std::uint16_t>& buffer, int width, int height);
+
+void setup_render(RenderContext& ctx, std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera,
+                  const Attractor& a, const RenderSettings& settings);
+void accumulate_pixel(RenderContext& ctx, int x, int y, const Colour& colour);
+void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx);
+void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a);
+// s := (s / largest) ^ gamma x 65535 for every sample.
+void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma);
+void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
+                  const RenderSettings& settings);
+
+struct RenderOutcome {
+    bool ok = false;
+    std::string message; // the alert's text when not ok
+};
+
+inline constexpr const char* cannot_create_text = "Cannot create the file specified.";
+
+// The whole render into a PNG file: the request is checked and the buffer allocated before the file
+// is touched; the picture goes to a temporary file beside the target, which replaces the target only
+// when it is complete.
+RenderOutcome render_to_file(const std::string& path, double width, double height, double iterations,
+                             const Camera& camera, const Attractor& a, const RenderSettings& settings);
+
+} // namespace kivrel

@@ -1,0 +1,404 @@
+// The main form under Xvfb, driven through its buttons, edits, menu and dialogs.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "forms/testing.h"
+#include "wxglue/test_env.h"
+#include "rivizurereruv/ui/frm_hlavni.h"
+#include "rivizurereruv/ui/frm_oprog.h"
+
+namespace fs = std::filesystem;
+
+namespace rivizurereruv {
+namespace {
+
+using forms::testing::pumpFor;
+
+struct MainForm : ::testing::Test {
+  void SetUp() override {
+    form = new TFrmHlavni;
+    form->Show();
+    pumpFor(100);
+    dir = fs::temp_directory_path() / ("rivi_gui_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (form) form->Destroy();
+    pumpFor(20);
+    fs::remove_all(dir);
+  }
+  // The picture the model draws for the form's current inputs into a picture of the same size.
+  paint::Bitmap reference(int style = 0, bool inner = false, int lastSegment = -1) {
+    SpiroState s;
+    SpiroInputs in{form->EdtSegment->Text(), form->EdtOpak->Text(), form->EdtUhel->Text(),
+                   form->EdtOpacKrok->Text(), form->EdtSilaCary->Text(),
+                   form->EdtSilaVnitrCary->Text(), inner, form->Panel3->Color(),
+                   form->Panel4->Color(), form->Panel1->Color()};
+    ComputeProgress none;
+    EXPECT_FALSE(ActSpocitejBody(s, in, none));
+    if (lastSegment >= 0) s.EndIndex = lastSegment;
+    paint::Bitmap b(form->Image1->Picture().width(), form->Image1->Picture().height());
+    b.fill(paint::kWhite);
+    paint::DC dc(b);
+    PaintCanvas c(dc);
+    ActVykresli(s, c, {0, style, inner});
+    return b;
+  }
+  static void pressEnter(wxWindow* w) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = WXK_RETURN;
+    e.SetEventObject(w);
+    w->ProcessWindowEvent(e);
+  }
+  std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  TFrmHlavni* form = nullptr;
+  forms::testing::ScriptedDialogs dialogs;
+  fs::path dir;
+};
+
+// The slow half-circle figure (7070 segments, 7 repetitions) loaded and its style chosen, the
+// focus in the form; then stop() is done once the drawing shows progress.
+struct SlowDrawing {
+  bool seen = false;
+  std::int64_t position = 0, maximum = 0;
+};
+
+SlowDrawing drawAndStop(MainForm& t, const std::function<void()>& stop) {
+  TFrmHlavni* form = t.form;
+  t.dialogs.opens = {forms::FileChoice{RIVI_FIXTURES "/half-circles-slow.slc", 1}};
+  form->MainMenu1->Choose(form->GetMenuBar()->FindMenuItem("Soubor", "Otevřít…"));
+  EXPECT_EQ(form->EdtSegment->Text(), "7070");
+  form->CBCara->Choose(kVnejsiObloucky);
+  form->Raise();
+  form->EdtSegment->SetFocus();
+  wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtSegment; });
+  SlowDrawing d;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (d.seen || !form->Drawing() || form->ProgressBar1->Position() == 0) return;
+    d.seen = true;
+    d.position = form->ProgressBar1->Position();
+    d.maximum = form->ProgressBar1->Max();
+    stop();
+  });
+  timer.Start(20);
+  forms::testing::xdotoolClick(form->BtnVykresli);
+  wxWeakRef<TFrmHlavni> alive(form);
+  EXPECT_TRUE(forms::testing::runLoopUntil(
+      [&] { return d.seen && (!alive || !alive->Computing()); }, std::chrono::seconds(90)))
+      << "the drawing showed no progress";
+  timer.Stop();
+  return d;
+}
+
+TEST_F(MainForm, DrawingShowsProgressAndStopsAtPrerusitOrEscape) {
+  for (int way = 0; way < 2; ++way) {
+    SlowDrawing d = drawAndStop(*this, [&] {
+      if (way == 0)
+        forms::testing::xdotoolClick(form->BtnPrerus);
+      else
+        forms::testing::xdotoolKey("Escape");
+    });
+    EXPECT_FALSE(form->State.DrawingComplete) << way;
+    // 7070 segments of 1..7070 small arcs, 7 times over
+    EXPECT_EQ(d.maximum, 7 * (7070LL * 7071 / 2)) << way;
+    EXPECT_LT(d.position, d.maximum);
+    EXPECT_EQ(form->ProgressBar1->Position(), 0);
+    EXPECT_TRUE(form->BtnVykresli->IsEnabled());
+    EXPECT_FALSE(form->State.Interrupted);
+  }
+  // A stopped drawing leaves the form as usual: the next one runs.
+  form->EdtSegment->SetText("3");
+  form->EdtOpak->SetText("4");
+  form->CBCara->Choose(kUsecky);
+  form->BtnVykresli->Click();
+  EXPECT_TRUE(form->State.DrawingComplete);
+  EXPECT_TRUE(form->Image1->Picture() == reference());
+}
+
+TEST_F(MainForm, ClosingDuringADrawingStopsItAndCloses) {
+  wxWeakRef<TFrmHlavni> alive(form);
+  drawAndStop(*this, [&] { form->Close(); });
+  EXPECT_TRUE(forms::testing::runLoopUntil([&] { return !alive; }, std::chrono::seconds(10)));
+  form = nullptr;
+}
+
+TEST_F(MainForm, NewReleasesThePointsOfALargeFigure) {
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("100");
+  form->BtnVykresli->Click();
+  ASSERT_EQ(form->State.Points.size(), 300001u);
+  dialogs.answers = {forms::Answer::No};
+  form->Raise();
+  form->EdtUhel->SetFocus();
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtUhel; }));
+  forms::testing::xdotoolKey("ctrl+n");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->EdtSegment->Text() == "3"; }));
+  EXPECT_TRUE(form->State.Points.empty());
+  EXPECT_EQ(form->State.Points.capacity(), 0u);
+}
+
+TEST_F(MainForm, TheStyleListLeavesRoomForTheRowsBelowIt) {
+  const wxRect combo = form->CBCara->GetRect();
+  for (wxWindow* below : std::initializer_list<wxWindow*>{form->Label13, form->Panel1, form->Label11,
+                                                          form->EdtZoom, form->BtnVykresli})
+    EXPECT_GE(below->GetRect().GetTop(), combo.GetBottom() + 3) << forms::str(below->GetLabel());
+  // The rows keep their order and spacing, and the last one can still be scrolled to.
+  EXPECT_EQ(form->Panel1->GetRect().GetTop() - form->Label13->GetRect().GetTop(), -1);
+  EXPECT_EQ(form->ProgressBar1->GetRect().GetTop() - form->BtnVykresli->GetRect().GetTop(), 80);
+  EXPECT_GE(form->ScrollBox1->GetVirtualSize().y, form->ProgressBar1->GetRect().GetBottom());
+}
+
+TEST_F(MainForm, StartsWithTheDesignedControlsAndAWhitePicture) {
+  EXPECT_EQ(forms::str(form->GetTitle()), "Generátor spirolaterál");
+  EXPECT_EQ(form->EdtOpacKrok->Text(), "0;0;0");
+  EXPECT_EQ(form->CBCara->ItemIndex(), 0);
+  EXPECT_EQ(form->CBCara->GetCount(), 8u);
+  EXPECT_EQ(forms::str(form->CBCara->GetString(7)), "Kubické křivky");
+  const paint::Bitmap& pic = form->Image1->Picture();
+  EXPECT_GT(pic.width(), 500);
+  EXPECT_EQ(pic.pixel(pic.width() / 2, pic.height() / 2), paint::kWhite);
+}
+
+TEST_F(MainForm, VykreslitAndEnterDrawTheFigure) {
+  form->BtnVykresli->Click();
+  EXPECT_TRUE(form->State.DrawingComplete);
+  EXPECT_EQ(form->State.Points.size(), 13u);
+  EXPECT_TRUE(form->Image1->Picture() == reference());
+  const paint::Bitmap& pic = form->Image1->Picture();
+  EXPECT_EQ(pic.pixel(form->State.OffsetX, form->State.OffsetY + 30), paint::kBlack);
+  pumpFor(50);
+
+  form->EdtUhel->SetText("60");
+  form->CBCara->Choose(kKvadratickeKrivky);
+  pressEnter(form->EdtUhel);
+  EXPECT_TRUE(form->Image1->Picture() == reference(kKvadratickeKrivky));
+  EXPECT_FALSE(form->BtnKresliSegmenty->IsEnabled());
+  form->CBCara->Choose(kUsecky);
+  EXPECT_TRUE(form->BtnKresliSegmenty->IsEnabled());
+}
+
+TEST_F(MainForm, RealEnterKeyInAnEditDraws) {
+  form->Raise();
+  form->EdtOpacKrok->SetFocus();
+  pumpFor(100);
+  ASSERT_EQ(wxWindow::FindFocus(), form->EdtOpacKrok);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_END);
+  sim.Text(";2");
+  sim.Char(WXK_RETURN);
+  pumpFor(300);
+  EXPECT_EQ(form->EdtOpacKrok->Text(), "0;0;0;2");
+  EXPECT_TRUE(form->State.DrawingComplete);
+  EXPECT_TRUE(form->Image1->Picture() == reference());
+}
+
+TEST_F(MainForm, BadInputShowsTheMessageAndFocusesTheField) {
+  form->BtnVykresli->Click();
+  paint::Bitmap before = form->Image1->Picture();
+  form->EdtUhel->SetText("400");
+  form->BtnVykresli->Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Chybně zadaný úhel otočení.\n\rZadejte číslo v rozsahu od -360 do 360.");
+  pumpFor(50);
+  EXPECT_EQ(wxWindow::FindFocus(), form->EdtUhel);
+  EXPECT_TRUE(form->Image1->Picture() == before);  // the old picture stays
+  EXPECT_TRUE(form->ActKresli.Enabled());
+
+  form->EdtUhel->SetText("180");  // flat figure: the fitting's error box, the program goes on
+  form->BtnVykresli->Click();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_NE(dialogs.messages[1].find("nulovou"), std::string::npos);
+  EXPECT_TRUE(form->ActKresli.Enabled());
+}
+
+TEST_F(MainForm, InterruptKeepsTheOldPicture) {
+  form->BtnVykresli->Click();
+  paint::Bitmap before = form->Image1->Picture();
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("3000");
+  form->CallAfter([this] { form->BtnPrerus->Click(); });
+  form->BtnVykresli->Click();
+  EXPECT_LT(form->State.Points.size(), 9000001u);
+  EXPECT_FALSE(form->State.Interrupted);  // cleared by the drawing command
+  EXPECT_TRUE(form->Image1->Picture() == before);
+  EXPECT_EQ(form->ProgressBar1->Position(), 0);
+  EXPECT_TRUE(form->ActKresli.Enabled());
+}
+
+TEST_F(MainForm, CommandsDuringAComputationAreHeldOff) {
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("3000");
+  bool sawDisabled = false;
+  form->CallAfter([&] {
+    sawDisabled = form->Computing() && !form->ActKresli.Enabled() && !form->ActUloz.Enabled() &&
+                  !form->BtnVykresli->IsEnabled();
+    form->BtnVykresli->Click();
+    pressEnter(form->EdtOpak);
+    form->BtnKresliSegmenty->Click();
+    form->Nov1Click();
+    form->ActUloz.Execute();
+    form->SetSize(form->GetSize() + wxSize(20, 10));
+  });
+  form->BtnVykresli->Click();
+  pumpFor(200);
+  EXPECT_TRUE(sawDisabled);
+  EXPECT_EQ(form->State.Points.size(), 9000001u);
+  EXPECT_FALSE(form->State.SegmentMode);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(dialogs.filters.empty());
+  // The deferred resize redrew the whole curve in the new size.
+  EXPECT_EQ(form->Image1->Picture().width(), form->Image1->GetClientSize().x);
+  EXPECT_TRUE(form->State.DrawingComplete);
+}
+
+TEST_F(MainForm, SegmentClickComputationHoldsOffVykreslitAndEnter) {
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("3000");
+  bool sawDisabled = false;
+  form->CallAfter([&] {
+    sawDisabled = form->Computing() && !form->ActKresli.Enabled() && !form->BtnVykresli->IsEnabled();
+    form->BtnVykresli->Click();
+    pressEnter(form->EdtUhel);
+    form->BtnKresliSegmenty->Click();
+  });
+  form->BtnKresliSegmenty->Click();
+  pumpFor(100);
+  EXPECT_TRUE(sawDisabled);
+  // Only the first segment was drawn: no nested "Vykreslit" left segment mode or drew the curve.
+  EXPECT_TRUE(form->State.SegmentMode);
+  EXPECT_FALSE(form->State.DrawingComplete);
+  EXPECT_EQ(form->State.StartIndex, 1);
+  EXPECT_EQ(form->State.Points.size(), 9000001u);
+  EXPECT_TRUE(form->ActKresli.Enabled());
+}
+
+TEST_F(MainForm, CloseDuringAComputationClosesWhenItHasEnded) {
+  form->EdtSegment->SetText("3000");
+  form->EdtOpak->SetText("3000");
+  wxWeakRef<TFrmHlavni> ref(form);
+  form->CallAfter([this] { form->Close(); });
+  form->BtnVykresli->Click();
+  pumpFor(200);
+  EXPECT_FALSE(ref.get());
+  form = nullptr;
+}
+
+TEST_F(MainForm, SegmentBySegmentResizeAndRestart) {
+  for (int click = 1; click <= 5; ++click) form->BtnKresliSegmenty->Click();
+  EXPECT_EQ(form->State.StartIndex, 5);
+  EXPECT_TRUE(form->Image1->Picture() == reference(0, false, 5));
+  form->SetSize(form->GetSize() + wxSize(40, 30));
+  pumpFor(100);
+  EXPECT_TRUE(form->Image1->Picture() == reference(0, false, 5));  // redrawn in the new size
+  EXPECT_EQ(form->State.StartIndex, 5);
+  EXPECT_EQ(form->State.EndIndex, 6);
+  for (int click = 6; click <= 12; ++click) form->BtnKresliSegmenty->Click();
+  EXPECT_TRUE(form->State.DrawingComplete);
+  EXPECT_TRUE(form->Image1->Picture() == reference());
+  // Thirteenth click: cleared, recomputed, the first segment again.
+  form->BtnKresliSegmenty->Click();
+  EXPECT_EQ(form->State.StartIndex, 1);
+  EXPECT_TRUE(form->Image1->Picture() == reference(0, false, 1));
+}
+
+TEST_F(MainForm, FailedRestartDoesNotStickSegmentMode) {
+  for (int click = 1; click <= 12; ++click) form->BtnKresliSegmenty->Click();
+  ASSERT_TRUE(form->State.DrawingComplete);
+  form->EdtSegment->SetText("x");
+  form->BtnKresliSegmenty->Click();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  form->EdtSegment->SetText("3");
+  form->BtnKresliSegmenty->Click();
+  EXPECT_EQ(form->State.StartIndex, 1);
+  EXPECT_TRUE(form->Image1->Picture() == reference(0, false, 1));
+}
+
+TEST_F(MainForm, SaveOpenAndNew) {
+  form->BtnVykresli->Click();
+  std::string base = (dir / "kresba").string();
+  dialogs.saves = {forms::FileChoice{base, 3}, forms::FileChoice{base, 5}, forms::FileChoice{base, 1}};
+  form->ActUloz.Execute();
+  form->ActUloz.Execute();
+  form->ActUloz.Execute();
+  EXPECT_EQ(dialogs.filters[0], kSaveFilter);
+  EXPECT_NE(slurp(base + ".plt").find("PU-"), std::string::npos);
+  EXPECT_EQ(slurp(base + ".slc"), "3\r\n4\r\n90\r\n0;0;0\r\n");
+  EXPECT_EQ(slurp(base + ".bmp").substr(0, 2), "BM");
+
+  std::ofstream(base + "2.slc", std::ios::binary) << "5\r\n3\r\n144\r\n0\r\n";
+  paint::Bitmap before = form->Image1->Picture();
+  dialogs.opens = {forms::FileChoice{base + "2.slc", 1}, forms::FileChoice{(dir / "none.slc").string(), 1}};
+  form->MainMenu1->Choose(form->GetMenuBar()->FindMenuItem(forms::u8("Soubor"), forms::u8("Otevřít…")));
+  EXPECT_EQ(form->EdtSegment->Text(), "5");
+  EXPECT_EQ(form->EdtUhel->Text(), "144");
+  EXPECT_TRUE(form->Image1->Picture() == before);
+  forms::guarded(form, [this] { form->Otevrit1Click(); });  // a missing file: the error box, the fields stay
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(form->EdtSegment->Text(), "5");
+
+  // New answered Yes only opens the save dialog; No restores the defaults but the background.
+  form->Panel1->SetColor(paint::rgb(0, 0, 255));
+  form->ChBVnitrCara->SetChecked(true);
+  dialogs.answers = {forms::Answer::Yes, forms::Answer::No};
+  std::size_t filters = dialogs.filters.size();
+  form->Nov1Click();
+  EXPECT_EQ(dialogs.filters.size(), filters + 1);
+  EXPECT_EQ(form->EdtSegment->Text(), "5");
+  form->Nov1Click();
+  EXPECT_EQ(form->EdtSegment->Text(), "3");
+  EXPECT_EQ(form->EdtUhel->Text(), "90");
+  EXPECT_FALSE(form->ChBVnitrCara->Checked());
+  EXPECT_EQ(form->Panel1->Color(), paint::rgb(0, 0, 255));
+  EXPECT_TRUE(form->State.Points.empty());
+  EXPECT_EQ(form->Image1->Picture().pixel(10, 10), paint::kWhite);
+}
+
+TEST_F(MainForm, ColourChipsShareTheDialogAndTakeEffectAtTheNextComputation) {
+  dialogs.colors = {paint::rgb(0, 0, 255), paint::rgb(255, 0, 0)};
+  form->Panel1->Click();
+  form->Panel3->Click();
+  EXPECT_EQ(dialogs.colorInitials[1], paint::rgb(0, 0, 255));
+  form->BtnVykresli->Click();
+  EXPECT_EQ(form->Image1->Picture().pixel(3, 3), paint::rgb(0, 0, 255));
+  EXPECT_TRUE(form->Image1->Picture() == reference());
+}
+
+TEST_F(MainForm, AboutFormOpensCentredAndClosesWithEscapeOrItsButton) {
+  for (bool escape : {true, false}) {
+    TFrmOprog about(form);
+    wxRect m = form->GetRect(), a = about.GetRect();
+    EXPECT_EQ(a.x, m.x + (m.width - a.width) / 2);
+    EXPECT_EQ(a.y, m.y + (m.height - a.height) / 2);
+    EXPECT_EQ(forms::str(about.GetTitle()), "O programu");
+    about.CallAfter([&about, escape] {
+      if (escape) {
+        wxKeyEvent e(wxEVT_CHAR_HOOK);
+        e.m_keyCode = WXK_ESCAPE;
+        e.SetEventObject(&about);
+        about.ProcessWindowEvent(e);
+      } else {
+        wxCommandEvent e(wxEVT_BUTTON, about.Button1->GetId());
+        e.SetEventObject(about.Button1);
+        about.Button1->ProcessWindowEvent(e);
+      }
+    });
+    wxglue::test::dialogs().push([](wxDialog*) { return wxID_NONE; });  // shown for real
+    EXPECT_EQ(about.ShowModal(), escape ? wxID_CANCEL : wxID_OK);
+  }
+}
+
+}  // namespace
+}  // namespace rivizurereruv

@@ -1,0 +1,220 @@
+// The Zrbproject form under Xvfb: render, the form-size rule, save and load through the menu.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "forms/testing.h"
+#include "wxglue/test_env.h"
+#include "imageio/bmp.h"
+#include "zrbproject/ui/zorbica.h"
+
+namespace fs = std::filesystem;
+
+namespace zrbproject {
+namespace {
+
+using forms::testing::pumpFor;
+
+struct ZrbForm : ::testing::Test {
+  void SetUp() override {
+    form = new TZorbica_FI;
+    form->Show();
+    pumpFor(50);
+    dir = fs::temp_directory_path() / ("zrb_gui_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    form->Destroy();
+    pumpFor(20);
+    fs::remove_all(dir);
+  }
+  int menuItem(const char* name) { return form->GetMenuBar()->FindMenuItem("File", name); }
+  std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  TZorbica_FI* form;
+  forms::testing::ScriptedDialogs dialogs;
+  fs::path dir;
+};
+
+TEST_F(ZrbForm, RendersTheDefaultPictureWithTheEnterKeyOrTheButton) {
+  EXPECT_EQ(forms::str(form->GetTitle()), "Zorbica Generator");
+  EXPECT_EQ(form->Vc->Text(), "2,1");
+  form->Render->Click();
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+  const paint::Bitmap& pic = form->Img->Picture();
+  ASSERT_EQ(pic.width(), 800);
+  EXPECT_EQ(pic.pixel(280, 347), paint::kBlack);
+  EXPECT_EQ(form->GetSize(), wxSize(1000, 870));
+  EXPECT_EQ(form->Prog->Position(), 0);
+  // The same picture as the model's, and the same again: no jitter means no change.
+  RenderSettings s;
+  JitterRandom r;
+  RenderProgress none;
+  paint::Bitmap ref(800, 800);
+  ref.fill(paint::kWhite);
+  render(s, r, ref, none);
+  EXPECT_TRUE(pic == ref);
+  pumpFor(50);
+}
+
+TEST_F(ZrbForm, EnterInAFieldPressesTheDefaultButton) {
+  form->PictureSize->SetValue(300);
+  form->Iter->SetValue(1000);
+  form->Raise();
+  form->Va->SetFocus();
+  pumpFor(100);
+  ASSERT_EQ(wxWindow::FindFocus(), form->Va);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  pumpFor(300);
+  EXPECT_EQ(form->Img->Picture().width(), 300);
+  EXPECT_EQ(form->GetSize(), wxSize(500, 500));
+}
+
+TEST_F(ZrbForm, EnterInCanvasSizeAppliesItsRangeBeforeTheRender) {
+  form->Iter->SetValue(1000);
+  forms::testing::typeInto(form->PictureSize->TextControl(), "30000");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->PictureSize->Text() == "30000"; }));
+  wxUIActionSimulator sim;
+  sim.Char(WXK_RETURN);
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().width() == 10000; },
+                                      std::chrono::seconds(60)));
+  EXPECT_EQ(form->PictureSize->Text(), "10000");
+  EXPECT_EQ(form->GetSize(), wxSize(10200, 10070));
+  // The huge control repaints only what the screen shows, and shows the picture there.
+  pumpFor(200);
+  const wxRect vis = form->Img->VisibleArea();
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_FALSE(vis.IsEmpty());
+  EXPECT_LE(vis.width, screen.x);
+  EXPECT_LE(vis.height, screen.y);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ZrbForm, ProgressBarStaysLiveWhileTheRestIsBlocked) {
+  form->Iter->SetValue(10000000);
+  pumpFor(100);
+  const wxImage idle = forms::testing::grabClient(form->Prog);
+  // Whether the left quarter of the bar (where the filled part begins) shows other pixels than idle.
+  auto filled = [&](const wxImage& now) {
+    for (int y = 0; y < now.GetHeight(); ++y)
+      for (int x = 0; x < now.GetWidth() / 4; ++x)
+        if (now.GetRed(x, y) != idle.GetRed(x, y) || now.GetGreen(x, y) != idle.GetGreen(x, y) ||
+            now.GetBlue(x, y) != idle.GetBlue(x, y))
+          return true;
+    return false;
+  };
+  bool sampled = false, painted = false, barEnabled = false, renderEnabled = true,
+       fieldEnabled = true, menuEnabled = true;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!form->Rendering() || form->Prog->Position() < form->Prog->Max() / 3) return;
+    if (!sampled) {
+      sampled = true;
+      barEnabled = form->Prog->IsEnabled();
+      renderEnabled = form->Render->IsEnabled();
+      fieldEnabled = form->Va->IsEnabled();
+      menuEnabled = form->GetMenuBar()->IsEnabledTop(0);
+    }
+    painted = painted || filled(forms::testing::grabClient(form->Prog));
+  });
+  timer.Start(5);
+  form->Render->Click();
+  timer.Stop();
+  ASSERT_TRUE(sampled) << "the render ended before a third of it could be seen";
+  EXPECT_TRUE(barEnabled);
+  EXPECT_TRUE(painted) << "the screen never showed the bar filled";
+  EXPECT_FALSE(renderEnabled);
+  EXPECT_FALSE(fieldEnabled);
+  EXPECT_FALSE(menuEnabled);
+  EXPECT_TRUE(form->Render->IsEnabled());
+  EXPECT_TRUE(form->Va->IsEnabled());
+  EXPECT_TRUE(form->GetMenuBar()->IsEnabledTop(0));
+}
+
+TEST_F(ZrbForm, CloseDuringARenderWaitsForItsEnd) {
+  form->Iter->SetValue(3000000);
+  wxWeakRef<TZorbica_FI> ref(form);
+  bool vetoed = false;
+  form->CallAfter([&] {
+    form->Close();
+    vetoed = ref.get() && form->Rendering();
+  });
+  form->Render->Click();
+  EXPECT_TRUE(vetoed);
+  pumpFor(200);
+  EXPECT_FALSE(ref.get());
+  form = new TZorbica_FI;  // for TearDown
+}
+
+TEST_F(ZrbForm, CanvasSizeSetsTheFormAndGreyStepsAreClamped) {
+  form->PictureSize->SetValue(300);
+  form->Iter->SetValue(2000);
+  form->Steps->SetText("300");  // typed, the field not yet left
+  form->Render->Click();
+  EXPECT_EQ(form->GetSize(), wxSize(500, 500));
+  EXPECT_EQ(form->Img->Picture().width(), 300);
+  EXPECT_EQ(form->Steps->Text(), "255");
+  bool grey = false;
+  for (auto px : form->Img->Picture().rgbPixels()) grey |= px != paint::kWhite && px != paint::kBlack;
+  EXPECT_TRUE(grey);
+
+  form->Vd->SetText("abc");
+  form->Render->Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].find("'abc'"), std::string::npos);
+  form->Vd->SetText("-3,7");
+  form->Iter->SetText("-5");
+  form->Render->Click();
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(ZrbForm, SavesAndLoadsTheDataFileAndThePicture) {
+  form->Proces->SetItemIndex(2);
+  form->Iter->SetValue(5000);
+  form->Render->Click();
+  std::string base = (dir / "data").string();
+  dialogs.saves = {forms::FileChoice{base, 2}, forms::FileChoice{base, 1}};
+  form->Menu->Choose(menuItem("Save"));
+  form->Menu->Choose(menuItem("Save"));
+  EXPECT_EQ(slurp(base + ".txt"), "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n");
+  paint::Bitmap back = imageio::readBmp(base + ".bmp");
+  EXPECT_TRUE(back.toRgb32() == form->Img->Picture());
+
+  std::ofstream(base + "2.txt", std::ios::binary)
+      << "1,5\r\n-1\r\n0.5\r\n2\r\n20000000\r\n120\r\n10\r\n300\r\nPaul Bourke\r\n500\r\n";
+  std::ofstream(base + "3.txt", std::ios::binary) << "9\r\n9\r\n9\r\n9\r\nx\r\n";
+  std::ofstream(base + "4.txt", std::ios::binary)
+      << "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\npower\r\n1\r\n";
+  dialogs.opens = {forms::FileChoice{base + "2.txt", 1}, forms::FileChoice{base + "3.txt", 1},
+                   forms::FileChoice{base + "4.txt", 1}};
+  paint::Bitmap before = form->Img->Picture();
+  form->Menu->Choose(menuItem("Load"));
+  EXPECT_EQ(form->Va->Text(), "1,5");
+  EXPECT_EQ(form->Iter->Value(), 10000000);  // clamped to the range
+  EXPECT_EQ(form->Steps->Value(), 255);
+  EXPECT_EQ(form->Proces->ItemIndex(), 1);
+  EXPECT_EQ(form->PictureSize->Value(), 500);
+  EXPECT_TRUE(form->Img->Picture() == before);  // loading does not render
+
+  form->Menu->Choose(menuItem("Load"));  // a bad line: the error box, nothing changed
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].find("Line 5"), std::string::npos);
+  EXPECT_EQ(form->Va->Text(), "1,5");
+  form->Menu->Choose(menuItem("Load"));  // other letter case: the process stays
+  EXPECT_EQ(form->Proces->ItemIndex(), 1);
+  EXPECT_EQ(form->Va->Text(), "1");
+}
+
+}  // namespace
+}  // namespace zrbproject
