@@ -2,14 +2,14 @@
 // (255, 0, 255), which the lists take as the mask colour.
 #include <cmath>
 
+#include <wx/brush.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
-#include <wx/brush.h>
 
 #include "attract/attractor.h"
-#include "docview/frames.h"
 #include "attract/res/resources.h"
+#include "docview/frames.h"
 
 namespace attract::res {
 
@@ -41,9 +41,8 @@ struct Painter {
   void circle(double x, double y, double r) { dc.DrawCircle(p(x, y), n(r)); }
 };
 
-const wxColour kInk(40, 40, 40), kBlue(30, 90, 200), kGreen(20, 150, 60), kRed(200, 40, 40),
-    kYellow(240, 200, 40), kGrey(128, 128, 128), kWhite(255, 255, 255), kFolder(230, 190, 80),
-    kFolderDark(170, 130, 40);
+const wxColour kInk(40, 40, 40), kBlue(30, 90, 200), kGreen(20, 150, 60), kRed(200, 40, 40), kYellow(240, 200, 40),
+    kGrey(128, 128, 128), kWhite(255, 255, 255), kFolder(230, 190, 80), kFolderDark(170, 130, 40);
 
 void arrow(Painter& g, bool right, double x0, double x1, const wxColour& c) {
   g.noPen();

@@ -73,20 +73,20 @@ std::vector<Item> join(std::initializer_list<std::vector<Item>> parts) {
 const std::vector<Item>& menuTree() {
   using namespace docview;
   static const std::vector<Item> tree = {
-      popup("&File", {cmd(kCmdFileNew, "&New\tCtrl+N"), cmd(kCmdFileOpen, "&Open...\tCtrl+O"),
-                      cmd(kCmdFileSave, "&Save\tCtrl+S"), cmd(kCmdFileSaveAs, "Save &As..."), sep(),
-                      cmd(kCmdJoin, "&Join"), sep(), cmd(kCmdPrint, "&Print...\tCtrl+P"),
-                      cmd(kCmdPrintPreview, "Print Pre&view"), cmd(kCmdPrintSetup, "P&rint Setup..."), sep(),
-                      cmd(kCmdAppExit, "E&xit")}),
+      popup("&File",
+            {cmd(kCmdFileNew, "&New\tCtrl+N"), cmd(kCmdFileOpen, "&Open...\tCtrl+O"),
+             cmd(kCmdFileSave, "&Save\tCtrl+S"), cmd(kCmdFileSaveAs, "Save &As..."), sep(), cmd(kCmdJoin, "&Join"),
+             sep(), cmd(kCmdPrint, "&Print...\tCtrl+P"), cmd(kCmdPrintPreview, "Print Pre&view"),
+             cmd(kCmdPrintSetup, "P&rint Setup..."), sep(), cmd(kCmdAppExit, "E&xit")}),
       popup("&Edit", {cmd(kCmdEditUndo, "&Undo\tCtrl+Z"), sep(), cmd(kCmdEditCut, "Cu&t\tCtrl+X"),
                       cmd(kCmdEditCopy, "&Copy\tCtrl+C"), cmd(kCmdEditPaste, "&Paste\tCtrl+V")}),
-      popup("&View", join({{toolbarsPopup(), cmd(kCmdViewStatusBar, "&Status Bar")},
-                           {popup("&Panel", {cmd(kCmdPanelAttractors, "&Attractors\tCtrl+T"),
-                                             cmd(kCmdPanelSaved, "&Saved\tCtrl+L"),
-                                             cmd(kCmdPanelFavorites, "&Favorites\tCtrl+B"),
-                                             cmd(kCmdPanelHistory, "&History\tCtrl+H")})},
-                           switchItems(),
-                           {cmd(kCmdAntialias, "Antialiasing")}})),
+      popup("&View",
+            join({{toolbarsPopup(), cmd(kCmdViewStatusBar, "&Status Bar")},
+                  {popup("&Panel",
+                         {cmd(kCmdPanelAttractors, "&Attractors\tCtrl+T"), cmd(kCmdPanelSaved, "&Saved\tCtrl+L"),
+                          cmd(kCmdPanelFavorites, "&Favorites\tCtrl+B"), cmd(kCmdPanelHistory, "&History\tCtrl+H")})},
+                  switchItems(),
+                  {cmd(kCmdAntialias, "Antialiasing")}})),
       popup("&Attractor", join({{newPopup(), cmd(kCmdNext, "Next\tF10"), cmd(kCmdPrevious, "Previous\tF9")},
                                 {cmd(kCmdNextInSequence, "Next in seqence\tF12"),
                                  cmd(kCmdPreviousInSequence, "Previous in seqence\tF11"),
@@ -104,12 +104,12 @@ const std::vector<Item>& menuTree() {
 }
 
 const std::vector<Item>& contextTree() {
-  static const std::vector<Item> tree = {popup(
-      "Context", join({{newPopup(), cmd(kCmdNext, "Next\tF10"), cmd(kCmdPrevious, "Previous\tF9")},
-                       {cmd(kCmdAddToSaved, "Add to Saved"), cmd(kCmdAddToFavorites, "Add to Favorites")},
-                       switchItems(),
-                       pointItems(),
-                       {cmd(kCmdSettings, "Settings...")}}))};
+  static const std::vector<Item> tree = {
+      popup("Context", join({{newPopup(), cmd(kCmdNext, "Next\tF10"), cmd(kCmdPrevious, "Previous\tF9")},
+                             {cmd(kCmdAddToSaved, "Add to Saved"), cmd(kCmdAddToFavorites, "Add to Favorites")},
+                             switchItems(),
+                             pointItems(),
+                             {cmd(kCmdSettings, "Settings...")}}))};
   return tree;
 }
 
@@ -185,15 +185,14 @@ const std::vector<int>& checkCommands() {
   static const std::vector<int> ids = [] {
     std::vector<int> v;
     for (int id = kCmdCaseFirst; id <= kCmdCaseLast; ++id) v.push_back(id);
-    for (int id : {int(kCmdViewBox), int(kCmdViewCross), int(kCmdBlackWhite), int(kCmdDefaultColors),
-                   int(kCmdAdaptive), int(kCmdPanelAttractors), int(kCmdPanelSaved), int(kCmdPanelFavorites),
-                   int(kCmdPanelHistory), int(kCmdToggleConfiguration), int(docview::kCmdViewStatusBar)})
+    for (int id : {int(kCmdViewBox), int(kCmdViewCross), int(kCmdBlackWhite), int(kCmdDefaultColors), int(kCmdAdaptive),
+                   int(kCmdPanelAttractors), int(kCmdPanelSaved), int(kCmdPanelFavorites), int(kCmdPanelHistory),
+                   int(kCmdToggleConfiguration), int(docview::kCmdViewStatusBar)})
       v.push_back(id);
     return v;
   }();
   return ids;
 }
-
 
 const std::vector<Accel>& accelerators() {
   using namespace docview;
@@ -295,18 +294,31 @@ ToolbarButton gap() { return {kSeparator, ButtonStyle::Push}; }
 }  // namespace
 
 const std::vector<ToolbarButton>& toolbarMain() {
-  static const std::vector<ToolbarButton> b = {
-      push(kCmdPrevious),       push(kCmdNext),        gap(),
-      check(kCmdPanelAttractors), check(kCmdPanelSaved), check(kCmdPanelFavorites), check(kCmdPanelHistory), gap(),
-      push(kCmdViewCross),      push(kCmdViewBox),     push(kCmdAntialias), gap(),
-      push(kCmdDefaultColors),  push(kCmdBlackWhite),  gap(),
-      push(kCmdSettings)};
+  static const std::vector<ToolbarButton> b = {push(kCmdPrevious),
+                                               push(kCmdNext),
+                                               gap(),
+                                               check(kCmdPanelAttractors),
+                                               check(kCmdPanelSaved),
+                                               check(kCmdPanelFavorites),
+                                               check(kCmdPanelHistory),
+                                               gap(),
+                                               push(kCmdViewCross),
+                                               push(kCmdViewBox),
+                                               push(kCmdAntialias),
+                                               gap(),
+                                               push(kCmdDefaultColors),
+                                               push(kCmdBlackWhite),
+                                               gap(),
+                                               push(kCmdSettings)};
   return b;
 }
 
 const std::vector<ToolbarButton>& toolbarSequence() {
-  static const std::vector<ToolbarButton> b = {push(kCmdDecrementPosition), push(kCmdIncrementPosition),
-                                               push(kCmdPreviousInSequence), push(kCmdNextInSequence), gap(),
+  static const std::vector<ToolbarButton> b = {push(kCmdDecrementPosition),
+                                               push(kCmdIncrementPosition),
+                                               push(kCmdPreviousInSequence),
+                                               push(kCmdNextInSequence),
+                                               gap(),
                                                push(kCmdGo)};
   return b;
 }
@@ -316,9 +328,9 @@ const std::vector<ToolbarButton>& buttonsSelect() {
   return b;
 }
 const std::vector<ToolbarButton>& buttonsSaved() {
-  static const std::vector<ToolbarButton> b = {push(kCmdClearSaved), push(kCmdPanelFileOpen),
-                                               push(docview::kCmdFileSave), gap(), push(kCmdAddToSaved),
-                                               push(kCmdRemoveSaved)};
+  static const std::vector<ToolbarButton> b = {push(kCmdClearSaved),        push(kCmdPanelFileOpen),
+                                               push(docview::kCmdFileSave), gap(),
+                                               push(kCmdAddToSaved),        push(kCmdRemoveSaved)};
   return b;
 }
 const std::vector<ToolbarButton>& buttonsFavorites() {
@@ -396,7 +408,9 @@ std::vector<Control> displayControls(int top) {
 
 const DialogTemplate& aboutDialog() {
   static const DialogTemplate t = {
-      "About Velmundo", 235, 170,
+      "About Velmundo",
+      235,
+      170,
       {{ControlKind::Static, -1, "Velmundo Version 1.1", 50, 14, 170, 10},
        {ControlKind::Static, -1, "Finds strange attractors of polynomial maps,", 50, 34, 180, 10},
        {ControlKind::Static, -1, "differential equations and special maps.", 50, 46, 180, 10},
@@ -421,7 +435,8 @@ const DialogTemplate& attractorPage() {
     d.controls.push_back({ControlKind::Edit, kIdDefaultPoints, "", 42, 172, 60, 14});
     d.controls.push_back({ControlKind::Static, -1, "Antialiasing", 112, 175, 44, 8});
     d.controls.push_back({ControlKind::DropList, kIdAntialias, "2x2\n4x4", 158, 172, 40, 14});
-    d.controls.push_back({ControlKind::Static, -1, "Number of attractors to keep in history after quit", 14, 194, 204, 8});
+    d.controls.push_back(
+        {ControlKind::Static, -1, "Number of attractors to keep in history after quit", 14, 194, 204, 8});
     d.controls.push_back({ControlKind::Static, -1, "(-1 to save them all)", 14, 216, 90, 8});
     d.controls.push_back({ControlKind::Edit, kIdHistoryLimit, "", 112, 213, 40, 14});
     d.controls.push_back({ControlKind::Button, kIdPageDefaults, "Defaults", 7, 244, 50, 14});

@@ -55,7 +55,13 @@ enum Command : int {
 };
 
 // Windows of the client area (what `m_nPanel` holds).
-enum PanelId : int { kPanelNone = 119, kPanelAttractors = 112, kPanelSaved = 102, kPanelFavorites = 103, kPanelHistory = 109 };
+enum PanelId : int {
+  kPanelNone = 119,
+  kPanelAttractors = 112,
+  kPanelSaved = 102,
+  kPanelFavorites = 103,
+  kPanelHistory = 109
+};
 
 inline int caseCommand(char letter) { return kCmdCaseFirst + (letter - 'E'); }
 inline char caseOfCommand(int id) { return char('E' + (id - kCmdCaseFirst)); }
@@ -89,23 +95,43 @@ const std::vector<docview::ToolbarButton>& buttonsHistory();
 wxString mainButtonText(int command);
 wxString panelButtonText(int panel, int command);
 
-const docview::DialogTemplate& aboutDialog();     // 100
-const docview::DialogTemplate& attractorPage();   // 160
-const docview::DialogTemplate& defaultsPage();    // 203
+const docview::DialogTemplate& aboutDialog();    // 100
+const docview::DialogTemplate& attractorPage();  // 160
+const docview::DialogTemplate& defaultsPage();   // 203
 
 // Controls of the settings pages.
 enum PageControl : int {
-  kIdX0 = 1004, kIdY0 = 1005, kIdZ0 = 1006, kIdW0 = 1007,
-  kIdCoordX = 1021, kIdCoordY = 1022, kIdCoordZ = 1023,
-  kIdColorR = 1024, kIdColorG = 1025, kIdColorB = 1026,
-  kIdFgSwatch = 1034, kIdFgPick = 1028, kIdBgSwatch = 1035, kIdBgPick = 1029,
+  kIdX0 = 1004,
+  kIdY0 = 1005,
+  kIdZ0 = 1006,
+  kIdW0 = 1007,
+  kIdCoordX = 1021,
+  kIdCoordY = 1022,
+  kIdCoordZ = 1023,
+  kIdColorR = 1024,
+  kIdColorG = 1025,
+  kIdColorB = 1026,
+  kIdFgSwatch = 1034,
+  kIdFgPick = 1028,
+  kIdBgSwatch = 1035,
+  kIdBgPick = 1029,
   kIdResetDefaults = 1033,
-  kIdPoints = 1003, kIdFov = 1002, kIdDefaultPoints = 1009, kIdAntialias = 1027, kIdHistoryLimit = 1010,
+  kIdPoints = 1003,
+  kIdFov = 1002,
+  kIdDefaultPoints = 1009,
+  kIdAntialias = 1027,
+  kIdHistoryLimit = 1010,
   kIdPageDefaults = 3,
 };
 
 // The image lists, by the bitmap resource they stand for.
-enum ImageList : int { kImgMain = 196, kImgSequence = 197, kImgPanelButtons = 195, kImgCases16 = 199, kImgCases32 = 159 };
+enum ImageList : int {
+  kImgMain = 196,
+  kImgSequence = 197,
+  kImgPanelButtons = 195,
+  kImgCases16 = 199,
+  kImgCases32 = 159
+};
 constexpr int kImageOpenFolder = 26, kImageClosedFolder = 27;
 // One strip image of a list, masked in magenta.
 wxBitmap image(int list, int index);

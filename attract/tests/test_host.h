@@ -16,9 +16,7 @@ struct Message {
 
 class RecordingHost : public IAttractHost {
  public:
-  void SetStatusText(int pane, const std::string& text) override {
-    status[pane].push_back(text);
-  }
+  void SetStatusText(int pane, const std::string& text) override { status[pane].push_back(text); }
   void ShowCode(const CAttractor& a) override { codes.push_back(a.Code()); }
   void ShowSavedPanel() override { ++savedPanelShown; }
   void UpdateAllViews(int hint) override { hints.push_back(hint); }

@@ -6,13 +6,13 @@
 #include <wx/statbmp.h>
 #include <wx/stdpaths.h>
 
-#include "attract/ui/attract_document.h"
 #include "attract/attractor.h"
+#include "attract/res/resources.h"
+#include "attract/ui/attract_document.h"
+#include "attract/ui/main_frame.h"
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "attract/ui/main_frame.h"
-#include "attract/res/resources.h"
 #include "wxglue/startup.h"
 
 namespace attract::ui {
@@ -68,8 +68,8 @@ bool CAttractApp::OnInit() {
   PrepareStartupDefaults();  // the configuration file read below may override it
 
   manager_ = new docview::SdiDocManager("Untitled", 4);
-  new wxDocTemplate(manager_, kDocFilter, "*.atr", "", "atr", "Attractor", "Attractor",
-                    wxCLASSINFO(CAttractDocument), nullptr);
+  new wxDocTemplate(manager_, kDocFilter, "*.atr", "", "atr", "Attractor", "Attractor", wxCLASSINFO(CAttractDocument),
+                    nullptr);
   frame_ = new CMainFrame(manager_);
   SetTopWindow(frame_);
   wxMenuBar* bar = buildMainMenuBar();

@@ -3,12 +3,12 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include "attract/res/resources.h"
 #include "attract/ui/attract_app.h"
+#include "attract/ui/main_frame.h"
+#include "attract/ui/settings_pages.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "attract/ui/main_frame.h"
-#include "attract/res/resources.h"
-#include "attract/ui/settings_pages.h"
 
 namespace attract::ui {
 

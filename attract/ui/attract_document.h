@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "attract/attract_doc.h"
-#include "docview/document.h"
 #include "attract/ui/view_types.h"
+#include "docview/document.h"
 
 namespace attract::ui {
 
@@ -36,8 +36,7 @@ class CAttractDocument : public docview::Document, public IAttractHost, public I
   void ShowSavedPanel() override;
   using wxDocument::UpdateAllViews;
   void UpdateAllViews(int hint) override;
-  void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                   bool overMainWindow) override;
+  void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon, bool overMainWindow) override;
   bool CancelRequested() override;
   void SetBusy(bool busy) override;
   void ModifiedChanged(bool modified) override;

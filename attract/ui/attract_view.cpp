@@ -12,9 +12,9 @@
 #include <wx/print.h>
 
 #include "attract/ui/doc_access.h"
+#include "attract/ui/gl_print.h"
 #include "docview/resources.h"
 #include "docview/services.h"
-#include "attract/ui/gl_print.h"
 #include "wxglue/image.h"
 
 namespace attract::ui {
@@ -41,8 +41,7 @@ wxGLAttributes CanvasAttributes() {
 class GLCloudCanvas : public wxGLCanvas {
  public:
   GLCloudCanvas(wxWindow* parent, CAttractView* view)
-      : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                   wxFULL_REPAINT_ON_RESIZE),
+      : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
         view_(view) {
     ++SharedContext::canvases;
     // the whole window is drawn by GL: no background erasing
@@ -125,9 +124,7 @@ class CloudPrintout : public wxPrintout {
       : wxPrintout(view->GetDocument() ? view->GetDocument()->GetUserReadableName() : wxString("Velmundo")),
         view_(view) {}
   bool HasPage(int page) override { return page == 1; }
-  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
-    *minPage = *maxPage = *from = *to = 1;
-  }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
   bool OnPrintPage(int) override {
     wxDC* dc = GetDC();
     if (!dc) return false;
@@ -166,9 +163,7 @@ CAttractView::~CAttractView() {
   if (m_canvas) m_canvas->Detach();
 }
 
-void CAttractView::CreateCanvas(wxWindow* parent) {
-  m_canvas = new GLCloudCanvas(parent, this);
-}
+void CAttractView::CreateCanvas(wxWindow* parent) { m_canvas = new GLCloudCanvas(parent, this); }
 
 wxWindow* CAttractView::Canvas() const { return m_canvas; }
 

@@ -9,8 +9,8 @@
 #include <wx/window.h>
 
 #include "attract/attract_doc.h"
-#include "docview/commands.h"
 #include "attract/ui/gl_scene.h"
+#include "docview/commands.h"
 #include "paint/dc.h"
 
 namespace attract::ui {

@@ -103,8 +103,9 @@ void RenderForPrinter(const CAttractDoc& doc, const CAttractor& a, paint::DC& dc
   const int limit = PointLimit(doc, a);
   for (int i = kFirstDrawnPoint; i < limit; ++i) {
     const Point4& p = points[i];
-    const auto v = m.Transform({CDisplaySettings::Select(p, d.coordX, 0.0f), CDisplaySettings::Select(p, d.coordY, 0.0f),
-                                CDisplaySettings::Select(p, d.coordZ, 0.0f), 1.0f});
+    const auto v =
+        m.Transform({CDisplaySettings::Select(p, d.coordX, 0.0f), CDisplaySettings::Select(p, d.coordY, 0.0f),
+                     CDisplaySettings::Select(p, d.coordZ, 0.0f), 1.0f});
     const float w = v[3];
     // the comparisons are false for NaN, so non-finite points fall out here too
     if (!(w > 0.0f) || !std::isfinite(w)) continue;

@@ -11,9 +11,9 @@ namespace {
 
 constexpr JitterPair kJitter4[] = {
     {-0.208147f, 0.353730f}, {0.203849f, -0.353780f}, {-0.292626f, -0.149945f}, {0.296924f, 0.149994f}};
-constexpr JitterPair kJitter8[] = {
-    {-0.334818f, 0.435331f}, {0.286438f, -0.393495f}, {0.459462f, 0.141540f}, {-0.414498f, -0.192829f},
-    {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f}, {0.102254f, 0.299133f}, {0.164216f, -0.054399f}};
+constexpr JitterPair kJitter8[] = {{-0.334818f, 0.435331f},  {0.286438f, -0.393495f}, {0.459462f, 0.141540f},
+                                   {-0.414498f, -0.192829f}, {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f},
+                                   {0.102254f, 0.299133f},   {0.164216f, -0.054399f}};
 
 const CDisplaySettings& RecordOf(const CAttractDoc& doc, const CAttractor& a) {
   return doc.m_bViewDefaultColors ? DefaultsFor(a.Dim()) : a.m_display;
@@ -79,8 +79,7 @@ int PointArrays::Update(const CAttractDoc& doc, const CAttractor& a) {
   return count_;
 }
 
-void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect,
-                 bool dragging) {
+void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging) {
   const CAttractor* a = doc.m_attractor.get();
   if (!a) {
     const Rgb bg = doc.m_bViewBlackWhite ? Rgb{1, 1, 1} : DefaultsFor(2).bgColor;

@@ -72,8 +72,7 @@ class PointArrays {
 // One frame into the current context and viewport: clears, sets the camera (with a subpixel
 // offset dx, dy for the antialiased passes) and draws the points, box and cross. With no current
 // attractor it clears to the default background and draws nothing.
-void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect,
-                 bool dragging);
+void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging);
 void DrawBox(const Rgb& colour);
 void DrawCross();
 

@@ -6,12 +6,12 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "attract/attractor.h"
+#include "attract/res/resources.h"
 #include "attract/ui/attract_app.h"
 #include "attract/ui/attract_document.h"
-#include "attract/attractor.h"
-#include "docview/frames.h"
 #include "attract/ui/panels.h"
-#include "attract/res/resources.h"
+#include "docview/frames.h"
 
 namespace attract::ui {
 
@@ -53,11 +53,11 @@ void CMainFrame::buildBars() {
   m_wndConfigBand = new wxPanel(this, wxID_ANY);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   auto* label = new wxStaticText(m_wndConfigBand, wxID_ANY, "Configuration");
-  m_wndConfigCombo = new wxBitmapComboBox(m_wndConfigBand, wxID_ANY, wxString(), wxDefaultPosition,
-                                          wxSize(100, -1), 0, nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
+  m_wndConfigCombo = new wxBitmapComboBox(m_wndConfigBand, wxID_ANY, wxString(), wxDefaultPosition, wxSize(100, -1), 0,
+                                          nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
   m_wndConfigCombo->SetMaxLength(505);
-  m_wndSequenceBar = createToolBar(m_wndConfigBand, toolbarSequence(), sequenceToolImage, wxSize(16, 15),
-                                   mainButtonText);
+  m_wndSequenceBar =
+      createToolBar(m_wndConfigBand, toolbarSequence(), sequenceToolImage, wxSize(16, 15), mainButtonText);
   row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
   row->Add(m_wndConfigCombo, 1, wxALIGN_CENTER_VERTICAL);
   row->Add(m_wndSequenceBar, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
@@ -68,22 +68,25 @@ void CMainFrame::buildBars() {
 
   // Enter in the box is the default command
   m_wndConfigCombo->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnGo(); });
-  m_wndToolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
-    if (!e.IsDropDownClicked()) {
-      e.Skip();
-      return;
-    }
-    const wxRect r = m_wndToolBar->GetToolRect(kCmdNext);
-    std::unique_ptr<wxMenu> menu(buildNewCaseMenu());
-    m_wndToolBar->PopupMenu(menu.get(), wxPoint(r.GetLeft(), r.GetBottom() + 2));
-  }, kCmdNext);
+  m_wndToolBar->Bind(
+      wxEVT_AUITOOLBAR_TOOL_DROPDOWN,
+      [this](wxAuiToolBarEvent& e) {
+        if (!e.IsDropDownClicked()) {
+          e.Skip();
+          return;
+        }
+        const wxRect r = m_wndToolBar->GetToolRect(kCmdNext);
+        std::unique_ptr<wxMenu> menu(buildNewCaseMenu());
+        m_wndToolBar->PopupMenu(menu.get(), wxPoint(r.GetLeft(), r.GetBottom() + 2));
+      },
+      kCmdNext);
   for (ToolBar* tb : {m_wndToolBar, m_wndSequenceBar})
-    tb->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK, [this, tb](wxAuiToolBarEvent& e) {
-      popupToolbarsMenu(tb, tb->ScreenToClient(wxGetMousePosition()));
-    });
+    tb->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK,
+             [this, tb](wxAuiToolBarEvent& e) { popupToolbarsMenu(tb, tb->ScreenToClient(wxGetMousePosition())); });
   auto context = [this](wxWindow* w) {
     w->Bind(wxEVT_CONTEXT_MENU, [this, w](wxContextMenuEvent& e) {
-      popupToolbarsMenu(w, w->ScreenToClient(e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition()));
+      popupToolbarsMenu(
+          w, w->ScreenToClient(e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition()));
     });
   };
   context(m_wndConfigBand);
@@ -125,8 +128,8 @@ void CMainFrame::bindCommands() {
 }
 
 wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttractView*& view, CPanel*& panel) {
-  auto* split = new wxSplitterWindow(m_wndClient, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxSP_LIVE_UPDATE | wxSP_3DSASH);
+  auto* split =
+      new wxSplitterWindow(m_wndClient, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH);
   split->SetMinimumPaneSize(20);
   split->Hide();
   switch (id) {

@@ -7,8 +7,8 @@
 #include <wx/bmpcbox.h>
 #include <wx/splitter.h>
 
-#include "docview/sdi.h"
 #include "attract/ui/view_types.h"
+#include "docview/sdi.h"
 
 namespace attract {
 class CAttractor;

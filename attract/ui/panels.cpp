@@ -5,11 +5,11 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include "attract/attract_doc.h"
+#include "attract/res/resources.h"
 #include "attract/ui/attract_app.h"
 #include "attract/ui/attract_document.h"
-#include "attract/attract_doc.h"
 #include "attract/ui/main_frame.h"
-#include "attract/res/resources.h"
 
 namespace attract::ui {
 
@@ -78,8 +78,8 @@ void CPanel::Create(wxWindow* parent) {
   m_wndCommandBar->SetToolPacking(0);
   m_wndCommandBar->SetToolBorderPadding(1);
   m_wndCommandBar->Realize();
-  m_wndCloseBar = frame->createToolBar(window_, {{kCmdPanelClose, docview::ButtonStyle::Push}},
-                                       [](int) { return closeButtonImage(); }, wxSize(12, 12));
+  m_wndCloseBar = frame->createToolBar(
+      window_, {{kCmdPanelClose, docview::ButtonStyle::Push}}, [](int) { return closeButtonImage(); }, wxSize(12, 12));
   m_wndCloseBar->SetMargins(0, 0);
 
   // the title band: the title, then the close button at the right edge
@@ -108,11 +108,15 @@ void CPanel::Create(wxWindow* parent) {
     if (CPanel* p = *self) p->OnTreeKey(e.GetKeyCode());
     e.Skip();
   });
-  window_->Bind(wxEVT_MENU, [](wxCommandEvent&) { theApp().mainFrame()->ShowPanel(kPanelNone); }, kCmdPanelClose);
+  window_->Bind(
+      wxEVT_MENU, [](wxCommandEvent&) { theApp().mainFrame()->ShowPanel(kPanelNone); }, kCmdPanelClose);
   if (RemoveCommand())
-    window_->Bind(wxEVT_MENU, [self](wxCommandEvent&) {
-      if (CPanel* p = *self) p->Remove();
-    }, RemoveCommand());
+    window_->Bind(
+        wxEVT_MENU,
+        [self](wxCommandEvent&) {
+          if (CPanel* p = *self) p->Remove();
+        },
+        RemoveCommand());
   // the window goes with its splitter; the view may outlive it
   window_->Bind(wxEVT_DESTROY, [self](wxWindowDestroyEvent& e) {
     e.Skip();

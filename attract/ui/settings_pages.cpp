@@ -9,9 +9,9 @@
 #include <wx/dcclient.h>
 #include <wx/textctrl.h>
 
+#include "attract/res/resources.h"
 #include "attract/ui/attract_document.h"
 #include "docview/services.h"
-#include "attract/res/resources.h"
 
 namespace attract::ui {
 
@@ -65,7 +65,8 @@ bool readFloat(wxWindow* page, int id, double& out, double lo = -1, double hi = 
   return true;
 }
 
-bool readInt(wxWindow* page, int id, long long& out, long long lo = INT_MIN, long long hi = INT_MAX, bool ranged = false) {
+bool readInt(wxWindow* page, int id, long long& out, long long lo = INT_MIN, long long hi = INT_MAX,
+             bool ranged = false) {
   auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id));
   if (!t) return false;
   long long v = 0;
@@ -119,20 +120,26 @@ CPageDefaults::CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDo
   Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     if (!filling_) SetModified(true);
   });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(true); }, kIdFgPick);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(false); }, kIdBgPick);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(true); }, kIdFgPick);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(false); }, kIdBgPick);
   for (int id : {int(kIdFgSwatch), int(kIdBgSwatch)}) {
     wxWindow* swatch = FindWindow(id);
     const bool fg = id == kIdFgSwatch;
-    swatch->Bind(wxEVT_PAINT, [this, swatch, fg](wxPaintEvent&) { PaintSwatch(swatch, fg ? record_->fgColor : record_->bgColor); });
+    swatch->Bind(wxEVT_PAINT,
+                 [this, swatch, fg](wxPaintEvent&) { PaintSwatch(swatch, fg ? record_->fgColor : record_->bgColor); });
     swatch->Bind(wxEVT_LEFT_UP, [this, fg](wxMouseEvent&) { Pick(fg); });
   }
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    record_->SetDefaults();
-    ShowRecord();
-    SetModified(false);
-    Refresh();
-  }, kIdResetDefaults);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        record_->SetDefaults();
+        ShowRecord();
+        SetModified(false);
+        Refresh();
+      },
+      kIdResetDefaults);
 }
 
 void CPageDefaults::SetModified(bool m) {
@@ -197,7 +204,8 @@ CPageAttractor::CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttract
       m_nPoints(attractor->m_nPoints),
       m_pAttractor(std::move(attractor)),
       m_display(m_pAttractor->m_display) {
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefaults(); }, kIdPageDefaults);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefaults(); }, kIdPageDefaults);
   ShowValues();
 }
 
@@ -246,8 +254,8 @@ bool CPageAttractor::OnApply() {
   ReadDisplay(m_display);
   m_nPoints = int(points_);
   const CDisplaySettings& s = m_display;
-  const bool sameStart = s.x0 == a.m_display.x0 && s.y0 == a.m_display.y0 && s.z0 == a.m_display.z0 &&
-                         s.w0 == a.m_display.w0;
+  const bool sameStart =
+      s.x0 == a.m_display.x0 && s.y0 == a.m_display.y0 && s.z0 == a.m_display.z0 && s.w0 == a.m_display.w0;
   if (m_nPoints == a.m_nPoints && sameStart) {
     a.m_display = m_display;  // colours and sources need no new computation
   } else {
@@ -280,18 +288,24 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDocument& doc) {
   // wide enough for the four tabs side by side
   SetSize(std::max(GetSize().x, 560), GetSize().y);
   if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (!applyAll()) return;
-    if (IsModal()) EndModal(wxID_OK);
-    else {
-      SetReturnCode(wxID_OK);
-      Hide();
-    }
-  }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (applyAll())
-      if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
-  }, wxID_APPLY);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        if (!applyAll()) return;
+        if (IsModal()) EndModal(wxID_OK);
+        else {
+          SetReturnCode(wxID_OK);
+          Hide();
+        }
+      },
+      wxID_OK);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        if (applyAll())
+          if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
+      },
+      wxID_APPLY);
 }
 
 void CSettingsSheet::PageChanged() {

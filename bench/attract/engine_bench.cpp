@@ -2,6 +2,7 @@
 //   build/bench/attract_bench
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "attract/attract_doc.h"
 
@@ -25,8 +25,7 @@ class ActiveHost : public IAttractHost {
   void SetStatusText(int pane, const std::string& text) override { panes[pane] = text; }
   bool CancelRequested() override {
     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(40);
-    while (std::chrono::steady_clock::now() < end) {
-    }
+    while (std::chrono::steady_clock::now() < end) {}
     ++polls;
     return false;
   }
@@ -91,9 +90,10 @@ double ReferenceLoop(const CAttractor& a, Point4* pts, int n, RandomSource& rand
 std::size_t DistinctPoints(const Point4* pts, int n) {
   std::vector<Point4> v(pts, pts + n);
   std::sort(v.begin(), v.end(), [](const Point4& p, const Point4& q) { return std::memcmp(&p, &q, sizeof p) < 0; });
-  return static_cast<std::size_t>(std::unique(v.begin(), v.end(), [](const Point4& p, const Point4& q) {
-                                    return std::memcmp(&p, &q, sizeof p) == 0;
-                                  }) - v.begin());
+  return static_cast<std::size_t>(
+      std::unique(v.begin(), v.end(),
+                  [](const Point4& p, const Point4& q) { return std::memcmp(&p, &q, sizeof p) == 0; }) -
+      v.begin());
 }
 
 // 10^6 points of the start-up attractor: the first Compute of a fresh document and a repeated one,
@@ -174,7 +174,8 @@ void BM_ReadConfigWith2000History(benchmark::State& state) {
     writer.m_favorites.RemoveAll();
     const std::string cases = "EFGHIJKLMNOPQRSTUVWXYZ[\\]^";
     for (int i = 0; i < 2000; ++i)
-      writer.m_history.AddTail(CAttractor::FromCase(cases[static_cast<std::size_t>(i) % cases.size()], writer.Random()));
+      writer.m_history.AddTail(
+          CAttractor::FromCase(cases[static_cast<std::size_t>(i) % cases.size()], writer.Random()));
   }  // written here
   IAttractHost host;
   for (auto _ : state) {

@@ -144,9 +144,7 @@ void BM_ClearDuringGeneration13To14(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearDuringGeneration13To14)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-std::string BenchFile() {
-  return (std::filesystem::temp_directory_path() / "drovani2-bench-g12.dvx").string();
-}
+std::string BenchFile() { return (std::filesystem::temp_directory_path() / "drovani2-bench-g12.dvx").string(); }
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }

@@ -13,16 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "drovani2/res/resources.h"
 #include "drovani2/tiling_painter.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
-#include "drovani2/res/resources.h"
 
 namespace {
 
@@ -119,8 +119,7 @@ class Typist {
     const char* args[] = {"xdotool", "-", nullptr};
     if (posix_spawnp(&m_pid, "xdotool", &actions, nullptr, const_cast<char* const*>(args), environ) == 0)
       m_in = fdopen(fds[1], "w");
-    else
-      close(fds[1]);
+    else close(fds[1]);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
   }

@@ -16,7 +16,8 @@ namespace {
 paint::Bitmap picture() {
   paint::Bitmap b(1920, 1080);
   for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x) b.rgbRow(y)[x] = paint::rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
+    for (int x = 0; x < b.width(); ++x)
+      b.rgbRow(y)[x] = paint::rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
   return b;
 }
 

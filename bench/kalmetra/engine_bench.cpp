@@ -19,7 +19,8 @@ void BM_BuildVariantsP6m(benchmark::State& state) {
   CMotifBitmap m;
   m.SetMotif(Motif(800, 600));
   const paint::PointD A{100, 400}, B{400, 400};
-  const paint::PointD C{A.x + 150 * std::cos(-(3.14159265358979323846 / 3)), A.y + 150 * std::sin(-(3.14159265358979323846 / 3))};
+  const paint::PointD C{A.x + 150 * std::cos(-(3.14159265358979323846 / 3)),
+                        A.y + 150 * std::sin(-(3.14159265358979323846 / 3))};
   const paint::PointD ref[4] = {A, B, C, {B.x + C.x - A.x, B.y + C.y - A.y}};
   for (auto _ : state) {
     m.BuildVariants(A, B, C, 17, 4, 4, 4, ref, true);
@@ -111,7 +112,11 @@ void BM_BuildWindow(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DrawDefaultCellWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildWindow)->Arg(LATTICE_TRIANGLE)->Arg(LATTICE_QUAD)->Arg(LATTICE_HEXAGON)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildWindow)
+    ->Arg(LATTICE_TRIANGLE)
+    ->Arg(LATTICE_QUAD)
+    ->Arg(LATTICE_HEXAGON)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildVariantsP6m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawPmmScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawLatticeOnly)->Unit(benchmark::kMillisecond);

@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kalmetra/ui/core/mouse_edit.h"
 #include "docview/screen.h"
-#include "wxglue/startup.h"
 #include "kalmetra/grid.h"
+#include "kalmetra/ui/core/mouse_edit.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 #include "kalmetra/ui/kalmetra_view.h"
+#include "wxglue/startup.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void BM_FullPaint1920x1080(benchmark::State& state) {
   CGrid g;
   setMotif(g);
   paint::Bitmap buffer(1920, 1080);
-  wxBitmap screen;  // the view's native copy of its buffer, as PaintCanvas keeps it
+  wxBitmap screen;            // the view's native copy of its buffer, as PaintCanvas keeps it
   drawInto(g, buffer, true);  // builds the copies once
   for (auto _ : state) {
     drawInto(g, buffer, true);
@@ -85,7 +85,8 @@ void BM_TriangleDrag100(benchmark::State& state) {
       drawInto(g, buffer, false);
     }
   }
-  state.counters["per_move_ms"] = benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_move_ms"] =
+      benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TriangleDrag100)->Unit(benchmark::kMillisecond);
 

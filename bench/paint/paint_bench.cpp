@@ -13,7 +13,10 @@ namespace {
 std::vector<Point> randomEnds(int n, int w, int h) {
   std::vector<Point> pts;
   std::uint32_t s = 12345;
-  auto next = [&] { s = s * 1664525u + 1013904223u; return s >> 8; };
+  auto next = [&] {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  };
   for (int i = 0; i < 2 * n; ++i) pts.push_back({int(next() % std::uint32_t(w)), int(next() % std::uint32_t(h))});
   return pts;
 }

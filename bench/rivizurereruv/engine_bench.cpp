@@ -168,8 +168,14 @@ void BM_PlainBresenhamSamePixels(benchmark::State& st) {
       while (x != x1 || y != y1) {  // the end point excluded, as the device context does
         if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)) base[y * stride + x] = 0;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+        if (e2 >= dy) {
+          err += dy;
+          x += sx;
+        }
+        if (e2 <= dx) {
+          err += dx;
+          y += sy;
+        }
       }
     }
     benchmark::DoNotOptimize(bmp.rgbPixels().data());

@@ -15,9 +15,15 @@ using namespace docview;
 
 const MenuDef& menuNoDocument() {
   static const MenuDef m{
-      {"&File", {{kCmdFileNew, "&New\tCtrl+N"}, {kCmdFileOpen, "&Open...\tCtrl+O"}, {},
-                 {kCmdPrintSetup, "P&rint Setup..."}, {}, {kCmdMruFirst, "Recent File"}, {},
-                 {kCmdAppExit, "E&xit"}}},
+      {"&File",
+       {{kCmdFileNew, "&New\tCtrl+N"},
+        {kCmdFileOpen, "&Open...\tCtrl+O"},
+        {},
+        {kCmdPrintSetup, "P&rint Setup..."},
+        {},
+        {kCmdMruFirst, "Recent File"},
+        {},
+        {kCmdAppExit, "E&xit"}}},
       {"&View", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}}},
       {"&Help", {{kCmdAppAbout, "&About drovani2..."}}},
   };
@@ -26,25 +32,52 @@ const MenuDef& menuNoDocument() {
 
 const MenuDef& menuDocument() {
   static const MenuDef m{
-      {"&File", {{kCmdFileNew, "&New\tCtrl+N"}, {kCmdClear, "C&lear\tCtrl+L"},
-                 {kSubmenuTile, "Clear and Insert &Tile"}, {kSubmenuPrototile, "Clear and &Insert Prototile"}, {},
-                 {kCmdFileOpen, "&Open...\tCtrl+O"}, {kCmdFileClose, "&Close"}, {kCmdFileSave, "&Save\tCtrl+S"},
-                 {kCmdFileSaveAs, "Save &As..."}, {}, {kCmdSaveAsImage, "Sav&e as Image\tCtrl+E"},
-                 {kCmdSaveAsPostScript, "Save as Po&stScript"}, {}, {kCmdMruFirst, "Recent File"}, {},
-                 {kCmdAppExit, "E&xit"}}},
-      {"&Edit", {{kCmdEditUndo, "&Undo\tCtrl+Z"}, {}, {kCmdEditCopy, "&Copy Image\tCtrl+C"}, {},
-                 {kCmdDeflate, "D&eflate Tiling\tCtrl+D"}}},
-      {"&View", {{kCmdViewToolbar, "&Toolbar"}, {kCmdViewStatusBar, "&Status Bar"}, {},
-                 {kCmdZoomInMode, "Zoom &In Mode\tI"}, {kCmdZoomOutMode, "Zoom &Out Mode\tO"},
-                 {kCmdZoomIn, "Zoom In\t+"}, {kCmdZoomOut, "Zoom Out\t-"}, {},
-                 {kCmdZoomToFit, "Zoom to Fit Window\tSpace"}, {},
-                 {kCmdSetP1, "Show Penrose set P1\t1"}, {kCmdSetP2, "Show Penrose set P2\t2"},
-                 {kCmdSetP3, "Show Penrose set P3\t3"}, {},
-                 {kCmdBorderLines, "Show Border Lines\tCtrl-B"}, {kCmdMiddleLines, "Show Middle lines\tCtrl-M"}, {},
-                 {kCmdRedConwayP2, "Show Red Conway Lines\tCtrl-R"},
-                 {kCmdGreenConwayP2, "Show Green Conway Lines\tCtrl-G"},
-                 {kCmdGreenConwayP3, "Show Conway Lines for P3"}, {},
-                 {kCmdColorSettings, "Color Settings\tP"}}},
+      {"&File",
+       {{kCmdFileNew, "&New\tCtrl+N"},
+        {kCmdClear, "C&lear\tCtrl+L"},
+        {kSubmenuTile, "Clear and Insert &Tile"},
+        {kSubmenuPrototile, "Clear and &Insert Prototile"},
+        {},
+        {kCmdFileOpen, "&Open...\tCtrl+O"},
+        {kCmdFileClose, "&Close"},
+        {kCmdFileSave, "&Save\tCtrl+S"},
+        {kCmdFileSaveAs, "Save &As..."},
+        {},
+        {kCmdSaveAsImage, "Sav&e as Image\tCtrl+E"},
+        {kCmdSaveAsPostScript, "Save as Po&stScript"},
+        {},
+        {kCmdMruFirst, "Recent File"},
+        {},
+        {kCmdAppExit, "E&xit"}}},
+      {"&Edit",
+       {{kCmdEditUndo, "&Undo\tCtrl+Z"},
+        {},
+        {kCmdEditCopy, "&Copy Image\tCtrl+C"},
+        {},
+        {kCmdDeflate, "D&eflate Tiling\tCtrl+D"}}},
+      {"&View",
+       {{kCmdViewToolbar, "&Toolbar"},
+        {kCmdViewStatusBar, "&Status Bar"},
+        {},
+        {kCmdZoomInMode, "Zoom &In Mode\tI"},
+        {kCmdZoomOutMode, "Zoom &Out Mode\tO"},
+        {kCmdZoomIn, "Zoom In\t+"},
+        {kCmdZoomOut, "Zoom Out\t-"},
+        {},
+        {kCmdZoomToFit, "Zoom to Fit Window\tSpace"},
+        {},
+        {kCmdSetP1, "Show Penrose set P1\t1"},
+        {kCmdSetP2, "Show Penrose set P2\t2"},
+        {kCmdSetP3, "Show Penrose set P3\t3"},
+        {},
+        {kCmdBorderLines, "Show Border Lines\tCtrl-B"},
+        {kCmdMiddleLines, "Show Middle lines\tCtrl-M"},
+        {},
+        {kCmdRedConwayP2, "Show Red Conway Lines\tCtrl-R"},
+        {kCmdGreenConwayP2, "Show Green Conway Lines\tCtrl-G"},
+        {kCmdGreenConwayP3, "Show Conway Lines for P3"},
+        {},
+        {kCmdColorSettings, "Color Settings\tP"}}},
       {"&Window", {{kCmdWindowCascade, "&Cascade"}, {kCmdWindowTile, "&Tile"}, {kCmdWindowArrange, "&Arrange Icons"}}},
       {"&Help", {{kCmdHelpUsing, "Contents"}, {}, {kCmdAppAbout, "&About Drovani 2..."}}},
   };
@@ -53,10 +86,10 @@ const MenuDef& menuDocument() {
 
 const std::vector<MenuItem>& submenu(int placeholder) {
   static const std::vector<MenuItem> tile{{kCmdDart, "&Dart\tCtrl+1"}, {kCmdKite, "&Kite\tCtrl+2"}};
-  static const std::vector<MenuItem> prototile{
-      {kCmdSun, "&Sun\tCtrl+3"},   {kCmdStar, "S&tar\tCtrl+4"},   {kCmdAce, "&Ace\tCtrl+5"},
-      {kCmdDeuce, "&Deuce\tCtrl+6"}, {kCmdJack, "&Jack\tCtrl+7"}, {kCmdQueen, "&Queen\tCtrl+8"},
-      {kCmdKing, "&King\tCtrl+9"}};
+  static const std::vector<MenuItem> prototile{{kCmdSun, "&Sun\tCtrl+3"},   {kCmdStar, "S&tar\tCtrl+4"},
+                                               {kCmdAce, "&Ace\tCtrl+5"},   {kCmdDeuce, "&Deuce\tCtrl+6"},
+                                               {kCmdJack, "&Jack\tCtrl+7"}, {kCmdQueen, "&Queen\tCtrl+8"},
+                                               {kCmdKing, "&King\tCtrl+9"}};
   return placeholder == kSubmenuTile ? tile : prototile;
 }
 
@@ -95,29 +128,43 @@ wxMenuBar* buildMenuBar(const MenuDef& def) {
 }
 
 const std::vector<Accel>& accelerators() {
-  static const std::vector<Accel> a{
-      {wxACCEL_CTRL, '1', kCmdDart},         {wxACCEL_CTRL, '2', kCmdKite},
-      {wxACCEL_CTRL, '3', kCmdSun},          {wxACCEL_CTRL, '4', kCmdStar},
-      {wxACCEL_CTRL, '5', kCmdAce},          {wxACCEL_CTRL, '6', kCmdDeuce},
-      {wxACCEL_CTRL, '7', kCmdJack},         {wxACCEL_CTRL, '8', kCmdQueen},
-      {wxACCEL_CTRL, '9', kCmdKing},         {wxACCEL_CTRL, 'B', kCmdBorderLines},
-      {wxACCEL_CTRL, 'C', kCmdEditCopy},     {wxACCEL_CTRL, 'D', kCmdDeflate},
-      {wxACCEL_CTRL, 'E', kCmdSaveAsImage},  {wxACCEL_CTRL, 'G', kCmdGreenConwayP2},
-      {wxACCEL_CTRL, 'L', kCmdClear},        {wxACCEL_CTRL, 'M', kCmdMiddleLines},
-      {wxACCEL_CTRL, 'N', kCmdFileNew},      {wxACCEL_CTRL, 'O', kCmdFileOpen},
-      {wxACCEL_CTRL, 'P', kCmdPrint},        {wxACCEL_CTRL, 'R', kCmdRedConwayP2},
-      {wxACCEL_CTRL, 'S', kCmdFileSave},     {wxACCEL_CTRL, 'V', kCmdEditPaste},
-      {wxACCEL_CTRL, 'X', kCmdEditCut},      {wxACCEL_CTRL, 'Z', kCmdEditUndo},
-      {wxACCEL_ALT, WXK_BACK, kCmdEditUndo}, {wxACCEL_SHIFT, WXK_DELETE, kCmdEditCut},
-      {wxACCEL_CTRL, WXK_INSERT, kCmdEditCopy}, {wxACCEL_SHIFT, WXK_INSERT, kCmdEditPaste},
-      {wxACCEL_NORMAL, WXK_F6, kCmdNextPane}, {wxACCEL_SHIFT, WXK_F6, kCmdPrevPane}};
+  static const std::vector<Accel> a{{wxACCEL_CTRL, '1', kCmdDart},
+                                    {wxACCEL_CTRL, '2', kCmdKite},
+                                    {wxACCEL_CTRL, '3', kCmdSun},
+                                    {wxACCEL_CTRL, '4', kCmdStar},
+                                    {wxACCEL_CTRL, '5', kCmdAce},
+                                    {wxACCEL_CTRL, '6', kCmdDeuce},
+                                    {wxACCEL_CTRL, '7', kCmdJack},
+                                    {wxACCEL_CTRL, '8', kCmdQueen},
+                                    {wxACCEL_CTRL, '9', kCmdKing},
+                                    {wxACCEL_CTRL, 'B', kCmdBorderLines},
+                                    {wxACCEL_CTRL, 'C', kCmdEditCopy},
+                                    {wxACCEL_CTRL, 'D', kCmdDeflate},
+                                    {wxACCEL_CTRL, 'E', kCmdSaveAsImage},
+                                    {wxACCEL_CTRL, 'G', kCmdGreenConwayP2},
+                                    {wxACCEL_CTRL, 'L', kCmdClear},
+                                    {wxACCEL_CTRL, 'M', kCmdMiddleLines},
+                                    {wxACCEL_CTRL, 'N', kCmdFileNew},
+                                    {wxACCEL_CTRL, 'O', kCmdFileOpen},
+                                    {wxACCEL_CTRL, 'P', kCmdPrint},
+                                    {wxACCEL_CTRL, 'R', kCmdRedConwayP2},
+                                    {wxACCEL_CTRL, 'S', kCmdFileSave},
+                                    {wxACCEL_CTRL, 'V', kCmdEditPaste},
+                                    {wxACCEL_CTRL, 'X', kCmdEditCut},
+                                    {wxACCEL_CTRL, 'Z', kCmdEditUndo},
+                                    {wxACCEL_ALT, WXK_BACK, kCmdEditUndo},
+                                    {wxACCEL_SHIFT, WXK_DELETE, kCmdEditCut},
+                                    {wxACCEL_CTRL, WXK_INSERT, kCmdEditCopy},
+                                    {wxACCEL_SHIFT, WXK_INSERT, kCmdEditPaste},
+                                    {wxACCEL_NORMAL, WXK_F6, kCmdNextPane},
+                                    {wxACCEL_SHIFT, WXK_F6, kCmdPrevPane}};
   return a;
 }
 
 const std::vector<PlainKey>& plainKeys() {
-  static const std::vector<PlainKey> k{{'+', kCmdZoomIn},      {'-', kCmdZoomOut},      {' ', kCmdZoomToFit},
-                                       {'i', kCmdZoomInMode},  {'o', kCmdZoomOutMode},  {'p', kCmdColorSettings},
-                                       {'1', kCmdSetP1},       {'2', kCmdSetP2},        {'3', kCmdSetP3}};
+  static const std::vector<PlainKey> k{{'+', kCmdZoomIn},     {'-', kCmdZoomOut},     {' ', kCmdZoomToFit},
+                                       {'i', kCmdZoomInMode}, {'o', kCmdZoomOutMode}, {'p', kCmdColorSettings},
+                                       {'1', kCmdSetP1},      {'2', kCmdSetP2},       {'3', kCmdSetP3}};
   return k;
 }
 
@@ -181,16 +228,34 @@ const StringTable& strings() {
 
 const std::vector<ToolbarButton>& toolbar() {
   using S = ButtonStyle;
-  static const std::vector<ToolbarButton> b{
-      {kCmdFileNew},      {kCmdFileOpen},          {kCmdFileSave},         {},
-      {kCmdEditCopy},     {kCmdPrint},             {},
-      {kCmdZoomInMode, S::Check}, {kCmdZoomOutMode, S::Check}, {kCmdZoomToFit}, {},
-      {kCmdSetP1, S::Check}, {kCmdSetP2, S::Check}, {kCmdSetP3, S::Check}, {},
-      {kCmdBorderLines, S::Check}, {kCmdMiddleLines, S::Check}, {kCmdFill, S::Check}, {},
-      {kCmdRedConwayP2, S::Check}, {kCmdGreenConwayP2, S::Check}, {kCmdGreenConwayP3, S::Check},
-      {kCmdRedConwayP3, S::Check}, {},
-      {kCmdColorSettings}, {kCmdDeflate}, {},
-      {kCmdAppAbout}};
+  static const std::vector<ToolbarButton> b{{kCmdFileNew},
+                                            {kCmdFileOpen},
+                                            {kCmdFileSave},
+                                            {},
+                                            {kCmdEditCopy},
+                                            {kCmdPrint},
+                                            {},
+                                            {kCmdZoomInMode, S::Check},
+                                            {kCmdZoomOutMode, S::Check},
+                                            {kCmdZoomToFit},
+                                            {},
+                                            {kCmdSetP1, S::Check},
+                                            {kCmdSetP2, S::Check},
+                                            {kCmdSetP3, S::Check},
+                                            {},
+                                            {kCmdBorderLines, S::Check},
+                                            {kCmdMiddleLines, S::Check},
+                                            {kCmdFill, S::Check},
+                                            {},
+                                            {kCmdRedConwayP2, S::Check},
+                                            {kCmdGreenConwayP2, S::Check},
+                                            {kCmdGreenConwayP3, S::Check},
+                                            {kCmdRedConwayP3, S::Check},
+                                            {},
+                                            {kCmdColorSettings},
+                                            {kCmdDeflate},
+                                            {},
+                                            {kCmdAppAbout}};
   return b;
 }
 
@@ -226,19 +291,44 @@ void polygon(paint::DC& dc, std::initializer_list<paint::Point> pts) { dc.polygo
 // A small digit drawn with lines (the toolbar's text is too small for a font).
 void digit(paint::DC& dc, int d, int x, int y) {
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
-  auto seg = [&](int x0, int y0, int x1, int y1) { dc.moveTo(x + x0, y + y0); dc.lineTo(x + x1, y + y1); };
+  auto seg = [&](int x0, int y0, int x1, int y1) {
+    dc.moveTo(x + x0, y + y0);
+    dc.lineTo(x + x1, y + y1);
+  };
   switch (d) {
-    case 1: seg(2, 0, 2, 7); seg(1, 1, 2, 0); seg(1, 6, 4, 6); break;
-    case 2: seg(0, 1, 1, 0); seg(1, 0, 3, 0); seg(3, 0, 4, 1); seg(4, 1, 4, 3); seg(4, 3, 0, 6); seg(0, 6, 5, 6); break;
-    case 3: seg(0, 0, 4, 0); seg(4, 0, 2, 3); seg(2, 3, 4, 4); seg(4, 4, 4, 6); seg(4, 6, 0, 6); break;
+    case 1:
+      seg(2, 0, 2, 7);
+      seg(1, 1, 2, 0);
+      seg(1, 6, 4, 6);
+      break;
+    case 2:
+      seg(0, 1, 1, 0);
+      seg(1, 0, 3, 0);
+      seg(3, 0, 4, 1);
+      seg(4, 1, 4, 3);
+      seg(4, 3, 0, 6);
+      seg(0, 6, 5, 6);
+      break;
+    case 3:
+      seg(0, 0, 4, 0);
+      seg(4, 0, 2, 3);
+      seg(2, 3, 4, 4);
+      seg(4, 4, 4, 6);
+      seg(4, 6, 0, 6);
+      break;
   }
 }
 
 void letterP(paint::DC& dc, int x, int y) {
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
-  dc.moveTo(x, y + 7); dc.lineTo(x, y - 1);
-  dc.moveTo(x, y); dc.lineTo(x + 3, y); dc.lineTo(x + 4, y + 1); dc.lineTo(x + 4, y + 2);
-  dc.lineTo(x + 3, y + 3); dc.lineTo(x, y + 3);
+  dc.moveTo(x, y + 7);
+  dc.lineTo(x, y - 1);
+  dc.moveTo(x, y);
+  dc.lineTo(x + 3, y);
+  dc.lineTo(x + 4, y + 1);
+  dc.lineTo(x + 4, y + 2);
+  dc.lineTo(x + 3, y + 3);
+  dc.lineTo(x, y + 3);
 }
 
 // An arc in the corner of a tile half, as the Conway lines are drawn.
@@ -324,9 +414,20 @@ paint::Bitmap drawn(int command) {
 
 bool isDrawn(int command) {
   switch (command) {
-    case kCmdZoomInMode: case kCmdZoomOutMode: case kCmdZoomToFit: case kCmdSetP1: case kCmdSetP2:
-    case kCmdSetP3: case kCmdBorderLines: case kCmdMiddleLines: case kCmdFill: case kCmdRedConwayP2:
-    case kCmdGreenConwayP2: case kCmdGreenConwayP3: case kCmdRedConwayP3: case kCmdColorSettings:
+    case kCmdZoomInMode:
+    case kCmdZoomOutMode:
+    case kCmdZoomToFit:
+    case kCmdSetP1:
+    case kCmdSetP2:
+    case kCmdSetP3:
+    case kCmdBorderLines:
+    case kCmdMiddleLines:
+    case kCmdFill:
+    case kCmdRedConwayP2:
+    case kCmdGreenConwayP2:
+    case kCmdGreenConwayP3:
+    case kCmdRedConwayP3:
+    case kCmdColorSettings:
     case kCmdDeflate: return true;
     default: return false;
   }
@@ -354,7 +455,11 @@ void arrow(paint::DC& dc) {
 
 bool hasToolbarImage(int command) {
   switch (command) {
-    case kCmdFileNew: case kCmdFileOpen: case kCmdFileSave: case kCmdEditCopy: case kCmdPrint:
+    case kCmdFileNew:
+    case kCmdFileOpen:
+    case kCmdFileSave:
+    case kCmdEditCopy:
+    case kCmdPrint:
     case kCmdAppAbout: return true;
     default: return isDrawn(command);
   }
@@ -398,24 +503,31 @@ wxCursor cursor(int id) {
     case kCurAddTiles:
     case kCurDeleteTiles: {
       arrow(dc);
-      auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 2, id == kCurAddTiles ? paint::rgb(0, 128, 0) : paint::rgb(200, 0, 0)});
+      auto pen = dc.select(
+          paint::Pen{paint::PenStyle::Solid, 2, id == kCurAddTiles ? paint::rgb(0, 128, 0) : paint::rgb(200, 0, 0)});
       if (id == kCurAddTiles) {
-        dc.moveTo(16, 22); dc.lineTo(28, 22);
-        dc.moveTo(22, 16); dc.lineTo(22, 28);
+        dc.moveTo(16, 22);
+        dc.lineTo(28, 22);
+        dc.moveTo(22, 16);
+        dc.lineTo(22, 28);
       } else {
-        dc.moveTo(17, 17); dc.lineTo(27, 27);
-        dc.moveTo(27, 17); dc.lineTo(17, 27);
+        dc.moveTo(17, 17);
+        dc.lineTo(27, 27);
+        dc.moveTo(27, 17);
+        dc.lineTo(17, 27);
       }
       return makeCursor(b, 0, 0);
     }
     case kCurHand: {  // a pointing hand, the fingertip at (6, 0)
       auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
       auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-      polygon(dc, {{4, 1}, {6, 0}, {8, 1}, {8, 8}, {10, 7}, {12, 8}, {13, 9}, {15, 9}, {16, 10}, {17, 11},
-                   {19, 11}, {20, 12}, {20, 18}, {18, 22}, {18, 24}, {7, 24}, {7, 22}, {2, 16}, {1, 13},
-                   {2, 12}, {4, 13}});
-      dc.moveTo(12, 9); dc.lineTo(12, 14);
-      dc.moveTo(16, 11); dc.lineTo(16, 15);
+      polygon(dc,
+              {{4, 1},   {6, 0},   {8, 1},   {8, 8},   {10, 7}, {12, 8}, {13, 9}, {15, 9}, {16, 10}, {17, 11}, {19, 11},
+               {20, 12}, {20, 18}, {18, 22}, {18, 24}, {7, 24}, {7, 22}, {2, 16}, {1, 13}, {2, 12},  {4, 13}});
+      dc.moveTo(12, 9);
+      dc.lineTo(12, 14);
+      dc.moveTo(16, 11);
+      dc.lineTo(16, 15);
       return makeCursor(b, 6, 0);
     }
     default: return wxCursor(wxCURSOR_ARROW);
@@ -432,7 +544,9 @@ wxBitmap aboutPicture() {
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
   for (int k = 0; k < 5; ++k) {
     const double a = -pi / 2 + k * 2 * pi / 5;
-    auto at = [&](double ang, double r) { return paint::Point{int(std::lround(cx + r * std::cos(ang))), int(std::lround(cy + r * std::sin(ang)))}; };
+    auto at = [&](double ang, double r) {
+      return paint::Point{int(std::lround(cx + r * std::cos(ang))), int(std::lround(cy + r * std::sin(ang)))};
+    };
     auto brush = dc.select(paint::Brush::solid(k % 2 ? paint::rgb(200, 200, 200) : paint::rgb(100, 100, 100)));
     const double side = len / phi;
     polygon(dc, {at(0, 0), at(a - pi / 5, side), at(a, len), at(a + pi / 5, side)});
@@ -442,7 +556,9 @@ wxBitmap aboutPicture() {
 
 const DialogTemplate& aboutDialog() {
   static const DialogTemplate d{
-      "About Drovani 2", 235, 170,
+      "About Drovani 2",
+      235,
+      170,
       {{ControlKind::Static, wxID_ANY, "Drovani 2 Version 3.1 [24/05/2000]", 44, 10, 180, 8},
        {ControlKind::Static, wxID_ANY, "Build [21.05.2001]", 44, 20, 180, 8},
        {ControlKind::Static, wxID_ANY, "Copyright (C) 2000-2001 the authors of drovani2", 44, 32, 186, 8},
@@ -459,18 +575,19 @@ const DialogTemplate& aboutDialog() {
 }
 
 const DialogTemplate& colorSettingsDialog() {
-  static const DialogTemplate d{
-      "Dialog", 250, 196,
-      {{ControlKind::Static, wxID_ANY, "Tile border lines:", 16, 22, 120, 8},
-       {ControlKind::Static, wxID_ANY, "Tile fill color 1:", 16, 37, 120, 8},
-       {ControlKind::Static, wxID_ANY, "Tile fill color 2:", 16, 52, 120, 8},
-       {ControlKind::Static, wxID_ANY, "Red conway stripes for P2:", 16, 67, 120, 8},
-       {ControlKind::Static, wxID_ANY, "Green conway stripes for P2:", 16, 82, 120, 8},
-       {ControlKind::Static, wxID_ANY, "Red conway stripes for P3:", 16, 97, 120, 8},
-       {ControlKind::Static, wxID_ANY, "Green conway stripes for P3:", 16, 112, 120, 8},
-       {ControlKind::Static, wxID_ANY, "%", 228, 153, 10, 8},
-       {ControlKind::DefaultButton, wxID_OK, "OK", 68, 176, 50, 14},
-       {ControlKind::Button, wxID_CANCEL, "Cancel", 132, 176, 50, 14}}};
+  static const DialogTemplate d{"Dialog",
+                                250,
+                                196,
+                                {{ControlKind::Static, wxID_ANY, "Tile border lines:", 16, 22, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "Tile fill color 1:", 16, 37, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "Tile fill color 2:", 16, 52, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "Red conway stripes for P2:", 16, 67, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "Green conway stripes for P2:", 16, 82, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "Red conway stripes for P3:", 16, 97, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "Green conway stripes for P3:", 16, 112, 120, 8},
+                                 {ControlKind::Static, wxID_ANY, "%", 228, 153, 10, 8},
+                                 {ControlKind::DefaultButton, wxID_OK, "OK", 68, 176, 50, 14},
+                                 {ControlKind::Button, wxID_CANCEL, "Cancel", 132, 176, 50, 14}}};
   return d;
 }
 

@@ -14,14 +14,38 @@ namespace drovani2::res {
 
 // The program's own commands.
 enum Command : int {
-  kCmdAddTiles = 32771, kCmdDeleteTiles = 32772, kCmdZoomInMode = 32773, kCmdZoomOutMode = 32775,
-  kCmdZoomToFit = 32776, kCmdZoomIn = 32777, kCmdZoomOut = 32778, kCmdGreenConwayP2 = 32779,
-  kCmdMiddleLines = 32780, kCmdDeflate = 32782, kCmdRhombs = 32783, kCmdFill = 32784,
-  kCmdColorSettings = 32786, kCmdBorderLines = 32787, kCmdClear = 32788, kCmdSun = 32789,
-  kCmdStar = 32790, kCmdAce = 32791, kCmdDeuce = 32792, kCmdJack = 32793, kCmdQueen = 32794,
-  kCmdKing = 32795, kCmdKite = 32797, kCmdDart = 32798, kCmdSaveAsImage = 32799,
-  kCmdSaveAsPostScript = 32800, kCmdRedConwayP2 = 32802, kCmdSetP2 = 32803, kCmdSetP1 = 32804,
-  kCmdSetP3 = 32805, kCmdGreenConwayP3 = 32809, kCmdRedConwayP3 = 32810,
+  kCmdAddTiles = 32771,
+  kCmdDeleteTiles = 32772,
+  kCmdZoomInMode = 32773,
+  kCmdZoomOutMode = 32775,
+  kCmdZoomToFit = 32776,
+  kCmdZoomIn = 32777,
+  kCmdZoomOut = 32778,
+  kCmdGreenConwayP2 = 32779,
+  kCmdMiddleLines = 32780,
+  kCmdDeflate = 32782,
+  kCmdRhombs = 32783,
+  kCmdFill = 32784,
+  kCmdColorSettings = 32786,
+  kCmdBorderLines = 32787,
+  kCmdClear = 32788,
+  kCmdSun = 32789,
+  kCmdStar = 32790,
+  kCmdAce = 32791,
+  kCmdDeuce = 32792,
+  kCmdJack = 32793,
+  kCmdQueen = 32794,
+  kCmdKing = 32795,
+  kCmdKite = 32797,
+  kCmdDart = 32798,
+  kCmdSaveAsImage = 32799,
+  kCmdSaveAsPostScript = 32800,
+  kCmdRedConwayP2 = 32802,
+  kCmdSetP2 = 32803,
+  kCmdSetP1 = 32804,
+  kCmdSetP3 = 32805,
+  kCmdGreenConwayP3 = 32809,
+  kCmdRedConwayP3 = 32810,
 };
 
 // Cursor resources.
@@ -29,8 +53,16 @@ enum CursorId : int { kCurZoomIn = 130, kCurAddTiles = 131, kCurDeleteTiles = 13
 
 // Controls of dialogs 100 and 103.
 enum ControlId : int {
-  kIdLink = 1003, kIdBorder = 1002, kIdGreenP2 = 1006, kIdRedP2 = 1007, kIdFill1 = 1008, kIdFill2 = 1009,
-  kIdGreenP3 = 1010, kIdWidthSlider = 1011, kIdRedP3 = 1012, kIdWidthLabel = 1015,
+  kIdLink = 1003,
+  kIdBorder = 1002,
+  kIdGreenP2 = 1006,
+  kIdRedP2 = 1007,
+  kIdFill1 = 1008,
+  kIdFill2 = 1009,
+  kIdGreenP3 = 1010,
+  kIdWidthSlider = 1011,
+  kIdRedP3 = 1012,
+  kIdWidthLabel = 1015,
 };
 
 // Placeholders in menu 129's File popup for its two submenus.

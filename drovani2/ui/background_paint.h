@@ -42,7 +42,7 @@ class BackgroundPaint {
     Draw draw;
   };
   void run();
-  Job startPending();  // takes the waiting job and marks it running (the mutex held)
+  Job startPending();       // takes the waiting job and marks it running (the mutex held)
   void paintJob(Job& job);  // draws, then hands the picture over (m_running set by the caller)
 
   std::function<void()> m_finished;

@@ -57,10 +57,13 @@ CColorSettingsDlg::CColorSettingsDlg(wxWindow* parent)
   new wxStaticBox(this, wxID_ANY, "Conway stripes width ( % of length of tile side )", px(7, 136), sz(236, 34));
   docview::createControls(this, t);
   // buttons in the order the rows show them
-  const struct { CColorBtn** button; int id; int y; } rows[] = {
-      {&m_btnBorder, kIdBorder, 19},  {&m_btnFill1, kIdFill1, 34},    {&m_btnFill2, kIdFill2, 49},
-      {&m_btnRedP2, kIdRedP2, 64},    {&m_btnGreenP2, kIdGreenP2, 79}, {&m_btnRedP3, kIdRedP3, 94},
-      {&m_btnGreenP3, kIdGreenP3, 109}};
+  const struct {
+    CColorBtn** button;
+    int id;
+    int y;
+  } rows[] = {{&m_btnBorder, kIdBorder, 19},   {&m_btnFill1, kIdFill1, 34},     {&m_btnFill2, kIdFill2, 49},
+              {&m_btnRedP2, kIdRedP2, 64},     {&m_btnGreenP2, kIdGreenP2, 79}, {&m_btnRedP3, kIdRedP3, 94},
+              {&m_btnGreenP3, kIdGreenP3, 109}};
   for (const auto& r : rows) *r.button = new CColorBtn(this, r.id, px(150, r.y), sz(80, 14));
   m_sliderWidth = new wxSlider(this, kIdWidthSlider, 1, 1, 30, px(14, 147), sz(180, 20));
   m_wndWidthLabel = new CLabelStatic(this, kIdWidthLabel, px(198, 151), sz(28, 12));

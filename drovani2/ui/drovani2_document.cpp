@@ -2,8 +2,8 @@
 
 #include <wx/app.h>
 
-#include "drovani2/dvx_file.h"
 #include "docview/services.h"
+#include "drovani2/dvx_file.h"
 #include "drovani2/ui/zoom_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2Document, wxDocument);

@@ -1,8 +1,8 @@
 #pragma once
 // The framework's document for one tiling: it owns the toolkit-free CDrovani2Doc (lists, worker,
 // settings, exports, file) and connects it to the event loop, the views and the message boxes.
-#include "drovani2/document.h"
 #include "docview/document.h"
+#include "drovani2/document.h"
 
 class CDrovani2Document : public docview::Document {
  public:

@@ -5,14 +5,14 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include "drovani2/ui/color_settings_dlg.h"
-#include "drovani2/picture_export.h"
-#include "drovani2/tiling_painter.h"
 #include "docview/frames.h"
 #include "docview/services.h"
-#include "imageio/dib.h"
-#include "drovani2/ui/main_frame.h"
+#include "drovani2/picture_export.h"
 #include "drovani2/res/resources.h"
+#include "drovani2/tiling_painter.h"
+#include "drovani2/ui/color_settings_dlg.h"
+#include "drovani2/ui/main_frame.h"
+#include "imageio/dib.h"
 
 using namespace drovani2;
 using namespace drovani2::res;
@@ -68,11 +68,12 @@ std::function<bool(std::string&)> CDrovani2View::s_printToFile;
 
 CDrovani2View::CDrovani2View() {
   // mouse modes
-  const struct { int id, mode; } modes[] = {
-      {kCmdDeleteTiles, 0}, {kCmdAddTiles, 1}, {kCmdZoomInMode, 2}, {kCmdZoomOutMode, 3}};
+  const struct {
+    int id, mode;
+  } modes[] = {{kCmdDeleteTiles, 0}, {kCmdAddTiles, 1}, {kCmdZoomInMode, 2}, {kCmdZoomOutMode, 3}};
   for (auto m : modes) {
     onCommand(m.id, [this, mode = m.mode] { setMouseMode(mode); });
-    onUpdate(m.id, [this, mode = m.mode](wxUpdateUIEvent& e) { 
+    onUpdate(m.id, [this, mode = m.mode](wxUpdateUIEvent& e) {
       e.Enable(true);
       showCheck(e, doc().m_nMouseMode == mode);
     });
@@ -115,10 +116,12 @@ CDrovani2View::CDrovani2View() {
     document()->tilingChanged();
     invalidate();
   });
-  const struct { int id; Prototile which; } inserts[] = {
-      {kCmdDart, Prototile::Dart}, {kCmdKite, Prototile::Kite},   {kCmdSun, Prototile::Sun},
-      {kCmdStar, Prototile::Star}, {kCmdAce, Prototile::Ace},     {kCmdDeuce, Prototile::Deuce},
-      {kCmdJack, Prototile::Jack}, {kCmdQueen, Prototile::Queen}, {kCmdKing, Prototile::King}};
+  const struct {
+    int id;
+    Prototile which;
+  } inserts[] = {{kCmdDart, Prototile::Dart}, {kCmdKite, Prototile::Kite},   {kCmdSun, Prototile::Sun},
+                 {kCmdStar, Prototile::Star}, {kCmdAce, Prototile::Ace},     {kCmdDeuce, Prototile::Deuce},
+                 {kCmdJack, Prototile::Jack}, {kCmdQueen, Prototile::Queen}, {kCmdKing, Prototile::King}};
   for (auto i : inserts) onCommand(i.id, [this, which = i.which] { insert(which); });
   // exports, clipboard, printing
   onCommand(kCmdSaveAsImage, [this] { OnSaveAsImage(); });

@@ -12,9 +12,9 @@
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
+#include "drovani2/res/resources.h"
 #include "drovani2/ui/drovani2_document.h"
 #include "drovani2/ui/drovani2_view.h"
-#include "drovani2/res/resources.h"
 #include "wxglue/startup.h"
 
 using namespace docview;
@@ -27,7 +27,8 @@ constexpr const char* kRecentFiles = "/drovani2/Recent File List";
 
 // ------------------------------------------------------------------ main frame
 
-CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
   SetAcceleratorTable(buildAccelerators(accelerators()));
   // The bars carry the identifiers of their show/hide commands (shifted into wx's range like the
   // menus'), so the idle update that greys the windows of unhandled identifiers leaves them enabled.
@@ -46,7 +47,8 @@ void CMainFrame::WinHelp() {
 
 // ------------------------------------------------------------------ link and About box
 
-CHyperlinkStatic::CHyperlinkStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos, const wxSize& size)
+CHyperlinkStatic::CHyperlinkStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos,
+                                   const wxSize& size)
     : wxWindow(parent, id, pos, size), m_text(text) {
   m_font = parent->GetFont();
   m_font.SetUnderlined(true);
@@ -85,8 +87,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, wxString::Fr
   new wxStaticBitmap(this, wxID_ANY, aboutPicture(), wxPoint(duToPxX(8), duToPxY(8)));
   // The project has no web site: the link opens the program's own help page.
   const wxString url = wxFileName::FileNameToURL(CDrovani2App::helpFile());
-  m_wndLink = new CHyperlinkStatic(this, kIdLink, url, wxPoint(duToPxX(10), duToPxY(140)),
-                                   wxSize(duToPxX(215), duToPxY(10)));
+  m_wndLink =
+      new CHyperlinkStatic(this, kIdLink, url, wxPoint(duToPxX(10), duToPxY(140)), wxSize(duToPxX(215), duToPxY(10)));
   m_wndLink->m_strURL = url;
 }
 
@@ -157,7 +159,8 @@ bool CDrovani2App::OnInit() {
     pane.Show(!pane.IsShown());
     frame_->layout();
   });
-  frame_->onUpdate(kCmdViewToolbar, [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
+  frame_->onUpdate(kCmdViewToolbar,
+                   [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
   frame_->onCommand(kCmdViewStatusBar, [this] {
     frame_->GetStatusBar()->Show(!frame_->GetStatusBar()->IsShown());
     frame_->SendSizeEvent();

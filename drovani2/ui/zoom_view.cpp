@@ -47,9 +47,9 @@ void CZoomView::createWindow(wxWindow* frame) {
     updateBars();
     if (m_fitPending) ZoomToFit();
   });
-  for (const wxEventTypeTag<wxScrollEvent>& t : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                        wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                        wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+  for (const wxEventTypeTag<wxScrollEvent>& t :
+       {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
+        wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
     m_hBar->Bind(t, [this](wxScrollEvent& e) { onScroll(e, true); });
     m_vBar->Bind(t, [this](wxScrollEvent& e) { onScroll(e, false); });
   }
@@ -348,18 +348,17 @@ void CZoomView::onDraw(paint::DC& dc) {
       const PageMapping mapping = pageMapping();
       m_asked.push_back({m_wantSerial, size, mapping});
       if (m_asked.size() > 64) m_asked.pop_front();  // long stopped, never to be finished
-      m_render->request(m_wantSerial, size,
-                        [mapping, draw = MakePageDraw(clientRect())](
-                            paint::Bitmap& b, const std::atomic<bool>& cancel) {
-                          paint::DC pdc(b);
-                          applyMapping(pdc, mapping);
-                          return draw(pdc, cancel);
-                        });
+      m_render->request(
+          m_wantSerial, size,
+          [mapping, draw = MakePageDraw(clientRect())](paint::Bitmap& b, const std::atomic<bool>& cancel) {
+            paint::DC pdc(b);
+            applyMapping(pdc, mapping);
+            return draw(pdc, cancel);
+          });
     }
     showPicture(target);
   }
-  const bool current =
-      m_pictureSerial == m_wantSerial && m_picture.width() == size.cx && m_picture.height() == size.cy;
+  const bool current = m_pictureSerial == m_wantSerial && m_picture.width() == size.cx && m_picture.height() == size.cy;
   m_shownSerial = current ? m_pictureSerial : 0;
   m_shownSize = size;
   if (m_bDragging && m_nZoomMode == 1) {
@@ -389,7 +388,8 @@ void CZoomView::showPicture(paint::Bitmap& target) const {
   const int x0 = std::max(0, dx), x1 = std::min(target.width(), m_picture.width() + dx);
   if (x1 <= x0) return;
   for (int y = std::max(0, dy); y < std::min(target.height(), m_picture.height() + dy); ++y)
-    std::memcpy(target.rgbRow(y) + x0, m_picture.rgbRow(y - dy) + (x0 - dx), std::size_t(x1 - x0) * sizeof(std::uint32_t));
+    std::memcpy(target.rgbRow(y) + x0, m_picture.rgbRow(y - dy) + (x0 - dx),
+                std::size_t(x1 - x0) * sizeof(std::uint32_t));
 }
 
 void CZoomView::onPictureFinished() {
@@ -424,7 +424,8 @@ void CZoomView::DrawDragFrame(paint::DC& dc, paint::Rect r, bool xorMode) const 
   const int saved = dc.save();
   if (xorMode) dc.setRop2(paint::Rop2::NotXorPen);
   auto pen = dc.select(paint::Pen{xorMode ? paint::PenStyle::Dash : paint::PenStyle::Solid, 0, paint::kBlack});
-  const paint::Point pts[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+  const paint::Point pts[] = {
+      {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
   dc.polyline(pts);
   dc.restore(saved);
 }

@@ -14,8 +14,8 @@
 #include <wx/cursor.h>
 #include <wx/scrolbar.h>
 
-#include "drovani2/ui/background_paint.h"
 #include "docview/view.h"
+#include "drovani2/ui/background_paint.h"
 #include "paint/dc.h"
 
 class CZoomView : public docview::PaintView {
@@ -152,7 +152,9 @@ class CZoomView : public docview::PaintView {
   std::uint64_t m_shownSerial = 0;
   paint::Size m_shownSize{};
   // Posted completions hold only a weak reference: one arriving after the view is gone does nothing.
-  struct Anchor { CZoomView* view; };
+  struct Anchor {
+    CZoomView* view;
+  };
   std::shared_ptr<Anchor> m_anchor;
   std::unique_ptr<BackgroundPaint> m_render;
 };

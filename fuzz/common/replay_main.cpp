@@ -2,13 +2,13 @@
 // every file under every folder named (in name order). A fault shows as a crash or a failed check;
 // the process's peak memory is checked after each input, so a blow-up is named by the input that
 // caused it (FUZZ_REPLAY_RSS_MB, default 512).
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "support.h"

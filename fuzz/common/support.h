@@ -18,9 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Prints where and what, then aborts: libFuzzer keeps the input, the replay test fails.
 [[noreturn]] void fail(const char* file, int line, const std::string& what);
 
-#define FUZZ_CHECK(cond, what)                                       \
-  do {                                                               \
-    if (!(cond)) ::fuzz::fail(__FILE__, __LINE__, (what));           \
+#define FUZZ_CHECK(cond, what)                             \
+  do {                                                     \
+    if (!(cond)) ::fuzz::fail(__FILE__, __LINE__, (what)); \
   } while (0)
 
 // A folder of this process's own (removed at exit), on a memory file system where there is one.

@@ -21,8 +21,8 @@ bool isNameStart(std::uint32_t c) {
          (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 bool isNameChar(std::uint32_t c) {
-  return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+  return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
 }
 
 // Decodes the whole text first, so the parser below works on code points.
@@ -31,11 +31,26 @@ bool decodeUtf8(std::string_view s, std::vector<std::uint32_t>& out, std::string
     const auto b = std::uint8_t(s[i]);
     int n;
     std::uint32_t c, min;
-    if (b < 0x80) { n = 0; c = b; min = 0; }
-    else if ((b & 0xE0) == 0xC0) { n = 1; c = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { n = 2; c = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { n = 3; c = b & 0x07; min = 0x10000; }
-    else { error = "invalid UTF-8 lead byte at offset " + std::to_string(i); return false; }
+    if (b < 0x80) {
+      n = 0;
+      c = b;
+      min = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      n = 1;
+      c = b & 0x1F;
+      min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 2;
+      c = b & 0x0F;
+      min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 3;
+      c = b & 0x07;
+      min = 0x10000;
+    } else {
+      error = "invalid UTF-8 lead byte at offset " + std::to_string(i);
+      return false;
+    }
     for (int k = 1; k <= n; ++k) {
       if (i + std::size_t(k) >= s.size() || (std::uint8_t(s[i + std::size_t(k)]) & 0xC0) != 0x80) {
         error = "invalid UTF-8 sequence at offset " + std::to_string(i);
@@ -127,8 +142,8 @@ class Parser {
     pos_ += 2;
     std::vector<std::uint32_t> target;
     if (!name(target)) return false;
-    const bool xmlTarget = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
-                           (target[2] | 0x20) == 'l';
+    const bool xmlTarget =
+        target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
     if (xmlTarget && pos_ != 5) return fail("an XML declaration not at the start");
     if (!starts("?>") && (pos_ >= t_.size() || !isSpace(t_[pos_]))) return fail("a bad processing instruction");
     for (; pos_ < t_.size(); ++pos_)
@@ -145,7 +160,9 @@ class Parser {
       std::uint64_t v = 0;
       int digits = 0;
       for (; pos_ < t_.size() && std::isxdigit(int(t_[pos_] < 128 ? t_[pos_] : 0)); ++pos_, ++digits)
-        v = std::min<std::uint64_t>(v * 16 + std::uint64_t(std::isdigit(int(t_[pos_])) ? t_[pos_] - '0' : (t_[pos_] | 0x20) - 'a' + 10), 0x7FFFFFFF);
+        v = std::min<std::uint64_t>(
+            v * 16 + std::uint64_t(std::isdigit(int(t_[pos_])) ? t_[pos_] - '0' : (t_[pos_] | 0x20) - 'a' + 10),
+            0x7FFFFFFF);
       if (!digits || !starts(";")) return fail("a bad character reference");
       if (!isChar(std::uint32_t(v))) return fail("a character reference to a non-character");
     } else if (starts("#")) {

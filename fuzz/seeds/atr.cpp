@@ -20,5 +20,6 @@ void fuzz::writeSeeds(SeedSink& sink) {
   sink.add("comment-inside.atr",
            "<?xml version='1.0'?>\n<attractSaved>\n  <!-- kept -->\n  <attractor config=\"EWM?MPMMWMMMM\" "
            "pointsCount=\"1000\"/>\n  <?note here?>\n</attractSaved>\n");
-  sink.add("entities.atr", "<?xml version='1.0'?><attractSaved><attractor config=\"E&amp;&lt;&#65;&#x42;\"/></attractSaved>");
+  sink.add("entities.atr",
+           "<?xml version='1.0'?><attractSaved><attractor config=\"E&amp;&lt;&#65;&#x42;\"/></attractSaved>");
 }

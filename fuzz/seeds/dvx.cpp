@@ -5,7 +5,7 @@
 
 void fuzz::writeSeeds(SeedSink& sink) {
   using namespace drovani2;
-  const Prototile all[] = {Prototile::Dart, Prototile::Kite, Prototile::Ace,  Prototile::Deuce, Prototile::Jack,
+  const Prototile all[] = {Prototile::Dart, Prototile::Kite,  Prototile::Ace,  Prototile::Deuce, Prototile::Jack,
                            Prototile::King, Prototile::Queen, Prototile::Star, Prototile::Sun};
   int n = 0;
   for (Prototile p : all) {

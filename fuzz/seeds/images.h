@@ -60,12 +60,12 @@ inline std::vector<std::pair<std::string, Bytes>> handMadeDibs() {
     out.emplace_back("core-8", d);
   }
   // 16 bits 5-5-5 and 5-6-5 bit fields, 108 and 124-byte headers, 32-bit bit fields, top-down rows
-  for (auto [name, hs, bits, comp, h] : std::initializer_list<std::tuple<const char*, int, int, int, int>>{
-           {"rgb-16", 40, 16, 0, 3},
-           {"bitfields-565", 40, 16, 3, 3},
-           {"v4-32", 108, 32, 0, 3},
-           {"v5-bitfields-32", 124, 32, 3, 3},
-           {"topdown-24", 40, 24, 0, -3}}) {
+  for (auto [name, hs, bits, comp, h] :
+       std::initializer_list<std::tuple<const char*, int, int, int, int>>{{"rgb-16", 40, 16, 0, 3},
+                                                                          {"bitfields-565", 40, 16, 3, 3},
+                                                                          {"v4-32", 108, 32, 0, 3},
+                                                                          {"v5-bitfields-32", 124, 32, 3, 3},
+                                                                          {"topdown-24", 40, 24, 0, -3}}) {
     const int w = 5, rows = h < 0 ? -h : h;
     const int stride = ((w * bits + 31) / 32) * 4;
     Bytes d = header(std::uint32_t(hs), w, h, bits, std::uint32_t(comp), std::uint32_t(stride * rows), 0);

@@ -1,9 +1,9 @@
 // Documents as Kalmetra saves them: every offered tick combination of every lattice, classified and
 // reshaped as the panels do, some with a motif of each depth, plus the reproducers' neighbours.
-#include "kalmetra/ui/core/state.h"
-#include "kalmetra/ui/core/symmetry.h"
 #include "images.h"
 #include "kalmetra/grid.h"
+#include "kalmetra/ui/core/state.h"
+#include "kalmetra/ui/core/symmetry.h"
 
 void fuzz::writeSeeds(SeedSink& sink) {
   using namespace kalmetra;
@@ -25,7 +25,7 @@ void fuzz::writeSeeds(SeedSink& sink) {
       std::uint32_t word = toolstate::applyLattice(toolstate::kNewDocument, t);
       const int bits[] = {0, 24, 8, 1, 4, 32, 16};
       if (const int b = bits[n % 7]) {
-        const auto fmt = b == 1 ? paint::PixelFormat::Indexed1
+        const auto fmt = b == 1   ? paint::PixelFormat::Indexed1
                          : b == 4 ? paint::PixelFormat::Indexed4
                          : b == 8 ? paint::PixelFormat::Indexed8
                                   : paint::PixelFormat::Rgb32;
@@ -37,8 +37,9 @@ void fuzz::writeSeeds(SeedSink& sink) {
       std::vector<std::uint8_t> file;
       grid.Store(file);
       PutLE32(file, word);
-      sink.add("lattice" + std::to_string(int(t)) + "-group" + std::to_string(group) + "-" + std::to_string(n++) + ".kmt",
-               file);
+      sink.add(
+          "lattice" + std::to_string(int(t)) + "-group" + std::to_string(group) + "-" + std::to_string(n++) + ".kmt",
+          file);
     }
   }
   // A new document as the program starts it.

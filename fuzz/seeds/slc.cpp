@@ -4,7 +4,7 @@
 
 void fuzz::writeSeeds(SeedSink& sink) {
   using namespace rivizurereruv;
-  const SlcTexts sets[] = {{"3", "4", "90", "0;0;0"},  {"7", "5", "144", "2;5"},  {"12", "30", "-60,5", "0"},
+  const SlcTexts sets[] = {{"3", "4", "90", "0;0;0"}, {"7", "5", "144", "2;5"},      {"12", "30", "-60,5", "0"},
                            {"100", "100", "1.5", ""}, {"5", "1", "72", "1;2;3;4;5"}, {"0", "0", "0", "0"}};
   int n = 0;
   for (const SlcTexts& t : sets) sink.add("set" + std::to_string(n++) + ".slc", slcText(t));

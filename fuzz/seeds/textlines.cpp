@@ -12,6 +12,8 @@ void fuzz::writeSeeds(SeedSink& sink) {
   add("lf", 9, "a\nb\n\nc");
   add("cr", 3, "1\r2\r3\r");
   add("mixed", 15, "x\r\ny\nz\r\r\n");
-  add("bom", 3, "\xEF\xBB\xBF" "7\r\n8\r\n");
+  add("bom", 3,
+      "\xEF\xBB\xBF"
+      "7\r\n8\r\n");
   add("empty", 0, "");
 }

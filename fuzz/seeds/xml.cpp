@@ -1,6 +1,6 @@
 // XML texts as the finder's files hold them, written by the layer itself, and hand-made edge cases.
-#include "xml/document.h"
 #include "support.h"
+#include "xml/document.h"
 
 void fuzz::writeSeeds(SeedSink& sink) {
   namespace xml = figures::xml;

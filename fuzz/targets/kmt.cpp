@@ -3,8 +3,8 @@
 // view's first paint with the word's flags, a few mouse hit tests, and Save read back again.
 #include <cstdint>
 
-#include "kalmetra/ui/core/state.h"
 #include "kalmetra/grid.h"
+#include "kalmetra/ui/core/state.h"
 #include "paint/dc.h"
 #include "support.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "xml/text.h"
 #include "forms/numbers.h"
 #include "support.h"
+#include "xml/text.h"
 
 namespace {
 

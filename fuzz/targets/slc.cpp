@@ -1,8 +1,8 @@
-// Caps: input at most 65536 bytes; at most 100000 points computed; each of the eight line styles drawn into 145 x 150, interrupted after 20000 pieces.
-// A spirolateral parameter file opened as rivizurereruv opens it (the four fields), then "Vykreslit"
-// with the form's other defaults: the points computed and drawn in every line style (the style is
-// the combo box's, not the file's), then the fields saved as a file again and read back. A long
-// drawing is interrupted as the user's Přerušit would, through the drawing's own progress polls.
+// Caps: input at most 65536 bytes; at most 100000 points computed; each of the eight line styles drawn into 145 x 150,
+// interrupted after 20000 pieces. A spirolateral parameter file opened as rivizurereruv opens it (the four fields),
+// then "Vykreslit" with the form's other defaults: the points computed and drawn in every line style (the style is the
+// combo box's, not the file's), then the fields saved as a file again and read back. A long drawing is interrupted as
+// the user's Přerušit would, through the drawing's own progress polls.
 #include <cstdint>
 
 #include "forms/numbers.h"
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto saved = fuzz::scratchDir() / "saved.slc";
   forms::writeFileAtomic(saved.string(), slcText(texts));
   const SlcTexts back = readSlc(saved.string());
-  FUZZ_CHECK(back.segments == texts.segments && back.repetitions == texts.repetitions &&
-                 back.angle == texts.angle && back.reversedSteps == texts.reversedSteps,
+  FUZZ_CHECK(back.segments == texts.segments && back.repetitions == texts.repetitions && back.angle == texts.angle &&
+                 back.reversedSteps == texts.reversedSteps,
              "a saved parameter file reads back different");
 
   SpiroInputs in;

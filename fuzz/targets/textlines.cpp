@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     lines = forms::readTextLines(path.string(), maxLines, 64 * 1024);
   } catch (const forms::FileError& e) {
-    FUZZ_CHECK(e.op() == forms::FileError::Op::TooLarge && in.rest().size() > 64 * 1024,
-               "an ordinary file refused");
+    FUZZ_CHECK(e.op() == forms::FileError::Op::TooLarge && in.rest().size() > 64 * 1024, "an ordinary file refused");
     return 0;
   }
   FUZZ_CHECK(lines.size() <= maxLines, "more lines than asked for");
@@ -26,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto saved = fuzz::scratchDir() / "saved.txt";
   const std::string joined = forms::joinCrlf(lines);
   forms::writeFileAtomic(saved.string(), joined);
-  FUZZ_CHECK(forms::readTextLines(saved.string(), maxLines, joined.size()) == lines, "lines written read back different");
+  FUZZ_CHECK(forms::readTextLines(saved.string(), maxLines, joined.size()) == lines,
+             "lines written read back different");
   return 0;
 }

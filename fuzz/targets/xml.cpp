@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "support.h"
 #include "xml/document.h"
 #include "xml/text.h"
-#include "support.h"
 #include "xml_check.h"
 
 namespace {
 
-const char* const kNames[] = {"config", "pointsCount", "fov", "zoom", "yaw", "pitch", "tx", "ty", "x0", "y0",
+const char* const kNames[] = {"config", "pointsCount",  "fov",     "zoom",    "yaw",    "pitch", "tx", "ty", "x0", "y0",
                               "prefix", "historyLimit", "fgColor", "bgColor", "colorR", "coordX"};
 
 }  // namespace

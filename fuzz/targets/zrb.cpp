@@ -28,7 +28,9 @@ struct Fields {
     pictureSize = clamp(f.pictureSize, 0, 10000);
   }
   zrbproject::DataFile save() const {
-    return {a, b, c, d, iterations, size, randomizer, steps, process >= 0 ? zrbproject::kProcessNames[process] : "",
+    return {a,          b,          c,
+            d,          iterations, size,
+            randomizer, steps,      process >= 0 ? zrbproject::kProcessNames[process] : "",
             pictureSize};
   }
 };

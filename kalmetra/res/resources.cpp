@@ -3,8 +3,8 @@
 #include <wx/artprov.h>
 #include <wx/image.h>
 
-#include "paint/dc.h"
 #include "docview/frames.h"
+#include "paint/dc.h"
 #include "wxglue/image.h"
 
 namespace kalmetra::res {
@@ -13,9 +13,15 @@ using namespace docview;
 
 const MenuDef& menuNoDocument() {
   static const MenuDef m{
-      {"&Soubor", {{kCmdFileNew, "&Nový\tCtrl+N"}, {kCmdFileOpen, "&Otevřít...\tCtrl+O"}, {},
-                   {kCmdPrintSetup, "Nastavení tiská&rny..."}, {}, {kCmdMruFirst, "Recent File"}, {},
-                   {kCmdAppExit, "&Konec"}}},
+      {"&Soubor",
+       {{kCmdFileNew, "&Nový\tCtrl+N"},
+        {kCmdFileOpen, "&Otevřít...\tCtrl+O"},
+        {},
+        {kCmdPrintSetup, "Nastavení tiská&rny..."},
+        {},
+        {kCmdMruFirst, "Recent File"},
+        {},
+        {kCmdAppExit, "&Konec"}}},
       {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar", true}, {kCmdViewStatusBar, "&Status Bar", true}}},
       {"Nápo&věda", {{kCmdHelpIndex, "&Témata nápovědy"}, {}, {kCmdAppAbout, "&O aplikaci Kalmetra..."}}},
   };
@@ -24,32 +30,47 @@ const MenuDef& menuNoDocument() {
 
 const MenuDef& menuDocument() {
   static const MenuDef m{
-      {"&Soubor", {{kCmdFileNew, "&Nový\tCtrl+N"}, {kCmdFileOpen, "&Otevřít...\tCtrl+O"},
-                   {kCmdFileClose, "&Zavřít"}, {kCmdFileSave, "&Uložit\tCtrl+S"},
-                   {kCmdFileSaveAs, "Uložit j&ako..."}, {}, {kCmdPrint, "&Tisk...\tCtrl+P"},
-                   {kCmdPrintPreview, "Ná&hled"}, {kCmdPrintSetup, "Nastavení tiská&rny..."}, {},
-                   {kCmdMruFirst, "Recent File"}, {}, {kCmdAppExit, "&Konec"}}},
-      {"Úpr&avy", {{kCmdEditUndo, "&Zpět\tCtrl+Z"}, {}, {kCmdEditCut, "&Vyjmout\tCtrl+X"},
-                   {kCmdEditCopy, "&Kopírovat\tCtrl+C"}, {kCmdEditPaste, "V&ložit\tCtrl+V"}}},
+      {"&Soubor",
+       {{kCmdFileNew, "&Nový\tCtrl+N"},
+        {kCmdFileOpen, "&Otevřít...\tCtrl+O"},
+        {kCmdFileClose, "&Zavřít"},
+        {kCmdFileSave, "&Uložit\tCtrl+S"},
+        {kCmdFileSaveAs, "Uložit j&ako..."},
+        {},
+        {kCmdPrint, "&Tisk...\tCtrl+P"},
+        {kCmdPrintPreview, "Ná&hled"},
+        {kCmdPrintSetup, "Nastavení tiská&rny..."},
+        {},
+        {kCmdMruFirst, "Recent File"},
+        {},
+        {kCmdAppExit, "&Konec"}}},
+      {"Úpr&avy",
+       {{kCmdEditUndo, "&Zpět\tCtrl+Z"},
+        {},
+        {kCmdEditCut, "&Vyjmout\tCtrl+X"},
+        {kCmdEditCopy, "&Kopírovat\tCtrl+C"},
+        {kCmdEditPaste, "V&ložit\tCtrl+V"}}},
       {"&Zobrazit", {{kCmdViewToolbar, "&Toolbar", true}, {kCmdViewStatusBar, "&Status Bar", true}}},
       {"&Nastavení", {{32784, "&Transparentní barva"}}},
-      {"&Okno", {{kCmdWindowNew, "&Nové okno"}, {kCmdWindowCascade, "&Uspořádat"},
-                 {kCmdWindowTile, "&Rozdělit"}, {kCmdWindowArrange, "Uspořádat &ikony"}}},
+      {"&Okno",
+       {{kCmdWindowNew, "&Nové okno"},
+        {kCmdWindowCascade, "&Uspořádat"},
+        {kCmdWindowTile, "&Rozdělit"},
+        {kCmdWindowArrange, "Uspořádat &ikony"}}},
       {"Nápo&věda", {{kCmdHelpIndex, "&Témata nápovědy"}, {}, {kCmdAppAbout, "&O aplikaci Kalmetra..."}}},
   };
   return m;
 }
 
 const std::vector<Accel>& accelerators() {
-  static const std::vector<Accel> a{
-      {wxACCEL_CTRL, 'N', kCmdFileNew},       {wxACCEL_CTRL, 'O', kCmdFileOpen},
-      {wxACCEL_CTRL, 'S', kCmdFileSave},      {wxACCEL_CTRL, 'P', kCmdPrint},
-      {wxACCEL_CTRL, 'C', kCmdEditCopy},      {wxACCEL_CTRL, WXK_INSERT, kCmdEditCopy},
-      {wxACCEL_CTRL, 'V', kCmdEditPaste},     {wxACCEL_SHIFT, WXK_INSERT, kCmdEditPaste},
-      {wxACCEL_CTRL, 'X', kCmdEditCut},       {wxACCEL_SHIFT, WXK_DELETE, kCmdEditCut},
-      {wxACCEL_CTRL, 'Z', kCmdEditUndo},      {wxACCEL_ALT, WXK_BACK, kCmdEditUndo},
-      {wxACCEL_NORMAL, WXK_F1, kCmdHelpIndex}, {wxACCEL_NORMAL, WXK_F6, kCmdNextPane},
-      {wxACCEL_SHIFT, WXK_F6, kCmdPrevPane}};
+  static const std::vector<Accel> a{{wxACCEL_CTRL, 'N', kCmdFileNew},        {wxACCEL_CTRL, 'O', kCmdFileOpen},
+                                    {wxACCEL_CTRL, 'S', kCmdFileSave},       {wxACCEL_CTRL, 'P', kCmdPrint},
+                                    {wxACCEL_CTRL, 'C', kCmdEditCopy},       {wxACCEL_CTRL, WXK_INSERT, kCmdEditCopy},
+                                    {wxACCEL_CTRL, 'V', kCmdEditPaste},      {wxACCEL_SHIFT, WXK_INSERT, kCmdEditPaste},
+                                    {wxACCEL_CTRL, 'X', kCmdEditCut},        {wxACCEL_SHIFT, WXK_DELETE, kCmdEditCut},
+                                    {wxACCEL_CTRL, 'Z', kCmdEditUndo},       {wxACCEL_ALT, WXK_BACK, kCmdEditUndo},
+                                    {wxACCEL_NORMAL, WXK_F1, kCmdHelpIndex}, {wxACCEL_NORMAL, WXK_F6, kCmdNextPane},
+                                    {wxACCEL_SHIFT, WXK_F6, kCmdPrevPane}};
   return a;
 }
 
@@ -94,9 +115,12 @@ const StringTable& strings() {
 }
 
 const std::vector<ToolbarButton>& toolbarMain() {
-  static const std::vector<ToolbarButton> b{{kCmdFileNew}, {kCmdFileOpen}, {kCmdFileSave}, {},
-                                            {kCmdEditCut}, {kCmdEditCopy}, {kCmdEditPaste}, {},
-                                            {kCmdPrint}, {}, {kCmdAppAbout}, {kCmdContextHelp}};
+  static const std::vector<ToolbarButton> b{{kCmdFileNew},   {kCmdFileOpen},
+                                            {kCmdFileSave},  {},
+                                            {kCmdEditCut},   {kCmdEditCopy},
+                                            {kCmdEditPaste}, {},
+                                            {kCmdPrint},     {},
+                                            {kCmdAppAbout},  {kCmdContextHelp}};
   return b;
 }
 
@@ -108,8 +132,10 @@ const std::vector<ToolbarButton>& toolbarLattice() {
 }
 
 const std::vector<ToolbarButton>& toolbarModes() {
-  static const std::vector<ToolbarButton> b{{32776, ButtonStyle::Group}, {32777, ButtonStyle::Group},
-                                            {32778, ButtonStyle::Group}, {32780, ButtonStyle::Group},
+  static const std::vector<ToolbarButton> b{{32776, ButtonStyle::Group},
+                                            {32777, ButtonStyle::Group},
+                                            {32778, ButtonStyle::Group},
+                                            {32780, ButtonStyle::Group},
                                             {32779, ButtonStyle::Group}};
   return b;
 }
@@ -198,7 +224,9 @@ wxBitmap programIcon() {
 }
 
 const DialogTemplate& aboutDialog() {
-  static const DialogTemplate d{"About Kalmetra", 235, 55,
+  static const DialogTemplate d{"About Kalmetra",
+                                235,
+                                55,
                                 {{ControlKind::Static, wxID_ANY, "Kalmetra", 40, 10, 119, 8},
                                  {ControlKind::Static, wxID_ANY, "Vzory tapet, verze 1.0.0.1, 2026", 40, 25, 130, 8},
                                  {ControlKind::DefaultButton, wxID_OK, "OK", 178, 7, 50, 14}}};
@@ -207,19 +235,20 @@ const DialogTemplate& aboutDialog() {
 
 namespace {
 
-const char* const kRowNames[] = {"Posunutí", "Otočení o 180°", "Otočení o 120°", "Otočení o 90°",
-                                 "Zrcadlový odraz", "Klouzavý odraz"};
+const char* const kRowNames[] = {"Posunutí",      "Otočení o 180°",  "Otočení o 120°",
+                                 "Otočení o 90°", "Zrcadlový odraz", "Klouzavý odraz"};
 
 // rows: (label index, box ids a..d); disabled rows start greyed in the template
 DialogTemplate panel(std::vector<std::pair<int, std::vector<int>>> rows, std::vector<bool> disabled, int edges) {
   DialogTemplate d{"", 110, 201, {}};
   const char* letters[] = {"a", "b", "c", "d"};
-  for (int e = 0; e < edges; ++e) d.controls.push_back({ControlKind::Static, wxID_ANY, letters[e], 8 + 12 * e, 8, 6, 8});
+  for (int e = 0; e < edges; ++e)
+    d.controls.push_back({ControlKind::Static, wxID_ANY, letters[e], 8 + 12 * e, 8, 6, 8});
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const int y = 16 + 12 * int(r);
     for (int e = 0; e < edges; ++e)
-      d.controls.push_back({ControlKind::CheckBox, rows[r].second[std::size_t(e)], "", 6 + 12 * e, y, 8, 10,
-                            disabled[r]});
+      d.controls.push_back(
+          {ControlKind::CheckBox, rows[r].second[std::size_t(e)], "", 6 + 12 * e, y, 8, 10, disabled[r]});
     d.controls.push_back({ControlKind::Static, wxID_ANY, kRowNames[rows[r].first], 54, y + 1, 56, 8});
   }
   d.controls.push_back({ControlKind::ReadOnlyEdit, kIdGroupName, "", 7, 89, 43, 14});
@@ -231,9 +260,9 @@ DialogTemplate panel(std::vector<std::pair<int, std::vector<int>>> rows, std::ve
 
 const DialogTemplate& trianglePanel() {
   static const DialogTemplate d = [] {
-    DialogTemplate t = panel({{1, {1064, 1008, 1046}}, {2, {1065, 1053, 1031}}, {3, {1066, 1054, 1033}},
-                              {4, {1067, 1055, 1049}}},
-                             {true, true, true, false}, 3);
+    DialogTemplate t =
+        panel({{1, {1064, 1008, 1046}}, {2, {1065, 1053, 1031}}, {3, {1066, 1054, 1033}}, {4, {1067, 1055, 1049}}},
+              {true, true, true, false}, 3);
     t.controls.push_back({ControlKind::Radio, kIdShapeEquilateral, "Rovnostranné", 5, 62, 61, 10, false, true});
     t.controls.push_back({ControlKind::Radio, kIdShapeRightIsosceles, "Pravoúhlé (rovnoramenné)", 5, 71, 99, 10});
     t.controls.push_back({ControlKind::Radio, kIdShapeRight, "Pravoúhlé", 5, 80, 48, 10});
@@ -243,10 +272,13 @@ const DialogTemplate& trianglePanel() {
 }
 
 const DialogTemplate& quadPanel() {
-  static const DialogTemplate d =
-      panel({{0, {1063, 1029, 1045, 1028}}, {1, {1064, 1008, 1046, 1034}}, {2, {1065, 1053, 1031, 1030}},
-             {3, {1066, 1054, 1033, 1032}}, {4, {1067, 1055, 1049, 1009}}, {5, {1068, 1056, 1050, 1007}}},
-            {false, true, true, true, true, true}, 4);
+  static const DialogTemplate d = panel({{0, {1063, 1029, 1045, 1028}},
+                                         {1, {1064, 1008, 1046, 1034}},
+                                         {2, {1065, 1053, 1031, 1030}},
+                                         {3, {1066, 1054, 1033, 1032}},
+                                         {4, {1067, 1055, 1049, 1009}},
+                                         {5, {1068, 1056, 1050, 1007}}},
+                                        {false, true, true, true, true, true}, 4);
   return d;
 }
 

@@ -21,10 +21,10 @@ const std::vector<docview::ToolbarButton>& toolbarModes();    // 130
 wxBitmap toolbarImage(int command);
 wxBitmap programIcon();  // 128: the main window and the About box
 
-const docview::DialogTemplate& aboutDialog();     // 100
-const docview::DialogTemplate& trianglePanel();   // 136
-const docview::DialogTemplate& quadPanel();       // 137
-const docview::DialogTemplate& hexagonPanel();    // 138
+const docview::DialogTemplate& aboutDialog();    // 100
+const docview::DialogTemplate& trianglePanel();  // 136
+const docview::DialogTemplate& quadPanel();      // 137
+const docview::DialogTemplate& hexagonPanel();   // 138
 
 constexpr int kIdGroupName = 1040, kIdUpdate = 1059;
 constexpr int kIdShapeEquilateral = 1048, kIdShapeRightIsosceles = 1050, kIdShapeRight = 1051;

@@ -1,7 +1,7 @@
 #include "kalmetra/ui/kalmetra_doc.h"
 
-#include "kalmetra/ui/core/state.h"
 #include "docview/view.h"
+#include "kalmetra/ui/core/state.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraDoc, wxDocument);
 

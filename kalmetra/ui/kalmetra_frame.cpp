@@ -13,14 +13,14 @@
 #include <wx/stdpaths.h>
 #include <wx/uilocale.h>
 
-#include "kalmetra/ui/core/panel_picture.h"
-#include "kalmetra/ui/core/state.h"
-#include "wxglue/image.h"
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
-#include "kalmetra/ui/kalmetra_view.h"
 #include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/panel_picture.h"
+#include "kalmetra/ui/core/state.h"
+#include "kalmetra/ui/kalmetra_view.h"
+#include "wxglue/image.h"
 #include "wxglue/startup.h"
 
 using namespace kalmetra;
@@ -30,7 +30,9 @@ using namespace docview;
 
 CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
     : wxPanel(parent, wxID_ANY), type_(type), dx_(this) {
-  const DialogTemplate& t = type == kTriangle ? res::trianglePanel() : type == kQuad ? res::quadPanel() : res::hexagonPanel();
+  const DialogTemplate& t = type == kTriangle ? res::trianglePanel()
+                            : type == kQuad   ? res::quadPanel()
+                                              : res::hexagonPanel();
   // a small font keeps the labels inside the dialog-unit layout
   SetFont(wxFont(wxFontInfo(7)));
   // the panel takes in a text that grew past its right edge
@@ -48,16 +50,19 @@ CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
   const auto& layout = panelLayout(type);
   for (int b = 0; b < layout.boxes(); ++b) {
     dx_.check(ids_[std::size_t(b)], m_box[b]);
-    Bind(wxEVT_CHECKBOX, [this, b](wxCommandEvent&) { OnBox(b); }, ids_[std::size_t(b)]);
+    Bind(
+        wxEVT_CHECKBOX, [this, b](wxCommandEvent&) { OnBox(b); }, ids_[std::size_t(b)]);
   }
   dx_.text(res::kIdGroupName, m_strGroup);
   if (type == kTriangle) {
     dx_.radio({res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight}, m_nShape);
     for (int id : {res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight})
-      Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnShape(); }, id);
+      Bind(
+          wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnShape(); }, id);
     enableShapeRadios(false);
   }
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpdateLattice(); }, res::kIdUpdate);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpdateLattice(); }, res::kIdUpdate);
   Bind(wxEVT_PAINT, &CSymmetryPanel::onPaint, this);
 }
 
@@ -161,8 +166,7 @@ void CSymmetryPanel::OnShape() {
 
 // ---------------------------------------------------------------- main frame
 
-CMainFrame::CMainFrame(wxDocManager* manager)
-    : docview::MdiParentFrame(manager, "Kalmetra", res::strings()) {
+CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager, "Kalmetra", res::strings()) {
   wxRect normal;
   bool maximised = false;
   if (LoadWindowPlacement(normal, maximised)) {
@@ -197,7 +201,10 @@ CMainFrame::CMainFrame(wxDocManager* manager)
 }
 
 CSymmetryPanel* CMainFrame::panel(int t) const {
-  return t == kTriangle ? m_wndTrianglePanel : t == kQuad ? m_wndQuadPanel : t == kHexagon ? m_wndHexagonPanel : nullptr;
+  return t == kTriangle  ? m_wndTrianglePanel
+         : t == kQuad    ? m_wndQuadPanel
+         : t == kHexagon ? m_wndHexagonPanel
+                         : nullptr;
 }
 
 void CMainFrame::showPanelOf(kalmetra::LatticeType t) {
@@ -228,8 +235,8 @@ bool CMainFrame::LoadWindowPlacement(wxRect& normal, bool& maximised) {
   unsigned flags = 0, show = 0;
   int mx, my, Mx, My, l, t, r, b;
   char tail = 0;
-  const int n = std::sscanf(value.utf8_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &flags, &show, &mx, &my, &Mx,
-                            &My, &l, &t, &r, &b, &tail);
+  const int n = std::sscanf(value.utf8_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &flags, &show, &mx, &my, &Mx, &My, &l,
+                            &t, &r, &b, &tail);
   if (n != 10 || r <= l || b <= t) return false;
   normal = wxRect(wxPoint(l, t), wxPoint(r - 1, b - 1));
   maximised = show == 3 || (flags & 2);
@@ -239,8 +246,8 @@ bool CMainFrame::LoadWindowPlacement(wxRect& normal, bool& maximised) {
 void CMainFrame::SaveWindowPlacement() {
   const bool maximised = IsMaximized();
   const wxRect r = maximised ? GetRect() : GetRect();
-  const wxString value = wxString::Format("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", maximised ? 2u : 0u, maximised ? 3u : 1u,
-                                          -1, -1, -1, -1, r.x, r.y, r.x + r.width, r.y + r.height);
+  const wxString value = wxString::Format("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", maximised ? 2u : 0u, maximised ? 3u : 1u, -1,
+                                          -1, -1, -1, r.x, r.y, r.x + r.width, r.y + r.height);
   wxConfigBase::Get()->Write("Settings/WindowPos", value);
 }
 
@@ -258,7 +265,8 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
   SetFont(wxFont(wxFontInfo(8)));  // the template's layout is for a small dialog font
   const wxRect controls = createControls(this, res::aboutDialog());
   const wxSize size = res::aboutDialog().pixelSize();
-  SetClientSize(std::max(size.x, controls.GetRight() + duToPxX(7)), std::max(size.y, controls.GetBottom() + duToPxY(7)));
+  SetClientSize(std::max(size.x, controls.GetRight() + duToPxX(7)),
+                std::max(size.y, controls.GetBottom() + duToPxY(7)));
   new wxStaticBitmap(this, wxID_ANY, res::programIcon(), wxPoint(duToPxX(11), duToPxY(17)));
 }
 
@@ -310,7 +318,8 @@ bool CKalmetraApp::OnInit() {
     }
     frame_->layout();
   });
-  frame_->onUpdate(kCmdViewToolbar, [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
+  frame_->onUpdate(kCmdViewToolbar,
+                   [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
   frame_->onCommand(kCmdViewStatusBar, [this] {
     frame_->GetStatusBar()->Show(!frame_->GetStatusBar()->IsShown());
     frame_->SendSizeEvent();

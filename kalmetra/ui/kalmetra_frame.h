@@ -7,9 +7,9 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
-#include "kalmetra/ui/core/symmetry.h"
 #include "docview/dataexchange.h"
 #include "docview/frames.h"
+#include "kalmetra/ui/core/symmetry.h"
 
 class CKalmetraView;
 
@@ -21,7 +21,7 @@ class CSymmetryPanel : public wxPanel {
   kalmetra::LatticeType type() const { return type_; }
   int m_box[24] = {};  // check-box members by enable-mask bit
   wxString m_strGroup;
-  int m_nShape = 0;    // triangle panel only
+  int m_nShape = 0;  // triangle panel only
 
   kalmetra::TickSet ticks() const;
   void setTicks(kalmetra::TickSet s);

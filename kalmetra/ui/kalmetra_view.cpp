@@ -6,8 +6,8 @@
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 
-#include "kalmetra/ui/core/state.h"
 #include "docview/services.h"
+#include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 
 using namespace kalmetra;
@@ -105,7 +105,8 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
     m_pGrid->m_nGroup = m_pGrid->m_nAppliedGroup;
     p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
-    if (t == LATTICE_TRIANGLE) p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
+    if (t == LATTICE_TRIANGLE)
+      p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
     p->UpdateData(false);
     // the mode buttons always follow the applied group of the document now active
     p->UpdateModeButtons();
@@ -158,7 +159,8 @@ void CKalmetraView::ClassifyGroup() {
   CSymmetryPanel* p = frame()->panel(t);
   Cell model{};
   copyCell(m_pGrid->m_cellModel, model, 4);
-  const Classification r = classify(kalmetra::LatticeType(t), p->ticks(), p->m_nShape, m_pGrid->m_nGroup, model, m_ptWork);
+  const Classification r =
+      classify(kalmetra::LatticeType(t), p->ticks(), p->m_nShape, m_pGrid->m_nGroup, model, m_ptWork);
   m_nGenerators = r.generators;
   m_pGrid->m_nGroup = r.group;
   if (!r.complete) {
@@ -316,7 +318,8 @@ struct OffscreenPattern {
   CGrid& g;
   CGridCell saved;
   bool lattice;
-  OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre) : g(grid), saved(grid.m_cellModel), lattice(grid.m_bShowLattice) {
+  OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre)
+      : g(grid), saved(grid.m_cellModel), lattice(grid.m_bShowLattice) {
     g.m_rcDraw = area;
     const paint::PointD p0 = g.m_cellModel.pt[0];
     for (int k = 0; k < 4; ++k)
@@ -378,7 +381,8 @@ void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
   auto sel = dc.select(font);
   const std::string header = "Vzorek vygenerovaný programem Kalmetra";
   dc.setBkMode(paint::BkMode::Transparent);
-  dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header, paint::kAlignCenter | paint::kSingleLine);
+  dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header,
+              paint::kAlignCenter | paint::kSingleLine);
   const int thick = std::max(1, px(1.0));
   dc.fillRect({page.left, px(46), page.right, px(46) + thick}, paint::Brush::solid(paint::kBlack));
   dc.fillRect({page.left, px(48), page.right, px(48) + thick}, paint::Brush::solid(paint::kBlack));

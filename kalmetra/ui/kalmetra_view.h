@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "docview/view.h"
 #include "kalmetra/ui/core/mouse_edit.h"
 #include "kalmetra/ui/core/symmetry.h"
-#include "docview/view.h"
 #include "kalmetra/ui/kalmetra_doc.h"
 
 class CMainFrame;

@@ -6,7 +6,6 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Chooser.H>
-#include <FL/filename.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Progress.H>
@@ -14,6 +13,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Slider.H>
 #include <FL/Fl_Window.H>
+#include <FL/filename.H>
 #include <FL/fl_ask.H>
 #include <FL/gl.h>
 #include <FL/glut.H>
@@ -34,142 +34,120 @@ std::vector<double> cloud_colors;
 
 void toolkit_alert(const char* text) { fl_alert("%s", text); }
 
-void redraw_view()
-{
-    if (w.view)
-        w.view->redraw();
+void redraw_view() {
+  if (w.view) w.view->redraw();
 }
 
-void load_projection(int width, int height)
-{
-    cam.perspective = w.perspective && w.perspective->value();
-    const Mat4 p = projection_matrix(cam, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(p.m.data());
-    glMatrixMode(GL_MODELVIEW);
+void load_projection(int width, int height) {
+  cam.perspective = w.perspective && w.perspective->value();
+  const Mat4 p = projection_matrix(cam, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(p.m.data());
+  glMatrixMode(GL_MODELVIEW);
 }
 
-void load_modelview()
-{
-    const Mat4 m = modelview_matrix(cam);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(m.m.data());
+void load_modelview() {
+  const Mat4 m = modelview_matrix(cam);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(m.m.data());
 }
 
 // --- side panel callbacks -------------------------------------------------------------------
 
 struct SliderSetup {
-    const char* label;
-    double low, high;
+  const char* label;
+  double low, high;
 };
 
-void type_cb(Fl_Widget*, void* data)
-{
-    const long index = reinterpret_cast<long>(data);
-    static const SliderSetup table[system_count][4] = {
-        {{"A:", 0, 20}, {"B:", 0, 20}, {"C:", 0, 20}, {"dT:", 0, 0.5}},
-        {{"A:", 0, 10}, {"B:", 0, 10}, {"F:", 0, 10}, {"G:", 0, 10}},
-        {{"P0:", 0, 2}, {"P1:", 0, 2}, {"P2:", 0, 2}, {nullptr, 0, 0}},
-        {{"A:", -3, 3}, {"B:", 0, 3}, {"C:", -3, 3}, {"D:", 0, 3}},
-        {{"A:", -2, 2}, {"B:", -2, 2}, {"C:", -2, 2}, {"D:", 0, 2}},
-        {{"A:", 0, 10}, {"B:", 0, 10}, {"C:", 0, 10}, {"D:", 0, 10}},
-    };
-    for (auto* s : w.sliders)
-        s->value(0);
-    if (index < 0 || index >= system_count)
-        return;
-    for (int i = 0; i < 4; ++i) {
-        const SliderSetup& s = table[index][i];
-        if (!s.label) {
-            w.sliders[i]->hide();
-            continue;
-        }
-        w.sliders[i]->label(s.label);
-        w.sliders[i]->bounds(s.low, s.high);
-        w.sliders[i]->show();
+void type_cb(Fl_Widget*, void* data) {
+  const long index = reinterpret_cast<long>(data);
+  static const SliderSetup table[system_count][4] = {
+      {{"A:", 0, 20}, {"B:", 0, 20}, {"C:", 0, 20}, {"dT:", 0, 0.5}},
+      {{"A:", 0, 10}, {"B:", 0, 10}, {"F:", 0, 10}, {"G:", 0, 10}},
+      {{"P0:", 0, 2}, {"P1:", 0, 2}, {"P2:", 0, 2}, {nullptr, 0, 0}},
+      {{"A:", -3, 3}, {"B:", 0, 3}, {"C:", -3, 3}, {"D:", 0, 3}},
+      {{"A:", -2, 2}, {"B:", -2, 2}, {"C:", -2, 2}, {"D:", 0, 2}},
+      {{"A:", 0, 10}, {"B:", 0, 10}, {"C:", 0, 10}, {"D:", 0, 10}},
+  };
+  for (auto* s : w.sliders) s->value(0);
+  if (index < 0 || index >= system_count) return;
+  for (int i = 0; i < 4; ++i) {
+    const SliderSetup& s = table[index][i];
+    if (!s.label) {
+      w.sliders[i]->hide();
+      continue;
     }
-    if (index == 1)
-        w.sliders[4]->show();
-    else
-        w.sliders[4]->hide();
-    w.main->redraw();
+    w.sliders[i]->label(s.label);
+    w.sliders[i]->bounds(s.low, s.high);
+    w.sliders[i]->show();
+  }
+  if (index == 1) w.sliders[4]->show();
+  else w.sliders[4]->hide();
+  w.main->redraw();
 }
 
 void random_cb(Fl_Widget*, void*) { random_attractor(); }
 
-void slider_cb(Fl_Widget*, void*)
-{
-    record.params.clear();
-    for (auto* s : w.sliders)
-        record.params.push_back(s->value());
-    test_attractor(record);
-    cam.centre = record.center;
-    rebuild_cloud();
-    redraw_view();
+void slider_cb(Fl_Widget*, void*) {
+  record.params.clear();
+  for (auto* s : w.sliders) record.params.push_back(s->value());
+  test_attractor(record);
+  cam.centre = record.center;
+  rebuild_cloud();
+  redraw_view();
 }
 
-void colorbox_cb(Fl_Widget*, void*)
-{
-    stops.clear();
-    for (auto* chip : w.chips)
-        if (chip->visible() && chip->set)
-            stops.push_back({chip->r, chip->g, chip->b});
-    rebuild_cloud();
+void colorbox_cb(Fl_Widget*, void*) {
+  stops.clear();
+  for (auto* chip : w.chips)
+    if (chip->visible() && chip->set) stops.push_back({chip->r, chip->g, chip->b});
+  rebuild_cloud();
 }
 
-void make_chip2_set()
-{
-    if (w.chips[1]->set)
-        return;
-    if (!w.chips[0]->set)
-        w.chips[0]->mark_set();
-    w.chips[1]->mark_set();
+void make_chip2_set() {
+  if (w.chips[1]->set) return;
+  if (!w.chips[0]->set) w.chips[0]->mark_set();
+  w.chips[1]->mark_set();
 }
 
-void colouring_choice_cb(Fl_Widget*, void* data)
-{
-    const long index = reinterpret_cast<long>(data);
-    auto show = [](Fl_Widget* widget, bool on) { on ? widget->show() : widget->hide(); };
-    const bool outlines = index == Circles || index == Squares;
-    const bool gradient = index >= Depth;
-    show(w.radius1, outlines);
-    show(w.radius2, outlines);
-    show(w.gamma, index != Basic);
-    w.chips[0]->show();
-    w.chips[0]->label(gradient ? "Gradient:" : "Color:");
-    if (!gradient)
-        w.chips[1]->locked = false;
-    else if (!outlines) {
-        make_chip2_set();
-        w.chips[1]->locked = true;
-    } else {
-        w.chips[1]->locked = false;
-        make_chip2_set();
-    }
-    for (int i = 1; i < 6; ++i)
-        show(w.chips[i], gradient);
-    if (index == Circles) {
-        w.radius1->label("Radius1:");
-        w.radius2->label("Radius2:");
-    } else if (index == Squares) {
-        w.radius1->label("Side1:");
-        w.radius2->label("Side2:");
-    }
-    rebuild_cloud();
-    w.main->redraw();
+void colouring_choice_cb(Fl_Widget*, void* data) {
+  const long index = reinterpret_cast<long>(data);
+  auto show = [](Fl_Widget* widget, bool on) { on ? widget->show() : widget->hide(); };
+  const bool outlines = index == Circles || index == Squares;
+  const bool gradient = index >= Depth;
+  show(w.radius1, outlines);
+  show(w.radius2, outlines);
+  show(w.gamma, index != Basic);
+  w.chips[0]->show();
+  w.chips[0]->label(gradient ? "Gradient:" : "Color:");
+  if (!gradient) w.chips[1]->locked = false;
+  else if (!outlines) {
+    make_chip2_set();
+    w.chips[1]->locked = true;
+  } else {
+    w.chips[1]->locked = false;
+    make_chip2_set();
+  }
+  for (int i = 1; i < 6; ++i) show(w.chips[i], gradient);
+  if (index == Circles) {
+    w.radius1->label("Radius1:");
+    w.radius2->label("Radius2:");
+  } else if (index == Squares) {
+    w.radius1->label("Side1:");
+    w.radius2->label("Side2:");
+  }
+  rebuild_cloud();
+  w.main->redraw();
 }
 
 void rebuild_cb(Fl_Widget*, void*) { rebuild_cloud(); }
 void redraw_view_cb(Fl_Widget*, void*) { redraw_view(); }
 void render_view_cb(Fl_Widget*, void*) { w.render_window->show(); }
 
-void browse_cb(Fl_Widget*, void*)
-{
-    w.chooser->show();
-    while (w.chooser->shown())
-        Fl::wait();
-    if (w.chooser->count() > 0 && w.chooser->value(1))
-        w.save_as->value(w.chooser->value(1));
+void browse_cb(Fl_Widget*, void*) {
+  w.chooser->show();
+  while (w.chooser->shown()) Fl::wait();
+  if (w.chooser->count() > 0 && w.chooser->value(1)) w.save_as->value(w.chooser->value(1));
 }
 
 // While a render runs the program only repaints: input is dropped (a second render, a panel change
@@ -179,9 +157,8 @@ bool rendering = false;
 Fl_Event_Dispatch idle_dispatch = nullptr;
 std::chrono::steady_clock::time_point last_progress;
 
-int busy_dispatch(int event, Fl_Window* window)
-{
-    switch (event) {
+int busy_dispatch(int event, Fl_Window* window) {
+  switch (event) {
     case FL_PUSH:
     case FL_RELEASE:
     case FL_ENTER:
@@ -199,327 +176,302 @@ int busy_dispatch(int event, Fl_Window* window)
     case FL_DND_RELEASE:
     case FL_PASTE: return 1;
     default: return idle_dispatch ? idle_dispatch(event, window) : Fl::handle_(event, window);
-    }
+  }
 }
 
-void show_progress(double share)
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_progress < std::chrono::milliseconds(50))
-        return;
-    last_progress = now;
-    w.progress->value(static_cast<float>(std::min(share, 1.0) * 100));
-    Fl::check();
+void show_progress(double share) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_progress < std::chrono::milliseconds(50)) return;
+  last_progress = now;
+  w.progress->value(static_cast<float>(std::min(share, 1.0) * 100));
+  Fl::check();
 }
 
 struct BusyWindows {
-    BusyWindows()
-    {
-        rendering = true;
-        idle_dispatch = Fl::event_dispatch();
-        Fl::event_dispatch(busy_dispatch);
-        w.main->cursor(FL_CURSOR_WAIT);
-        w.render_window->cursor(FL_CURSOR_WAIT);
-        w.progress->value(0);
-        w.progress->show();
-        last_progress = std::chrono::steady_clock::now();
-        Fl::check();
-    }
-    ~BusyWindows()
-    {
-        w.progress->hide();
-        w.main->cursor(FL_CURSOR_DEFAULT);
-        w.render_window->cursor(FL_CURSOR_DEFAULT);
-        Fl::event_dispatch(idle_dispatch);
-        rendering = false;
-    }
+  BusyWindows() {
+    rendering = true;
+    idle_dispatch = Fl::event_dispatch();
+    Fl::event_dispatch(busy_dispatch);
+    w.main->cursor(FL_CURSOR_WAIT);
+    w.render_window->cursor(FL_CURSOR_WAIT);
+    w.progress->value(0);
+    w.progress->show();
+    last_progress = std::chrono::steady_clock::now();
+    Fl::check();
+  }
+  ~BusyWindows() {
+    w.progress->hide();
+    w.main->cursor(FL_CURSOR_DEFAULT);
+    w.render_window->cursor(FL_CURSOR_DEFAULT);
+    Fl::event_dispatch(idle_dispatch);
+    rendering = false;
+  }
 };
 
-void render_cb(Fl_Widget*, void*)
-{
-    if (rendering)
-        return;
-    double width = 0, height = 0, iterations = 0;
-    if (auto problem = read_render_fields(w.width->value(), w.height->value(), w.render_iterations->value(), width,
-                                          height, iterations)) {
-        show_alert(problem->c_str());
-        return;
-    }
-    RenderSettings s;
-    s.method = w.method->value();
-    s.gamma = w.gamma->value();
-    s.radius1 = static_cast<int>(w.radius1->value());
-    s.radius2 = static_cast<int>(w.radius2->value());
-    s.progress = show_progress;
-    cam.perspective = w.perspective->value();
-    RenderOutcome outcome;
-    {
-        BusyWindows busy;
-        outcome = render_to_file(w.save_as->value() ? w.save_as->value() : "", width, height, iterations, cam, record,
-                                 s);
-    }
-    redraw_view();
-    if (!outcome.ok) {
-        show_alert(outcome.message.c_str());
-        return;
-    }
-    w.render_window->hide();
+void render_cb(Fl_Widget*, void*) {
+  if (rendering) return;
+  double width = 0, height = 0, iterations = 0;
+  if (auto problem = read_render_fields(w.width->value(), w.height->value(), w.render_iterations->value(), width,
+                                        height, iterations)) {
+    show_alert(problem->c_str());
+    return;
+  }
+  RenderSettings s;
+  s.method = w.method->value();
+  s.gamma = w.gamma->value();
+  s.radius1 = static_cast<int>(w.radius1->value());
+  s.radius2 = static_cast<int>(w.radius2->value());
+  s.progress = show_progress;
+  cam.perspective = w.perspective->value();
+  RenderOutcome outcome;
+  {
+    BusyWindows busy;
+    outcome = render_to_file(w.save_as->value() ? w.save_as->value() : "", width, height, iterations, cam, record, s);
+  }
+  redraw_view();
+  if (!outcome.ok) {
+    show_alert(outcome.message.c_str());
+    return;
+  }
+  w.render_window->hide();
 }
 
 // --- OpenGL view callbacks ------------------------------------------------------------------
 
-void display_cb()
-{
-    draw_scene();
-    glutSwapBuffers();
+void display_cb() {
+  draw_scene();
+  glutSwapBuffers();
 }
 
-void reshape_cb(int width, int height)
-{
-    glViewport(0, 0, width, height);
-    cam.view_width = width;
-    cam.view_height = height;
-    load_projection(width, height);
+void reshape_cb(int width, int height) {
+  glViewport(0, 0, width, height);
+  cam.view_width = width;
+  cam.view_height = height;
+  load_projection(width, height);
 }
 
-void keyboard_cb(unsigned char key, int, int)
-{
-    if (key >= 'B' && key <= 'Z')
-        key = static_cast<unsigned char>(key - 'A' + 'a');
-    switch (key) {
+void keyboard_cb(unsigned char key, int, int) {
+  if (key >= 'B' && key <= 'Z') key = static_cast<unsigned char>(key - 'A' + 'a');
+  switch (key) {
     case 27:
     case 'q':
     case 'x': std::exit(0);
     case '+':
-        cam.zoom = cam.zoom > 0 ? cam.zoom - 0.03f : 0.0f;
-        redraw_view();
-        break;
+      cam.zoom = cam.zoom > 0 ? cam.zoom - 0.03f : 0.0f;
+      redraw_view();
+      break;
     case '-':
-        cam.zoom += 0.03f;
-        redraw_view();
-        break;
+      cam.zoom += 0.03f;
+      redraw_view();
+      break;
     case 'o':
-        w.perspective->value(0);
-        redraw_view();
-        break;
+      w.perspective->value(0);
+      redraw_view();
+      break;
     case 'p':
-        w.perspective->value(1);
-        redraw_view();
-        break;
+      w.perspective->value(1);
+      redraw_view();
+      break;
     default: break;
-    }
+  }
 }
 
-void special_cb(int key, int, int)
-{
-    switch (key) {
+void special_cb(int key, int, int) {
+  switch (key) {
     case GLUT_KEY_LEFT: cam.rotation_y += 2; break;
     case GLUT_KEY_RIGHT: cam.rotation_y -= 2; break;
     case GLUT_KEY_UP: cam.rotation_x += 2; break;
     case GLUT_KEY_DOWN: cam.rotation_x -= 2; break;
     default: break;
-    }
-    redraw_view();
+  }
+  redraw_view();
 }
 
 float last_x = 0, last_y = 0;
 bool pan_drag = false, rotate_drag = false, zoom_drag = false;
 
-void mouse_cb(int button, int state, int x, int y)
-{
-    last_x = static_cast<float>(x);
-    last_y = static_cast<float>(y);
-    const bool down = state == GLUT_DOWN;
-    if (button == GLUT_LEFT_BUTTON)
-        pan_drag = down;
-    else if (button == GLUT_MIDDLE_BUTTON)
-        rotate_drag = down;
-    else if (button == GLUT_RIGHT_BUTTON)
-        zoom_drag = down;
+void mouse_cb(int button, int state, int x, int y) {
+  last_x = static_cast<float>(x);
+  last_y = static_cast<float>(y);
+  const bool down = state == GLUT_DOWN;
+  if (button == GLUT_LEFT_BUTTON) pan_drag = down;
+  else if (button == GLUT_MIDDLE_BUTTON) rotate_drag = down;
+  else if (button == GLUT_RIGHT_BUTTON) zoom_drag = down;
 }
 
-void motion_cb(int xi, int yi)
-{
-    const float x = static_cast<float>(xi), y = static_cast<float>(yi);
-    if (pan_drag) {
-        cam.pan_x += x - last_x;
-        cam.pan_y += y - last_y;
-        last_x = x;
-        last_y = y;
-        redraw_view();
-    }
-    if (rotate_drag) {
-        cam.rotation_y += x - last_x;
-        cam.rotation_x += y - last_y;
-        last_x = x;
-        last_y = y;
-        redraw_view();
-    }
-    if (zoom_drag) {
-        if (x > last_x)
-            cam.zoom += 0.02f;
-        if (x < last_x)
-            cam.zoom -= 0.02f;
-        last_x = x;
-        last_y = y;
-        redraw_view();
-    }
+void motion_cb(int xi, int yi) {
+  const float x = static_cast<float>(xi), y = static_cast<float>(yi);
+  if (pan_drag) {
+    cam.pan_x += x - last_x;
+    cam.pan_y += y - last_y;
+    last_x = x;
+    last_y = y;
+    redraw_view();
+  }
+  if (rotate_drag) {
+    cam.rotation_y += x - last_x;
+    cam.rotation_x += y - last_y;
+    last_x = x;
+    last_y = y;
+    redraw_view();
+  }
+  if (zoom_drag) {
+    if (x > last_x) cam.zoom += 0.02f;
+    if (x < last_x) cam.zoom -= 0.02f;
+    last_x = x;
+    last_y = y;
+    redraw_view();
+  }
 }
 
 // --- construction ---------------------------------------------------------------------------
 
 Fl_Spinner* spinner(int x, int y, int ww, int hh, const char* label, double value, double low, double high,
-                    double step)
-{
-    auto* s = new Fl_Spinner(x, y, ww, hh, label);
-    s->range(low, high);
-    s->step(step);
-    s->value(value);
-    s->format("%g");
+                    double step) {
+  auto* s = new Fl_Spinner(x, y, ww, hh, label);
+  s->range(low, high);
+  s->step(step);
+  s->value(value);
+  s->format("%g");
+  s->align(FL_ALIGN_LEFT);
+  return s;
+}
+
+void build_panel() {
+  const int W = 1000, H = 700;
+
+  // The labelled column starts far enough in that the longest labels ("Gradient:", "Iterations:")
+  // stay inside the tab's frame in the toolkit's font; the right edges stay where they were.
+  const int col = W - 160, col_w = 140;
+  const int view_col = W - 155, view_col_w = 135;
+
+  auto* attractor_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Attractor");
+  w.type = new Fl_Choice(col, 55, col_w, 25, "Type:");
+  w.random = new Fl_Button(col, 85, col_w, 25, "Random attractor");
+  w.random->callback(random_cb);
+  static const char* const slider_labels[5] = {"A:", "B:", "C:", "dT:", "dT:"};
+  static const double slider_high[5] = {20, 20, 20, 0.5, 0.5};
+  for (int i = 0; i < 5; ++i) {
+    auto* s = new Fl_Value_Slider(W - 205, 120 + 20 * i, 185, 16, slider_labels[i]);
+    s->type(FL_HOR_NICE_SLIDER);
     s->align(FL_ALIGN_LEFT);
-    return s;
-}
-
-void build_panel()
-{
-    const int W = 1000, H = 700;
-
-    // The labelled column starts far enough in that the longest labels ("Gradient:", "Iterations:")
-    // stay inside the tab's frame in the toolkit's font; the right edges stay where they were.
-    const int col = W - 160, col_w = 140;
-    const int view_col = W - 155, view_col_w = 135;
-
-    auto* attractor_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Attractor");
-    w.type = new Fl_Choice(col, 55, col_w, 25, "Type:");
-    w.random = new Fl_Button(col, 85, col_w, 25, "Random attractor");
-    w.random->callback(random_cb);
-    static const char* const slider_labels[5] = {"A:", "B:", "C:", "dT:", "dT:"};
-    static const double slider_high[5] = {20, 20, 20, 0.5, 0.5};
-    for (int i = 0; i < 5; ++i) {
-        auto* s = new Fl_Value_Slider(W - 205, 120 + 20 * i, 185, 16, slider_labels[i]);
-        s->type(FL_HOR_NICE_SLIDER);
-        s->align(FL_ALIGN_LEFT);
-        s->selection_color(FL_BLUE);
-        s->bounds(0, slider_high[i]);
-        s->callback(slider_cb);
-        w.sliders[i] = s;
+    s->selection_color(FL_BLUE);
+    s->bounds(0, slider_high[i]);
+    s->callback(slider_cb);
+    w.sliders[i] = s;
+  }
+  w.sliders[4]->hide();
+  static Fl_Menu_Item type_items[] = {{"Lorenz", 0, type_cb, reinterpret_cast<void*>(0)},
+                                      {"Lorenz-84", 0, type_cb, reinterpret_cast<void*>(1)},
+                                      {"Polynomial", 0, type_cb, reinterpret_cast<void*>(2)},
+                                      {"Pickover", 0, type_cb, reinterpret_cast<void*>(3)},
+                                      {"Clifford", 0, type_cb, reinterpret_cast<void*>(4)},
+                                      {"Ikeda", 0, type_cb, reinterpret_cast<void*>(5)},
+                                      {nullptr}};
+  w.type->copy(type_items);
+  w.type->value(0);
+  w.method = new Fl_Choice(col, 230, col_w, 25, "Method:");
+  static Fl_Menu_Item method_items[] = {{"Basic", 0, colouring_choice_cb, reinterpret_cast<void*>(0)},
+                                        {"Smoke", 0, colouring_choice_cb, reinterpret_cast<void*>(1)},
+                                        {"Depth", 0, colouring_choice_cb, reinterpret_cast<void*>(2)},
+                                        {"Velocity", 0, colouring_choice_cb, reinterpret_cast<void*>(3)},
+                                        {"Angle", 0, colouring_choice_cb, reinterpret_cast<void*>(4)},
+                                        {"Circles", 0, colouring_choice_cb, reinterpret_cast<void*>(5)},
+                                        {"Squares", 0, colouring_choice_cb, reinterpret_cast<void*>(6)},
+                                        {nullptr}};
+  w.method->copy(method_items);
+  w.method->value(0);
+  for (int i = 0; i < 6; ++i) {
+    auto* chip = new ColorBox(col + 24 * i, 260, 22, 23, i == 0 ? "Color:" : "X");
+    chip->callback(colorbox_cb);
+    if (i == 0) {
+      chip->set = chip->locked = true;
+      chip->align(FL_ALIGN_LEFT);
+    } else {
+      chip->hide();
     }
-    w.sliders[4]->hide();
-    static Fl_Menu_Item type_items[] = {
-        {"Lorenz", 0, type_cb, reinterpret_cast<void*>(0)},     {"Lorenz-84", 0, type_cb, reinterpret_cast<void*>(1)},
-        {"Polynomial", 0, type_cb, reinterpret_cast<void*>(2)}, {"Pickover", 0, type_cb, reinterpret_cast<void*>(3)},
-        {"Clifford", 0, type_cb, reinterpret_cast<void*>(4)},   {"Ikeda", 0, type_cb, reinterpret_cast<void*>(5)},
-        {nullptr}};
-    w.type->copy(type_items);
-    w.type->value(0);
-    w.method = new Fl_Choice(col, 230, col_w, 25, "Method:");
-    static Fl_Menu_Item method_items[] = {
-        {"Basic", 0, colouring_choice_cb, reinterpret_cast<void*>(0)},
-        {"Smoke", 0, colouring_choice_cb, reinterpret_cast<void*>(1)},
-        {"Depth", 0, colouring_choice_cb, reinterpret_cast<void*>(2)},
-        {"Velocity", 0, colouring_choice_cb, reinterpret_cast<void*>(3)},
-        {"Angle", 0, colouring_choice_cb, reinterpret_cast<void*>(4)},
-        {"Circles", 0, colouring_choice_cb, reinterpret_cast<void*>(5)},
-        {"Squares", 0, colouring_choice_cb, reinterpret_cast<void*>(6)},
-        {nullptr}};
-    w.method->copy(method_items);
-    w.method->value(0);
-    for (int i = 0; i < 6; ++i) {
-        auto* chip = new ColorBox(col + 24 * i, 260, 22, 23, i == 0 ? "Color:" : "X");
-        chip->callback(colorbox_cb);
-        if (i == 0) {
-            chip->set = chip->locked = true;
-            chip->align(FL_ALIGN_LEFT);
-        } else {
-            chip->hide();
-        }
-        w.chips[i] = chip;
-    }
-    w.gamma = spinner(col, 290, col_w, 25, "Gamma:", 0.45, 0.01, 4, 0.01);
-    w.gamma->hide();
-    w.radius1 = spinner(col, 315, col_w, 25, "Radius1:", 20, 1, 10000, 1);
-    w.radius1->hide();
-    w.radius2 = spinner(col, 340, col_w, 25, "Radius2:", 200, 1, 10000, 1);
-    w.radius2->hide();
-    w.render_view = new Fl_Button(col, 370, col_w, 25, "Render view...");
-    w.render_view->callback(render_view_cb);
-    attractor_tab->end();
+    w.chips[i] = chip;
+  }
+  w.gamma = spinner(col, 290, col_w, 25, "Gamma:", 0.45, 0.01, 4, 0.01);
+  w.gamma->hide();
+  w.radius1 = spinner(col, 315, col_w, 25, "Radius1:", 20, 1, 10000, 1);
+  w.radius1->hide();
+  w.radius2 = spinner(col, 340, col_w, 25, "Radius2:", 200, 1, 10000, 1);
+  w.radius2->hide();
+  w.render_view = new Fl_Button(col, 370, col_w, 25, "Render view...");
+  w.render_view->callback(render_view_cb);
+  attractor_tab->end();
 
-    auto* viewport_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Viewport");
-    w.iterations = spinner(view_col, 55, view_col_w, 25, "Iterations:", 100000, 1, 10000000, 1);
-    w.iterations->callback(rebuild_cb);
-    w.opacity = spinner(view_col, 85, view_col_w, 25, "Opacity:", 40, 1, 100, 1);
-    w.opacity->callback(rebuild_cb);
-    w.point_size = spinner(view_col, 115, view_col_w, 25, "Point size:", 1, 1, 65, 1);
-    w.point_size->callback(redraw_view_cb);
-    w.point_smooth = new Fl_Check_Button(view_col, 145, view_col_w, 25, "Point smooth");
-    w.joins = new Fl_Check_Button(view_col, 175, view_col_w, 25, "Display joins");
-    w.triangles = new Fl_Check_Button(view_col, 205, view_col_w, 25, "Display triangles");
-    w.perspective = new Fl_Check_Button(view_col, 235, view_col_w, 25, "Perspective");
-    for (auto* b : {w.point_smooth, w.joins, w.triangles, w.perspective})
-        b->callback(redraw_view_cb);
-    viewport_tab->end();
+  auto* viewport_tab = new Fl_Group(W - 240, 30, 230, H - 20, "Viewport");
+  w.iterations = spinner(view_col, 55, view_col_w, 25, "Iterations:", 100000, 1, 10000000, 1);
+  w.iterations->callback(rebuild_cb);
+  w.opacity = spinner(view_col, 85, view_col_w, 25, "Opacity:", 40, 1, 100, 1);
+  w.opacity->callback(rebuild_cb);
+  w.point_size = spinner(view_col, 115, view_col_w, 25, "Point size:", 1, 1, 65, 1);
+  w.point_size->callback(redraw_view_cb);
+  w.point_smooth = new Fl_Check_Button(view_col, 145, view_col_w, 25, "Point smooth");
+  w.joins = new Fl_Check_Button(view_col, 175, view_col_w, 25, "Display joins");
+  w.triangles = new Fl_Check_Button(view_col, 205, view_col_w, 25, "Display triangles");
+  w.perspective = new Fl_Check_Button(view_col, 235, view_col_w, 25, "Perspective");
+  for (auto* b : {w.point_smooth, w.joins, w.triangles, w.perspective}) b->callback(redraw_view_cb);
+  viewport_tab->end();
 
-    w.tabs = new Fl_Tabs(W - 240, 10, 230, H - 20);
-    w.tabs->end();
-    w.tabs->add(attractor_tab);
-    w.tabs->add(viewport_tab);
-    attractor_tab->resizable(nullptr);
-    viewport_tab->resizable(nullptr);
-    w.main->redraw();
+  w.tabs = new Fl_Tabs(W - 240, 10, 230, H - 20);
+  w.tabs->end();
+  w.tabs->add(attractor_tab);
+  w.tabs->add(viewport_tab);
+  attractor_tab->resizable(nullptr);
+  viewport_tab->resizable(nullptr);
+  w.main->redraw();
 }
 
-void build_render_window()
-{
-    Fl_Group::current(nullptr);
-    w.render_window = new Fl_Window(350, 250, "Render settings");
-    w.width = new NumberField(100, 30, 200, 25, "Width:");
-    w.width->number(1440);
-    w.height = new NumberField(100, 60, 200, 25, "Height:");
-    w.height->number(900);
-    w.render_iterations = new NumberField(100, 90, 200, 25, "Iterations:");
-    w.render_iterations->number(5000000);
-    w.save_as = new Fl_Input(100, 120, 175, 25, "Save as:");
-    w.browse = new Fl_Button(275, 120, 25, 25, "...");
-    w.browse->callback(browse_cb);
-    w.render = new Fl_Button(120, 180, 150, 25, "Render");
-    w.render->callback(render_cb);
-    w.progress = new Fl_Progress(20, 215, 310, 20);
-    w.progress->minimum(0);
-    w.progress->maximum(100);
-    w.progress->selection_color(FL_BLUE);
-    w.progress->hide();
-    w.render_window->end();
-    Fl_Group::current(nullptr);
-    // The preset name sits in the current directory (a drive path means nothing here).
-    w.chooser = new Fl_File_Chooser("attractor.png", "*.png", Fl_File_Chooser::CREATE, "Save as png");
-    if (const char* preset = w.chooser->value())
-        w.save_as->value(preset);
+void build_render_window() {
+  Fl_Group::current(nullptr);
+  w.render_window = new Fl_Window(350, 250, "Render settings");
+  w.width = new NumberField(100, 30, 200, 25, "Width:");
+  w.width->number(1440);
+  w.height = new NumberField(100, 60, 200, 25, "Height:");
+  w.height->number(900);
+  w.render_iterations = new NumberField(100, 90, 200, 25, "Iterations:");
+  w.render_iterations->number(5000000);
+  w.save_as = new Fl_Input(100, 120, 175, 25, "Save as:");
+  w.browse = new Fl_Button(275, 120, 25, 25, "...");
+  w.browse->callback(browse_cb);
+  w.render = new Fl_Button(120, 180, 150, 25, "Render");
+  w.render->callback(render_cb);
+  w.progress = new Fl_Progress(20, 215, 310, 20);
+  w.progress->minimum(0);
+  w.progress->maximum(100);
+  w.progress->selection_color(FL_BLUE);
+  w.progress->hide();
+  w.render_window->end();
+  Fl_Group::current(nullptr);
+  // The preset name sits in the current directory (a drive path means nothing here).
+  w.chooser = new Fl_File_Chooser("attractor.png", "*.png", Fl_File_Chooser::CREATE, "Save as png");
+  if (const char* preset = w.chooser->value()) w.save_as->value(preset);
 }
 
-void init_gl()
-{
-    glutDisplayFunc(display_cb);
-    glutReshapeFunc(reshape_cb);
-    glutKeyboardFunc(keyboard_cb);
-    glutSpecialFunc(special_cb);
-    glutMouseFunc(mouse_cb);
-    glutMotionFunc(motion_cb);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glFlush();
+void init_gl() {
+  glutDisplayFunc(display_cb);
+  glutReshapeFunc(reshape_cb);
+  glutKeyboardFunc(keyboard_cb);
+  glutSpecialFunc(special_cb);
+  glutMouseFunc(mouse_cb);
+  glutMotionFunc(motion_cb);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glFlush();
 }
 
-} // namespace
+}  // namespace
 
-void NumberField::number(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", v);
-    value(text);
+void NumberField::number(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  value(text);
 }
 
 void (*show_alert)(const char*) = toolkit_alert;
@@ -531,94 +483,83 @@ Attractor& attractor() { return record; }
 const std::vector<double>& vertices() { return cloud_vertices; }
 const std::vector<double>& colors() { return cloud_colors; }
 
-void rebuild_cloud()
-{
-    if (stops.empty())
-        stops.push_back(white);
-    generate_cloud(record, w.method->value(), static_cast<long long>(w.iterations->value()), w.opacity->value(),
-                   cloud_vertices, cloud_colors);
-    redraw_view();
+void rebuild_cloud() {
+  if (stops.empty()) stops.push_back(white);
+  generate_cloud(record, w.method->value(), static_cast<long long>(w.iterations->value()), w.opacity->value(),
+                 cloud_vertices, cloud_colors);
+  redraw_view();
 }
 
-void random_attractor()
-{
-    record.type = w.type->value();
-    random_search(record, program_random(), search_clock);
-    const std::vector<double> p = get_params(record);
-    for (int i = 0; i < 5 && i < static_cast<int>(p.size()); ++i)
-        w.sliders[i]->value(p[i]);
-    cam.centre = record.center;
-    rebuild_cloud();
-    cam.fitted = false;
-    redraw_view();
+void random_attractor() {
+  record.type = w.type->value();
+  random_search(record, program_random(), search_clock);
+  const std::vector<double> p = get_params(record);
+  for (int i = 0; i < 5 && i < static_cast<int>(p.size()); ++i) w.sliders[i]->value(p[i]);
+  cam.centre = record.center;
+  rebuild_cloud();
+  cam.fitted = false;
+  redraw_view();
 }
 
-void draw_scene()
-{
-    glEnable(GL_DEPTH_TEST);
-    if (record.valid) {
-        if (!cam.fitted) {
-            fit_view(cam, record);
-            cam.fitted = true;
-        }
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (w.point_smooth->value())
-            glEnable(GL_POINT_SMOOTH);
-        else
-            glDisable(GL_POINT_SMOOTH);
-        load_projection(cam.view_width, cam.view_height);
-        load_modelview();
-        glPointSize(static_cast<float>(w.point_size->value()));
-        const GLsizei n = static_cast<GLsizei>(cloud_vertices.size() / 3);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_DOUBLE, 0, cloud_vertices.data());
-        glColorPointer(4, GL_DOUBLE, 0, cloud_colors.data());
-        glDrawArrays(GL_POINTS, 0, n);
-        if (w.joins->value())
-            glDrawArrays(GL_LINE_STRIP, 0, n);
-        if (w.triangles->value())
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, n);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    } else {
-        glClearColor(0.3f, 0.3f, 0.3f, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void draw_scene() {
+  glEnable(GL_DEPTH_TEST);
+  if (record.valid) {
+    if (!cam.fitted) {
+      fit_view(cam, record);
+      cam.fitted = true;
     }
-    glFlush();
-}
-
-void start(int argc, char** argv)
-{
-    Fl::scheme("plastic");
-    w.main = new Fl_Window(1000, 700);
-    // The window carries the program's file name, as the toolkit gives it on other systems.
-    if (argc > 0 && argv[0])
-        w.main->copy_label(fl_filename_name(argv[0]));
-    build_panel();
-    w.main->show(argc, argv);
-
-    w.main->begin();
-    glutInitWindowSize(740, 680);
-    glutInitWindowPosition(10, 10);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutCreateWindow("Kivrel");
-    w.view = glut_window;
-    w.main->end();
-
-    build_render_window();
-    w.main->resizable(w.view);
-    w.view->make_current();
-    init_gl();
-
-    glViewport(0, 0, w.view->w(), w.view->h());
-    cam.view_width = w.view->w();
-    cam.view_height = w.view->h();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (w.point_smooth->value()) glEnable(GL_POINT_SMOOTH);
+    else glDisable(GL_POINT_SMOOTH);
     load_projection(cam.view_width, cam.view_height);
-
-    record = Attractor{};
-    random_attractor();
+    load_modelview();
+    glPointSize(static_cast<float>(w.point_size->value()));
+    const GLsizei n = static_cast<GLsizei>(cloud_vertices.size() / 3);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, 0, cloud_vertices.data());
+    glColorPointer(4, GL_DOUBLE, 0, cloud_colors.data());
+    glDrawArrays(GL_POINTS, 0, n);
+    if (w.joins->value()) glDrawArrays(GL_LINE_STRIP, 0, n);
+    if (w.triangles->value()) glDrawArrays(GL_TRIANGLE_STRIP, 0, n);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  } else {
+    glClearColor(0.3f, 0.3f, 0.3f, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glFlush();
 }
 
-} // namespace kivrel::ui
+void start(int argc, char** argv) {
+  Fl::scheme("plastic");
+  w.main = new Fl_Window(1000, 700);
+  // The window carries the program's file name, as the toolkit gives it on other systems.
+  if (argc > 0 && argv[0]) w.main->copy_label(fl_filename_name(argv[0]));
+  build_panel();
+  w.main->show(argc, argv);
+
+  w.main->begin();
+  glutInitWindowSize(740, 680);
+  glutInitWindowPosition(10, 10);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+  glutCreateWindow("Kivrel");
+  w.view = glut_window;
+  w.main->end();
+
+  build_render_window();
+  w.main->resizable(w.view);
+  w.view->make_current();
+  init_gl();
+
+  glViewport(0, 0, w.view->w(), w.view->h());
+  cam.view_width = w.view->w();
+  cam.view_height = w.view->h();
+  load_projection(cam.view_width, cam.view_height);
+
+  record = Attractor{};
+  random_attractor();
+}
+
+}  // namespace kivrel::ui

@@ -21,34 +21,34 @@ namespace kivrel::ui {
 
 // The program's windows and widgets, created once by start().
 struct Widgets {
-    Fl_Window* main = nullptr;
-    Fl_Glut_Window* view = nullptr;
-    Fl_Tabs* tabs = nullptr;
-    Fl_Choice* type = nullptr;
-    Fl_Button* random = nullptr;
-    Fl_Value_Slider* sliders[5] = {};
-    Fl_Choice* method = nullptr;
-    ColorBox* chips[6] = {};
-    Fl_Spinner* gamma = nullptr;
-    Fl_Spinner* radius1 = nullptr;
-    Fl_Spinner* radius2 = nullptr;
-    Fl_Button* render_view = nullptr;
-    Fl_Spinner* iterations = nullptr;
-    Fl_Spinner* opacity = nullptr;
-    Fl_Spinner* point_size = nullptr;
-    Fl_Check_Button* point_smooth = nullptr;
-    Fl_Check_Button* joins = nullptr;
-    Fl_Check_Button* triangles = nullptr;
-    Fl_Check_Button* perspective = nullptr;
-    Fl_Window* render_window = nullptr;
-    NumberField* width = nullptr;
-    NumberField* height = nullptr;
-    NumberField* render_iterations = nullptr;
-    Fl_Input* save_as = nullptr;
-    Fl_Button* browse = nullptr;
-    Fl_Button* render = nullptr;
-    Fl_Progress* progress = nullptr; // shown while a render runs
-    Fl_File_Chooser* chooser = nullptr;
+  Fl_Window* main = nullptr;
+  Fl_Glut_Window* view = nullptr;
+  Fl_Tabs* tabs = nullptr;
+  Fl_Choice* type = nullptr;
+  Fl_Button* random = nullptr;
+  Fl_Value_Slider* sliders[5] = {};
+  Fl_Choice* method = nullptr;
+  ColorBox* chips[6] = {};
+  Fl_Spinner* gamma = nullptr;
+  Fl_Spinner* radius1 = nullptr;
+  Fl_Spinner* radius2 = nullptr;
+  Fl_Button* render_view = nullptr;
+  Fl_Spinner* iterations = nullptr;
+  Fl_Spinner* opacity = nullptr;
+  Fl_Spinner* point_size = nullptr;
+  Fl_Check_Button* point_smooth = nullptr;
+  Fl_Check_Button* joins = nullptr;
+  Fl_Check_Button* triangles = nullptr;
+  Fl_Check_Button* perspective = nullptr;
+  Fl_Window* render_window = nullptr;
+  NumberField* width = nullptr;
+  NumberField* height = nullptr;
+  NumberField* render_iterations = nullptr;
+  Fl_Input* save_as = nullptr;
+  Fl_Button* browse = nullptr;
+  Fl_Button* render = nullptr;
+  Fl_Progress* progress = nullptr;  // shown while a render runs
+  Fl_File_Chooser* chooser = nullptr;
 };
 
 Widgets& widgets();
@@ -71,4 +71,4 @@ void rebuild_cloud();
 // The view's drawing without the buffer swap, so a test can read the back buffer.
 void draw_scene();
 
-} // namespace kivrel::ui
+}  // namespace kivrel::ui

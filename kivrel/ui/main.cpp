@@ -2,8 +2,7 @@
 
 #include <FL/Fl.H>
 
-int main(int argc, char** argv)
-{
-    kivrel::ui::start(argc, argv);
-    return Fl::run();
+int main(int argc, char** argv) {
+  kivrel::ui::start(argc, argv);
+  return Fl::run();
 }

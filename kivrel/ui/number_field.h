@@ -7,9 +7,9 @@ namespace kivrel::ui {
 // value can be refused by name instead of being read as something else; number() shows a value in full
 // ("5000000", not "5e+06").
 class NumberField : public Fl_Input {
-public:
-    using Fl_Input::Fl_Input;
-    void number(double v);
+ public:
+  using Fl_Input::Fl_Input;
+  void number(double v);
 };
 
-} // namespace kivrel::ui
+}  // namespace kivrel::ui

@@ -2,8 +2,8 @@
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
-#include "rivizurereruv/ui/frm_oprog.h"
 #include "imageio/error.h"
+#include "rivizurereruv/ui/frm_oprog.h"
 
 namespace rivizurereruv {
 namespace {
@@ -86,7 +86,8 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
   Label8 = new Label(GroupBox1, 8, 52, "Barva čáry");
   Panel4 = new ColorPanel(GroupBox1, 74, 48, 57, 17, paint::kWhite, "Barva vnitřní čáry");
   Label10 = new Label(s, 8, 342, "Styl čáry");
-  CBCara = new ComboBox(s, 8, 358, 145, std::vector<std::string>(std::begin(kLineStyleNames), std::end(kLineStyleNames)));
+  CBCara =
+      new ComboBox(s, 8, 358, 145, std::vector<std::string>(std::begin(kLineStyleNames), std::end(kLineStyleNames)));
   CBCara->SetItemIndex(0);
   Label13 = new Label(s, 8, 390, "Barva pozadí");
   Panel1 = new ColorPanel(s, 88, 389, 65, 17, paint::kWhite, "Barva pozadí");
@@ -95,8 +96,8 @@ TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775,
   UpDown1 = new UpDown(s, 137, 414, 21, EdtZoom, -50, 50, 0);
   BtnVykresli = new Button(s, 9, 446, 65, 25, "Vykreslit", "Vykreslí vámi zadanou spirolaterálu");
   BtnPrerus = new Button(s, 88, 446, 65, 25, "Přerušit", "Přeruší výpočet spirolaterály");
-  BtnKresliSegmenty = new Button(s, 8, 478, 145, 25, "Kresli po segmentech",
-                                 "Vykresluje spirolaterálu po jednotlivých segmentech");
+  BtnKresliSegmenty =
+      new Button(s, 8, 478, 145, 25, "Kresli po segmentech", "Vykresluje spirolaterálu po jednotlivých segmentech");
   Label12 = new Label(s, 8, 510, "Průběh výpočtu");
   ProgressBar1 = new ProgressBar(s, 8, 526, 145, 16);
   // GTK's drop-down list is taller than the 21 pixels the rows were laid out for: the rows below
@@ -238,9 +239,9 @@ void TFrmHlavni::ActKresliExecute() {
 }
 
 void TFrmHlavni::ActSpocitejBodyExecute() {
-  SpiroInputs in{EdtSegment->Text(), EdtOpak->Text(), EdtUhel->Text(), EdtOpacKrok->Text(),
-                 EdtSilaCary->Text(), EdtSilaVnitrCary->Text(), ChBVnitrCara->Checked(),
-                 Panel3->Color(), Panel4->Color(), Panel1->Color()};
+  SpiroInputs in{EdtSegment->Text(),  EdtOpak->Text(),          EdtUhel->Text(),         EdtOpacKrok->Text(),
+                 EdtSilaCary->Text(), EdtSilaVnitrCary->Text(), ChBVnitrCara->Checked(), Panel3->Color(),
+                 Panel4->Color(),     Panel1->Color()};
   std::optional<InputError> error;
   {
     computing_ = true;
@@ -268,8 +269,7 @@ void TFrmHlavni::ActSpocitejBodyExecute() {
 
 void TFrmHlavni::ActVykresliExecute() {
   if (computing_) return;  // a pumped event asked for a drawing while one runs
-  DrawSettings settings{forms::parseInt(EdtZoom->Text()).value_or(0), CBCara->ItemIndex(),
-                        ChBVnitrCara->Checked()};
+  DrawSettings settings{forms::parseInt(EdtZoom->Text()).value_or(0), CBCara->ItemIndex(), ChBVnitrCara->Checked()};
   PaintCanvas canvas(Image1->Canvas());
   // The drawing pumps events like the computation: the same commands wait, "Přerušit", Escape
   // and closing stop it.
@@ -300,7 +300,9 @@ void TFrmHlavni::ActUlozExecute() {
   auto choice = forms::dialogs().save(this, kSaveFilter);
   if (!choice || choice->filterIndex < 1 || choice->filterIndex > 5) return;
   SaveFields fields{{EdtSegment->Text(), EdtOpak->Text(), EdtUhel->Text(), EdtOpacKrok->Text()},
-                    EdtSilaCary->Text(), EdtSilaVnitrCary->Text(), ChBVnitrCara->Checked()};
+                    EdtSilaCary->Text(),
+                    EdtSilaVnitrCary->Text(),
+                    ChBVnitrCara->Checked()};
   try {
     saveAs(choice->path, SaveFormat(choice->filterIndex), State, Image1->Picture(), fields);
   } catch (const forms::FileError& e) {
@@ -361,8 +363,8 @@ void TFrmHlavni::CBCaraChange() { BtnKresliSegmenty->Enable(CBCara->ItemIndex() 
 
 void TFrmHlavni::Nov1Click() {
   if (computing_) return;
-  auto a = forms::dialogs().message(this, "Chcete uložit spirolaterálu?",
-                                    forms::MessageKind::Confirmation, forms::Buttons::YesNoCancel);
+  auto a = forms::dialogs().message(this, "Chcete uložit spirolaterálu?", forms::MessageKind::Confirmation,
+                                    forms::Buttons::YesNoCancel);
   if (a == forms::Answer::Yes) {
     ActUloz.Execute();
     return;

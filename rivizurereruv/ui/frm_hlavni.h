@@ -17,8 +17,8 @@ class TFrmHlavni : public forms::Form {
   forms::ScrollBox* ScrollBox1;
   wxPanel* Panel2;
   forms::Image* Image1;
-  forms::Label *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
-      *Label10, *Label11, *Label12, *Label13;
+  forms::Label *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11,
+      *Label12, *Label13;
   forms::Edit *EdtSegment, *EdtOpak, *EdtUhel, *EdtOpacKrok, *EdtSilaCary, *EdtSilaVnitrCary, *EdtZoom;
   forms::UpDown *UpDown1, *UpDown2, *UpDown3;
   forms::ColorPanel *Panel1, *Panel3, *Panel4;

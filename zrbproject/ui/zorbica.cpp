@@ -34,8 +34,7 @@ TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870
   Randomizer = new forms::SpinEdit(p, 88, 184, 89, 22, 0, 10, 0, 2147483647);
   Label5 = new forms::Label(p, 16, 216, "Grey steps");
   Steps = new forms::SpinEdit(p, 88, 208, 89, 22, 0, 1, 0, 255);
-  Proces = new forms::RadioGroup(p, 8, 240, 153, 73, "Process",
-                                 {kProcessNames[0], kProcessNames[1], kProcessNames[2]});
+  Proces = new forms::RadioGroup(p, 8, 240, 153, 73, "Process", {kProcessNames[0], kProcessNames[1], kProcessNames[2]});
   Proces->SetItemIndex(0);
   Label6 = new forms::Label(p, 16, 328, "Canvas size");
   PictureSize = new forms::SpinEdit(p, 88, 320, 89, 22, 800, 1, 0, 10000);
@@ -71,8 +70,8 @@ void TZorbica_FI::RenderClick() {
   try {
     Img->Clear(pictureSize, pictureSize);
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error("Not enough memory for a canvas of " + std::to_string(pictureSize) +
-                             " x " + std::to_string(pictureSize) + " pixels.");
+    throw std::runtime_error("Not enough memory for a canvas of " + std::to_string(pictureSize) + " x " +
+                             std::to_string(pictureSize) + " pixels.");
   }
   RenderSettings s;
   s.a = readCoefficient(Va->Text());
@@ -111,10 +110,11 @@ void TZorbica_FI::Save1Click() {
   if (!choice) return;
   try {
     if (choice->filterIndex == 2) {
-      DataFile d{Va->Text(), Vb->Text(), Vc->Text(), Vd->Text(), Iter->Value(), Size->Value(),
-                 Randomizer->Value(), Steps->Value(),
-                 Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
-                 PictureSize->Value()};
+      DataFile d{
+          Va->Text(),          Vb->Text(),     Vc->Text(),
+          Vd->Text(),          Iter->Value(),  Size->Value(),
+          Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
+          PictureSize->Value()};
       forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
     } else {
       imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture());

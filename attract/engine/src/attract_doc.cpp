@@ -28,8 +28,7 @@ class BusyGuard {
 
 }  // namespace
 
-CAttractDoc::CAttractDoc(IAttractHost& host, std::filesystem::path configPath,
-                         std::unique_ptr<RandomSource> random)
+CAttractDoc::CAttractDoc(IAttractHost& host, std::filesystem::path configPath, std::unique_ptr<RandomSource> random)
     : m_szConfigPath(std::move(configPath)), m_host(&host), m_random(std::move(random)) {
   if (!m_random) m_random = std::make_unique<Rand15>(static_cast<std::uint32_t>(std::time(nullptr)));
   if (!m_szConfigPath.empty()) ReadCfg(m_szConfigPath);
@@ -95,10 +94,9 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
       if (!m_polledOnce || now - m_lastPoll >= m_pollInterval) {
         m_polledOnce = true;
         m_lastPoll = now;
-        std::string progress =
-            i < 5000 ? std::string("Searching... press ESC to cancel")
-                     : FormatC("Computing %.0f%% press ESC to cancel",
-                               static_cast<double>(i / 5000 * 5000) / n * 100.0);
+        std::string progress = i < 5000 ? std::string("Searching... press ESC to cancel")
+                                        : FormatC("Computing %.0f%% press ESC to cancel",
+                                                  static_cast<double>(i / 5000 * 5000) / n * 100.0);
         if (progress != lastProgress) {
           Status(0, progress);
           lastProgress = std::move(progress);
@@ -199,13 +197,12 @@ void CAttractDoc::SetAttractor(const CAttractorRef& ref, const Point4& min, cons
   CAttractor::Normalize(m_points.get(), std::min(a.m_nPoints, m_nCapacity), min, max);
   if (a.Kind() <= 1)
     Status(1, FormatC("Case %c (D:%i O:%i M:%i)", a.CaseLetter(), a.Dim(), a.Order(), a.CoefficientCount()));
-  else
-    Status(1, FormatC("Case %c (D:%i M:%i)", a.CaseLetter(), a.Dim(), a.CoefficientCount()));
+  else Status(1, FormatC("Case %c (D:%i M:%i)", a.CaseLetter(), a.Dim(), a.CoefficientCount()));
   Status(2, FormatC(" %i points", a.m_nPoints));
   Status(3, FormatC(" l = %.3f  f = %.3f", static_cast<double>(a.m_l), static_cast<double>(a.m_f)));
   const CDisplaySettings& d = a.m_display;
-  Status(4, FormatC(" x0 = %.2f y0 = %.2f z0 = %.2f w0 = %.2f", static_cast<double>(d.x0),
-                    static_cast<double>(d.y0), static_cast<double>(d.z0), static_cast<double>(d.w0)));
+  Status(4, FormatC(" x0 = %.2f y0 = %.2f z0 = %.2f w0 = %.2f", static_cast<double>(d.x0), static_cast<double>(d.y0),
+                    static_cast<double>(d.z0), static_cast<double>(d.w0)));
   m_host->ShowCode(a);
   a.MakeThumbnail();
   m_attractor = ref;

@@ -60,9 +60,7 @@ void ResetGlobalDefaults() {
   g_pointsCount = 50000;
 }
 
-void PrepareStartupDefaults() {
-  g_defaults4D.colorR = g_defaults4D.colorG = g_defaults4D.colorB = 3;
-}
+void PrepareStartupDefaults() { g_defaults4D.colorR = g_defaults4D.colorG = g_defaults4D.colorB = 3; }
 
 // ---- construction ----
 

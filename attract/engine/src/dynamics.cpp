@@ -64,10 +64,9 @@ constexpr double kTwoPi = 6.2831855f;  // single-precision constant
 }  // namespace
 
 const MonomialTable* MonomialsFor(int dim, int order) {
-  static const MonomialTable tables[3][4] = {
-      {MakeTable(2, 2), MakeTable(2, 3), MakeTable(2, 4), MakeTable(2, 5)},
-      {MakeTable(3, 2), MakeTable(3, 3), MakeTable(3, 4), MakeTable(3, 5)},
-      {MakeTable(4, 2), MakeTable(4, 3), MakeTable(4, 4), MakeTable(4, 5)}};
+  static const MonomialTable tables[3][4] = {{MakeTable(2, 2), MakeTable(2, 3), MakeTable(2, 4), MakeTable(2, 5)},
+                                             {MakeTable(3, 2), MakeTable(3, 3), MakeTable(3, 4), MakeTable(3, 5)},
+                                             {MakeTable(4, 2), MakeTable(4, 3), MakeTable(4, 4), MakeTable(4, 5)}};
   if (dim < 2 || dim > 4 || order < 2 || order > 5) return nullptr;
   return &tables[dim - 2][order - 2];
 }
@@ -112,15 +111,12 @@ void Stepper::Special(const Stepper& s, const Point4d& in, Point4d& out, int i) 
            static_cast<double>(Trunc32(a[13] * x + 0.5) | Trunc32(a[14] * y + 0.5));
       break;
     case 4:  // "[": powers
-      nx = a[1] + a[2] * x + a[3] * y + a[4] * std::pow(std::fabs(x), a[5]) +
-           a[6] * std::pow(std::fabs(y), a[7]);
-      ny = a[8] + a[9] * x + a[10] * y + a[11] * std::pow(std::fabs(x), a[12]) +
-           a[13] * std::pow(std::fabs(y), a[14]);
+      nx = a[1] + a[2] * x + a[3] * y + a[4] * std::pow(std::fabs(x), a[5]) + a[6] * std::pow(std::fabs(y), a[7]);
+      ny = a[8] + a[9] * x + a[10] * y + a[11] * std::pow(std::fabs(x), a[12]) + a[13] * std::pow(std::fabs(y), a[14]);
       break;
     case 5:  // "\": sines
       nx = a[1] + a[2] * x + a[3] * y + a[4] * std::sin(a[5] * x + a[6]) + a[7] * std::sin(a[8] * y + a[9]);
-      ny = a[10] + a[11] * x + a[12] * y + a[13] * std::sin(a[14] * x + a[15]) +
-           a[16] * std::sin(a[17] * y + a[18]);
+      ny = a[10] + a[11] * x + a[12] * y + a[13] * std::sin(a[14] * x + a[15]) + a[16] * std::sin(a[17] * y + a[18]);
       break;
     case 6: {  // "]": rotation
       const double h = x + a[2] * std::sin(a[3] * y + a[4]);
@@ -130,8 +126,8 @@ void Stepper::Special(const Stepper& s, const Point4d& in, Point4d& out, int i) 
     }
     default: {  // "^": driven oscillator; z is its phase
       nx = x + s.m_pull * y;
-      ny = y + 0.1f * (a[2] * x + a[3] * x * x * x + a[4] * x * x * y + a[5] * x * y * y + a[6] * y +
-                       a[7] * y * y * y + a[8] * std::sin(z));
+      ny = y + 0.1f * (a[2] * x + a[3] * x * x * x + a[4] * x * x * y + a[5] * x * y * y + a[6] * y + a[7] * y * y * y +
+                       a[8] * std::sin(z));
       nz = z + s.m_phaseStep;
       if (nz > kTwoPi) nz -= kTwoPi;
       break;
@@ -159,16 +155,18 @@ Stepper::Stepper(const CAttractor& a) : m_kind(a.m_nKind), m_points(a.m_nPoints)
   }
   const bool ode = a.m_nKind == 1;
 #define ATTRACT_POLY(D, O) \
-  if (a.m_nDim == D && a.m_nOrder == O) m_fn = ode ? &Polynomial<D, O, true> : &Polynomial<D, O, false>;
-  ATTRACT_POLY(2, 2) ATTRACT_POLY(2, 3) ATTRACT_POLY(2, 4) ATTRACT_POLY(2, 5)
-  ATTRACT_POLY(3, 2) ATTRACT_POLY(3, 3) ATTRACT_POLY(3, 4) ATTRACT_POLY(3, 5)
-  ATTRACT_POLY(4, 2) ATTRACT_POLY(4, 3) ATTRACT_POLY(4, 4) ATTRACT_POLY(4, 5)
+  if (a.m_nDim == D && a.m_nOrder == O) m_fn = ode ? &Polynomial<D, O, true> : &Polynomial<D, O, false>
+  // clang-format off
+  ATTRACT_POLY(2, 2); ATTRACT_POLY(2, 3); ATTRACT_POLY(2, 4); ATTRACT_POLY(2, 5);
+  ATTRACT_POLY(3, 2); ATTRACT_POLY(3, 3); ATTRACT_POLY(3, 4); ATTRACT_POLY(3, 5);
+  ATTRACT_POLY(4, 2); ATTRACT_POLY(4, 3); ATTRACT_POLY(4, 4); ATTRACT_POLY(4, 5);
+  // clang-format on
 #undef ATTRACT_POLY
 }
 
 // ---- CAttractor ----
 
-void CAttractor::Step(const Point4d& in, Point4d& out, int i) const { Stepper(*this)(in, out, i); }
+void CAttractor::Step(const Point4d& in, Point4d& out, int i) const { Stepper (*this)(in, out, i); }
 
 void CAttractor::Step(const Point4& in, Point4& out, int i) const {
   Point4d next;

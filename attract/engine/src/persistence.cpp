@@ -1,12 +1,12 @@
 // XML of attractors, display records and lists, the ".atr" document and the configuration file.
 // Every XML failure throws figures::xml::Error; each file operation catches it in one place.
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
-#include <unistd.h>
 
 #include "attract/attract_doc.h"
 #include "xml/document.h"
@@ -51,7 +51,7 @@ std::string ColorText(const std::array<float, 3>& c) {
                       static_cast<double>(Finite(c[2], 1.0f)));
 }
 
-constexpr int kSelectorNone = 4;  // coordinate and colour sources run 0..4
+constexpr int kSelectorNone = 4;                    // coordinate and colour sources run 0..4
 constexpr double kMinZoom = 0.25, kMaxZoom = 10.0;  // the camera distance's range in the view
 
 void AppendProlog(xml::Document& doc) { doc.AppendProcessingInstruction("xml", "version='1.0'"); }

@@ -20,15 +20,17 @@ std::string Code(char c, int m, char fill = 'M') {
 }  // namespace
 
 TEST_F(Attractor, CaseTableFollowsTheDecodingRule) {
-  struct Row { char letter; int kind, d, o, m; };
-  const Row rows[] = {
-      {'E', 0, 2, 2, 12}, {'F', 0, 2, 3, 20}, {'G', 0, 2, 4, 30}, {'H', 0, 2, 5, 42},
-      {'I', 0, 3, 2, 30}, {'J', 0, 3, 3, 60}, {'K', 0, 3, 4, 105}, {'L', 0, 3, 5, 168},
-      {'M', 0, 4, 2, 60}, {'N', 0, 4, 3, 140}, {'O', 0, 4, 4, 280}, {'P', 0, 4, 5, 504},
-      {'Q', 1, 3, 2, 30}, {'R', 1, 3, 3, 60}, {'S', 1, 3, 4, 105}, {'T', 1, 3, 5, 168},
-      {'U', 1, 4, 2, 60}, {'V', 1, 4, 3, 140}, {'W', 1, 4, 4, 280}, {'X', 1, 4, 5, 504},
-      {'Y', 2, 4, 2, 10}, {'Z', 3, 4, 2, 14}, {'[', 4, 4, 2, 14}, {'\\', 5, 4, 2, 18},
-      {']', 6, 4, 2, 6}, {'^', 7, 4, 2, 9}};
+  struct Row {
+    char letter;
+    int kind, d, o, m;
+  };
+  const Row rows[] = {{'E', 0, 2, 2, 12}, {'F', 0, 2, 3, 20},  {'G', 0, 2, 4, 30},  {'H', 0, 2, 5, 42},
+                      {'I', 0, 3, 2, 30}, {'J', 0, 3, 3, 60},  {'K', 0, 3, 4, 105}, {'L', 0, 3, 5, 168},
+                      {'M', 0, 4, 2, 60}, {'N', 0, 4, 3, 140}, {'O', 0, 4, 4, 280}, {'P', 0, 4, 5, 504},
+                      {'Q', 1, 3, 2, 30}, {'R', 1, 3, 3, 60},  {'S', 1, 3, 4, 105}, {'T', 1, 3, 5, 168},
+                      {'U', 1, 4, 2, 60}, {'V', 1, 4, 3, 140}, {'W', 1, 4, 4, 280}, {'X', 1, 4, 5, 504},
+                      {'Y', 2, 4, 2, 10}, {'Z', 3, 4, 2, 14},  {'[', 4, 4, 2, 14},  {'\\', 5, 4, 2, 18},
+                      {']', 6, 4, 2, 6},  {'^', 7, 4, 2, 9}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.letter);
     auto c = DecodeCase(r.letter);
@@ -104,7 +106,12 @@ TEST_F(Attractor, RandomizeDrawsLettersAToYOnly) {
 }
 
 TEST_F(Attractor, SequenceStepsLikeAnOdometer) {
-  struct Case { const char* code; int pos; bool next; const char* result; };
+  struct Case {
+    const char* code;
+    int pos;
+    bool next;
+    const char* result;
+  };
   const Case cases[] = {
       {"EMMZMMMMMMMMM", 3, true, "EMNAMMMMMMMMM"},
       {"EZZMMMMMMMMMM", 2, true, "EAAMMMMMMMMMM"},   // the carry out of position 1 is dropped

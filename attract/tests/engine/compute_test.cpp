@@ -5,8 +5,8 @@
 #include <regex>
 #include <vector>
 
-#include "comma_locale.h"
 #include "attract/attract_doc.h"
+#include "comma_locale.h"
 #include "test_host.h"
 
 using namespace attract;
@@ -90,7 +90,10 @@ TEST_F(Compute, EscapeBeforePoint1000KeepsThePreviousAttractor) {
   CAttractorRef startup = doc->m_attractor;
   ASSERT_TRUE(startup);
 
-  struct Case { int cancelAt; bool becomesCurrent; };
+  struct Case {
+    int cancelAt;
+    bool becomesCurrent;
+  };
   for (Case c : {Case{999, false}, Case{1000, true}}) {
     SCOPED_TRACE(c.cancelAt);
     CAttractorRef a = Make("EWM?MPMMWMMMM", 20000);
@@ -138,9 +141,9 @@ TEST_F(Compute, ShowingTheCurrentAttractorAgainAfterACancelRecomputes) {
 TEST_F(Compute, ProgressTexts) {
   CAttractorRef a = Make("EWM?MPMMWMMMM", 12000);
   EXPECT_TRUE(doc->Compute(a, true, true, nullptr));
-  EXPECT_EQ(host.status[0], (std::vector<std::string>{"Searching... press ESC to cancel",
-                                                     "Computing 42% press ESC to cancel",
-                                                     "Computing 83% press ESC to cancel", "Done"}));
+  EXPECT_EQ(host.status[0],
+            (std::vector<std::string>{"Searching... press ESC to cancel", "Computing 42% press ESC to cancel",
+                                      "Computing 83% press ESC to cancel", "Done"}));
   // Polled on a clock that runs across computations: none of 12000 points, nor the start of a
   // second computation, comes an hour after the last poll.
   host.Clear();
@@ -218,7 +221,7 @@ TEST_F(Compute, SearchAndHistoryNavigation) {
   CAttractorRef first = doc->m_history.GetAt(0);
   EXPECT_EQ(first->CaseLetter(), '^');
   EXPECT_TRUE(doc->m_bReady);
-  doc->Next();                   // at the head: a new search of the current case
+  doc->Next();  // at the head: a new search of the current case
   ASSERT_EQ(doc->m_history.GetCount(), 3u);
   EXPECT_EQ(doc->m_history.GetAt(0)->CaseLetter(), '^');
 

@@ -29,7 +29,9 @@ Point4 StepOnce(const std::string& code, Point4 p, int i = 0) {
   return out;
 }
 
-int Pixel(const CAttractor& a, int col, int row) { return a.Thumbnail()[static_cast<std::size_t>((col + 32 * row) * 3)]; }
+int Pixel(const CAttractor& a, int col, int row) {
+  return a.Thumbnail()[static_cast<std::size_t>((col + 32 * row) * 3)];
+}
 
 }  // namespace
 
@@ -45,7 +47,10 @@ TEST_F(Dynamics, StartupCodeIsTheHenonMap) {
 
 TEST_F(Dynamics, PolynomialTermsComeInDepthFirstOrder) {
   const float x = 2, y = 3, z = 5;
-  struct Case { char c; std::vector<float> terms; };
+  struct Case {
+    char c;
+    std::vector<float> terms;
+  };
   const Case cases[] = {
       {'E', {1, x, x * x, x * y, y, y * y}},
       {'F', {1, x, x * x, x * x * x, x * x * y, x * y, x * y * y, y, y * y, y * y * y}},
@@ -178,7 +183,7 @@ TEST_F(Dynamics, ThumbnailOfADivergingTrajectoryStaysInsideThePicture) {
   // x' = 1.3 + 1.3 x^2 overflows to infinity within a few steps; "Z" codes with huge
   // coefficients do the same through the integer conversions. Run under ASan and UBSan.
   for (const std::string& code : {CodeWith('E', {{1, 'Z'}, {3, 'Z'}}), CodeWith('Z', {{2, 'z'}, {4, 'z'}, {5, 'z'}}),
-                                 CodeWith('[', {{4, 'W'}, {5, 'A'}}), CodeWith(']', {{6, '@'}})}) {
+                                  CodeWith('[', {{4, 'W'}, {5, 'A'}}), CodeWith(']', {{6, '@'}})}) {
     CAttractorRef a = CAttractor::FromCode(code);
     ASSERT_TRUE(a->IsValid());
     a->MakeThumbnail();

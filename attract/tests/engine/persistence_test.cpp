@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +10,9 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
-#include "comma_locale.h"
 #include "attract/attract_doc.h"
+#include "comma_locale.h"
 #include "test_host.h"
 
 using namespace attract;
@@ -26,9 +26,8 @@ class Files : public GlobalDefaultsTest {
  protected:
   void SetUp() override {
     GlobalDefaultsTest::SetUp();
-    dir = fs::temp_directory_path() /
-          ("attract-files-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("attract-files-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -90,11 +89,25 @@ TEST_F(Files, EveryAttributeRoundTrips) {
   pugi::xml_document check;  // an independent reader sees the attribute texts
   ASSERT_TRUE(check.load_file((dir / "a.atr").c_str()));
   pugi::xml_node e = check.child("attractSaved").child("attractor");
-  const char* expected[][2] = {{"config", kY}, {"pointsCount", "123456"}, {"fov", "45.5"}, {"zoom", "3.25"},
-                               {"yaw", "-10.4"}, {"pitch", "271.2"}, {"tx", "0.005"}, {"ty", "-1e-07"},
-                               {"x0", "0.1"}, {"y0", "-0.2"}, {"z0", "0.3"}, {"w0", "1e+20"},
-                               {"coordX", "3"}, {"coordY", "2"}, {"coordZ", "4"}, {"colorR", "1"},
-                               {"colorG", "4"}, {"colorB", "0"}, {"fgColor", "0.500000 0.250000 1.000000"},
+  const char* expected[][2] = {{"config", kY},
+                               {"pointsCount", "123456"},
+                               {"fov", "45.5"},
+                               {"zoom", "3.25"},
+                               {"yaw", "-10.4"},
+                               {"pitch", "271.2"},
+                               {"tx", "0.005"},
+                               {"ty", "-1e-07"},
+                               {"x0", "0.1"},
+                               {"y0", "-0.2"},
+                               {"z0", "0.3"},
+                               {"w0", "1e+20"},
+                               {"coordX", "3"},
+                               {"coordY", "2"},
+                               {"coordZ", "4"},
+                               {"colorR", "1"},
+                               {"colorG", "4"},
+                               {"colorB", "0"},
+                               {"fgColor", "0.500000 0.250000 1.000000"},
                                {"bgColor", "0.000000 0.100000 0.900000"}};
   pugi::xml_attribute attr = e.first_attribute();
   for (auto& [name, value] : expected) {  // in this order
@@ -166,7 +179,11 @@ TEST_F(Files, MissingAndEmptyAttributesKeepTheDefaults) {
 TEST_F(Files, DamagedDocumentsChangeNothing) {
   std::string garbage;
   for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 131 + 7) & 0xff);
-  struct Case { const char* name; std::string text; const char* openMessage; };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* openMessage;
+  };
   const Case cases[] = {
       {"garbage", garbage, "File not found."},
       {"truncated", "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attr", "File not found."},
@@ -233,8 +250,8 @@ TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
 
 TEST_F(Files, HugeFileIsReadWithoutHarm) {
   // 50 MB: one attractor whose code is far too long, and a lot of white space.
-  std::string text = "<?xml version='1.0'?><attractSaved><attractor config='E" + std::string(30'000'000, 'M') +
-                     "'/>" + std::string(20'000'000, ' ') + "<attractor config='EWM?MPMMWMMMM'/></attractSaved>";
+  std::string text = "<?xml version='1.0'?><attractSaved><attractor config='E" + std::string(30'000'000, 'M') + "'/>" +
+                     std::string(20'000'000, ' ') + "<attractor config='EWM?MPMMWMMMM'/></attractSaved>";
   fs::path p = Write("huge.atr", text);
   ASSERT_GE(fs::file_size(p), 50'000'000u);
   auto doc = NewDoc();
@@ -322,13 +339,18 @@ TEST_F(Files, SwitchesAreOnOnlyForOne) {
   EXPECT_FALSE(doc->m_bViewBox);
   EXPECT_TRUE(doc->m_bViewCross);
   EXPECT_FALSE(doc->m_bViewAdaptive);
-  EXPECT_EQ(doc->m_cPrefix, 'H');  // not a case
+  EXPECT_EQ(doc->m_cPrefix, 'H');       // not a case
   EXPECT_EQ(doc->m_nHistoryLimit, -1);  // a word is no number: the default, not atoi's 0
-  EXPECT_EQ(g_pointsCount, 50000);  // empty counts as absent
+  EXPECT_EQ(g_pointsCount, 50000);      // empty counts as absent
 }
 
 TEST_F(Files, UnreadableConfigurationIsKeptAside) {
-  struct Case { const char* name; std::string text; std::size_t favorites; bool readCfgMessage; };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t favorites;
+    bool readCfgMessage;
+  };
   const Case cases[] = {
       {"garbage", std::string("\x01\xff<<attract", 11), 0, false},
       {"comment in favorites",
@@ -476,17 +498,17 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
 // A value that is not a number, not finite or out of its range falls back to its default; an
 // entry whose code cannot be used is kept as it was written; nothing non-finite is written.
 TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
-  const fs::path cfg = Write(
-      "vodizov.xml",
-      "<?xml version='1.0'?><attract>"
-      "<settings prefix='E' pointsCount='-1' antialias='7' viewBox='nan' viewAdaptive='0x1' historyLimit='0x10'>"
-      "<defaults2D x0='nan' y0='1e999' z0='0.05abc' w0='-inf' coordX='7' coordY='-1' colorR='x' "
-      "fgColor='nan 1 1' bgColor='0.5 0.5'/>"
-      "<defaults3D x0=' 0.25 ' coordZ='+4' fgColor='0.5 0.25 1'/></settings>"
-      "<favorites><attractor config='EWM?MP' pointsCount='1e3' fov='1e999' zoom='-3' yaw='inf' x0='NaN'/>"
-      "<attractor config='EWM?MPMMWMMMM' pointsCount='20000' yaw='12.5' tx='-0.25'/></favorites>"
-      "<history><attractor config='QQQ'/><attractor config='EWM?MPMMWMMMM' pointsCount='-1'/>"
-      "<attractor config='EAAAAAAAAAAAA'/></history></attract>");
+  const fs::path cfg =
+      Write("vodizov.xml",
+            "<?xml version='1.0'?><attract>"
+            "<settings prefix='E' pointsCount='-1' antialias='7' viewBox='nan' viewAdaptive='0x1' historyLimit='0x10'>"
+            "<defaults2D x0='nan' y0='1e999' z0='0.05abc' w0='-inf' coordX='7' coordY='-1' colorR='x' "
+            "fgColor='nan 1 1' bgColor='0.5 0.5'/>"
+            "<defaults3D x0=' 0.25 ' coordZ='+4' fgColor='0.5 0.25 1'/></settings>"
+            "<favorites><attractor config='EWM?MP' pointsCount='1e3' fov='1e999' zoom='-3' yaw='inf' x0='NaN'/>"
+            "<attractor config='EWM?MPMMWMMMM' pointsCount='20000' yaw='12.5' tx='-0.25'/></favorites>"
+            "<history><attractor config='QQQ'/><attractor config='EWM?MPMMWMMMM' pointsCount='-1'/>"
+            "<attractor config='EAAAAAAAAAAAA'/></history></attract>");
   {
     auto doc = NewDoc(cfg);
     EXPECT_TRUE(host.messages.empty());

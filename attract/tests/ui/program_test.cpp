@@ -18,16 +18,16 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "attract/attract_doc.h"
+#include "attract/res/resources.h"
 #include "attract/ui/attract_app.h"
 #include "attract/ui/attract_document.h"
-#include "attract/attract_doc.h"
+#include "attract/ui/main_frame.h"
+#include "attract/ui/panels.h"
+#include "attract/ui/settings_pages.h"
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "attract/ui/main_frame.h"
-#include "attract/ui/panels.h"
-#include "attract/res/resources.h"
-#include "attract/ui/settings_pages.h"
 #include "wxglue/test_env.h"
 
 namespace fs = std::filesystem;
@@ -40,9 +40,9 @@ namespace {
 
 fs::path g_tmp;
 std::vector<std::string> g_messages;
-wxString g_nextFile;         // what the file dialog answers ("" cancels)
-wxColour g_nextColour;       // what the colour dialog answers
-wxString g_printTo;          // where a print job goes
+wxString g_nextFile;    // what the file dialog answers ("" cancels)
+wxColour g_nextColour;  // what the colour dialog answers
+wxString g_printTo;     // where a print job goes
 
 CMainFrame* frame() { return theApp().mainFrame(); }
 CAttractDocument* doc() { return theApp().document(); }
@@ -79,12 +79,14 @@ void focusFrame() {
 
 void clickScreen(wxPoint p, int button = 1) {
   std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click " +
-               std::to_string(button)).c_str());
+               std::to_string(button))
+                  .c_str());
 }
 
 void doubleClickScreen(wxPoint p) {
-  std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
-               " click --repeat 2 --delay 60 1").c_str());
+  std::system(
+      ("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click --repeat 2 --delay 60 1")
+          .c_str());
 }
 
 wxPoint centreOf(wxWindow* w, const wxRect& r) { return w->ClientToScreen(r.GetPosition() + r.GetSize() / 2); }
@@ -460,7 +462,7 @@ TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   g_messages.clear();
   clickTool(saved->CommandBar(), kCmdClearSaved);
   ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
-  EXPECT_TRUE(g_messages.empty());  // nothing to ask: it was saved
+  EXPECT_TRUE(g_messages.empty());          // nothing to ask: it was saved
   EXPECT_EQ(rootCount(saved->Tree()), 5u);  // the folders stay
   // the Remove button does the same for Favorites, without touching the modified flag
   keys("ctrl+b");
@@ -626,7 +628,8 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   if (fs::exists(exe)) {
     const fs::path pid = g_tmp / "child.pid";
     std::system(("(cd " + g_tmp.string() + " && exec env XDG_CONFIG_HOME=" + (g_tmp / "child").string() + " " +
-                 exe.string() + " one.atr) >/dev/null 2>&1 & echo $! > " + pid.string()).c_str());
+                 exe.string() + " one.atr) >/dev/null 2>&1 & echo $! > " + pid.string())
+                    .c_str());
     auto windows = [] {
       return std::atoi(sh("xdotool search --onlyvisible --name '^one.atr - Velmundo$' 2>/dev/null | wc -l").c_str());
     };
@@ -701,15 +704,18 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
   ASSERT_TRUE(wait([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
   g_printTo.clear();
   const fs::path png = g_tmp / "page.png";
-  ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r50 -sOutputFile=" + png.string() + " " +
-                         pdf.string()).c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r50 -sOutputFile=" + png.string() + " " + pdf.string()).c_str()),
+      0);
   wxImage page(png.string());
   ASSERT_TRUE(page.IsOk());
   EXPECT_NEAR(double(page.GetHeight()) / page.GetWidth(), 297.0 / 210.0, 0.01);
   // the attractor's points are on the page
   int drawn = 0;
   for (int y = 0; y < page.GetHeight(); ++y)
-    for (int x = 0; x < page.GetWidth(); ++x) drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
+    for (int x = 0; x < page.GetWidth(); ++x)
+      drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
   EXPECT_GT(drawn, 200);
 }
 
@@ -719,7 +725,8 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
   wxPoint menuAt;
   frame()->m_wndToolBar->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
     if (e.GetMenu() && !caseItems) {
-      for (wxMenuItem* i : e.GetMenu()->GetMenuItems()) caseItems += i->GetId() >= kCmdCaseFirst && i->GetId() <= kCmdCaseLast;
+      for (wxMenuItem* i : e.GetMenu()->GetMenuItems())
+        caseItems += i->GetId() >= kCmdCaseFirst && i->GetId() <= kCmdCaseLast;
       menuAt = wxGetMousePosition();
       wxTheApp->CallAfter([] { std::system("xdotool key Escape"); });
     }
@@ -728,7 +735,7 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
   focusFrame();
   clickScreen(frame()->m_wndToolBar->ClientToScreen(wxPoint(next.GetRight() - 4, next.y + next.height / 2)));
   ASSERT_TRUE(wait([&] { return caseItems > 0; }));
-  EXPECT_EQ(caseItems, 12);  // E to P; the equations and the special maps in their sub-menus
+  EXPECT_EQ(caseItems, 12);                    // E to P; the equations and the special maps in their sub-menus
   EXPECT_EQ(core().m_history.GetCount(), 1u);  // the arrow searches nothing
 
   // right-click on the box: the Toolbars popup; its one item hides the box and the sequence bar

@@ -85,7 +85,8 @@ TEST(ViewInput, CtrlDragShiftDragAndWheelLimits) {
   EXPECT_TRUE(waitUntil([&] { return Near(a.m_zoom, 2.8f); })) << a.m_zoom;
   // far downwards (the capture follows the pointer below the window): stops at 10
   std::string far = "xdotool keydown ctrl";
-  for (int i = 0; i < 9; ++i) far += Drag({top.x - 48 + 12 * i, top.y}, {{top.x, 1023}});  // presses apart: no double click
+  for (int i = 0; i < 9; ++i)
+    far += Drag({top.x - 48 + 12 * i, top.y}, {{top.x, 1023}});  // presses apart: no double click
   ASSERT_EQ(runPumping(far + " keyup ctrl"), 0);
   EXPECT_TRUE(waitUntil([&] { return a.m_zoom == 10.0f; })) << a.m_zoom;
 
@@ -123,7 +124,8 @@ TEST(ViewInput, DraggingDrawsTenThousandPointsWithAdaptiveDegradation) {
   for (bool adaptive : {true, false}) {
     SCOPED_TRACE(adaptive);
     f.core().m_bViewAdaptive = adaptive;
-    ASSERT_EQ(runPumping("xdotool mousemove " + At(c) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + At(c.x + 1, c.y)), 0);
+    ASSERT_EQ(
+        runPumping("xdotool mousemove " + At(c) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + At(c.x + 1, c.y)), 0);
     ASSERT_TRUE(waitUntil([&] { return f.view->IsDragging(); }));
     const int dragging = Lit(f.settledShot(), bg);
     ASSERT_EQ(runPumping("xdotool mouseup 1 sleep 0.6"), 0);
@@ -166,16 +168,33 @@ TEST(ViewInput, RightButtonOpensTheContextMenuWhoseCommandsGoToTheMainWindow) {
 // The menu's entries and texts.
 TEST(ViewMenu, ContextMenuHoldsTheCasesSwitchesAndPointCommands) {
   std::unique_ptr<wxMenu> menu(ui::CAttractView::CreateContextMenu());
-  const std::pair<int, const char*> items[] = {
-      {3840, "Case &E (D:2 O:2 M:12)"}, {3843, "Case &H (D:2 O:5 M:42)"}, {3844, "Case &I (D:3 O:2 M:30)"},
-      {3851, "Case &P (D:4 O:5 M:504)"}, {3852, "Case &Q (D:3 O:2 M:30)"}, {3859, "Case &X (D:4 O:5 M:504)"},
-      {3860, "Case &Y (D:4 M:10)"}, {3861, "Case &Z (D:4 M:14)"}, {3862, "Case [ (D:4 M:14)"},
-      {3863, "Case \\ (D:4 M:18)"}, {3864, "Case ] (D:4 M:6)"}, {3865, "Case ^ (D:4 M:9)"},
-      {32779, "Next\tF10"}, {32780, "Previous\tF9"}, {32809, "Add to Saved"}, {32810, "Add to Favorites"},
-      {32800, "&Bounding Box\tCtrl+U"}, {32801, "&Cross\tCtrl+R"}, {192, "Black and White"},
-      {202, "Default Colors"}, {205, "Adaptive Degradation"}, {32805, "10 000 points"},
-      {32803, "100 000 points"}, {32804, "1 000 000 points"}, {32830, "Add points\tNum +"},
-      {32829, "Remove points\tNum -"}, {187, "Settings..."}};
+  const std::pair<int, const char*> items[] = {{3840, "Case &E (D:2 O:2 M:12)"},
+                                               {3843, "Case &H (D:2 O:5 M:42)"},
+                                               {3844, "Case &I (D:3 O:2 M:30)"},
+                                               {3851, "Case &P (D:4 O:5 M:504)"},
+                                               {3852, "Case &Q (D:3 O:2 M:30)"},
+                                               {3859, "Case &X (D:4 O:5 M:504)"},
+                                               {3860, "Case &Y (D:4 M:10)"},
+                                               {3861, "Case &Z (D:4 M:14)"},
+                                               {3862, "Case [ (D:4 M:14)"},
+                                               {3863, "Case \\ (D:4 M:18)"},
+                                               {3864, "Case ] (D:4 M:6)"},
+                                               {3865, "Case ^ (D:4 M:9)"},
+                                               {32779, "Next\tF10"},
+                                               {32780, "Previous\tF9"},
+                                               {32809, "Add to Saved"},
+                                               {32810, "Add to Favorites"},
+                                               {32800, "&Bounding Box\tCtrl+U"},
+                                               {32801, "&Cross\tCtrl+R"},
+                                               {192, "Black and White"},
+                                               {202, "Default Colors"},
+                                               {205, "Adaptive Degradation"},
+                                               {32805, "10 000 points"},
+                                               {32803, "100 000 points"},
+                                               {32804, "1 000 000 points"},
+                                               {32830, "Add points\tNum +"},
+                                               {32829, "Remove points\tNum -"},
+                                               {187, "Settings..."}};
   for (const auto& [id, text] : items) {
     wxMenuItem* item = menu->FindItem(docview::menuId(id));
     ASSERT_TRUE(item) << id;

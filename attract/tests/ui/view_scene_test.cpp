@@ -182,7 +182,8 @@ TEST(ViewScene, TwoViewsShareTheRendering) {
     one = ScreenPixels(f.view->Canvas());
     two = ScreenPixels(second->Canvas());
     return !one.empty() && one.rgb == two.rgb && Count(one, kWhite) < one.width * one.height - 1000;
-  })) << one.width << "x" << one.height << " " << two.width << "x" << two.height;
+  })) << one.width
+      << "x" << one.height << " " << two.width << "x" << two.height;
   KeepShot(one, "two-views-1");
   KeepShot(two, "two-views-2");
   delete second;
@@ -208,8 +209,12 @@ TEST(ViewScene, PrintoutDrawsThePageIntoThePrintersDeviceContext) {
   ASSERT_TRUE(printout->OnPrintPage(1));
   dc.SelectObject(wxNullBitmap);
   const wxImage img = page.ConvertToImage();
-  const auto blue = [&](int x, int y) { return img.GetRed(x, y) == 0 && img.GetGreen(x, y) == 0 && img.GetBlue(x, y) == 255; };
-  const auto white = [&](int x, int y) { return img.GetRed(x, y) == 255 && img.GetGreen(x, y) == 255 && img.GetBlue(x, y) == 255; };
+  const auto blue = [&](int x, int y) {
+    return img.GetRed(x, y) == 0 && img.GetGreen(x, y) == 0 && img.GetBlue(x, y) == 255;
+  };
+  const auto white = [&](int x, int y) {
+    return img.GetRed(x, y) == 255 && img.GetGreen(x, y) == 255 && img.GetBlue(x, y) == 255;
+  };
   EXPECT_TRUE(blue(0, 0));
   EXPECT_TRUE(blue(801, 601));  // 301 rows at twice the window's scale
   EXPECT_TRUE(white(400, 602));

@@ -109,7 +109,8 @@ struct ViewFrame {
     frame->SetClientSize(client);
     frame->Show();
     frame->Raise();
-    wxglue::test::waitUntil([&] { return view->Canvas()->IsShownOnScreen() && view->Canvas()->GetClientSize() == client; });
+    wxglue::test::waitUntil(
+        [&] { return view->Canvas()->IsShownOnScreen() && view->Canvas()->GetClientSize() == client; });
   }
   ~ViewFrame() {
     delete view;  // leaves the document's view list
@@ -120,7 +121,10 @@ struct ViewFrame {
   CAttractDoc& core() { return doc->Core(); }
   void hint(int bits) { doc->Host().UpdateAllViews(bits); }
   CAttractor& current() { return *core().m_attractor; }
-  wxPoint screenCentre() const { return view->Canvas()->ClientToScreen(wxPoint(view->Canvas()->GetClientSize().x / 2, view->Canvas()->GetClientSize().y / 2)); }
+  wxPoint screenCentre() const {
+    return view->Canvas()->ClientToScreen(
+        wxPoint(view->Canvas()->GetClientSize().x / 2, view->Canvas()->GetClientSize().y / 2));
+  }
   // Repaints and reads the screen back until the window shows what was drawn last.
   Shot settledShot() {
     Shot last;

@@ -26,7 +26,8 @@ int CountNot(const Shot& s, std::uint32_t background) {
 }
 
 std::uint32_t Rgb8(const ui::Rgb& c) {
-  return std::uint32_t(c[0] * 255 + 0.5f) | std::uint32_t(c[1] * 255 + 0.5f) << 8 | std::uint32_t(c[2] * 255 + 0.5f) << 16;
+  return std::uint32_t(c[0] * 255 + 0.5f) | std::uint32_t(c[1] * 255 + 0.5f) << 8 |
+         std::uint32_t(c[2] * 255 + 0.5f) << 16;
 }
 
 TEST(View, DrawsTheStartupCloud) {
@@ -40,7 +41,8 @@ TEST(View, DrawsTheStartupCloud) {
     f.repaint();
     shot = ScreenPixels(f.view->Canvas());
     return !shot.empty() && shot.pixel(0, 0) == bg && CountNot(shot, bg) > 1000;
-  })) << "background " << std::hex << bg << " corner " << (shot.empty() ? 0 : shot.pixel(0, 0));
+  })) << "background "
+      << std::hex << bg << " corner " << (shot.empty() ? 0 : shot.pixel(0, 0));
   KeepShot(shot, "startup");
 }
 
@@ -126,9 +128,9 @@ TEST(ViewPrint, SkipsDamagedPointsAndNeverReadsPastTheBuffer) {
   points[150] = {nan, 0, 0, 0};
   points[151] = {inf, -inf, 0, 0};
   points[152] = {1e30f, 1e30f, 0, 0};
-  points[153] = {0, 0, 0.5f, 0};            // at the eye: w = 0
+  points[153] = {0, 0, 0.5f, 0};                // at the eye: w = 0
   points[154] = {0.3f, 0.2f, 0.5f - 1e-7f, 0};  // in front of the eye, nearer than the near plane
-  points[155] = {0.01f, 0.01f, 0.49f, 0};  // just behind the near plane: X, Y far outside
+  points[155] = {0.01f, 0.01f, 0.49f, 0};       // just behind the near plane: X, Y far outside
   const int capacity = f.core().m_nCapacity;
   a.m_nPoints = capacity * 4;  // raised without a recomputation
   EXPECT_EQ(ui::PointLimit(f.core(), a), capacity);
@@ -181,14 +183,13 @@ TEST(ViewPrint, PageKeepsTheWindowsProportionsInTheTopLeftCorner) {
 
 // The published jitter tables, typed in again here.
 const double kJ4[4][2] = {{-0.208147, 0.353730}, {0.203849, -0.353780}, {-0.292626, -0.149945}, {0.296924, 0.149994}};
-const double kJ8[8][2] = {{-0.334818, 0.435331}, {0.286438, -0.393495}, {0.459462, 0.141540},
-                          {-0.414498, -0.192829}, {-0.183790, 0.082102}, {-0.079263, -0.317383},
-                          {0.102254, 0.299133}, {0.164216, -0.054399}};
+const double kJ8[8][2] = {{-0.334818, 0.435331}, {0.286438, -0.393495},  {0.459462, 0.141540}, {-0.414498, -0.192829},
+                          {-0.183790, 0.082102}, {-0.079263, -0.317383}, {0.102254, 0.299133}, {0.164216, -0.054399}};
 
 // One jittered pass drawn the slow way (one call per point, the camera built here), read back
 // from the back buffer: RGBA rows from the bottom.
-std::vector<std::uint8_t> ImmediatePass(const CAttractDoc& doc, const CAttractor& a, double dx, double dy, int W,
-                                        int H, int cw, int ch) {
+std::vector<std::uint8_t> ImmediatePass(const CAttractDoc& doc, const CAttractor& a, double dx, double dy, int W, int H,
+                                        int cw, int ch) {
   glViewport(0, 0, W, H);
   glEnable(GL_DEPTH_TEST);
   const auto& d = a.m_display;
@@ -260,7 +261,8 @@ TEST(ViewAntialiasing, ShowsTheMeanOfTheJitteredPasses) {
             blended += c == 0 && shot.at(x, y)[0] != plain.at(x, y)[0];
           }
       return worst <= 1;
-    })) << "worst channel difference " << worst;
+    })) << "worst channel difference "
+        << worst;
     KeepShot(shot, "antialiased-" + std::to_string(n));
     EXPECT_GT(blended, 500) << "the passes must differ from the plain picture";
   }

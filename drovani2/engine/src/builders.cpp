@@ -33,8 +33,7 @@ struct Constants {
 
 }  // namespace
 
-void CDrovani2Doc::AddTriangle(double u1, double v1, double u2, double v2, double u3, double v3,
-                               int kind) {
+void CDrovani2Doc::AddTriangle(double u1, double v1, double u2, double v2, double u3, double v3, int kind) {
   const int w = m_nPageWidth;
   const double x0 = w / 2, y0 = m_nPageHeight / 7;
   auto map = [&](double u, double v) { return CVertex(x0 + w * u / 4, y0 + w * v / 4); };
@@ -69,9 +68,7 @@ void CDrovani2Doc::BuildKite() {
   const int w = m_nPageWidth;
   const double x0 = w / 2, y0 = m_nPageHeight / 7;
   // Whole page units, so that the mirror corner is whole as well.
-  auto map = [&](double u, double v) {
-    return CVertex(std::trunc(x0 + w * u / 4), std::trunc(y0 + w * v / 4));
-  };
+  auto map = [&](double u, double v) { return CVertex(std::trunc(x0 + w * u / 4), std::trunc(y0 + w * v / 4)); };
   AddTile(map(0, k.phi), map(0, 0), map(-k.c18, k.h), 0);
 }
 
@@ -89,11 +86,16 @@ void CDrovani2Doc::BuildSun() {
   WorkList().clear();
   const Unit b{0, k.phi};
   const Unit rows[10][2] = {
-      {{0, k.phi2}, {k.c18, k.phi + k.h}},          {{0, k.phi2}, {-k.c18, k.phi + k.h}},
-      {{k.pc18, 1 + k.r5h}, {k.c18, k.phi + k.h}},  {{k.pc18, 1 + k.r5h}, {k.pc18, k.r5h}},
-      {{k.c18, k.s18}, {k.pc18, k.r5h}},            {{k.c18, k.s18}, {0, 0}},
-      {{-k.c18, k.s18}, {0, 0}},                    {{-k.c18, k.s18}, {-k.pc18, k.r5h}},
-      {{-k.pc18, 1 + k.r5h}, {-k.c18, k.phi + k.h}}, {{-k.pc18, 1 + k.r5h}, {-k.pc18, k.r5h}},
+      {{0, k.phi2}, {k.c18, k.phi + k.h}},
+      {{0, k.phi2}, {-k.c18, k.phi + k.h}},
+      {{k.pc18, 1 + k.r5h}, {k.c18, k.phi + k.h}},
+      {{k.pc18, 1 + k.r5h}, {k.pc18, k.r5h}},
+      {{k.c18, k.s18}, {k.pc18, k.r5h}},
+      {{k.c18, k.s18}, {0, 0}},
+      {{-k.c18, k.s18}, {0, 0}},
+      {{-k.c18, k.s18}, {-k.pc18, k.r5h}},
+      {{-k.pc18, 1 + k.r5h}, {-k.c18, k.phi + k.h}},
+      {{-k.pc18, 1 + k.r5h}, {-k.pc18, k.r5h}},
   };
   for (const auto& r : rows) AddTriangle(r[0].u, r[0].v, b.u, b.v, r[1].u, r[1].v, 0);
 }
@@ -103,11 +105,16 @@ void CDrovani2Doc::BuildStar() {
   WorkList().clear();
   const Unit b{0, k.phi};
   const Unit rows[10][2] = {
-      {{0, k.phi1}, {k.c18, k.phi + k.h}},          {{0, k.phi1}, {-k.c18, k.phi + k.h}},
-      {{k.c18, k.s18 + k.phi}, {k.c18, k.phi + k.h}}, {{k.c18, k.s18 + k.phi}, {k.pc18, k.r5h}},
-      {{k.s36, k.c36}, {k.pc18, k.r5h}},            {{k.s36, k.c36}, {0, 0}},
-      {{-k.s36, k.c36}, {0, 0}},                    {{-k.s36, k.c36}, {-k.pc18, k.r5h}},
-      {{-k.c18, k.s18 + k.phi}, {-k.pc18, k.r5h}},  {{-k.c18, k.s18 + k.phi}, {-k.c18, k.phi + k.h}},
+      {{0, k.phi1}, {k.c18, k.phi + k.h}},
+      {{0, k.phi1}, {-k.c18, k.phi + k.h}},
+      {{k.c18, k.s18 + k.phi}, {k.c18, k.phi + k.h}},
+      {{k.c18, k.s18 + k.phi}, {k.pc18, k.r5h}},
+      {{k.s36, k.c36}, {k.pc18, k.r5h}},
+      {{k.s36, k.c36}, {0, 0}},
+      {{-k.s36, k.c36}, {0, 0}},
+      {{-k.s36, k.c36}, {-k.pc18, k.r5h}},
+      {{-k.c18, k.s18 + k.phi}, {-k.pc18, k.r5h}},
+      {{-k.c18, k.s18 + k.phi}, {-k.c18, k.phi + k.h}},
   };
   for (const auto& r : rows) AddTriangle(r[0].u, r[0].v, b.u, b.v, r[1].u, r[1].v, 1);
 }
@@ -181,9 +188,9 @@ void CDrovani2Doc::BuildQueen() {
 void CDrovani2Doc::BuildKing() {
   const Constants k;
   WorkList().clear();
-  const double y30 = 2.75 + k.s18;   // 3.059017
-  const double y20 = 1.75 + k.s18;   // 2.059017
-  const double yn = 0.75 - k.c36;    // -0.059017
+  const double y30 = 2.75 + k.s18;  // 3.059017
+  const double y20 = 1.75 + k.s18;  // 2.059017
+  const double yn = 0.75 - k.c36;   // -0.059017
   AddAll(*this, {
                     {{0, 2.75}, {0, 1.75}, {k.c18, y30}, 1},
                     {{0, 2.75}, {0, 1.75}, {-k.c18, y30}, 1},

@@ -17,9 +17,9 @@ CDrovani2Doc::~CDrovani2Doc() { OnCloseDocument(); }
 // New document
 
 Prototile CDrovani2Doc::FirstPatchChoice(int draw) {
-  static constexpr Prototile kOrder[] = {Prototile::Dart,  Prototile::Kite,  Prototile::Ace,
-                                         Prototile::Deuce, Prototile::Jack,  Prototile::King,
-                                         Prototile::Queen, Prototile::Star,  Prototile::Sun};
+  static constexpr Prototile kOrder[] = {Prototile::Dart,  Prototile::Kite, Prototile::Ace,
+                                         Prototile::Deuce, Prototile::Jack, Prototile::King,
+                                         Prototile::Queen, Prototile::Star, Prototile::Sun};
   const int k = int(draw * (1.0 / 32767) * 8);
   return kOrder[std::clamp(k, 0, 8)];
 }
@@ -165,8 +165,7 @@ void CDrovani2Doc::OnDeflateDone(std::uint64_t generation, Outcome outcome) {
   if (generation != m_nGeneration.load()) return;  // the tiling was replaced meanwhile
   JoinWorker();
   m_bDeflateEnabled = 1;
-  if (outcome == Outcome::OutOfMemory)
-    Message("There is not enough memory to deflate the tiling further.");
+  if (outcome == Outcome::OutOfMemory) Message("There is not enough memory to deflate the tiling further.");
   UpdateAllViews();
 }
 

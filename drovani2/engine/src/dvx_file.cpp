@@ -8,15 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
-#include <utility>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace drovani2 {
 
@@ -60,14 +60,12 @@ constexpr std::size_t kMaxHeaderSize = kDvxHeaderSize + 6;
 // The fields before the triangles; returns how many bytes they take (122 or 126).
 std::size_t EncodeHeader(std::uint8_t* out, const DocumentSettings& s, int current, std::size_t n) {
   std::uint8_t* p = out;
-  for (int v : {s.m_nSet, current, current == 0 ? 1 : 0, s.m_nPageWidth, s.m_nPageHeight,
-                s.m_nMouseMode, s.m_bGreenConwayP2, s.m_bRedConwayP2, s.m_bRedConwayP3,
-                s.m_bGreenConwayP3, s.m_bMiddleLines, s.m_bPrintFlag, s.m_bFill, s.m_bRhombs,
-                s.m_bBorderLines, 1 /* Deflate enabled */, 0 /* worker busy */})
+  for (int v : {s.m_nSet, current, current == 0 ? 1 : 0, s.m_nPageWidth, s.m_nPageHeight, s.m_nMouseMode,
+                s.m_bGreenConwayP2, s.m_bRedConwayP2, s.m_bRedConwayP3, s.m_bGreenConwayP3, s.m_bMiddleLines,
+                s.m_bPrintFlag, s.m_bFill, s.m_bRhombs, s.m_bBorderLines, 1 /* Deflate enabled */, 0 /* worker busy */})
     Store(p, std::int32_t(v)), p += 4;
-  for (ColorRef c : {s.m_crBorder, s.m_crRedP2, s.m_crGreenP2, s.m_crReserved1, s.m_crReserved2,
-                     s.m_crReserved3, s.m_crReserved4, s.m_crFill1, s.m_crFill2, s.m_crGreenP3,
-                     s.m_crRedP3})
+  for (ColorRef c : {s.m_crBorder, s.m_crRedP2, s.m_crGreenP2, s.m_crReserved1, s.m_crReserved2, s.m_crReserved3,
+                     s.m_crReserved4, s.m_crFill1, s.m_crFill2, s.m_crGreenP3, s.m_crRedP3})
     Store(p, std::uint32_t(c)), p += 4;
   Store(p, std::bit_cast<std::uint64_t>(s.m_dStripeWidth)), p += 8;
   if (n < 0xFFFF) {
@@ -129,18 +127,15 @@ Header DecodeHeader(const std::uint8_t* bytes, std::size_t got) {
   s.m_bBorderLines = i32();
   i32();  // Deflate enabled and worker busy: a loaded document is always idle with Deflate
   i32();  // available, whatever the file says
-  for (ColorRef* c : {&s.m_crBorder, &s.m_crRedP2, &s.m_crGreenP2, &s.m_crReserved1, &s.m_crReserved2,
-                      &s.m_crReserved3, &s.m_crReserved4, &s.m_crFill1, &s.m_crFill2, &s.m_crGreenP3,
-                      &s.m_crRedP3})
+  for (ColorRef* c : {&s.m_crBorder, &s.m_crRedP2, &s.m_crGreenP2, &s.m_crReserved1, &s.m_crReserved2, &s.m_crReserved3,
+                      &s.m_crReserved4, &s.m_crFill1, &s.m_crFill2, &s.m_crGreenP3, &s.m_crRedP3})
     *c = Load<std::uint32_t>(p), p += 4;
   s.m_dStripeWidth = std::bit_cast<double>(Load<std::uint64_t>(p));
   p += 8;
 
   if (s.m_nSet < 1 || s.m_nSet > 3) Reject("the Penrose set must be 1, 2 or 3.");
-  if (!((current == 0 && work == 1) || (current == 1 && work == 0)))
-    Reject("the list indices must be 0 and 1.");
-  if (s.m_nPageWidth <= 0 || s.m_nPageHeight <= 0 || s.m_nPageWidth > kMaxPageSize ||
-      s.m_nPageHeight > kMaxPageSize)
+  if (!((current == 0 && work == 1) || (current == 1 && work == 0))) Reject("the list indices must be 0 and 1.");
+  if (s.m_nPageWidth <= 0 || s.m_nPageHeight <= 0 || s.m_nPageWidth > kMaxPageSize || s.m_nPageHeight > kMaxPageSize)
     Reject("the page size is out of range.");
   if (!std::isfinite(s.m_dStripeWidth) || s.m_dStripeWidth < 0 || s.m_dStripeWidth > kMaxStripeWidth)
     Reject("the stripe width is out of range.");
@@ -228,8 +223,7 @@ std::size_t ReadUpTo(int fd, std::uint8_t* into, std::size_t n, const std::strin
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& s, int current,
-                                    const TriangleList& triangles) {
+std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& s, int current, const TriangleList& triangles) {
   const std::size_t n = triangles.size();
   if (n > 0xFFFFFFFFu) throw DvxError("The tiling has too many triangles to be saved.");
   std::uint8_t header[kMaxHeaderSize];

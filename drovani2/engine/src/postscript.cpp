@@ -74,8 +74,8 @@ void PostScriptWriter::Polygon(const CVertex* points, int count, std::uint32_t b
   Put(" setrgbcolor fill\ns\n");
 }
 
-void PostScriptWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e,
-                           int penWidth, std::uint32_t penColor) {
+void PostScriptWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
+                           std::uint32_t penColor) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf - 1, penWidth / 40);
   *r.ptr = '\0';

@@ -117,8 +117,16 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       // Skip only triangles wholly outside the client area and its 100-pixel margin, judged on the
       // device extent of their truncated corners: a large tile can cover the window with all its
       // corners beyond it. The test runs on page units against bounds found once per paint.
-      const AxisWindow wx = VisibleAxis([&](int l) { return dc.lpToDp({l, 0}).x; }, client.left - 100, client.right + 99);
-      const AxisWindow wy = VisibleAxis([&](int l) { return dc.lpToDp({0, l}).y; }, client.top - 100, client.bottom + 99);
+      const AxisWindow wx = VisibleAxis(
+          [&](int l) {
+            return dc.lpToDp({l, 0}).x;
+          },
+          client.left - 100, client.right + 99);
+      const AxisWindow wy = VisibleAxis(
+          [&](int l) {
+            return dc.lpToDp({0, l}).y;
+          },
+          client.top - 100, client.bottom + 99);
       const std::vector<WholeBox>& runs = m_doc.CurrentRunBounds().Boxes();
       const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
       std::size_t visited = 0;
@@ -143,8 +151,8 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
             const paint::Point la = dc.dpToLp(dc.lpToDp(Whole(t.m_A)));
             const paint::Point lb = dc.dpToLp(dc.lpToDp(Whole(t.m_B)));
             const paint::Point lc = dc.dpToLp(dc.lpToDp(Whole(t.m_C)));
-            DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools,
-                         ps.get(), postScript);
+            DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools, ps.get(),
+                         postScript);
           } else {
             DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps.get(), postScript);
           }
@@ -251,16 +259,16 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
   }
 }
 
-void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k,
-                               PostScriptWriter* ps, int postScript) {
+void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k, PostScriptWriter* ps,
+                               int postScript) {
   const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
   const Placed pA{A, A}, pB{B, B}, pC{C, C};
   const double s = Dist(A, C);
   const double r = s * (1 / (k.phi + k.phi));
   // The arc runs counter-clockwise on the screen from its start ray, so starting at the ray that
   // makes the cross product negative keeps it inside the corner.
-  auto arc = [&](bool on, const paint::Pen& pen, const Placed& z, double radius, const Placed& p,
-                 const Placed& q, bool startAtP) {
+  auto arc = [&](bool on, const paint::Pen& pen, const Placed& z, double radius, const Placed& p, const Placed& q,
+                 bool startAtP) {
     if (!on) return;
     dc.setPen(pen);
     ConwayArc(dc, z, radius, p, q, startAtP, ps, postScript);
@@ -281,12 +289,10 @@ void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& 
   }
 }
 
-void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q,
-                              bool startAtP, PostScriptWriter* ps, int postScript) {
+void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q, bool startAtP,
+                              PostScriptWriter* ps, int postScript) {
   if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
-  auto box = [r](const CVertex& c) {
-    return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)};
-  };
+  auto box = [r](const CVertex& c) { return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)}; };
   const auto [k1, k2] = box(z.screen);
   const Placed& from = startAtP ? p : q;
   const Placed& to = startAtP ? q : p;
@@ -297,8 +303,7 @@ void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Pl
   }
 }
 
-void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps,
-                               int postScript) {
+void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps, int postScript) {
   DrawLine(dc, p.screen, q.screen, nullptr, 0);
   if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
 }
@@ -312,15 +317,13 @@ void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count
   if (postScript && ps) ps->Polygon(exact, count, dc.brush().color);
 }
 
-void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps,
-                             int postScript) {
+void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript) {
   dc.moveTo(Trunc(p.m_x), Trunc(p.m_y));
   dc.lineTo(Trunc(q.m_x), Trunc(q.m_y));
   if (postScript && ps) ps->Line(p, q, dc.pen().color);
 }
 
-void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps,
-                                int postScript) {
+void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps, int postScript) {
   paint::Point pts[8];
   count = std::min(count, 8);
   for (int i = 0; i < count; ++i) pts[i] = Whole(points[i]);
@@ -330,8 +333,8 @@ void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count,
 
 void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
                             const CVertex& end, PostScriptWriter* ps, int postScript) {
-  dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y),
-         Trunc(end.m_x), Trunc(end.m_y));
+  dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y), Trunc(end.m_x),
+         Trunc(end.m_y));
   if (postScript && ps) ps->Arc(k1, k2, start, end, dc.pen().width, dc.pen().color);
 }
 

@@ -197,8 +197,9 @@ TEST(Culling, HugeTilesAndAClientSmallerThanTheBitmap) {
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Kite);
   doc.m_bFill = 1;
-  for (const View& v : {View{"kite zoom 100", 100, CVertex(12000, 10000)}, View{"kite zoom 3000", 3000, CVertex(14005, 12001)},
-                        View{"kite zoom 3000 mirrored", 3000, CVertex(14005, 12001), true, true}}) {
+  for (const View& v :
+       {View{"kite zoom 100", 100, CVertex(12000, 10000)}, View{"kite zoom 3000", 3000, CVertex(14005, 12001)},
+        View{"kite zoom 3000 mirrored", 3000, CVertex(14005, 12001), true, true}}) {
     SCOPED_TRACE(v.name);
     int kept = 0;
     const Painted want = PaintReference(doc, v, "", &kept);

@@ -73,9 +73,9 @@ struct PatchCase {
   std::size_t count;
 };
 const PatchCase kPatches[] = {
-    {Prototile::Kite, "kite", 2},   {Prototile::Dart, "dart", 2},   {Prototile::Ace, "ace", 6},
-    {Prototile::Deuce, "deuce", 8}, {Prototile::Jack, "jack", 10},  {Prototile::Queen, "queen", 10},
-    {Prototile::King, "king", 10},  {Prototile::Sun, "sun", 10},    {Prototile::Star, "star", 10},
+    {Prototile::Kite, "kite", 2},   {Prototile::Dart, "dart", 2},  {Prototile::Ace, "ace", 6},
+    {Prototile::Deuce, "deuce", 8}, {Prototile::Jack, "jack", 10}, {Prototile::Queen, "queen", 10},
+    {Prototile::King, "king", 10},  {Prototile::Sun, "sun", 10},   {Prototile::Star, "star", 10},
 };
 
 TEST(Patches, EveryPatchIsMadeOfTrueHalfTilesAndDeflatesByTheRule) {
@@ -202,10 +202,9 @@ TEST(Patches, AddTileMirrorsAcrossAnObliqueAxis) {
 TEST(NewDocument, FirstPatchFollowsTheGeneratorValue) {
   // k = (int)(n / 32767 * 8): the sun only for the largest value.
   const std::pair<int, Prototile> cases[] = {
-      {0, Prototile::Dart},      {4095, Prototile::Dart},   {4096, Prototile::Kite},
-      {8192, Prototile::Ace},    {12288, Prototile::Deuce}, {16384, Prototile::Jack},
-      {20480, Prototile::King},  {24576, Prototile::Queen}, {28672, Prototile::Star},
-      {32766, Prototile::Star},  {32767, Prototile::Sun},
+      {0, Prototile::Dart},      {4095, Prototile::Dart},  {4096, Prototile::Kite},  {8192, Prototile::Ace},
+      {12288, Prototile::Deuce}, {16384, Prototile::Jack}, {20480, Prototile::King}, {24576, Prototile::Queen},
+      {28672, Prototile::Star},  {32766, Prototile::Star}, {32767, Prototile::Sun},
   };
   for (auto [n, want] : cases) EXPECT_EQ(CDrovani2Doc::FirstPatchChoice(n), want) << n;
 

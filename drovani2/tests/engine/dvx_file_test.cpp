@@ -50,8 +50,7 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
   // Colours: border, red P2, green P2, four reserved, fill 1, fill 2, green P3, red P3 (0x00BBGGRR).
   const std::uint32_t colours[] = {0x000000, 0x0000FF, 0x00FF00, 0x646464, 0x646464, 0,
                                    0,        0xC8C8C8, 0x646464, 0x00FFFF, 0xFF0000};
-  for (std::size_t i = 0; i < std::size(colours); ++i)
-    EXPECT_EQ(U32At(b, 68 + 4 * i), colours[i]) << "colour " << i;
+  for (std::size_t i = 0; i < std::size(colours); ++i) EXPECT_EQ(U32At(b, 68 + 4 * i), colours[i]) << "colour " << i;
   EXPECT_EQ(F64At(b, 112), 1.0);
   EXPECT_EQ(U16At(b, 120), 10);
   // First record: tag, kind, then three corners of tag, padding, x, y.
@@ -100,8 +99,8 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   const std::size_t n = 70001;
   TriangleList list;
   for (std::size_t i = 0; i < n; ++i)
-    list.emplace_back(CVertex(double(i), -0.5 * double(i)), CVertex(1e-3 * double(i), 7), CVertex(-1, 1.0 / double(i + 1)),
-                      int(i % 3 == 0));
+    list.emplace_back(CVertex(double(i), -0.5 * double(i)), CVertex(1e-3 * double(i), 7),
+                      CVertex(-1, 1.0 / double(i + 1)), int(i % 3 == 0));
   CDrovani2Doc doc(nullptr);
   doc.ApplyLoaded(doc, 1, list);
   doc.m_nSet = 1;
@@ -221,10 +220,22 @@ const Damage kDamages[] = {
     {"no count", [](auto& b) { b.resize(121); }},
     {"truncated record", [](auto& b) { b.resize(b.size() - 1); }},
     {"count beyond the file", [](auto& b) { b[120] = 11; }},
-    {"hostile six-byte count", [](auto& b) { b[120] = b[121] = 0xFF; b.insert(b.begin() + 122, {0xFF, 0xFF, 0xFF, 0x7F}); }},
+    {"hostile six-byte count",
+     [](auto& b) {
+       b[120] = b[121] = 0xFF;
+       b.insert(b.begin() + 122, {0xFF, 0xFF, 0xFF, 0x7F});
+     }},
     {"current index 2", [](auto& b) { PutU32(b, 4, 2); }},
-    {"both indices 0", [](auto& b) { PutU32(b, 4, 0); PutU32(b, 8, 0); }},
-    {"both indices 1", [](auto& b) { PutU32(b, 4, 1); PutU32(b, 8, 1); }},
+    {"both indices 0",
+     [](auto& b) {
+       PutU32(b, 4, 0);
+       PutU32(b, 8, 0);
+     }},
+    {"both indices 1",
+     [](auto& b) {
+       PutU32(b, 4, 1);
+       PutU32(b, 8, 1);
+     }},
     {"negative index", [](auto& b) { PutU32(b, 4, 0xFFFFFFFF); }},
     {"set 0", [](auto& b) { PutU32(b, 0, 0); }},
     {"set 4", [](auto& b) { PutU32(b, 0, 4); }},

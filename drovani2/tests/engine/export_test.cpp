@@ -10,10 +10,10 @@
 namespace drovani2 {
 namespace {
 
-using testing::TempDir;
 using test::readJpeg;
 using test::readPng;
 using test::readTiff;
+using testing::TempDir;
 
 // Paints a filled kite into a 320 x 240 view and exports it under the given name.
 paint::Bitmap PaintWithExport(CDrovani2Doc& doc, const std::string& path) {
@@ -40,8 +40,8 @@ TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
     paint::Bitmap (*read)(const std::string&);
     int tolerance;
   };
-  const Case cases[] = {{"view.png", readPng, 0}, {"view.tif", readTiff, 0}, {"view.jpg", readJpeg, 40},
-                        {"view.JPEG", readJpeg, 40}};
+  const Case cases[] = {
+      {"view.png", readPng, 0}, {"view.tif", readTiff, 0}, {"view.jpg", readJpeg, 40}, {"view.JPEG", readJpeg, 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CDrovani2Doc doc(nullptr);

@@ -18,8 +18,7 @@ inline ::testing::AssertionResult IsHalfTile(const CTriangle& t, double tol = 1e
   const double wantAb = t.m_nKind == 0 ? phi : 1.0;
   if (t.m_nKind != 0 && t.m_nKind != 1) return ::testing::AssertionFailure() << "kind " << t.m_nKind;
   if (std::fabs(ab / s - wantAb) > tol || std::fabs(bc / s - phi) > tol)
-    return ::testing::AssertionFailure() << "kind " << t.m_nKind << ": AB/CA " << ab / s << ", BC/CA "
-                                         << bc / s;
+    return ::testing::AssertionFailure() << "kind " << t.m_nKind << ": AB/CA " << ab / s << ", BC/CA " << bc / s;
   return ::testing::AssertionSuccess();
 }
 

@@ -87,7 +87,7 @@ std::vector<Figure> LineRecords(const std::vector<std::string>& lines) {
 TEST(Painting, NewDocumentShowsP2BorderLinesOnTheirPixels) {
   CDrovani2Doc doc(nullptr);
   ASSERT_TRUE(doc.OnNewDocument(4096));  // the kite
-  Canvas cv(700, 700, 700);                 // 40 page units per pixel
+  Canvas cv(700, 700, 700);              // 40 page units per pixel
   TilingPainter(doc).OnDraw(cv.dc, cv.client);
   const TriangleList& k = doc.Current();
   const paint::PointD a = cv.Dev(k[0].m_A), b = cv.Dev(k[0].m_B), c = cv.Dev(k[0].m_C), c2 = cv.Dev(k[1].m_C);
@@ -112,7 +112,8 @@ TEST(Painting, NewDocumentShowsP2BorderLinesOnTheirPixels) {
       const double x = p.x + (q.x - p.x) * i / 20, y = p.y + (q.y - p.y) * i / 20;
       bool found = false;
       for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) found |= cv.bitmap.pixel(int(x + 0.5) + dx, int(y + 0.5) + dy) == paint::kBlack;
+        for (int dx = -1; dx <= 1; ++dx)
+          found |= cv.bitmap.pixel(int(x + 0.5) + dx, int(y + 0.5) + dy) == paint::kBlack;
       EXPECT_TRUE(found) << x << "," << y;
     }
   EXPECT_GT(black, 4 * 150);
@@ -308,15 +309,12 @@ TEST(PostScript, KiteFileMatchesTheRecordsLineByLine) {
       "/s {stroke} bind def", "/sg {setgray} bind def", "/sc {setrgbcolor} bind def", "a4",
       // triangle 1: B to C, C to A
       "0.1 setlinewidth", "280.000000 762.000000 m", "146.840000 578.740000 l", "cp",
-      "1.000000 0.000000 0.200000 setrgbcolor", "s",
-      "0.1 setlinewidth", "146.840000 578.740000 m", "280.000000 535.480000 l", "cp",
-      "1.000000 0.000000 0.200000 setrgbcolor", "s",
+      "1.000000 0.000000 0.200000 setrgbcolor", "s", "0.1 setlinewidth", "146.840000 578.740000 m",
+      "280.000000 535.480000 l", "cp", "1.000000 0.000000 0.200000 setrgbcolor", "s",
       // triangle 2, the mirror half
       "0.1 setlinewidth", "280.000000 762.000000 m", "413.160000 578.740000 l", "cp",
-      "1.000000 0.000000 0.200000 setrgbcolor", "s",
-      "0.1 setlinewidth", "413.160000 578.740000 m", "280.000000 535.480000 l", "cp",
-      "1.000000 0.000000 0.200000 setrgbcolor", "s",
-      "showpage"};
+      "1.000000 0.000000 0.200000 setrgbcolor", "s", "0.1 setlinewidth", "413.160000 578.740000 m",
+      "280.000000 535.480000 l", "cp", "1.000000 0.000000 0.200000 setrgbcolor", "s", "showpage"};
   EXPECT_EQ(Lines(dir.File("kite.PS")), want);
   std::string log;
   EXPECT_TRUE(GhostscriptRenders(dir.File("kite.PS"), &log)) << log;
@@ -453,7 +451,6 @@ TEST(Painting, EmptyTilingDrawsNothingAndCompletesExports) {
   EXPECT_EQ(lines.back(), "showpage");
   EXPECT_TRUE(GhostscriptRenders(dir.File("e.ps")));
 }
-
 
 // A paint asked to stop leaves its bitmap unfinished and says so; one with an export pending, or
 // without the flag set, draws everything.

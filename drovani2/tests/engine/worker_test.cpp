@@ -143,9 +143,7 @@ TEST(Worker, RandomInterleavingsNeverHangOrMix) {
   for (int step = 0; step < 200; ++step) {
     switch (rng() % 7) {
       case 0:
-      case 1:
-        doc->OnDeflate();
-        break;
+      case 1: doc->OnDeflate(); break;
       case 2:
         doc->ClearTiling();
         EXPECT_FALSE(doc->IsDeflateEnabled());
@@ -160,12 +158,8 @@ TEST(Worker, RandomInterleavingsNeverHangOrMix) {
         LoadSunGeneration(*doc, int(rng() % 8));
         ++closes;
         break;
-      case 5:
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
-        break;
-      case 6:
-        ui.RunPending();
-        break;
+      case 5: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000)); break;
+      case 6: ui.RunPending(); break;
     }
     ASSERT_TRUE(OneGeneration(*doc)) << "step " << step;
     if (doc->CurrentCount() > 500000) doc->InsertPrototile(Prototile::Sun);

@@ -22,16 +22,16 @@
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 
-#include "drovani2/ui/background_paint.h"
-#include "drovani2/ui/color_settings_dlg.h"
-#include "drovani2/tiling_painter.h"
-#include "drovani2/dvx_file.h"
 #include "docview/color_button.h"
 #include "docview/services.h"
+#include "drovani2/dvx_file.h"
+#include "drovani2/res/resources.h"
+#include "drovani2/tiling_painter.h"
+#include "drovani2/ui/background_paint.h"
+#include "drovani2/ui/color_settings_dlg.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
 #include "readers.h"
-#include "drovani2/res/resources.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -52,7 +52,8 @@ using wxglue::test::runPumping;  // a shell command (xdotool, xclip, gs) while t
 // Types keys (xdotool key names) into the top-level window whose title matches.
 void keys(const std::string& names, const std::string& window = "^Drovani 2$") {
   const std::string cmd = "w=$(xdotool search --onlyvisible --name '" + window +
-                          "' | head -n 1); [ -n \"$w\" ] && xdotool windowfocus --sync $w && xdotool key --delay 40 " + names;
+                          "' | head -n 1); [ -n \"$w\" ] && xdotool windowfocus --sync $w && xdotool key --delay 40 " +
+                          names;
   ASSERT_EQ(runPumping(cmd), 0) << cmd;
 }
 
@@ -60,7 +61,8 @@ void keys(const std::string& names, const std::string& window = "^Drovani 2$") {
 // toolkit placed it.
 bool mapped(const std::string& title, wxWindow* w = nullptr) {
   const std::string file = (g_tmp / "geometry.txt").string();
-  if (runPumping("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell > " + file) != 0) return false;
+  if (runPumping("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell > " + file) != 0)
+    return false;
   if (!w) return true;
   std::ifstream in(file);
   std::string line;
@@ -117,8 +119,8 @@ void clickTool(int id) {
 paint::Bitmap screenOfView() {
   const wxRect r = canvas()->GetScreenRect();
   const std::string file = (g_tmp / "grab.png").string();
-  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                          std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file;
+  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file;
   if (runPumping(cmd) != 0) return {};
   return drovani2::test::readPng(file);
 }
@@ -161,10 +163,12 @@ int countDark(const paint::Bitmap& b) {
 // The picture is drawn on the view's painting thread: waits until the window shows the present
 // state.
 bool pictureCurrent() {
-  return waitUntil([] {
-    canvas()->Update();
-    return view()->pictureCurrent();
-  }, kLong);
+  return waitUntil(
+      [] {
+        canvas()->Update();
+        return view()->pictureCurrent();
+      },
+      kLong);
 }
 
 // The view as last painted, once its picture shows the present state.
@@ -269,7 +273,8 @@ TEST(Program, StartsWithADocumentFittedAndCentredInZoomInMode) {
   EXPECT_TRUE(tb()->isChecked(kCmdZoomInMode) || waitUntil([] { return tb()->isChecked(kCmdZoomInMode); }));
   EXPECT_FALSE(enabled(docview::kCmdEditUndo));
   // the menus show the toolbar's images beside the matching commands
-  for (int id : {int(kCmdDeflate), int(kCmdSetP1), int(kCmdBorderLines), int(kCmdColorSettings), int(docview::kCmdEditCopy)}) {
+  for (int id :
+       {int(kCmdDeflate), int(kCmdSetP1), int(kCmdBorderLines), int(kCmdColorSettings), int(docview::kCmdEditCopy)}) {
     wxMenuItem* item = bar->FindItem(docview::menuId(id, false));
     ASSERT_TRUE(item) << id;
     EXPECT_TRUE(item->GetBitmap().IsOk()) << id;
@@ -285,7 +290,8 @@ TEST(Program, EveryTopLevelMenuOpensFromTheKeyboard) {
     e.Skip();
     if (e.GetMenu())
       for (size_t i = 0; i < frame()->GetMenuBar()->GetMenuCount(); ++i)
-        if (frame()->GetMenuBar()->GetMenu(i) == e.GetMenu()) opened.push_back(frame()->GetMenuBar()->GetMenuLabelText(i));
+        if (frame()->GetMenuBar()->GetMenu(i) == e.GetMenu())
+          opened.push_back(frame()->GetMenuBar()->GetMenuLabelText(i));
   };
   frame()->Bind(wxEVT_MENU_OPEN, record);
   for (const char* k : {"alt+f", "alt+e", "alt+v", "alt+w", "alt+h"}) {
@@ -510,9 +516,12 @@ TEST(Program, WithAnEmptyTilingTheDisplaySwitchesAreDisabled) {
 
 TEST(Program, EveryAcceleratorDoesItsCommand) {
   freshDocument();
-  const struct { const char* key; std::size_t count; int firstKind; } inserts[] = {
-      {"ctrl+1", 2, 1}, {"ctrl+2", 2, 0}, {"ctrl+3", 10, 0}, {"ctrl+4", 10, 1}, {"ctrl+5", 6, -1},
-      {"ctrl+6", 8, -1}, {"ctrl+7", 10, -1}, {"ctrl+8", 10, -1}, {"ctrl+9", 10, -1}};
+  const struct {
+    const char* key;
+    std::size_t count;
+    int firstKind;
+  } inserts[] = {{"ctrl+1", 2, 1},  {"ctrl+2", 2, 0},   {"ctrl+3", 10, 0},  {"ctrl+4", 10, 1}, {"ctrl+5", 6, -1},
+                 {"ctrl+6", 8, -1}, {"ctrl+7", 10, -1}, {"ctrl+8", 10, -1}, {"ctrl+9", 10, -1}};
   for (const auto& i : inserts) {
     keys("ctrl+l");
     ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 0; }));
@@ -530,11 +539,13 @@ TEST(Program, EveryAcceleratorDoesItsCommand) {
   keys("ctrl+2");
   ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 2 && doc().Current()[0].m_nKind == 0; }));
   // the switches toggle once per press
-  const struct { const char* key; int drovani2::DocumentSettings::*member; } switches[] = {
-      {"ctrl+b", &drovani2::DocumentSettings::m_bBorderLines},
-      {"ctrl+m", &drovani2::DocumentSettings::m_bMiddleLines},
-      {"ctrl+r", &drovani2::DocumentSettings::m_bRedConwayP2},
-      {"ctrl+g", &drovani2::DocumentSettings::m_bGreenConwayP2}};
+  const struct {
+    const char* key;
+    int drovani2::DocumentSettings::*member;
+  } switches[] = {{"ctrl+b", &drovani2::DocumentSettings::m_bBorderLines},
+                  {"ctrl+m", &drovani2::DocumentSettings::m_bMiddleLines},
+                  {"ctrl+r", &drovani2::DocumentSettings::m_bRedConwayP2},
+                  {"ctrl+g", &drovani2::DocumentSettings::m_bGreenConwayP2}};
   for (const auto& s : switches) {
     const int before = doc().*s.member;
     keys(s.key);
@@ -558,14 +569,16 @@ TEST(Program, EveryToolbarButtonDoesItsCommand) {
   freshDocument();
   keys("ctrl+3");
   ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
-  const struct { int id; int drovani2::DocumentSettings::*member; } switches[] = {
-      {kCmdBorderLines, &drovani2::DocumentSettings::m_bBorderLines},
-      {kCmdMiddleLines, &drovani2::DocumentSettings::m_bMiddleLines},
-      {kCmdFill, &drovani2::DocumentSettings::m_bFill},
-      {kCmdRedConwayP2, &drovani2::DocumentSettings::m_bRedConwayP2},
-      {kCmdGreenConwayP2, &drovani2::DocumentSettings::m_bGreenConwayP2},
-      {kCmdGreenConwayP3, &drovani2::DocumentSettings::m_bGreenConwayP3},
-      {kCmdRedConwayP3, &drovani2::DocumentSettings::m_bRedConwayP3}};
+  const struct {
+    int id;
+    int drovani2::DocumentSettings::*member;
+  } switches[] = {{kCmdBorderLines, &drovani2::DocumentSettings::m_bBorderLines},
+                  {kCmdMiddleLines, &drovani2::DocumentSettings::m_bMiddleLines},
+                  {kCmdFill, &drovani2::DocumentSettings::m_bFill},
+                  {kCmdRedConwayP2, &drovani2::DocumentSettings::m_bRedConwayP2},
+                  {kCmdGreenConwayP2, &drovani2::DocumentSettings::m_bGreenConwayP2},
+                  {kCmdGreenConwayP3, &drovani2::DocumentSettings::m_bGreenConwayP3},
+                  {kCmdRedConwayP3, &drovani2::DocumentSettings::m_bRedConwayP3}};
   for (const auto& s : switches) {
     const int before = doc().*s.member;
     const paint::Bitmap was = shown();
@@ -594,7 +607,10 @@ TEST(Program, EveryToolbarButtonDoesItsCommand) {
   clickTool(docview::kCmdEditCopy);
   EXPECT_TRUE(waitUntil([] { return clipboardOffersPng(); }));
   const std::string pdf = (g_tmp / "button.pdf").string();
-  CDrovani2View::s_printToFile = [&](std::string& p) { p = pdf; return true; };
+  CDrovani2View::s_printToFile = [&](std::string& p) {
+    p = pdf;
+    return true;
+  };
   clickTool(docview::kCmdPrint);
   EXPECT_TRUE(waitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
   CDrovani2View::s_printToFile = nullptr;
@@ -652,7 +668,10 @@ TEST(Program, TheColourDialogShowsTheTruncatedStripeWidthAndMovesItsNumberWithTh
       clickCentre(swatch);
       EXPECT_TRUE(waitUntil([&] { return dlg->m_btnBorder->colorRef() == drovani2::Rgb(255, 0, 0); }));
       // "Other..." leads to the colour dialog
-      docview::ColorButton::s_chooseColour = [](wxWindow*, wxColour& c) { c = wxColour(1, 2, 3); return true; };
+      docview::ColorButton::s_chooseColour = [](wxWindow*, wxColour& c) {
+        c = wxColour(1, 2, 3);
+        return true;
+      };
       clickCentre(dlg->m_btnFill1);
       ASSERT_TRUE(waitUntil([&] { return dlg->m_btnFill1->popup() && dlg->m_btnFill1->popup()->IsShownOnScreen(); }));
       wxWindow* other = dlg->m_btnFill1->popup()->GetChildren()[0]->GetChildren().back();
@@ -664,7 +683,8 @@ TEST(Program, TheColourDialogShowsTheTruncatedStripeWidthAndMovesItsNumberWithTh
     return wxID_NONE;
   });
   keys("p");
-  ASSERT_TRUE(waitUntil([&] { return checked && !wxTheApp->GetTopWindow()->IsBeingDeleted() && dialogs().pending() == 0; }, kLong));
+  ASSERT_TRUE(waitUntil(
+      [&] { return checked && !wxTheApp->GetTopWindow()->IsBeingDeleted() && dialogs().pending() == 0; }, kLong));
   ASSERT_TRUE(waitUntil([] { return doc().m_dStripeWidth == 5.0; }));
   EXPECT_EQ(doc().m_crBorder, drovani2::Rgb(255, 0, 0));
   EXPECT_EQ(doc().m_crFill1, drovani2::Rgb(1, 2, 3));
@@ -697,9 +717,14 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   const paint::Bitmap view = shown();
   const paint::Bitmap screen = screenOfView();
   ASSERT_TRUE(samePixels(view, screen));
-  struct Case { const char* name; paint::Bitmap (*read)(const std::string&); bool exact; };
-  for (const Case& c : {Case{"tiling.png", drovani2::test::readPng, true}, Case{"tiling.JPEG", drovani2::test::readJpeg, false},
-                        Case{"tiling.tif", drovani2::test::readTiff, true}}) {
+  struct Case {
+    const char* name;
+    paint::Bitmap (*read)(const std::string&);
+    bool exact;
+  };
+  for (const Case& c :
+       {Case{"tiling.png", drovani2::test::readPng, true}, Case{"tiling.JPEG", drovani2::test::readJpeg, false},
+        Case{"tiling.tif", drovani2::test::readTiff, true}}) {
     const std::string path = (g_tmp / c.name).string();
     CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& ext, const wxString& filter, wxString& p) {
       EXPECT_EQ(ext, "png");
@@ -766,7 +791,9 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   EXPECT_EQ(text.str().rfind("%!PS-Adobe-2.0\n", 0), 0u);
   EXPECT_NE(text.str().find("showpage\n"), std::string::npos);
   const std::string png = (g_tmp / "ps.png").string();
-  ASSERT_EQ(runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -sPAPERSIZE=a4 -sOutputFile=" + png + " " + ps), 0);
+  ASSERT_EQ(
+      runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -sPAPERSIZE=a4 -sOutputFile=" + png + " " + ps),
+      0);
   const paint::Bitmap page = drovani2::test::readPng(png);
   ASSERT_EQ(page.width(), 595);
   // the tiling lies on the 560-point square at the top left
@@ -834,7 +861,10 @@ TEST(Program, PrintingWritesAPdfThatGhostscriptRendersAndRecordsThePrintFlag) {
   ASSERT_EQ(doc().CurrentCount(), 80u);
   EXPECT_EQ(doc().m_bPrintFlag, 0);
   const std::string pdf = (g_tmp / "page.pdf").string();
-  CDrovani2View::s_printToFile = [&](std::string& p) { p = pdf; return true; };
+  CDrovani2View::s_printToFile = [&](std::string& p) {
+    p = pdf;
+    return true;
+  };
   keys("ctrl+p");
   ASSERT_TRUE(waitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
   CDrovani2View::s_printToFile = nullptr;
@@ -940,7 +970,9 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 2; }));
   deflate(1);
   manager()->CreateNewDocument();
-  ASSERT_TRUE(waitUntil([&] { return manager()->GetCurrentDocument() != other && view() && view()->canvas()->backBuffer().width() > 0; }, kLong));
+  ASSERT_TRUE(waitUntil(
+      [&] { return manager()->GetCurrentDocument() != other && view() && view()->canvas()->backBuffer().width() > 0; },
+      kLong));
   keys("ctrl+3");
   ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
   for (int g = 0; g < 11; ++g) {  // generation 11: 463 680 triangles
@@ -995,7 +1027,10 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   EXPECT_FALSE(tb()->isChecked(kCmdSetP3));
   wxMenuBar* bar = frame()->GetMenuBar();
   int opens = 0;
-  auto record = [&](wxMenuEvent& e) { e.Skip(); ++opens; };
+  auto record = [&](wxMenuEvent& e) {
+    e.Skip();
+    ++opens;
+  };
   frame()->Bind(wxEVT_MENU_OPEN, record);
   keys("alt+v");
   ASSERT_TRUE(waitUntil([&] { return opens > 0; }));

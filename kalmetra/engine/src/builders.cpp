@@ -38,9 +38,9 @@ class PlaceMap {
  public:
   struct Entry {
     DPoint centre;
-    CGridCell* cell = nullptr;  // null: an empty slot
+    CGridCell* cell = nullptr;    // null: an empty slot
     std::int32_t bx = 0, by = 0;  // the bucket
-    bool built = false;  // false: a cell walked through but not built, for it sticks out
+    bool built = false;           // false: a cell walked through but not built, for it sticks out
   };
 
   PlaceMap() : m_slots(std::size_t(1) << m_bits) {}
@@ -135,8 +135,10 @@ void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, 
     if (area.empty()) return false;
     double x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
     for (int j = 1; j < n; ++j) {
-      x0 = std::min(x0, v[j].x); x1 = std::max(x1, v[j].x);
-      y0 = std::min(y0, v[j].y); y1 = std::max(y1, v[j].y);
+      x0 = std::min(x0, v[j].x);
+      x1 = std::max(x1, v[j].x);
+      y0 = std::min(y0, v[j].y);
+      y1 = std::max(y1, v[j].y);
     }
     return x1 > area.left - 1.0 && x0 < area.right + 1.0 && y1 > area.top - 1.0 && y0 < area.bottom + 1.0;
   };
@@ -217,11 +219,25 @@ bool TriangleKeyPoint(DPoint p, DPoint q, DPoint r, TriKeyPoint& out) {
   double d1 = dist(S, M), d2 = dist(L, M), d3 = dist(S, L) - 1e-6;
   DPoint s1, s2, opp;
   if (d1 >= d2 - 1e-6) {
-    if (d1 >= d3) { s1 = S; s2 = M; opp = L; }
-    else { s1 = S; s2 = L; opp = M; }
+    if (d1 >= d3) {
+      s1 = S;
+      s2 = M;
+      opp = L;
+    } else {
+      s1 = S;
+      s2 = L;
+      opp = M;
+    }
   } else {
-    if (d2 < d3) { s1 = S; s2 = L; opp = M; }
-    else { s1 = M; s2 = L; opp = S; }
+    if (d2 < d3) {
+      s1 = S;
+      s2 = L;
+      opp = M;
+    } else {
+      s1 = M;
+      s2 = L;
+      opp = S;
+    }
   }
   DPoint mid = Mid(s1, s2);
   long long ox = RoundHalfUp(opp.x), oy = RoundHalfUp(opp.y);
@@ -259,13 +275,32 @@ bool TriangleNeighbour(const CGridCell& c, int link, const int ops[3], DPoint ou
   const int a = ops[0], b = ops[1];
   DPoint e1, e2, opp, vertical;
   switch (link) {
-    case 0: e1 = P1; e2 = P2; opp = P0; vertical = P1; break;
-    case 1: e1 = P0; e2 = P2; opp = P1; vertical = P2; break;
-    default: e1 = P0; e2 = P1; opp = P2; vertical = P0; break;
+    case 0:
+      e1 = P1;
+      e2 = P2;
+      opp = P0;
+      vertical = P1;
+      break;
+    case 1:
+      e1 = P0;
+      e2 = P2;
+      opp = P1;
+      vertical = P2;
+      break;
+    default:
+      e1 = P0;
+      e2 = P1;
+      opp = P2;
+      vertical = P0;
+      break;
   }
   DPoint X = op == 1 ? e1 + e2 - opp : MirrorInEdge(opp, e1, e2, vertical);
   apex = X;
-  auto set = [&](DPoint q0, DPoint q1, DPoint q2) { out[0] = q0; out[1] = q1; out[2] = q2; };
+  auto set = [&](DPoint q0, DPoint q1, DPoint q2) {
+    out[0] = q0;
+    out[1] = q1;
+    out[2] = q2;
+  };
   switch (link) {
     case 0:
       if (op == 1) set(X, P2, P1);
@@ -339,7 +374,10 @@ void QuadNeighbour(const CGridCell& c, int link, bool alt, DPoint out[4]) {
   const DPoint P0 = c.pt[0];
   const DPoint u = c.pt[1] - P0, v = c.pt[2] - P0;
   auto set = [&](DPoint a, DPoint b, DPoint d, DPoint e) {
-    out[0] = a; out[1] = b; out[2] = d; out[3] = e;
+    out[0] = a;
+    out[1] = b;
+    out[2] = d;
+    out[3] = e;
   };
   if (!alt) {
     switch (link) {
@@ -377,7 +415,10 @@ struct QuadLattice {
   int Place(const CGridCell& c, int k, DPoint n[5], DPoint v[6]) const {
     QuadNeighbour(c, k, alt, n);
     n[4] = Mid(n[0], n[3]);
-    v[0] = n[0]; v[1] = n[1]; v[2] = n[3]; v[3] = n[2];
+    v[0] = n[0];
+    v[1] = n[1];
+    v[2] = n[3];
+    v[3] = n[2];
     return 4;
   }
   static DPoint Centre(const DPoint* p) { return Mid(p[0], p[3]); }

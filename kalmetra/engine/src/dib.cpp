@@ -102,8 +102,8 @@ bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, Decode
     // offset 40 both after a 40-byte header and inside the larger ones (where the decoder read them).
     const std::uint32_t compression = headerSize >= kInfoHeader ? ReadLE32(dib.data() + 16) : BI_RGB;
     if (bits == 16 && (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) &&
-        dib.size() >= kInfoHeader + 12 && ReadLE32(dib.data() + 40) == 0xF800 &&
-        ReadLE32(dib.data() + 44) == 0x07E0 && ReadLE32(dib.data() + 48) == 0x001F)
+        dib.size() >= kInfoHeader + 12 && ReadLE32(dib.data() + 40) == 0xF800 && ReadLE32(dib.data() + 44) == 0x07E0 &&
+        ReadLE32(dib.data() + 48) == 0x001F)
       out.bitCount = kBits565;
   } catch (const std::bad_alloc&) {
     error = kTooLarge;
@@ -178,8 +178,9 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
       for (std::uint32_t i = 0; i < w; ++i) {
         const paint::Color c = in[i];
         if (bits == 16) {
-          const unsigned v = is565 ? ((paint::red(c) >> 3) << 11) | ((paint::green(c) >> 2) << 5) | (paint::blue(c) >> 3)
-                                   : ((paint::red(c) >> 3) << 10) | ((paint::green(c) >> 3) << 5) | (paint::blue(c) >> 3);
+          const unsigned v = is565
+                                 ? ((paint::red(c) >> 3) << 11) | ((paint::green(c) >> 2) << 5) | (paint::blue(c) >> 3)
+                                 : ((paint::red(c) >> 3) << 10) | ((paint::green(c) >> 3) << 5) | (paint::blue(c) >> 3);
           row[2 * i] = std::uint8_t(v);
           row[2 * i + 1] = std::uint8_t(v >> 8);
         } else {
@@ -192,8 +193,9 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
     }
     dib.insert(dib.end(), row.begin(), row.end());
   }
-  if (dc) dc->stretchBlt(x, y, int(w), int(h), src.isIndexed() ? src.toRgb32() : src, 0, 0, int(w), int(h),
-                         paint::Rop::SrcCopy);
+  if (dc)
+    dc->stretchBlt(x, y, int(w), int(h), src.isIndexed() ? src.toRgb32() : src, 0, 0, int(w), int(h),
+                   paint::Rop::SrcCopy);
   return dib;
 }
 

@@ -144,7 +144,9 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   const DPoint* P = cell.pt;
   switch (m_nLatticeType) {
     case LATTICE_TRIANGLE:
-      v[0] = P[0]; v[1] = P[1]; v[2] = P[2];
+      v[0] = P[0];
+      v[1] = P[1];
+      v[2] = P[2];
       count = 3;
       break;
     case LATTICE_HEXAGON:
@@ -161,7 +163,10 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   if (drawMotifs) {
     DPoint area[4];
     if (m_nLatticeType == LATTICE_TRIANGLE) {
-      area[0] = P[0]; area[1] = P[1]; area[2] = P[2]; area[3] = P[1] + P[2] - P[0];
+      area[0] = P[0];
+      area[1] = P[1];
+      area[2] = P[2];
+      area[3] = P[1] + P[2] - P[0];
     } else if (m_nLatticeType == LATTICE_HEXAGON) {
       HexagonMotifBox(P, area[0], area[1], area[2]);
       area[3] = area[1] + area[2] - area[0];
@@ -282,8 +287,7 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   paint::Bitmap motif;
   int motifBits = 0;
   if (size != fixed) {
-    if (file[0] != 'B' || file[1] != 'M' || size < 14 ||
-        std::uint64_t(ReadLE32(file.data() + 2)) + fixed != size) {
+    if (file[0] != 'B' || file[1] != 'M' || size < 14 || std::uint64_t(ReadLE32(file.data() + 2)) + fixed != size) {
       error = "Soubor je poškozený nebo to není dokument programu Kalmetra.";
       return false;
     }

@@ -89,93 +89,208 @@ std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A
   switch (group) {
     case 1: W(2, A, B, C, 1); break;
     case 2: R(2, pi, A, B, C, 1); break;
-    case 3: if (opA == 1) LR(2, 1); else TB(2, 1); break;
-    case 4: if (opA == 1) TB(2, 1); else LR(2, 1); break;
-    case 5: if (opA == 5) TB(2, 1); else LR(2, 1); break;
-    case 6: LR(2, 1); R(3, pi, A, B, C, 3); TB(4, 2); break;
+    case 3:
+      if (opA == 1) LR(2, 1);
+      else TB(2, 1);
+      break;
+    case 4:
+      if (opA == 1) TB(2, 1);
+      else LR(2, 1);
+      break;
+    case 5:
+      if (opA == 5) TB(2, 1);
+      else LR(2, 1);
+      break;
+    case 6:
+      LR(2, 1);
+      R(3, pi, A, B, C, 3);
+      TB(4, 2);
+      break;
     case 7:
-      if (opA == 5) { R(2, pi, A, B, C, 1); LR(3, 3); TB(4, 2); }
-      else if (opC == 5) { TB(2, 1); LR(3, 3); R(4, pi, A, B, C, 2); }
-      else if (opB == 5) { LR(2, 1); TB(3, 3); R(4, pi, A, B, C, 2); }
-      else { R(2, pi, A, B, C, 1); TB(3, 3); LR(4, 2); }
+      if (opA == 5) {
+        R(2, pi, A, B, C, 1);
+        LR(3, 3);
+        TB(4, 2);
+      } else if (opC == 5) {
+        TB(2, 1);
+        LR(3, 3);
+        R(4, pi, A, B, C, 2);
+      } else if (opB == 5) {
+        LR(2, 1);
+        TB(3, 3);
+        R(4, pi, A, B, C, 2);
+      } else {
+        R(2, pi, A, B, C, 1);
+        TB(3, 3);
+        LR(4, 2);
+      }
       break;
-    case 8: TB(2, 1); R(3, pi, A, B, C, 3); LR(4, 2); break;
+    case 8:
+      TB(2, 1);
+      R(3, pi, A, B, C, 3);
+      LR(4, 2);
+      break;
     case 9:
-      if (opA == 2 || (opC == 2 && opB != 2)) { R(2, pi, A, B, C, 1); LR(3, 2); TB(4, 3); }
-      else { LR(2, 1); TB(3, 2); R(4, pi, A, B, C, 3); }
+      if (opA == 2 || (opC == 2 && opB != 2)) {
+        R(2, pi, A, B, C, 1);
+        LR(3, 2);
+        TB(4, 3);
+      } else {
+        LR(2, 1);
+        TB(3, 2);
+        R(4, pi, A, B, C, 3);
+      }
       break;
-    case 10: R(2, pi / 2, A, B, C, 1); R(3, pi, A, B, C, 3); R(4, 3 * pi / 2, A, B, C, 2); break;
+    case 10:
+      R(2, pi / 2, A, B, C, 1);
+      R(3, pi, A, B, C, 3);
+      R(4, 3 * pi / 2, A, B, C, 2);
+      break;
     case 11:
-      W(2, A1, B, C, 1); W(3, A, C, B1, 2); W(4, A, B, C1, 3); W(5, A1, C, B, 0);
-      W(6, A, C, B, 1); W(7, A, C1, B, 2); W(8, A, B1, C, 3);
+      W(2, A1, B, C, 1);
+      W(3, A, C, B1, 2);
+      W(4, A, B, C1, 3);
+      W(5, A1, C, B, 0);
+      W(6, A, C, B, 1);
+      W(7, A, C1, B, 2);
+      W(8, A, B1, C, 3);
       break;
-    case 13: R(2, 2 * pi / 3, A, B, C, 1); R(3, 4 * pi / 3, A, B, C, 2); break;
+    case 13:
+      R(2, 2 * pi / 3, A, B, C, 1);
+      R(3, 4 * pi / 3, A, B, C, 2);
+      break;
     case 14:
-      W(2, A1, B, C, 1); W(3, B, C, A, 2); W(4, A, B, C1, 0); W(5, C, A, B, 1); W(6, A, B1, C, 2);
+      W(2, A1, B, C, 1);
+      W(3, B, C, A, 2);
+      W(4, A, B, C1, 0);
+      W(5, C, A, B, 1);
+      W(6, A, B1, C, 2);
       break;
     case 17:
-      W(2, A, B1, C, 1); R(3, -2 * pi / 3, A, B, C, 0); R(4, 2 * pi / 3, A, B, C1, 1);
-      R(5, 2 * pi / 3, A, B, C, 0); W(6, A, B, C1, 1); R(7, pi / 3, A, B1, C, 3);
-      R(8, -pi / 3, A, B, C, 2); R(9, -pi / 3, A, B1, C, 3); R(10, -pi, A, B, C, 2);
-      W(11, A1, B, C, 3); R(12, pi / 3, A, B, C, 2);
+      W(2, A, B1, C, 1);
+      R(3, -2 * pi / 3, A, B, C, 0);
+      R(4, 2 * pi / 3, A, B, C1, 1);
+      R(5, 2 * pi / 3, A, B, C, 0);
+      W(6, A, B, C1, 1);
+      R(7, pi / 3, A, B1, C, 3);
+      R(8, -pi / 3, A, B, C, 2);
+      R(9, -pi / 3, A, B1, C, 3);
+      R(10, -pi, A, B, C, 2);
+      W(11, A1, B, C, 3);
+      R(12, pi / 3, A, B, C, 2);
       break;
     case 19: R(2, pi, A, B, C, 1); break;
-    case 22: R(2, -2 * pi / 3, A, B, C, 1); R(3, -4 * pi / 3, A, B, C, 2); break;
-    case 23: W(2, A, B, C, 1); W(3, A, B, C, 2); break;
+    case 22:
+      R(2, -2 * pi / 3, A, B, C, 1);
+      R(3, -4 * pi / 3, A, B, C, 2);
+      break;
+    case 23:
+      W(2, A, B, C, 1);
+      W(3, A, B, C, 2);
+      break;
     case 24: R(2, pi, A, B, C, 1); break;
-    case 12: case 15: case 16: case 18: case 20: case 21: {
+    case 12:
+    case 15:
+    case 16:
+    case 18:
+    case 20:
+    case 21: {
       // One set per qualifying column, a then b then c; a later set overwrites an earlier one.
       const int wanted = (group == 12 || group == 15 || group == 18) ? 4 : 1;
       for (int col = 0; col < 3; ++col) {
         if (ops[col] != wanted) continue;
         switch (group) {
           case 12:
-            if (col == 0) { W(2, A1, B, C, 1); W(3, A, B, C1, 2); W(4, A, C, B1, 3); W(5, A1, C, B, 0);
-                            W(6, A, C, B, 1); W(7, A, B1, C, 2); W(8, A, C1, B, 3); }
-            else if (col == 1) { W(2, A, B1, C, 1); W(3, A1, B, C, 2); W(4, C1, B, A, 3); W(5, C, B1, A, 0);
-                                 W(6, C, B, A, 1); W(7, A, B, C1, 2); W(8, C, B, A1, 3); }
-            else { W(2, A, B, C1, 1); W(3, A, B1, C, 2); W(4, B, A1, C, 3); W(5, B, A, C1, 0);
-                   W(6, B, A, C, 1); W(7, A1, B, C, 2); W(8, B1, A, C, 3); }
+            if (col == 0) {
+              W(2, A1, B, C, 1);
+              W(3, A, B, C1, 2);
+              W(4, A, C, B1, 3);
+              W(5, A1, C, B, 0);
+              W(6, A, C, B, 1);
+              W(7, A, B1, C, 2);
+              W(8, A, C1, B, 3);
+            } else if (col == 1) {
+              W(2, A, B1, C, 1);
+              W(3, A1, B, C, 2);
+              W(4, C1, B, A, 3);
+              W(5, C, B1, A, 0);
+              W(6, C, B, A, 1);
+              W(7, A, B, C1, 2);
+              W(8, C, B, A1, 3);
+            } else {
+              W(2, A, B, C1, 1);
+              W(3, A, B1, C, 2);
+              W(4, B, A1, C, 3);
+              W(5, B, A, C1, 0);
+              W(6, B, A, C, 1);
+              W(7, A1, B, C, 2);
+              W(8, B1, A, C, 3);
+            }
             break;
           case 15: {
             const PointD m[3][3] = {{A1, B, C}, {A, B1, C}, {A, B, C1}};
             const PointD* t = m[col];
-            R(2, -2 * pi / 3, A, B, C, 1); R(3, 2 * pi / 3, A, B, C, 2);
-            R(4, -2 * pi / 3, t[0], t[1], t[2], 0); R(5, 2 * pi / 3, t[0], t[1], t[2], 1);
+            R(2, -2 * pi / 3, A, B, C, 1);
+            R(3, 2 * pi / 3, A, B, C, 2);
+            R(4, -2 * pi / 3, t[0], t[1], t[2], 0);
+            R(5, 2 * pi / 3, t[0], t[1], t[2], 1);
             W(6, t[0], t[1], t[2], 2);
             break;
           }
           case 16: {
             const PointD m[3][3] = {{A1, C, B}, {C, B1, A}, {B, A, C1}};
             const PointD* t = m[col];
-            R(2, -2 * pi / 3, A, B, C, 1); R(3, 2 * pi / 3, A, B, C, 2);
-            R(4, -2 * pi / 3, t[0], t[1], t[2], 0); R(5, 2 * pi / 3, t[0], t[1], t[2], 1);
+            R(2, -2 * pi / 3, A, B, C, 1);
+            R(3, 2 * pi / 3, A, B, C, 2);
+            R(4, -2 * pi / 3, t[0], t[1], t[2], 0);
+            R(5, 2 * pi / 3, t[0], t[1], t[2], 1);
             W(6, t[0], t[1], t[2], 2);
             break;
           }
           case 18: {
             const PointD m[3][3] = {{A1, B, C}, {A, B1, C}, {A, B, C1}};
             const PointD* t = m[col];
-            R(2, pi, A, B, C, 1); W(3, t[0], t[1], t[2], 2); R(4, pi, t[0], t[1], t[2], 3);
+            R(2, pi, A, B, C, 1);
+            W(3, t[0], t[1], t[2], 2);
+            R(4, pi, t[0], t[1], t[2], 3);
             break;
           }
           case 20:
-            if (col == 0) { W(2, A1, C, B, 1); W(3, A, C1, B, 2); W(4, A, C, B1, 3); }
-            else if (col == 1) { W(2, C, B1, A, 1); W(3, C, B, A1, 2); W(4, C1, B, A, 3); }
-            else { W(2, B, A, C1, 1); W(3, B1, A, C, 2); W(4, B, A1, C, 3); }
+            if (col == 0) {
+              W(2, A1, C, B, 1);
+              W(3, A, C1, B, 2);
+              W(4, A, C, B1, 3);
+            } else if (col == 1) {
+              W(2, C, B1, A, 1);
+              W(3, C, B, A1, 2);
+              W(4, C1, B, A, 3);
+            } else {
+              W(2, B, A, C1, 1);
+              W(3, B1, A, C, 2);
+              W(4, B, A1, C, 3);
+            }
             break;
           default:  // 21; with the half-turn on edge a, slots 2 and 4 trade places so that the
                     // copies match the neighbour rule's variants.
-            if (col == 0) { W(2, A, B, C1, 1); W(3, A, B1, C1, 2); W(4, A, B1, C, 3); }
-            else if (col == 1) { W(2, A1, B, C, 1); W(3, A1, B, C1, 2); W(4, A, B, C1, 3); }
-            else { W(2, A, B1, C, 1); W(3, A1, B1, C, 2); W(4, A1, B, C, 3); }
+            if (col == 0) {
+              W(2, A, B, C1, 1);
+              W(3, A, B1, C1, 2);
+              W(4, A, B1, C, 3);
+            } else if (col == 1) {
+              W(2, A1, B, C, 1);
+              W(3, A1, B, C1, 2);
+              W(4, A, B, C1, 3);
+            } else {
+              W(2, A, B1, C, 1);
+              W(3, A1, B1, C, 2);
+              W(4, A1, B, C, 3);
+            }
             break;
         }
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   W(1, A, B, C, 0);
   return plan;
@@ -282,9 +397,9 @@ paint::Color CMotifBitmap::PermuteColour(paint::Color c, int index) {
     case 3: {
       const int m = std::max({r, g, b});
       const int rest = std::max(0, r + g + b - 2 * m);
-      if (b == m) return paint::rgb(m, rest, m);   // blue, then red after it
-      if (g == m) return paint::rgb(rest, m, m);   // green, then blue
-      return paint::rgb(m, m, rest);               // red, then green
+      if (b == m) return paint::rgb(m, rest, m);  // blue, then red after it
+      if (g == m) return paint::rgb(rest, m, m);  // green, then blue
+      return paint::rgb(m, m, rest);              // red, then green
     }
     default: return c;
   }
@@ -371,7 +486,11 @@ void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* sr
   bool hexClockwise = false;
   if (shape == 3) {
     const PointD* R = m_ptRef;
-    PointD v[6] = {R[0], R[1], R[2], R[3], {R[3].x + R[0].x - R[1].x, R[3].y + R[0].y - R[1].y},
+    PointD v[6] = {R[0],
+                   R[1],
+                   R[2],
+                   R[3],
+                   {R[3].x + R[0].x - R[1].x, R[3].y + R[0].y - R[1].y},
                    {R[0].x + R[3].x - R[2].x, R[0].y + R[3].y - R[2].y}};
     for (int j = 0; j < 6; ++j) {
       const PointD& o = v[(j + 3) % 6];
@@ -380,11 +499,16 @@ void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* sr
     }
     double minx = hex[0].x, maxx = hex[0].x, miny = hex[0].y, maxy = hex[0].y;
     for (const auto& q : hex) {
-      minx = std::min(minx, q.x); maxx = std::max(maxx, q.x);
-      miny = std::min(miny, q.y); maxy = std::max(maxy, q.y);
+      minx = std::min(minx, q.x);
+      maxx = std::max(maxx, q.x);
+      miny = std::min(miny, q.y);
+      maxy = std::max(maxy, q.y);
     }
     const double dx = cw / 2 - (minx + maxx) / 2, dy = ch / 2 - (miny + maxy) / 2;
-    for (auto& q : hex) { q.x += dx; q.y += dy; }
+    for (auto& q : hex) {
+      q.x += dx;
+      q.y += dy;
+    }
     double area = 0;
     for (int j = 0; j < 6; ++j) area += hex[j].x * hex[(j + 1) % 6].y - hex[(j + 1) % 6].x * hex[j].y;
     hexClockwise = area < 0;

@@ -5,8 +5,8 @@ namespace {
 
 struct VariantTable {
   int group;
-  int rows;    // variants 1..rows
-  int edges;   // columns
+  int rows;         // variants 1..rows
+  int edges;        // columns
   const int* next;  // rows x edges
 };
 
@@ -16,8 +16,8 @@ constexpr int kP4g[] = {8, 2, 4, 3, 1, 7, 6, 4, 2, 1, 3, 5, 4, 6, 8, 7, 5, 3, 2,
 constexpr int kP3ml[] = {2, 6, 4, 1, 3, 5, 4, 2, 6, 3, 5, 1, 6, 4, 2, 5, 1, 3};
 constexpr int kP3lm[] = {6, 2, 3, 4, 3, 1, 5, 1, 2, 2, 6, 5, 3, 4, 6, 1, 5, 4};
 constexpr int kP6[] = {6, 2, 3, 4, 3, 1, 5, 1, 2, 2, 5, 6, 3, 6, 4, 1, 4, 5};
-constexpr int kP6m[] = {11, 2, 6, 10, 1, 3, 7, 4, 2, 12, 3, 5, 9, 6, 4, 8, 5, 1,
-                        3, 12, 8, 6, 9, 7, 5, 8, 10, 2, 11, 9, 1, 10, 12, 4, 7, 11};
+constexpr int kP6m[] = {11, 2,  6, 10, 1, 3, 7, 4, 2,  12, 3,  5, 9, 6,  4,  8, 5, 1,
+                        3,  12, 8, 6,  9, 7, 5, 8, 10, 2,  11, 9, 1, 10, 12, 4, 7, 11};
 constexpr int kPmgT[] = {3, 2, 2, 4, 1, 1, 1, 4, 4, 2, 3, 3};
 constexpr int kP2T[] = {2, 2, 2, 1, 1, 1};
 constexpr int kP4T[] = {3, 2, 4, 4, 1, 3, 2, 4, 1, 1, 3, 2};
@@ -40,7 +40,7 @@ constexpr VariantTable kTriangle[] = {
     {17, 12, 3, kP6m}, {18, 4, 3, kPmgT}, {19, 2, 3, kP2T},  {20, 4, 3, kP4T},  {21, 4, 3, kCmmT},
 };
 constexpr VariantTable kQuad[] = {
-    {1, 2, 4, kQ1}, {5, 2, 4, kQ1},  {2, 2, 4, kQ2}, {3, 2, 4, kQ2},  {4, 2, 4, kQ2},  {6, 4, 4, kQ6},
+    {1, 2, 4, kQ1}, {5, 2, 4, kQ1},  {2, 2, 4, kQ2}, {3, 2, 4, kQ2}, {4, 2, 4, kQ2},   {6, 4, 4, kQ6},
     {8, 4, 4, kQ6}, {10, 4, 4, kQ6}, {7, 4, 4, kQ7}, {9, 4, 4, kQ9}, {13, 3, 4, kQ13},
 };
 constexpr VariantTable kHexagon[] = {{22, 3, 6, kH22}, {23, 3, 6, kH22}, {24, 2, 3, kH24}};
@@ -87,8 +87,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
           if (a == 4) e = Rot3a(e);
           if (b == 4) e = Rot3b(e);
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case LATTICE_QUAD:
@@ -119,8 +118,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
           if (b == 2) e = (e + 1) % 4 + 1;
           if (c == 2) e = e % 4 + 1;
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case LATTICE_HEXAGON:
@@ -132,8 +130,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
         if (c == 1) e = e % 3 + 1;
       }
       break;
-    default:
-      return 0;
+    default: return 0;
   }
   if (!table || variant < 1 || variant > table->rows || e < 1 || e > table->edges) return 0;
   return table->next[(variant - 1) * table->edges + (e - 1)];

@@ -44,9 +44,14 @@ void WriteFile(const std::filesystem::path& p, const std::vector<std::uint8_t>& 
 }  // namespace
 
 TEST(Dib, ColourCountsAndPaletteSizes) {
-  struct Case { std::uint32_t size; int bits; std::uint32_t used; unsigned count, palette; } cases[] = {
-      {40, 1, 0, 2, 8}, {40, 4, 0, 16, 64}, {40, 8, 0, 256, 1024}, {40, 8, 16, 16, 64},
-      {40, 24, 0, 0, 0}, {40, 32, 0, 0, 0}, {12, 8, 0, 256, 768}, {12, 1, 0, 2, 6},
+  struct Case {
+    std::uint32_t size;
+    int bits;
+    std::uint32_t used;
+    unsigned count, palette;
+  } cases[] = {
+      {40, 1, 0, 2, 8},  {40, 4, 0, 16, 64}, {40, 8, 0, 256, 1024}, {40, 8, 16, 16, 64},
+      {40, 24, 0, 0, 0}, {40, 32, 0, 0, 0},  {12, 8, 0, 256, 768},  {12, 1, 0, 2, 6},
   };
   for (const auto& c : cases) {
     const Dib d = Header(c.size, c.bits, c.used);
@@ -131,11 +136,17 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   EXPECT_EQ(m.m_hMotif, Picture(6, 5));
   EXPECT_EQ(m.m_nMotifBits, 24);
 
-  struct Case { const char* name; std::vector<std::uint8_t> bytes; } cases[] = {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
       {"empty", {}},
-      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!',
+                '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}},
       {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + 70)},
-      {"huge", good}, {"offbits", good}, {"colours", good},
+      {"huge", good},
+      {"offbits", good},
+      {"colours", good},
   };
   SetLE32(cases[3].bytes.data() + 18, 100000);
   SetLE32(cases[3].bytes.data() + 22, 100000);
@@ -216,10 +227,18 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     SCOPED_TRACE(c.name);
     const int w = 64, h = 127;  // odd height: rows padded to four bytes
     std::vector<std::uint8_t> file;
-    auto put16 = [&](unsigned v) { file.push_back(std::uint8_t(v)); file.push_back(std::uint8_t(v >> 8)); };
-    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto put16 = [&](unsigned v) {
+      file.push_back(std::uint8_t(v));
+      file.push_back(std::uint8_t(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+      put16(v & 0xFFFF);
+      put16(v >> 16);
+    };
     const std::uint32_t stride = (w * 2 + 3) / 4 * 4;
-    const std::uint32_t trailing = c.header == 40 ? (c.compression == BI_ALPHABITFIELDS ? 16 : c.compression == BI_BITFIELDS ? 12 : 0)
+    const std::uint32_t trailing = c.header == 40 ? (c.compression == BI_ALPHABITFIELDS ? 16
+                                                     : c.compression == BI_BITFIELDS    ? 12
+                                                                                        : 0)
                                                   : (c.decoyAfterHeader ? 12 : 0);
     const std::uint32_t offBits = 14 + c.header + trailing;
     file.push_back('B');
@@ -227,8 +246,17 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     put32(offBits + stride * h);
     put32(0);
     put32(offBits);
-    put32(c.header); put32(w); put32(h); put16(1); put16(16); put32(c.compression); put32(stride * h);
-    put32(0); put32(0); put32(0); put32(0);
+    put32(c.header);
+    put32(w);
+    put32(h);
+    put16(1);
+    put16(16);
+    put32(c.compression);
+    put32(stride * h);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
     const std::uint32_t m565[] = {0xF800, 0x07E0, 0x001F}, m555[] = {0x7C00, 0x03E0, 0x001F};
     std::vector<std::uint32_t> masks;
     if (c.compression != BI_RGB) masks.assign(c.fiveSixFive ? m565 : m555, (c.fiveSixFive ? m565 : m555) + 3);
@@ -241,9 +269,8 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     std::vector<unsigned> values;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const unsigned v = c.fiveSixFive
-                               ? (unsigned(x % 32) << 11) | (unsigned((x + y) % 64) << 5) | unsigned(y % 32)
-                               : (unsigned(x % 32) << 10) | (unsigned((x + y) % 32) << 5) | unsigned(y % 32);
+        const unsigned v = c.fiveSixFive ? (unsigned(x % 32) << 11) | (unsigned((x + y) % 64) << 5) | unsigned(y % 32)
+                                         : (unsigned(x % 32) << 10) | (unsigned((x + y) % 32) << 5) | unsigned(y % 32);
         values.push_back(v);
         put16(v);
       }

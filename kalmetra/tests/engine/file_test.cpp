@@ -156,9 +156,24 @@ TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
       {"lattice none", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 0); }},
       {"unknown group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 92, 25); }},
       {"unknown applied group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 96, 0xffffffffu); }},
-      {"hexagon lattice, triangle group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 3); SetLE32(f.data() + o + 92, 17); SetLE32(f.data() + o + 96, 17); }},
-      {"triangle lattice, quadrilateral group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 1); SetLE32(f.data() + o + 92, 6); SetLE32(f.data() + o + 96, 6); }},
-      {"quadrilateral lattice, hexagon applied group", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 88, 2); SetLE32(f.data() + o + 92, 1); SetLE32(f.data() + o + 96, 23); }},
+      {"hexagon lattice, triangle group",
+       [](auto& f, std::size_t o) {
+         SetLE32(f.data() + o + 88, 3);
+         SetLE32(f.data() + o + 92, 17);
+         SetLE32(f.data() + o + 96, 17);
+       }},
+      {"triangle lattice, quadrilateral group",
+       [](auto& f, std::size_t o) {
+         SetLE32(f.data() + o + 88, 1);
+         SetLE32(f.data() + o + 92, 6);
+         SetLE32(f.data() + o + 96, 6);
+       }},
+      {"quadrilateral lattice, hexagon applied group",
+       [](auto& f, std::size_t o) {
+         SetLE32(f.data() + o + 88, 2);
+         SetLE32(f.data() + o + 92, 1);
+         SetLE32(f.data() + o + 96, 23);
+       }},
       {"unknown edge operation", [](auto& f, std::size_t o) { SetLE32(f.data() + o + 72, 77); }},
   };
   for (const auto& c : cases) {

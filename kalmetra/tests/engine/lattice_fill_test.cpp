@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -86,8 +86,7 @@ class CellIndex {
     if (a.size() != b.size()) return false;
     for (P p : a)
       // The builders' walks drift by a thousandth of a pixel on long runs of mirrored triangles.
-      if (std::none_of(b.begin(), b.end(), [&](P q) { return std::hypot(p.x - q.x, p.y - q.y) < 0.02; }))
-        return false;
+      if (std::none_of(b.begin(), b.end(), [&](P q) { return std::hypot(p.x - q.x, p.y - q.y) < 0.02; })) return false;
     return true;
   }
   std::map<std::pair<long, long>, std::vector<std::size_t>> buckets_;
@@ -134,8 +133,10 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
                 P{area.right + m, area.bottom + m}}) {
       const P d = Sub(q, W[0]);
       const double i = (d.x * t2.y - d.y * t2.x) / det, j = (t1.x * d.y - t1.y * d.x) / det;
-      lo[0] = std::min(lo[0], i); hi[0] = std::max(hi[0], i);
-      lo[1] = std::min(lo[1], j); hi[1] = std::max(hi[1], j);
+      lo[0] = std::min(lo[0], i);
+      hi[0] = std::max(hi[0], i);
+      lo[1] = std::min(lo[1], j);
+      hi[1] = std::max(hi[1], j);
     }
     for (long i = long(std::floor(lo[0])) - 1; i <= long(std::ceil(hi[0])) + 1; ++i)
       for (long j = long(std::floor(lo[1])) - 1; j <= long(std::ceil(hi[1])) + 1; ++j)
@@ -263,8 +264,10 @@ std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::s
   for (const Polygon& c : drawn) {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (P p : c) {
-      x0 = std::min(x0, p.x); y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x); y1 = std::max(y1, p.y);
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
     }
     int holes = 0;
     for (int y = std::max(0, int(y0) - 3); y <= std::min(picture.height() - 1, int(y1) + 3); ++y)
@@ -315,8 +318,8 @@ struct Placement {
 };
 
 constexpr Placement kPlacements[] = {
-    {"middle", 0, 0.5, 0.5}, {"top-left corner", 0, 0, 0}, {"bottom-right corner", 0, 1, 1},
-    {"small", 0.07, 0.3, 0.6}, {"large", 0.4, 0, 0.1}, {"large middle", 0.32, 0.5, 0.5},
+    {"middle", 0, 0.5, 0.5},      {"top-left corner", 0, 0, 0}, {"bottom-right corner", 0, 1, 1},
+    {"small", 0.07, 0.3, 0.6},    {"large", 0.4, 0, 0.1},       {"large middle", 0.32, 0.5, 0.5},
     {"very large", 0.62, 0, 0.1},
 };
 
@@ -339,10 +342,11 @@ TEST_P(PanelCells, EveryCellWhollyInsideIsBuiltAndPaintedAndNoneThatSticksOut) {
       Place(g, pl.size ? pl.size * std::min(area.width(), area.height()) / std::max(ext.x, ext.y) : 1.0, {});
       ext = Extent(g);
       // The model cell stays inside, one pixel clear of the borders.
-      const P to{area.left + 1 + pl.fx * (area.width() - 3 - ext.x), area.top + 1 + pl.fy * (area.height() - 3 - ext.y)};
+      const P to{area.left + 1 + pl.fx * (area.width() - 3 - ext.x),
+                 area.top + 1 + pl.fy * (area.height() - 3 - ext.y)};
       Place(g, 1, to);
-      const std::string what = c.name + ", " + pl.name + ", area at " + std::to_string(area.left) + "," +
-                               std::to_string(area.top);
+      const std::string what =
+          c.name + ", " + pl.name + ", area at " + std::to_string(area.left) + "," + std::to_string(area.top);
       ASSERT_TRUE(WhollyInside(BuiltPolygon(g, g.m_cellModel), area)) << what;
       const std::size_t n = CheckFill(g, c.group, area, what);
       EXPECT_GE(n, pl.size > 0.5 ? 1u : pl.size > 0.3 ? 2u : 12u) << what;

@@ -29,8 +29,8 @@ inline P Turn(P v, double deg) {
 struct Combination {
   std::string name;
   int lattice, group, ops[4];
-  int shape;     // triangle panel's shape radio for M M M
-  int rotation;  // order of the group's largest rotation
+  int shape;              // triangle panel's shape radio for M M M
+  int rotation;           // order of the group's largest rotation
   bool mirrored = false;  // the model cell drawn the other way round (clockwise on screen)
 };
 
@@ -46,23 +46,27 @@ inline std::vector<Combination> AllCombinations() {
   all.push_back({"p4m MMM", 1, 11, {M, M, M, 0}, 1, 4});
   all.push_back({"p6m MMM", 1, 17, {M, M, M, 0}, 2, 6});
   all.push_back({"p2 HHH", 1, 19, {H, H, H, 0}, 0, 2});
-  struct Odd { const char* name; int odd, rest, group, rotation; } odd[] = {
-      {"pmg", M, H, 18, 2}, {"cmm", H, M, 21, 2}, {"p3lm", M, R3, 15, 3},
-      {"p6", H, R3, 16, 6}, {"p4g", M, R4, 12, 4}, {"p4", H, R4, 20, 4}};
+  struct Odd {
+    const char* name;
+    int odd, rest, group, rotation;
+  } odd[] = {{"pmg", M, H, 18, 2}, {"cmm", H, M, 21, 2},  {"p3lm", M, R3, 15, 3},
+             {"p6", H, R3, 16, 6}, {"p4g", M, R4, 12, 4}, {"p4", H, R4, 20, 4}};
   for (const auto& o : odd)
     for (int x = 0; x < 3; ++x) {
-      Combination c{std::string(o.name) + " odd " + char('a' + x), 1, o.group, {o.rest, o.rest, o.rest, 0}, 0,
-                    o.rotation};
+      Combination c{
+          std::string(o.name) + " odd " + char('a' + x), 1, o.group, {o.rest, o.rest, o.rest, 0}, 0, o.rotation};
       c.ops[x] = o.odd;
       all.push_back(c);
     }
   // Quadrilateral rows: T 1, H 2, R3 3, R4 4, M 5, G 6.
-  struct Quad { const char* ops; int group, rotation; } quads[] = {
-      {"TTTT", 1, 1}, {"HTHT", 2, 2}, {"THTH", 2, 2}, {"MTMT", 3, 1}, {"TMTM", 3, 1}, {"MHMH", 7, 2},
-      {"HMHM", 7, 2}, {"GTGT", 4, 1}, {"TGTG", 4, 1}, {"HHHH", 2, 2}, {"GHGH", 8, 2}, {"HGHG", 8, 2},
-      {"GMGM", 5, 1}, {"MGMG", 5, 1}, {"MMMM", 6, 2}, {"HTMT", 7, 2}, {"MTHT", 7, 2}, {"THTM", 7, 2},
-      {"TMTH", 7, 2}, {"GGGG", 8, 2}, {"HMMM", 9, 2}, {"MHMM", 9, 2}, {"MMHM", 9, 2}, {"MMMH", 9, 2},
-      {"4444", 10, 4}, {"3333", 13, 3}};
+  struct Quad {
+    const char* ops;
+    int group, rotation;
+  } quads[] = {{"TTTT", 1, 1},  {"HTHT", 2, 2}, {"THTH", 2, 2}, {"MTMT", 3, 1}, {"TMTM", 3, 1}, {"MHMH", 7, 2},
+               {"HMHM", 7, 2},  {"GTGT", 4, 1}, {"TGTG", 4, 1}, {"HHHH", 2, 2}, {"GHGH", 8, 2}, {"HGHG", 8, 2},
+               {"GMGM", 5, 1},  {"MGMG", 5, 1}, {"MMMM", 6, 2}, {"HTMT", 7, 2}, {"MTHT", 7, 2}, {"THTM", 7, 2},
+               {"TMTH", 7, 2},  {"GGGG", 8, 2}, {"HMMM", 9, 2}, {"MHMM", 9, 2}, {"MMHM", 9, 2}, {"MMMH", 9, 2},
+               {"4444", 10, 4}, {"3333", 13, 3}};
   for (const auto& q : quads) {
     Combination c{std::string("quad ") + q.ops, 2, q.group, {}, 0, q.rotation};
     for (int j = 0; j < 4; ++j) {
@@ -92,32 +96,54 @@ inline void ShapeModelCell(CGrid& g, const Combination& c) {
   if (c.lattice == 1) {
     const double h = 40 * std::sqrt(3.0);
     P p0{200, 250}, p1{280, 250}, p2{240, 250 - h};
-    W[0] = p0; W[1] = p1; W[2] = p2;
+    W[0] = p0;
+    W[1] = p1;
+    W[2] = p2;
     const int ea = c.ops[0], eb = c.ops[1], ec = c.ops[2];
     auto threeCases = [&](double deg) {
-      if (ea == 1 || ea == 4) { W[2] = Add(p0, Turn(Sub(p1, p0), deg)); }
-      else if (eb == 1 || eb == 4) { W[2] = Add(p1, Turn(Sub(p0, p1), deg)); }
-      else { W[0] = p0; W[2] = p2; W[1] = Add(p2, Turn(Sub(p0, p2), deg)); }
+      if (ea == 1 || ea == 4) {
+        W[2] = Add(p0, Turn(Sub(p1, p0), deg));
+      } else if (eb == 1 || eb == 4) {
+        W[2] = Add(p1, Turn(Sub(p0, p1), deg));
+      } else {
+        W[0] = p0;
+        W[2] = p2;
+        W[1] = Add(p2, Turn(Sub(p0, p2), deg));
+      }
     };
     switch (c.group) {
-      case 11: case 12: case 20: threeCases(-90); break;
-      case 15: case 16: threeCases(-120); break;
+      case 11:
+      case 12:
+      case 20: threeCases(-90); break;
+      case 15:
+      case 16: threeCases(-120); break;
       case 14: W[2] = Add(p0, Turn(Sub(p1, p0), -60)); break;
-      case 17: case 21:
+      case 17:
+      case 21:
         if (ec == 1 || c.group == 17) W[2] = Add(p0, Turn(Scale(Sub(p1, p0), 0.5), -60));
-        else if (eb == 1) { W[1] = Add(p2, Turn(Scale(Sub(p0, p2), 0.5), -60)); }
-        else { W[0] = Add(p2, Turn(Scale(Sub(p1, p2), 0.5), -60)); }
+        else if (eb == 1) {
+          W[1] = Add(p2, Turn(Scale(Sub(p0, p2), 0.5), -60));
+        } else {
+          W[0] = Add(p2, Turn(Scale(Sub(p1, p2), 0.5), -60));
+        }
         break;
       default: break;
     }
   } else if (c.lattice == 2) {
     const P p0{200, 200}, p1{270, 212}, p2{212, 270};
-    W[0] = p0; W[1] = p1; W[2] = p2; W[3] = Add(p1, Sub(p2, p0));
+    W[0] = p0;
+    W[1] = p1;
+    W[2] = p2;
+    W[3] = Add(p1, Sub(p2, p0));
     if (c.group >= 3 && c.group <= 9) {
-      W[1] = {p1.x, p0.y}; W[2] = {p0.x, p2.y}; W[3] = {p1.x, p2.y};
+      W[1] = {p1.x, p0.y};
+      W[2] = {p0.x, p2.y};
+      W[3] = {p1.x, p2.y};
     } else if (c.group == 10) {
       const double s = p1.x - p0.x;
-      W[1] = {p1.x, p0.y}; W[2] = {p0.x, p0.y + s}; W[3] = {p1.x, p0.y + s};
+      W[1] = {p1.x, p0.y};
+      W[2] = {p0.x, p0.y + s};
+      W[3] = {p1.x, p0.y + s};
     } else if (c.group == 13) {
       const P a = Add(p0, Turn(Sub(p1, p0), 120)), b = Add(p0, Turn(Sub(p1, p0), -120));
       W[2] = a.y > b.y ? a : b;

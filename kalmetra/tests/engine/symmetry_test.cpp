@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
-#include <numbers>
-#include <string>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "kalmetra/grid.h"
 #include "panel_cells.h"
@@ -22,8 +22,9 @@ paint::Bitmap Asymmetric(int w, int h) {
   paint::Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.setPixel(x, y, paint::rgb(std::uint8_t(20 + 220 * x / (w - 1)), std::uint8_t(20 + 220 * y / (h - 1)),
-                                  std::uint8_t((x < w / 3 && y < h / 2) ? 230 : 60)));
+      b.setPixel(x, y,
+                 paint::rgb(std::uint8_t(20 + 220 * x / (w - 1)), std::uint8_t(20 + 220 * y / (h - 1)),
+                            std::uint8_t((x < w / 3 && y < h / 2) ? 230 : 60)));
   return b;
 }
 
@@ -136,7 +137,7 @@ TEST_P(AllowedCombinations, EveryCopyLandsOnItsCell) {
     // The copy's top-left is the corner of the warped parallelogram; it is drawn at the corner of
     // the cell's motif area.
     const std::vector<P> warped = c.lattice == 1 ? std::vector<P>{t[0], t[1], t[2]}
-                                                  : std::vector<P>{t[0], t[1], t[2], Add(t[1], Sub(t[2], t[0]))};
+                                                 : std::vector<P>{t[0], t[1], t[2], Add(t[1], Sub(t[2], t[0]))};
     const std::vector<P> nominal{t[0], t[1], t[2], Add(t[1], Sub(t[2], t[0]))};
     std::vector<P> area = CellCorners(g, *cell);
     if (c.lattice == 1) area.push_back(Add(cell->pt[1], Sub(cell->pt[2], cell->pt[0])));
@@ -172,13 +173,17 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
       return Scale(sum, 1.0 / v.size());
     };
     const P d = Sub(centroid(*cell), centroid(g.m_cellModel));
-    if (std::hypot(d.x, d.y) < best && std::hypot(d.x, d.y) > 1) { best = std::hypot(d.x, d.y); shift = d; }
+    if (std::hypot(d.x, d.y) < best && std::hypot(d.x, d.y) > 1) {
+      best = std::hypot(d.x, d.y);
+      shift = d;
+    }
   });
   ASSERT_LT(best, 200) << c.name;
   // No gaps between the copies around the model cell.
   int holes = 0, seen = 0;
   for (int y = int(middle.y - radius); y < int(middle.y + radius); ++y)
-    for (int x = int(middle.x - radius); x < int(middle.x + radius); ++x, ++seen) holes += r.picture.pixel(x, y) == kBackground;
+    for (int x = int(middle.x - radius); x < int(middle.x + radius); ++x, ++seen)
+      holes += r.picture.pixel(x, y) == kBackground;
   EXPECT_LT(holes, seen / 100) << c.name;
   EXPECT_LT(Mismatch(r.picture, middle, radius, [&](P q) { return Add(q, shift); }), 0.08) << c.name;
 
@@ -190,8 +195,13 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
     // the outline in order round the cell, so that every edge's midpoint is a candidate
     std::vector<P> v = c.lattice == 1 ? std::vector<P>{cell->pt[0], cell->pt[1], cell->pt[2]}
                                       : std::vector<P>{corners[0], corners[1], corners[3], corners[2]};
-    if (c.lattice == 3) v = {cell->pt[0], cell->pt[1], cell->pt[2], cell->pt[3],
-                             Add(cell->pt[3], Sub(cell->pt[0], cell->pt[1])), Add(cell->pt[0], Sub(cell->pt[3], cell->pt[2]))};
+    if (c.lattice == 3)
+      v = {cell->pt[0],
+           cell->pt[1],
+           cell->pt[2],
+           cell->pt[3],
+           Add(cell->pt[3], Sub(cell->pt[0], cell->pt[1])),
+           Add(cell->pt[0], Sub(cell->pt[3], cell->pt[2]))};
     P sum{};
     for (std::size_t j = 0; j < v.size(); ++j) {
       centres.push_back(v[j]);
@@ -223,7 +233,9 @@ TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
   Rendered r = Render(c);
   const CGrid& g = *r.grid;
   const CGridCell& m = g.m_cellModel;
-  struct Edge { P e1, e2, across; };  // ends, and the translation from the opposite edge onto it
+  struct Edge {
+    P e1, e2, across;
+  };  // ends, and the translation from the opposite edge onto it
   std::vector<Edge> edges;
   enum Kind { kT, kH, kRot3, kRot4, kM, kG };
   std::vector<Kind> kinds;
@@ -233,12 +245,16 @@ TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
     for (int j = 0; j < 3; ++j) kinds.push_back(k[c.ops[j]]);
   } else if (c.lattice == 2) {
     const P u = Sub(m.pt[1], m.pt[0]), v = Sub(m.pt[2], m.pt[0]);
-    edges = {{m.pt[2], m.pt[3], v}, {m.pt[1], m.pt[3], u}, {m.pt[0], m.pt[1], Scale(v, -1)}, {m.pt[0], m.pt[2], Scale(u, -1)}};
+    edges = {{m.pt[2], m.pt[3], v},
+             {m.pt[1], m.pt[3], u},
+             {m.pt[0], m.pt[1], Scale(v, -1)},
+             {m.pt[0], m.pt[2], Scale(u, -1)}};
     const Kind k[] = {kT, kT, kH, kRot3, kRot4, kM, kG};  // rows T 1, H 2, R3 3, R4 4, M 5, G 6
     for (int j = 0; j < 4; ++j) kinds.push_back(k[c.ops[j]]);
   } else {
     const P p4 = Add(m.pt[3], Sub(m.pt[0], m.pt[1]));
-    edges = {{m.pt[0], m.pt[1], Sub(m.pt[1], m.pt[3])}, {m.pt[1], m.pt[2], Sub(m.pt[2], p4)},
+    edges = {{m.pt[0], m.pt[1], Sub(m.pt[1], m.pt[3])},
+             {m.pt[1], m.pt[2], Sub(m.pt[2], p4)},
              {m.pt[2], m.pt[3], Sub(m.pt[2], m.pt[0])}};
     const Kind k[] = {kT, kT, kH, kRot3};  // rows T 1, H 2, R3 3
     for (int j = 0; j < 3; ++j) kinds.push_back(k[c.ops[j]]);
@@ -261,30 +277,25 @@ TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
     const P mid = Scale(Add(e.e1, e.e2), 0.5), dir = Sub(e.e2, e.e1);
     double worst = 0;
     switch (kinds[j]) {
-      case kT:
-        worst = Mismatch(r.picture, centre, radius, [&](P q) { return Add(q, e.across); });
-        break;
-      case kH:
-        worst = Mismatch(r.picture, centre, radius, [&](P q) { return Sub(Scale(mid, 2), q); });
-        break;
-      case kM:
-        worst = Mismatch(r.picture, centre, radius, [&](P q) { return reflect(q, e.e1, dir); });
-        break;
+      case kT: worst = Mismatch(r.picture, centre, radius, [&](P q) { return Add(q, e.across); }); break;
+      case kH: worst = Mismatch(r.picture, centre, radius, [&](P q) { return Sub(Scale(mid, 2), q); }); break;
+      case kM: worst = Mismatch(r.picture, centre, radius, [&](P q) { return reflect(q, e.e1, dir); }); break;
       case kG: {
         const P step = Scale(Sub(mid, centre), 2);
-        worst = Mismatch(r.picture, centre, radius,
-                         [&](P q) { return Add(reflect(q, mid, P{-dir.y, dir.x}), step); });
+        worst = Mismatch(r.picture, centre, radius, [&](P q) { return Add(reflect(q, mid, P{-dir.y, dir.x}), step); });
         break;
       }
-      case kRot3: case kRot4: {
+      case kRot3:
+      case kRot4: {
         const double angle = 2 * kPi / (kinds[j] == kRot3 ? 3 : 4);
         worst = 1;
         for (P z : {e.e1, e.e2})
           for (double a : {angle, -angle})
-            worst = std::min(worst, Mismatch(r.picture, centre, radius, [&](P q) {
-              const P d = Sub(q, z);
-              return Add(z, P{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)});
-            }));
+            worst = std::min(
+                worst, Mismatch(r.picture, centre, radius, [&](P q) {
+                  const P d = Sub(q, z);
+                  return Add(z, P{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)});
+                }));
         break;
       }
     }

@@ -18,10 +18,10 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 
-#include "kalmetra/ui/core/state.h"
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "imageio/bmp.h"
+#include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 #include "kalmetra/ui/kalmetra_view.h"
 #include "wxglue/test_env.h"
@@ -51,7 +51,6 @@ std::string motifFile() {
   imageio::writeBmp(path, m, 24);
   return path;
 }
-
 
 // Every text, check box and radio button of a window has at least the size GTK and its text ask
 // for, and lies inside the window.
@@ -116,7 +115,10 @@ class Input : public ::testing::Test {
     view()->canvas()->SetFocus();  // where a person's click into the window leaves it
     g_messages.clear();
     dialogs().clear();
-    CKalmetraView::s_chooseMotifFile = [](std::string& p) { p = motifFile(); return true; };
+    CKalmetraView::s_chooseMotifFile = [](std::string& p) {
+      p = motifFile();
+      return true;
+    };
   }
   void TearDown() override {
     EXPECT_EQ(dialogs().pending(), 0u) << "a dialog the test expected did not come";
@@ -158,9 +160,11 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_bShowLattice; }));
   ASSERT_TRUE(clickTool(lattice, kCmdColourCopies));
   EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_bColourCopies; }));
-  for (auto [id, type] : {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
+  for (auto [id, type] :
+       {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
     ASSERT_TRUE(clickTool(lattice, id));
-    EXPECT_TRUE(waitUntil([t = type] { return view()->m_pGrid->m_nLatticeType == t && frame()->m_nPanelType == t; })) << id;
+    EXPECT_TRUE(waitUntil([t = type] { return view()->m_pGrid->m_nLatticeType == t && frame()->m_nPanelType == t; }))
+        << id;
     EXPECT_TRUE(f->isPanelShown(f->panel(type)));
   }
 
@@ -218,8 +222,9 @@ TEST_F(Input, HoveringAButtonShowsItsPrompt) {
   ASSERT_FALSE(r.IsEmpty());
   ASSERT_TRUE(wxglue::test::moveTo({r.x + 2, r.y + 2}));
   ASSERT_TRUE(wxglue::test::moveTo({r.x + 4, r.y + 4}));
-  EXPECT_TRUE(waitUntil([] { return frame()->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Načtení bitmapy"); }))
-      << frame()->GetStatusBar()->GetStatusText(0);
+  EXPECT_TRUE(waitUntil([] {
+    return frame()->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Načtení bitmapy");
+  })) << frame()->GetStatusBar()->GetStatusText(0);
   wxglue::test::moveTo({1270, 1010});
 }
 
@@ -324,7 +329,8 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
   EXPECT_LE(manager()->GetHistoryFilesCount(), 4u);
 
   manager()->CloseDocuments(true);
-  ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().empty() && frame()->GetMenuBar()->GetMenuCount() == 3; }));
+  ASSERT_TRUE(
+      waitUntil([] { return manager()->GetDocuments().empty() && frame()->GetMenuBar()->GetMenuCount() == 3; }));
   file = frame()->GetMenuBar()->GetMenu(0);
   entry = file->FindItem(base);
   ASSERT_TRUE(entry);
@@ -338,7 +344,8 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
 
 TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
   CMainFrame* f = frame();
-  for (auto [id, type] : {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
+  for (auto [id, type] :
+       {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
     ASSERT_TRUE(clickTool(f->m_wndLatticeBar, id));
     ASSERT_TRUE(waitUntil([&, t = type] { return f->m_nPanelType == t && f->panel(t)->IsShownOnScreen(); })) << id;
     expectBestSizes(f->panel(type), "panel " + std::to_string(type));
@@ -384,9 +391,9 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
     return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
   };
   const double on = brightness(img, centre(enabled)), off = brightness(img, centre(disabled));
-  EXPECT_GT(on, 225.0);          // an enabled box is white inside
+  EXPECT_GT(on, 225.0);  // an enabled box is white inside
   EXPECT_GT(on - off, 25.0) << "enabled " << on << ", disabled " << off;
-  EXPECT_GT(off, 150.0);         // greyed, not black
+  EXPECT_GT(off, 150.0);  // greyed, not black
 }
 
 TEST_F(Input, TheFileDialogsNameTheFilterOnce) {
@@ -424,7 +431,10 @@ TEST_F(Input, ARefusedFileSaysTheProgramsReasonAloneWithItsTabOutOfSight) {
   });
   wxDocument* before = manager()->GetCurrentDocument();
   EXPECT_FALSE(manager()->CreateDocument(KALMETRA_UI_FIXTURES "/damaged.kmt", wxDOC_SILENT));
-  docview::setMessageHook([](const wxString& text, long) { g_messages.push_back(text); return wxOK; });
+  docview::setMessageHook([](const wxString& text, long) {
+    g_messages.push_back(text);
+    return wxOK;
+  });
   EXPECT_EQ(said, wxString::FromUTF8("Soubor je zkrácený nebo to není dokument programu Kalmetra."));
   // the refused document's window existed, out of sight; the open one stayed as it was
   EXPECT_EQ(children.size(), 2u);
@@ -441,7 +451,10 @@ int main(int argc, char** argv) {
   fs::create_directories(g_tmp);
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
-  docview::setMessageHook([](const wxString& text, long) { g_messages.push_back(text); return wxOK; });
+  docview::setMessageHook([](const wxString& text, long) {
+    g_messages.push_back(text);
+    return wxOK;
+  });
   docview::setHelpPath((g_tmp / "missing.html").string());
   const int rc = wxglue::test::runAllTests(argc, argv, [] { return new CKalmetraApp; });
   fs::remove_all(g_tmp);

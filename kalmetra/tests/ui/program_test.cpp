@@ -8,17 +8,17 @@
 
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
-#include <wx/textctrl.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/textctrl.h>
 
-#include "kalmetra/ui/core/state.h"
 #include "docview/services.h"
 #include "imageio/bmp.h"
 #include "imageio/dib.h"
+#include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 #include "kalmetra/ui/kalmetra_view.h"
-#include "kalmetra/res/resources.h"
 
 namespace fs = std::filesystem;
 using namespace kalmetra;
@@ -43,7 +43,10 @@ class ProgramEnvironment : public ::testing::Environment {
     wxSetAssertHandler([](const wxString& f, int l, const wxString&, const wxString& c, const wxString& m) {
       fprintf(stderr, "wx assert %s:%d %s %s\n", f.utf8_str().data(), l, c.utf8_str().data(), m.utf8_str().data());
     });
-    docview::setMessageHook([](const wxString& text, long) { g_lastMessage = text; return wxOK; });
+    docview::setMessageHook([](const wxString& text, long) {
+      g_lastMessage = text;
+      return wxOK;
+    });
     ASSERT_TRUE(wxTheApp->CallOnInit());
   }
   void TearDown() override {
@@ -101,7 +104,9 @@ void mouse(wxEventType type, int x, int y) {
   view()->canvas()->ProcessWindowEvent(e);
 }
 
-wxString groupField(CSymmetryPanel* p) { return static_cast<wxTextCtrl*>(p->FindWindow(res::kIdGroupName))->GetValue(); }
+wxString groupField(CSymmetryPanel* p) {
+  return static_cast<wxTextCtrl*>(p->FindWindow(res::kIdGroupName))->GetValue();
+}
 
 int countColour(const paint::Bitmap& b, paint::Color c) {
   int n = 0;
@@ -164,7 +169,10 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   // a damaged file is refused with a message and changes nothing
   const std::string bad = (g_tmp / "bad.bmp").string();
   std::ofstream(bad) << "BM this is no bitmap";
-  CKalmetraView::s_chooseMotifFile = [&](std::string& p) { p = bad; return true; };
+  CKalmetraView::s_chooseMotifFile = [&](std::string& p) {
+    p = bad;
+    return true;
+  };
   g_lastMessage.clear();
   pressToggle(frame()->m_wndLatticeBar, 32771);
   EXPECT_FALSE(grid().m_motif.HasMotif());
@@ -173,7 +181,10 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   EXPECT_EQ(view()->doc()->m_nToolState & 1u, 0u);
 
   const std::string good = motifFile();
-  CKalmetraView::s_chooseMotifFile = [&](std::string& p) { p = good; return true; };
+  CKalmetraView::s_chooseMotifFile = [&](std::string& p) {
+    p = good;
+    return true;
+  };
   pressToggle(frame()->m_wndLatticeBar, 32771);
   ASSERT_TRUE(grid().m_motif.HasMotif());
   EXPECT_TRUE(frame()->m_wndLatticeBar->isChecked(32771));
@@ -268,7 +279,8 @@ TEST(Program, SaveAndReopenRestoreEverythingAndDamagedFilesAreRefused) {
   EXPECT_EQ(imageio::loadU32(bytes.data() + bytes.size() - 4), word);
 
   const std::string broken = (g_tmp / "broken.kmt").string();
-  std::ofstream(broken, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() - 7));
+  std::ofstream(broken, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() - 7));
   g_lastMessage.clear();
   EXPECT_EQ(theApp().docManager()->CreateDocument(broken, wxDOC_SILENT), nullptr);
   pump();
@@ -322,7 +334,10 @@ TEST(Program, TransparentColourMarksModifiedAndSecondWindowsStayCurrent) {
   ASSERT_TRUE(view());
   CKalmetraDoc* d = view()->doc();
   d->Modify(false);
-  CKalmetraView::s_chooseColour = [](paint::Color& c) { c = paint::rgb(1, 2, 3); return true; };
+  CKalmetraView::s_chooseColour = [](paint::Color& c) {
+    c = paint::rgb(1, 2, 3);
+    return true;
+  };
   command(kCmdTransparentColour);
   EXPECT_EQ(grid().m_motif.m_crTransparent, paint::rgb(1, 2, 3));
   EXPECT_TRUE(d->IsModified());  // closing now offers to save the colour
@@ -355,7 +370,8 @@ TEST(Program, PrintingToAFileGivesAPageWithTheHeader) {
   const std::string pdf = (g_tmp / "page.pdf").string();
   std::string error;
   ASSERT_TRUE(view()->printToFile(pdf, error)) << error;
-  if (const char* shots = std::getenv("KALMETRA_TEST_SHOTS")) fs::copy_file(pdf, fs::path(shots) / "page.pdf", fs::copy_options::overwrite_existing);
+  if (const char* shots = std::getenv("KALMETRA_TEST_SHOTS"))
+    fs::copy_file(pdf, fs::path(shots) / "page.pdf", fs::copy_options::overwrite_existing);
   const std::string png = (g_tmp / "page.png").string();
   ASSERT_EQ(std::system(("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=" + png + " " + pdf).c_str()), 0);
   wxImage page(png);
@@ -369,7 +385,7 @@ TEST(Program, PrintingToAFileGivesAPageWithTheHeader) {
     return n;
   };
   const double unit = w / 700.0;
-  EXPECT_GT(darkInRows(int(20 * unit), int(40 * unit)), 20);    // header
+  EXPECT_GT(darkInRows(int(20 * unit), int(40 * unit)), 20);     // header
   EXPECT_GT(darkInRows(int(45 * unit), int(50 * unit)), w / 2);  // the two rules
   int green = 0;
   for (int y = int(62 * unit); y < page.GetHeight(); ++y)
@@ -516,10 +532,10 @@ TEST(Program, ThePrintedPageKeepsItsLayoutAtEveryResolution) {
         for (int x = 0; x < w; ++x) n += (page.pixel(x, y) & 0xFFFFFF) != paint::kWhite;
       return n;
     };
-    EXPECT_GT(inked(int(20 * k), int(40 * k)), 20);                // the header
-    EXPECT_EQ(inked(int(46 * k), int(46 * k) + 1), w);             // the first rule, edge to edge
-    EXPECT_EQ(inked(int(48 * k), int(48 * k) + 1), w);             // the second
-    EXPECT_EQ(inked(int(50 * k), int(59 * k)), 0);                 // nothing between rules and picture
+    EXPECT_GT(inked(int(20 * k), int(40 * k)), 20);                 // the header
+    EXPECT_EQ(inked(int(46 * k), int(46 * k) + 1), w);              // the first rule, edge to edge
+    EXPECT_EQ(inked(int(48 * k), int(48 * k) + 1), w);              // the second
+    EXPECT_EQ(inked(int(50 * k), int(59 * k)), 0);                  // nothing between rules and picture
     EXPECT_GT(inked(int(61 * k), int(120 * k)), int(400 * k * k));  // the picture from 60 on
   }
   // the screen's cells are the screen's again afterwards
@@ -546,7 +562,10 @@ TEST(Program, ClosingAModifiedDocumentAsksToSaveIt) {
   EXPECT_TRUE(d->OnSaveModified());
   EXPECT_FALSE(asked.empty());
   EXPECT_FALSE(d->IsModified());
-  docview::setMessageHook([](const wxString& text, long) { g_lastMessage = text; return wxOK; });
+  docview::setMessageHook([](const wxString& text, long) {
+    g_lastMessage = text;
+    return wxOK;
+  });
 }
 
 int main(int argc, char** argv) {

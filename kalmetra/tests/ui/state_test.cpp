@@ -54,7 +54,13 @@ TEST(LatticeDefaults, MasksGroupsAndCells) {
 
 TEST(ModeButtons, TableByPanelAndGroup) {
   constexpr int off = kCmdModeOff;
-  struct Row { LatticeType panel; int group; std::array<int, 5> cmds; int alt; bool zoom; };
+  struct Row {
+    LatticeType panel;
+    int group;
+    std::array<int, 5> cmds;
+    int alt;
+    bool zoom;
+  };
   const Row rows[] = {
       {kQuad, 1, {32776, 32777, 32778, 32780, 32779}, 0, false},
       {kQuad, 2, {32776, 32777, 32778, 32780, 32779}, 0, false},
@@ -207,7 +213,7 @@ TEST(MouseEdit, RotationKeepsWholePixelOffsetsAndTrianglesKeepTheirSides) {
   const auto z = dragCell(t);
   ASSERT_TRUE(z);
   EXPECT_EQ((*z)[1], (paint::PointD{300, 100}));
-  EXPECT_EQ((*z)[2], (paint::PointD{200, -60}) );
+  EXPECT_EQ((*z)[2], (paint::PointD{200, -60}));
   t.draw = {0, 0, 1000, 1000};
   EXPECT_FALSE(dragCell(t));  // P2 would leave the drawing rectangle
   t.mode = 2;
@@ -243,7 +249,8 @@ TEST(PanelPicture, ExactPixels) {
   const auto tri = panelPicture(kTriangle, {{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {}}});
   EXPECT_EQ(tri.outline, (std::vector<paint::Point>{{34, 270}, {125, 270}, {80, 190}}));
   const auto hex = panelPicture(kHexagon, {{{20, 30}, {50, 10}, {110, 10}, {140, 60}}});
-  EXPECT_EQ(hex.outline, (std::vector<paint::Point>{{20, 215}, {50, 195}, {110, 195}, {140, 245}, {110, 265}, {50, 265}}));
+  EXPECT_EQ(hex.outline,
+            (std::vector<paint::Point>{{20, 215}, {50, 195}, {110, 195}, {140, 245}, {110, 265}, {50, 265}}));
   // a flat cell is scaled by its width alone
   const auto flat = panelPicture(kQuad, {{{0, 0}, {60, 0}, {0, 0}, {60, 0}}});
   EXPECT_EQ(flat.outline.front(), (paint::Point{20, 230}));
@@ -257,7 +264,7 @@ TEST(PanelPicture, ExactPixels) {
   for (const auto& p : hex.outline) EXPECT_EQ(bmp.pixel(p.x, p.y), paint::kBlack) << p.x << "," << p.y;
   EXPECT_EQ(bmp.pixel(80, 230), paint::kWhite);
   EXPECT_EQ(bmp.pixel(80, 195), paint::kBlack);  // on the top edge
-  int dark = 0;  // the letters leave ink inside their boxes
+  int dark = 0;                                  // the letters leave ink inside their boxes
   for (const auto& l : hex.labels)
     for (int y = l.box.top; y < l.box.bottom; ++y)
       for (int x = l.box.left; x < l.box.right; ++x) dark += bmp.pixel(x, y) != paint::kWhite;

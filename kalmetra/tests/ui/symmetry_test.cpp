@@ -44,30 +44,32 @@ TickSet boxes(LatticeType t, const std::string& names) {
   return s;
 }
 
-struct Case { LatticeType type; const char* combination; int shape; int code; };
+struct Case {
+  LatticeType type;
+  const char* combination;
+  int shape;
+  int code;
+};
 
 const Case kAllowed[] = {
-    {kTriangle, "M M M", 0, 14}, {kTriangle, "M M M", 1, 11}, {kTriangle, "M M M", 2, 17},
-    {kTriangle, "H H H", 0, 19},
-    {kTriangle, "M H H", 0, 18}, {kTriangle, "H M H", 0, 18}, {kTriangle, "H H M", 0, 18},
-    {kTriangle, "H M M", 0, 21}, {kTriangle, "M H M", 0, 21}, {kTriangle, "M M H", 0, 21},
-    {kTriangle, "M R3 R3", 0, 15}, {kTriangle, "R3 M R3", 0, 15}, {kTriangle, "R3 R3 M", 0, 15},
-    {kTriangle, "H R3 R3", 0, 16}, {kTriangle, "R3 H R3", 0, 16}, {kTriangle, "R3 R3 H", 0, 16},
-    {kTriangle, "M R4 R4", 0, 12}, {kTriangle, "R4 M R4", 0, 12}, {kTriangle, "R4 R4 M", 0, 12},
-    {kTriangle, "H R4 R4", 0, 20}, {kTriangle, "R4 H R4", 0, 20}, {kTriangle, "R4 R4 H", 0, 20},
-    {kQuad, "T T T T", 0, 1},
-    {kQuad, "H T H T", 0, 2}, {kQuad, "T H T H", 0, 2},
-    {kQuad, "M T M T", 0, 3}, {kQuad, "T M T M", 0, 3}, {kQuad, "M H M H", 0, 7}, {kQuad, "H M H M", 0, 7},
-    {kQuad, "G T G T", 0, 4}, {kQuad, "T G T G", 0, 4}, {kQuad, "H H H H", 0, 2},
-    {kQuad, "G H G H", 0, 8}, {kQuad, "H G H G", 0, 8},
-    {kQuad, "G M G M", 0, 5}, {kQuad, "M G M G", 0, 5},
-    {kQuad, "M M M M", 0, 6},
-    {kQuad, "H T M T", 0, 7}, {kQuad, "M T H T", 0, 7}, {kQuad, "T H T M", 0, 7}, {kQuad, "T M T H", 0, 7},
-    {kQuad, "G G G G", 0, 8},
-    {kQuad, "H M M M", 0, 9}, {kQuad, "M H M M", 0, 9}, {kQuad, "M M H M", 0, 9}, {kQuad, "M M M H", 0, 9},
-    {kQuad, "R4 R4 R4 R4", 0, 10}, {kQuad, "R3 R3 R3 R3", 0, 13},
-    {kHexagon, "T T T", 0, 23}, {kHexagon, "R3 R3 R3", 0, 22},
-    {kHexagon, "T H H", 0, 24}, {kHexagon, "H T H", 0, 24}, {kHexagon, "H H T", 0, 24},
+    {kTriangle, "M M M", 0, 14},   {kTriangle, "M M M", 1, 11},   {kTriangle, "M M M", 2, 17},
+    {kTriangle, "H H H", 0, 19},   {kTriangle, "M H H", 0, 18},   {kTriangle, "H M H", 0, 18},
+    {kTriangle, "H H M", 0, 18},   {kTriangle, "H M M", 0, 21},   {kTriangle, "M H M", 0, 21},
+    {kTriangle, "M M H", 0, 21},   {kTriangle, "M R3 R3", 0, 15}, {kTriangle, "R3 M R3", 0, 15},
+    {kTriangle, "R3 R3 M", 0, 15}, {kTriangle, "H R3 R3", 0, 16}, {kTriangle, "R3 H R3", 0, 16},
+    {kTriangle, "R3 R3 H", 0, 16}, {kTriangle, "M R4 R4", 0, 12}, {kTriangle, "R4 M R4", 0, 12},
+    {kTriangle, "R4 R4 M", 0, 12}, {kTriangle, "H R4 R4", 0, 20}, {kTriangle, "R4 H R4", 0, 20},
+    {kTriangle, "R4 R4 H", 0, 20}, {kQuad, "T T T T", 0, 1},      {kQuad, "H T H T", 0, 2},
+    {kQuad, "T H T H", 0, 2},      {kQuad, "M T M T", 0, 3},      {kQuad, "T M T M", 0, 3},
+    {kQuad, "M H M H", 0, 7},      {kQuad, "H M H M", 0, 7},      {kQuad, "G T G T", 0, 4},
+    {kQuad, "T G T G", 0, 4},      {kQuad, "H H H H", 0, 2},      {kQuad, "G H G H", 0, 8},
+    {kQuad, "H G H G", 0, 8},      {kQuad, "G M G M", 0, 5},      {kQuad, "M G M G", 0, 5},
+    {kQuad, "M M M M", 0, 6},      {kQuad, "H T M T", 0, 7},      {kQuad, "M T H T", 0, 7},
+    {kQuad, "T H T M", 0, 7},      {kQuad, "T M T H", 0, 7},      {kQuad, "G G G G", 0, 8},
+    {kQuad, "H M M M", 0, 9},      {kQuad, "M H M M", 0, 9},      {kQuad, "M M H M", 0, 9},
+    {kQuad, "M M M H", 0, 9},      {kQuad, "R4 R4 R4 R4", 0, 10}, {kQuad, "R3 R3 R3 R3", 0, 13},
+    {kHexagon, "T T T", 0, 23},    {kHexagon, "R3 R3 R3", 0, 22}, {kHexagon, "T H H", 0, 24},
+    {kHexagon, "H T H", 0, 24},    {kHexagon, "H H T", 0, 24},
 };
 
 }  // namespace
@@ -149,27 +151,31 @@ std::string sorted(const std::string& names) {
   return out;
 }
 
-struct Step { const char* ticked; const char* enabled; };
+struct Step {
+  const char* ticked;
+  const char* enabled;
+};
 
 }  // namespace
 
 TEST(CheckBoxRules, WorkedSequences) {
-  const Step hexagon[] = {
-      {"Ta Tb Tc", "Ta Tb Tc"}, {"Ta Tb", "Ta Tb Tc"}, {"Ta", "Ta Tb Tc Hb Hc"},
-      {"", "Ta Tb Tc Ha Hb Hc R3a R3b R3c"}, {"Hb", "Ta Tc Ha Hb Hc"}, {"Ta Hb", "Ta Hb Hc"}};
+  const Step hexagon[] = {{"Ta Tb Tc", "Ta Tb Tc"}, {"Ta Tb", "Ta Tb Tc"},
+                          {"Ta", "Ta Tb Tc Hb Hc"}, {"", "Ta Tb Tc Ha Hb Hc R3a R3b R3c"},
+                          {"Hb", "Ta Tc Ha Hb Hc"}, {"Ta Hb", "Ta Hb Hc"}};
   for (const Step& s : hexagon)
-    EXPECT_EQ(enabledNames(kHexagon, enabledBoxes(kHexagon, boxes(kHexagon, s.ticked))), sorted(s.enabled))
-        << s.ticked;
-  const Step triangle[] = {
-      {"Ma Mb Mc", "Ma Mb Mc"}, {"Ma Mb", "Ma Mb Mc Hc"},
-      {"Ma", "Ma Mb Mc Hb Hc R3b R3c R4b R4c"},
-      {"", "Ha Hb Hc R3a R3b R3c R4a R4b R4c Ma Mb Mc"},
-      {"Ha", "Ha Hb Hc Mb Mc R3b R3c R4b R4c"}, {"Ha R3b", "Ha R3b R3c"}, {"Ha R3b R3c", "Ha R3b R3c"}};
+    EXPECT_EQ(enabledNames(kHexagon, enabledBoxes(kHexagon, boxes(kHexagon, s.ticked))), sorted(s.enabled)) << s.ticked;
+  const Step triangle[] = {{"Ma Mb Mc", "Ma Mb Mc"},
+                           {"Ma Mb", "Ma Mb Mc Hc"},
+                           {"Ma", "Ma Mb Mc Hb Hc R3b R3c R4b R4c"},
+                           {"", "Ha Hb Hc R3a R3b R3c R4a R4b R4c Ma Mb Mc"},
+                           {"Ha", "Ha Hb Hc Mb Mc R3b R3c R4b R4c"},
+                           {"Ha R3b", "Ha R3b R3c"},
+                           {"Ha R3b R3c", "Ha R3b R3c"}};
   for (const Step& s : triangle)
     EXPECT_EQ(enabledNames(kTriangle, enabledBoxes(kTriangle, boxes(kTriangle, s.ticked))), sorted(s.enabled))
         << s.ticked;
-  const Step quad[] = {{"Tc", "Ta Tb Tc Td Hb Hd Mb Md Gb Gd"},
-                       {"Ha Mb", "Ha Hc Mb Mc Md"}, {"Ha Mb Md", "Ha Hc Mb Mc Md"}};
+  const Step quad[] = {
+      {"Tc", "Ta Tb Tc Td Hb Hd Mb Md Gb Gd"}, {"Ha Mb", "Ha Hc Mb Mc Md"}, {"Ha Mb Md", "Ha Hc Mb Mc Md"}};
   for (const Step& s : quad)
     EXPECT_EQ(enabledNames(kQuad, enabledBoxes(kQuad, boxes(kQuad, s.ticked))), sorted(s.enabled)) << s.ticked;
   EXPECT_EQ(classify(kQuad, boxes(kQuad, "Ha Mb Mc Md"), 0, 1, {}, {}).name, "cmm");
@@ -240,11 +246,12 @@ TEST(Reshape, ValuesOfTheGroups) {
   expectCell(t15, {{40, 90}, {120, 90}, {0, 20.72}}, 3);
   EXPECT_EQ(t15[3].x, 5);  // W3 is never touched on the triangle panel
   // code 14: equilateral on P0P1
-  expectCell(reshapeCell(kTriangle, 14, boxes(kTriangle, "Ma Mb Mc"), tri, triWork),
-             {{10, 90}, {90, 90}, {50, 20.72}}, 3);
+  expectCell(reshapeCell(kTriangle, 14, boxes(kTriangle, "Ma Mb Mc"), tri, triWork), {{10, 90}, {90, 90}, {50, 20.72}},
+             3);
   // code 17: right triangle, right angle at the computed vertex
   const Cell t17 = reshapeCell(kTriangle, 17, boxes(kTriangle, "Ma Mb Mc"), tri, triWork);
-  const double dx1 = t17[0].x - t17[2].x, dy1 = t17[0].y - t17[2].y, dx2 = t17[1].x - t17[2].x, dy2 = t17[1].y - t17[2].y;
+  const double dx1 = t17[0].x - t17[2].x, dy1 = t17[0].y - t17[2].y, dx2 = t17[1].x - t17[2].x,
+               dy2 = t17[1].y - t17[2].y;
   EXPECT_NEAR(dx1 * dx2 + dy1 * dy2, 0, 1e-9);
   // code 20 with H on edge a: right isosceles with the right angle at P0
   const Cell t20 = reshapeCell(kTriangle, 20, boxes(kTriangle, "Ha R4b R4c"), tri, triWork);

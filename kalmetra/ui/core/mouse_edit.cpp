@@ -51,7 +51,8 @@ std::optional<Cell> dragTriangle(const DragInput& in) {
       inside = allInside(in.draw, {w[std::size_t(ref)], w[std::size_t(other)]});
       break;
     }
-    case 2: case 3: break;
+    case 2:
+    case 3: break;
     case 4: {
       const P c = cellCentre(kTriangle, p);
       const double t = cursorAngle(in.point, c) - in.startAngle;
@@ -196,8 +197,7 @@ std::array<P, 6> hexagonVertices(const Cell& w) {
 }
 
 bool hexagonShape(const Cell& w) {
-  return length(w[1] - w[0]) > 20 && length(w[2] - w[1]) > 20 && length(w[3] - w[2]) > 20 &&
-         length(w[3] - w[0]) > 30;
+  return length(w[1] - w[0]) > 20 && length(w[2] - w[1]) > 20 && length(w[3] - w[2]) > 20 && length(w[3] - w[0]) > 30;
 }
 
 bool allSixInside(const paint::Rect& r, const Cell& w) {
@@ -241,7 +241,8 @@ std::optional<Cell> dragHexagon(const DragInput& in) {
       if (!allSixInside(in.draw, w)) return std::nullopt;
       break;
     }
-    case 2: case 3: break;
+    case 2:
+    case 3: break;
     case 4: {
       const double t = cursorAngle(in.point, c) - in.startAngle;
       for (std::size_t k = 0; k < 4; ++k) w[k] = c + rotate(p[k] - c, t);

@@ -28,14 +28,14 @@ paint::Point grabOffset(paint::Point click, paint::PointD vertex);
 
 struct DragInput {
   LatticeType type = kQuad;
-  int mode = 0;              // 0 free move, 1 zoom, 2 and 3 skew, 4 rotation
-  int handle = 1;            // 1-based
-  int group = 1;             // the grid's group code
-  Cell start{};              // the grabbed cell at the button-down
-  paint::PointD m{};         // the point the grabbed vertex goes to (point - grab offset)
-  paint::PointD point{};     // the mouse point itself (for the rotation angle)
+  int mode = 0;           // 0 free move, 1 zoom, 2 and 3 skew, 4 rotation
+  int handle = 1;         // 1-based
+  int group = 1;          // the grid's group code
+  Cell start{};           // the grabbed cell at the button-down
+  paint::PointD m{};      // the point the grabbed vertex goes to (point - grab offset)
+  paint::PointD point{};  // the mouse point itself (for the rotation angle)
   double startAngle = 0;
-  paint::Rect draw{};        // the grid's drawing rectangle
+  paint::Rect draw{};  // the grid's drawing rectangle
 };
 
 // The transformed cell when the move passes the lattice's shape test and its inside tests;

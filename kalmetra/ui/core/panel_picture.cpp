@@ -12,7 +12,11 @@ PanelPicture panelPicture(LatticeType t, const Cell& w) {
     case kTriangle: poly = {w[0], w[1], w[2]}; break;
     case kQuad: poly = {w[0], w[1], w[3], w[2]}; break;
     case kHexagon:
-      poly = {w[0], w[1], w[2], w[3], {w[3].x - w[1].x + w[0].x, w[3].y - w[1].y + w[0].y},
+      poly = {w[0],
+              w[1],
+              w[2],
+              w[3],
+              {w[3].x - w[1].x + w[0].x, w[3].y - w[1].y + w[0].y},
               {w[3].x - w[2].x + w[0].x, w[3].y - w[2].y + w[0].y}};
       break;
     default: return {};

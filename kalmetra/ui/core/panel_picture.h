@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "paint/dc.h"
 #include "kalmetra/ui/core/symmetry.h"
+#include "paint/dc.h"
 
 namespace kalmetra {
 
@@ -14,8 +14,11 @@ constexpr int kPanelPictureTop = 170;
 
 struct PanelPicture {
   std::vector<paint::Point> outline;  // polygon order
-  struct Label { std::string_view text; paint::Rect box; };
-  std::vector<Label> labels;          // drawing order
+  struct Label {
+    std::string_view text;
+    paint::Rect box;
+  };
+  std::vector<Label> labels;  // drawing order
 };
 
 PanelPicture panelPicture(LatticeType t, const Cell& work);

@@ -30,8 +30,7 @@ namespace toolstate {
 
 constexpr std::uint32_t kMotif = 0x1, kLatticeShown = 0x2, kColourCopies = 0x4;
 constexpr std::uint32_t kTriangleBit = 0x8, kQuadBit = 0x10, kHexagonBit = 0x20;
-constexpr std::uint32_t kFreeMove = 0x40, kZoom = 0x80, kSkewSides = 0x100, kSkewDiagonals = 0x200,
-                        kRotate = 0x400;
+constexpr std::uint32_t kFreeMove = 0x40, kZoom = 0x80, kSkewSides = 0x100, kSkewDiagonals = 0x200, kRotate = 0x400;
 constexpr std::uint32_t kNewDocument = kLatticeShown | kQuadBit | kFreeMove;  // 82
 
 // Clearing keeps only the eleven button bits, so it drops anything above 0x400.
@@ -41,16 +40,25 @@ constexpr std::uint32_t clear(std::uint32_t word, std::uint32_t bits) { return w
 std::uint32_t latticeBit(LatticeType t);
 std::uint32_t applyLattice(std::uint32_t word, LatticeType t);  // one lattice bit left
 std::uint32_t modeBit(int mode);
-std::uint32_t applyMode(std::uint32_t word, int mode);          // one mode bit left
+std::uint32_t applyMode(std::uint32_t word, int mode);  // one mode bit left
 
 // The toolbar buttons in the order activation checks them, with their bits.
-struct ButtonBit { int command; std::uint32_t bit; bool modeBar; };
-constexpr std::array<ButtonBit, 11> kButtons{{
-    {kCmdLoadMotif, kMotif, false}, {kCmdToggleLattice, kLatticeShown, false},
-    {kCmdColourCopies, kColourCopies, false}, {kCmdTriangleLattice, kTriangleBit, false},
-    {kCmdQuadLattice, kQuadBit, false}, {kCmdHexagonLattice, kHexagonBit, false},
-    {kCmdFreeMove, kFreeMove, true}, {kCmdZoom, kZoom, true}, {kCmdSkewSides, kSkewSides, true},
-    {kCmdSkewDiagonals, kSkewDiagonals, true}, {kCmdRotate, kRotate, true}}};
+struct ButtonBit {
+  int command;
+  std::uint32_t bit;
+  bool modeBar;
+};
+constexpr std::array<ButtonBit, 11> kButtons{{{kCmdLoadMotif, kMotif, false},
+                                              {kCmdToggleLattice, kLatticeShown, false},
+                                              {kCmdColourCopies, kColourCopies, false},
+                                              {kCmdTriangleLattice, kTriangleBit, false},
+                                              {kCmdQuadLattice, kQuadBit, false},
+                                              {kCmdHexagonLattice, kHexagonBit, false},
+                                              {kCmdFreeMove, kFreeMove, true},
+                                              {kCmdZoom, kZoom, true},
+                                              {kCmdSkewSides, kSkewSides, true},
+                                              {kCmdSkewDiagonals, kSkewDiagonals, true},
+                                              {kCmdRotate, kRotate, true}}};
 
 // Edit mode from the word's mode bit (lowest set wins); nullopt when no mode bit is set.
 std::optional<int> modeFromWord(std::uint32_t word);
@@ -58,8 +66,7 @@ std::optional<int> modeFromWord(std::uint32_t word);
 }  // namespace toolstate
 
 // Mode toolbar: position i holds the command of mode kModeCommands[i].
-constexpr std::array<int, 5> kModeCommands{kCmdFreeMove, kCmdZoom, kCmdSkewSides, kCmdSkewDiagonals,
-                                           kCmdRotate};
+constexpr std::array<int, 5> kModeCommands{kCmdFreeMove, kCmdZoom, kCmdSkewSides, kCmdSkewDiagonals, kCmdRotate};
 int modeOfCommand(int command);  // -1 for anything else
 
 // What a lattice switch loads.
@@ -69,7 +76,7 @@ struct LatticeDefaults {
   std::uint32_t enableMask;
   int generators;
   int group;
-  Cell cell;            // triangle: P3 is not part of the defaults
+  Cell cell;  // triangle: P3 is not part of the defaults
   bool keepsP3;
   std::uint32_t bit;
   std::uint32_t andMask;
@@ -78,15 +85,18 @@ const LatticeDefaults& latticeDefaults(LatticeType t);
 
 // The mode toolbar for an applied group, as one panel sees it.
 struct ModeButtons {
-  std::array<int, 5> commands;         // per position: its own command or kCmdModeOff
-  std::optional<bool> altQuadLayout;   // quadrilateral groups set the layout flag
-  bool toZoom = false;                 // free move, when current, moves to zoom
+  std::array<int, 5> commands;        // per position: its own command or kCmdModeOff
+  std::optional<bool> altQuadLayout;  // quadrilateral groups set the layout flag
+  bool toZoom = false;                // free move, when current, moves to zoom
 };
 // nullopt when the group is not one of the panel's own codes (nothing changes).
 std::optional<ModeButtons> modeButtons(LatticeType panel, int group);
 
 // Applies the table to the current mode and word: returns the new mode and word.
-struct ModeState { int mode; std::uint32_t word; };
+struct ModeState {
+  int mode;
+  std::uint32_t word;
+};
 ModeState applyModeButtons(const ModeButtons& b, ModeState s);
 
 }  // namespace kalmetra

@@ -51,17 +51,17 @@ std::vector<TickSet> makeQuadCombinations() {
   const auto& l = kQuadLayout;
   using enum Op;
   const std::initializer_list<Op> rows[] = {
-      {T, T, T, T},                                                   // p1
-      {H, T, H, T}, {T, H, T, H},                                     // p2
-      {M, T, M, T}, {T, M, T, M}, {M, H, M, H}, {H, M, H, M},         // pm
-      {G, T, G, T}, {T, G, T, G}, {H, H, H, H}, {G, H, G, H}, {H, G, H, G},  // pg
-      {G, M, G, M}, {M, G, M, G},                                     // cm
-      {M, M, M, M},                                                   // pmm
-      {H, T, M, T}, {M, T, H, T}, {T, H, T, M}, {T, M, T, H},         // pmg
-      {G, G, G, G},                                                   // pgg
-      {H, M, M, M}, {M, H, M, M}, {M, M, H, M}, {M, M, M, H},         // cmm
-      {R4, R4, R4, R4},                                               // p4
-      {R3, R3, R3, R3},                                               // p3
+      {T, T, T, T},                                                              // p1
+      {H, T, H, T},     {T, H, T, H},                                            // p2
+      {M, T, M, T},     {T, M, T, M}, {M, H, M, H}, {H, M, H, M},                // pm
+      {G, T, G, T},     {T, G, T, G}, {H, H, H, H}, {G, H, G, H}, {H, G, H, G},  // pg
+      {G, M, G, M},     {M, G, M, G},                                            // cm
+      {M, M, M, M},                                                              // pmm
+      {H, T, M, T},     {M, T, H, T}, {T, H, T, M}, {T, M, T, H},                // pmg
+      {G, G, G, G},                                                              // pgg
+      {H, M, M, M},     {M, H, M, M}, {M, M, H, M}, {M, M, M, H},                // cmm
+      {R4, R4, R4, R4},                                                          // p4
+      {R3, R3, R3, R3},                                                          // p3
   };
   std::vector<TickSet> v;
   for (const auto& r : rows) v.push_back(combo(l, r));
@@ -71,8 +71,7 @@ std::vector<TickSet> makeQuadCombinations() {
 std::vector<TickSet> makeHexagonCombinations() {
   const auto& l = kHexagonLayout;
   using enum Op;
-  return {combo(l, {T, T, T}), combo(l, {R3, R3, R3}), combo(l, {T, H, H}), combo(l, {H, T, H}),
-          combo(l, {H, H, T})};
+  return {combo(l, {T, T, T}), combo(l, {R3, R3, R3}), combo(l, {T, H, H}), combo(l, {H, T, H}), combo(l, {H, H, T})};
 }
 
 // Reading ticks by operation and edge.
@@ -126,21 +125,24 @@ int classifyQuad(const Ticks& t, int group) {
   // other two pmg, with glides pgg
   if (any({{{T, b}, {T, d}, {H, a}, {H, c}}, {{T, a}, {T, c}, {H, b}, {H, d}}, {{H, a}, {H, b}, {H, c}, {H, d}}}))
     group = 2;
-  if (any({{{T, b}, {T, d}, {H, a}, {M, c}}, {{T, b}, {T, d}, {H, c}, {M, a}},
-           {{T, a}, {T, c}, {H, b}, {M, d}}, {{T, a}, {T, c}, {H, d}, {M, b}},
-           {{H, a}, {H, c}, {M, b}, {M, d}}, {{H, b}, {H, d}, {M, a}, {M, c}}}))
+  if (any({{{T, b}, {T, d}, {H, a}, {M, c}},
+           {{T, b}, {T, d}, {H, c}, {M, a}},
+           {{T, a}, {T, c}, {H, b}, {M, d}},
+           {{T, a}, {T, c}, {H, d}, {M, b}},
+           {{H, a}, {H, c}, {M, b}, {M, d}},
+           {{H, b}, {H, d}, {M, a}, {M, c}}}))
     group = 7;
   if (any(cmm)) group = 9;
   if (any({{{T, a}, {T, c}, {M, b}, {M, d}}, {{T, b}, {T, d}, {M, a}, {M, c}}})) group = 3;
   if (any({{{T, a}, {T, c}, {G, b}, {G, d}}, {{T, b}, {T, d}, {G, a}, {G, c}}})) group = 4;
   if (any({{{G, a}, {G, c}, {M, b}, {M, d}}, {{G, b}, {G, d}, {M, a}, {M, c}}})) group = 5;
-  if (any({{{M, a}, {M, b}, {M, c}, {M, d}}, {{M, a}, {M, c}, {R4, b}, {R4, d}},
-           {{M, b}, {M, d}, {R4, a}, {R4, c}}}))
+  if (any({{{M, a}, {M, b}, {M, c}, {M, d}}, {{M, a}, {M, c}, {R4, b}, {R4, d}}, {{M, b}, {M, d}, {R4, a}, {R4, c}}}))
     group = 6;
   if (any({{{G, a}, {G, b}, {G, c}, {G, d}}, {{H, a}, {H, c}, {G, b}, {G, d}}, {{H, b}, {H, d}, {G, a}, {G, c}}}))
     group = 8;
   if (any(cmm)) group = 9;
-  if (any({{{R4, a}, {R4, b}, {R4, c}, {R4, d}}, {{G, a}, {G, c}, {R4, b}, {R4, d}},
+  if (any({{{R4, a}, {R4, b}, {R4, c}, {R4, d}},
+           {{G, a}, {G, c}, {R4, b}, {R4, d}},
            {{G, b}, {G, d}, {R4, a}, {R4, c}}}))
     group = 10;
   if (any({{{R3, a}, {R3, b}, {R3, c}, {R3, d}}})) group = 13;
@@ -192,10 +194,14 @@ void reshapeTriangle(int group, TickSet ticked, const Cell& p, Cell& w) {
     }
   };
   switch (group) {
-    case 11: case 12: case 20: turnedCorner(-90); break;
-    case 15: case 16: turnedCorner(-120); break;
+    case 11:
+    case 12:
+    case 20: turnedCorner(-90); break;
+    case 15:
+    case 16: turnedCorner(-120); break;
     case 14: w[0] = p[0], w[1] = p[1], w[2] = p[0] + rotate(p[1] - p[0], -60); break;
-    case 17: case 21:
+    case 17:
+    case 21:
       if (ec == 1 || group == 17) {
         w[0] = p[0], w[1] = p[1], w[2] = p[0] + rotate(half(p[1] - p[0]), -60);
       } else if (eb == 1) {
@@ -204,7 +210,8 @@ void reshapeTriangle(int group, TickSet ticked, const Cell& p, Cell& w) {
         w[1] = p[1], w[2] = p[2], w[0] = p[2] + rotate(half(p[1] - p[2]), -60);
       }
       break;
-    case 18: case 19: w[0] = p[0], w[1] = p[1], w[2] = p[2]; break;
+    case 18:
+    case 19: w[0] = p[0], w[1] = p[1], w[2] = p[2]; break;
     default: break;
   }
   shiftNonNegative(w, 3);
@@ -280,9 +287,9 @@ TickSet enabledBoxes(LatticeType type, TickSet ticked) {
 }
 
 std::string_view groupName(int code) {
-  static constexpr std::string_view names[] = {
-      "p1", "p2", "pm", "pg", "cm", "pmm", "pmg", "pgg", "cmm", "p4", "p4m", "p4g",
-      "p3", "p3ml", "p3lm", "p6", "p6m", "pmg", "p2", "p4", "cmm", "p3", "p1", "p2"};
+  static constexpr std::string_view names[] = {"p1",  "p2",  "pm",  "pg",  "cm",  "pmm",  "pmg",  "pgg",
+                                               "cmm", "p4",  "p4m", "p4g", "p3",  "p3ml", "p3lm", "p6",
+                                               "p6m", "pmg", "p2",  "p4",  "cmm", "p3",   "p1",   "p2"};
   return code >= 1 && code <= 24 ? names[code - 1] : std::string_view{};
 }
 
@@ -315,8 +322,8 @@ Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model,
   return w;
 }
 
-Classification classify(LatticeType type, TickSet ticked, int shape, int previousGroup,
-                        const Cell& model, const Cell& work) {
+Classification classify(LatticeType type, TickSet ticked, int shape, int previousGroup, const Cell& model,
+                        const Cell& work) {
   Classification r;
   r.work = work;
   if (type != kTriangle && type != kQuad && type != kHexagon) {

@@ -64,15 +64,15 @@ Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model,
 
 // Everything the classification decides for one call.
 struct Classification {
-  int generators = 0;      // ticked boxes
-  int group = 0;           // new group code
-  bool complete = false;   // the count equals the panel's full count
-  std::string_view name;   // shown in field 1040 ("" when incomplete)
+  int generators = 0;               // ticked boxes
+  int group = 0;                    // new group code
+  bool complete = false;            // the count equals the panel's full count
+  std::string_view name;            // shown in field 1040 ("" when incomplete)
   bool shapeRadiosEnabled = false;  // triangle panel only
-  bool reshaped = false;   // work holds a new shape (the panel picture is repainted)
+  bool reshaped = false;            // work holds a new shape (the panel picture is repainted)
   Cell work{};
 };
-Classification classify(LatticeType type, TickSet ticked, int shape, int previousGroup,
-                        const Cell& model, const Cell& work);
+Classification classify(LatticeType type, TickSet ticked, int shape, int previousGroup, const Cell& model,
+                        const Cell& work);
 
 }  // namespace kalmetra

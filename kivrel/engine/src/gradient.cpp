@@ -6,49 +6,38 @@ namespace kivrel {
 
 std::vector<Rgb> stops;
 
-Rgb lerp_color(Rgb a, Rgb b, double t)
-{
-    if (!(t > 0))
-        return a;
-    if (t >= 1)
-        return b;
-    auto mix = [t](std::uint8_t u, std::uint8_t v) { return static_cast<std::uint8_t>((1 - t) * u + t * v); };
-    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
+Rgb lerp_color(Rgb a, Rgb b, double t) {
+  if (!(t > 0)) return a;
+  if (t >= 1) return b;
+  auto mix = [t](std::uint8_t u, std::uint8_t v) { return static_cast<std::uint8_t>((1 - t) * u + t * v); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
 }
 
-double angle_at(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz)
-{
-    auto dist = [](double px, double py, double pz, double qx, double qy, double qz) {
-        return std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy) + (pz - qz) * (pz - qz));
-    };
-    const double ab = dist(ax, ay, az, bx, by, bz);
-    const double bc = dist(bx, by, bz, cx, cy, cz);
-    const double ac = dist(ax, ay, az, cx, cy, cz);
-    if (bc > ab + ac || ab + bc < ac || ac + bc < ab)
-        return 0;
-    const double denominator = 2 * ab * bc;
-    if (denominator == 0)
-        return 0;
-    return std::acos((ab * ab + bc * bc - ac * ac) / denominator);
+double angle_at(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz) {
+  auto dist = [](double px, double py, double pz, double qx, double qy, double qz) {
+    return std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy) + (pz - qz) * (pz - qz));
+  };
+  const double ab = dist(ax, ay, az, bx, by, bz);
+  const double bc = dist(bx, by, bz, cx, cy, cz);
+  const double ac = dist(ax, ay, az, cx, cy, cz);
+  if (bc > ab + ac || ab + bc < ac || ac + bc < ab) return 0;
+  const double denominator = 2 * ab * bc;
+  if (denominator == 0) return 0;
+  return std::acos((ab * ab + bc * bc - ac * ac) / denominator);
 }
 
 Gradient::Gradient(double min_value, double max_value) : min(min_value), max(max_value), stops(kivrel::stops) {}
 
-Rgb Gradient::color_at(double v) const
-{
-    const std::size_t n = stops.size();
-    if (n == 0 || std::isnan(v))
-        return {0, 0, 0};
-    if (n == 1 || v <= min || min == max)
-        return stops.front();
-    if (v >= max)
-        return stops.back();
-    const double seg = (max - min) / static_cast<double>(n - 1);
-    std::size_t k = static_cast<std::size_t>((v - min) / seg);
-    if (k > n - 2)
-        k = n - 2;
-    const double t = ((v - min) - static_cast<double>(k) * seg) / seg;
-    return lerp_color(stops[k], stops[k + 1], t);
+Rgb Gradient::color_at(double v) const {
+  const std::size_t n = stops.size();
+  if (n == 0 || std::isnan(v)) return {0, 0, 0};
+  if (n == 1 || v <= min || min == max) return stops.front();
+  if (v >= max) return stops.back();
+  const double seg = (max - min) / static_cast<double>(n - 1);
+  std::size_t k = static_cast<std::size_t>((v - min) / seg);
+  if (k > n - 2) k = n - 2;
+  const double t = ((v - min) - static_cast<double>(k) * seg) / seg;
+  return lerp_color(stops[k], stops[k + 1], t);
 }
 
-} // namespace kivrel
+}  // namespace kivrel

@@ -8,149 +8,140 @@ using namespace kivrel;
 
 namespace {
 
-Attractor box(double x0, double x1, double y0, double y1, double z0, double z1)
-{
+Attractor box(double x0, double x1, double y0, double y1, double z0, double z1) {
+  Attractor a;
+  a.min_corner = {x0, y0, z0};
+  a.max_corner = {x1, y1, z1};
+  for (int k = 0; k < 3; ++k) a.center[k] = (a.min_corner[k] + a.max_corner[k]) / 2;
+  a.valid = true;
+  return a;
+}
+
+Vec3 window_of(const Camera& c, const Vec3& p) {
+  double x, y, z;
+  const std::array<int, 4> vp{0, 0, c.view_width, c.view_height};
+  EXPECT_TRUE(project(p, modelview_matrix(c), projection_matrix(c, c.view_width, c.view_height), vp, x, y, z));
+  return {x, y, z};
+}
+
+}  // namespace
+
+TEST(Camera, FitFramesTheWiderExtentWithAThirtiethMargin) {
+  struct Case {
+    int w, h;
     Attractor a;
-    a.min_corner = {x0, y0, z0};
-    a.max_corner = {x1, y1, z1};
-    for (int k = 0; k < 3; ++k)
-        a.center[k] = (a.min_corner[k] + a.max_corner[k]) / 2;
-    a.valid = true;
-    return a;
-}
-
-Vec3 window_of(const Camera& c, const Vec3& p)
-{
-    double x, y, z;
-    const std::array<int, 4> vp{0, 0, c.view_width, c.view_height};
-    EXPECT_TRUE(project(p, modelview_matrix(c), projection_matrix(c, c.view_width, c.view_height), vp, x, y, z));
-    return {x, y, z};
-}
-
-} // namespace
-
-TEST(Camera, FitFramesTheWiderExtentWithAThirtiethMargin)
-{
-    struct Case {
-        int w, h;
-        Attractor a;
-        bool x_binds;
-    } cases[] = {
-        {740, 680, box(-10, 10, -5, 5, 0, 100), true},  // wide set: x touches the margins
-        {740, 680, box(0, 4, -10, 30, -1, 1), false},   // tall set: y touches them
-        {1000, 200, box(-3, 7, 2, 3, 0, 1), true},
-        {1000, 200, box(-3, 7, 2, 5, 0, 1), false},
-    };
-    for (const auto& c : cases) {
-        Camera cam;
-        cam.view_width = c.w;
-        cam.view_height = c.h;
-        cam.zoom = 3;
-        cam.rotation_x = 40;
-        cam.pan_x = 17;
-        fit_view(cam, c.a);
-        EXPECT_EQ(cam.zoom, 1);
-        EXPECT_EQ(cam.rotation_x, 0);
-        EXPECT_EQ(cam.pan_x, 0);
-        EXPECT_EQ(cam.centre, c.a.center);
-        const int m = std::max(c.w, c.h) / 30;
-        const Vec3 lo = window_of(cam, {c.a.min_corner[0], c.a.min_corner[1], c.a.center[2]});
-        const Vec3 hi = window_of(cam, {c.a.max_corner[0], c.a.max_corner[1], c.a.center[2]});
-        if (c.x_binds) {
-            EXPECT_NEAR(lo.x, m, 1e-3);
-            EXPECT_NEAR(hi.x, c.w - m, 1e-3);
-            EXPECT_GE(lo.y, m - 1e-3);
-            EXPECT_LE(hi.y, c.h - m + 1e-3);
-        } else {
-            EXPECT_NEAR(lo.y, m, 1e-3);
-            EXPECT_NEAR(hi.y, c.h - m, 1e-3);
-            EXPECT_GE(lo.x, m - 1e-3);
-        }
-        // the centre sits in the middle of the view
-        const Vec3 mid = window_of(cam, {c.a.center[0], c.a.center[1], c.a.center[2]});
-        EXPECT_NEAR(mid.x, c.w / 2, 1e-3);
-        EXPECT_NEAR(mid.y, c.h / 2, 1e-3);
+    bool x_binds;
+  } cases[] = {
+      {740, 680, box(-10, 10, -5, 5, 0, 100), true},  // wide set: x touches the margins
+      {740, 680, box(0, 4, -10, 30, -1, 1), false},   // tall set: y touches them
+      {1000, 200, box(-3, 7, 2, 3, 0, 1), true},
+      {1000, 200, box(-3, 7, 2, 5, 0, 1), false},
+  };
+  for (const auto& c : cases) {
+    Camera cam;
+    cam.view_width = c.w;
+    cam.view_height = c.h;
+    cam.zoom = 3;
+    cam.rotation_x = 40;
+    cam.pan_x = 17;
+    fit_view(cam, c.a);
+    EXPECT_EQ(cam.zoom, 1);
+    EXPECT_EQ(cam.rotation_x, 0);
+    EXPECT_EQ(cam.pan_x, 0);
+    EXPECT_EQ(cam.centre, c.a.center);
+    const int m = std::max(c.w, c.h) / 30;
+    const Vec3 lo = window_of(cam, {c.a.min_corner[0], c.a.min_corner[1], c.a.center[2]});
+    const Vec3 hi = window_of(cam, {c.a.max_corner[0], c.a.max_corner[1], c.a.center[2]});
+    if (c.x_binds) {
+      EXPECT_NEAR(lo.x, m, 1e-3);
+      EXPECT_NEAR(hi.x, c.w - m, 1e-3);
+      EXPECT_GE(lo.y, m - 1e-3);
+      EXPECT_LE(hi.y, c.h - m + 1e-3);
+    } else {
+      EXPECT_NEAR(lo.y, m, 1e-3);
+      EXPECT_NEAR(hi.y, c.h - m, 1e-3);
+      EXPECT_GE(lo.x, m - 1e-3);
     }
+    // the centre sits in the middle of the view
+    const Vec3 mid = window_of(cam, {c.a.center[0], c.a.center[1], c.a.center[2]});
+    EXPECT_NEAR(mid.x, c.w / 2, 1e-3);
+    EXPECT_NEAR(mid.y, c.h / 2, 1e-3);
+  }
 }
 
-TEST(Camera, FlatSetKeepsAUsableScale)
-{
-    Camera cam;
-    cam.view_width = 100;
-    cam.view_height = 100;
-    fit_view(cam, box(1, 1, 2, 2, 0, 5));
-    EXPECT_EQ(cam.fit_scale, 1.0f);
-    fit_view(cam, box(1, 1, 0, 10, 0, 5)); // only x flat: y decides
-    EXPECT_NEAR(cam.fit_scale, (100 - 6) / 10.0, 1e-5);
+TEST(Camera, FlatSetKeepsAUsableScale) {
+  Camera cam;
+  cam.view_width = 100;
+  cam.view_height = 100;
+  fit_view(cam, box(1, 1, 2, 2, 0, 5));
+  EXPECT_EQ(cam.fit_scale, 1.0f);
+  fit_view(cam, box(1, 1, 0, 10, 0, 5));  // only x flat: y decides
+  EXPECT_NEAR(cam.fit_scale, (100 - 6) / 10.0, 1e-5);
 }
 
-TEST(Camera, PanRotateAndZoomMoveTheProjection)
-{
-    Camera cam;
-    cam.view_width = 400;
-    cam.view_height = 300;
-    fit_view(cam, box(-1, 1, -1, 1, -1, 1));
-    const Vec3 p{1, 0, 0};
-    const Vec3 base = window_of(cam, p);
+TEST(Camera, PanRotateAndZoomMoveTheProjection) {
+  Camera cam;
+  cam.view_width = 400;
+  cam.view_height = 300;
+  fit_view(cam, box(-1, 1, -1, 1, -1, 1));
+  const Vec3 p{1, 0, 0};
+  const Vec3 base = window_of(cam, p);
 
-    cam.pan_x = 10;
-    cam.pan_y = 20; // downwards on the screen, so window y decreases
-    Vec3 r = window_of(cam, p);
-    EXPECT_NEAR(r.x - base.x, 10, 1e-6);
-    EXPECT_NEAR(r.y - base.y, -20, 1e-6);
+  cam.pan_x = 10;
+  cam.pan_y = 20;  // downwards on the screen, so window y decreases
+  Vec3 r = window_of(cam, p);
+  EXPECT_NEAR(r.x - base.x, 10, 1e-6);
+  EXPECT_NEAR(r.y - base.y, -20, 1e-6);
 
-    cam.pan_x = cam.pan_y = 0;
-    cam.rotation_y = 90; // x axis turns into the depth: the point lands on the centre column
-    r = window_of(cam, p);
-    EXPECT_NEAR(r.x, 200, 1e-3);
+  cam.pan_x = cam.pan_y = 0;
+  cam.rotation_y = 90;  // x axis turns into the depth: the point lands on the centre column
+  r = window_of(cam, p);
+  EXPECT_NEAR(r.x, 200, 1e-3);
 
-    cam.rotation_y = 0;
-    cam.zoom = 2; // a larger zoom shows more space: the point halves its distance from the centre
-    r = window_of(cam, p);
-    EXPECT_NEAR(r.x - 200, (base.x - 200) / 2, 1e-3);
+  cam.rotation_y = 0;
+  cam.zoom = 2;  // a larger zoom shows more space: the point halves its distance from the centre
+  r = window_of(cam, p);
+  EXPECT_NEAR(r.x - 200, (base.x - 200) / 2, 1e-3);
 }
 
-TEST(Camera, PerspectiveKeepsTheCentreInTheMiddle)
-{
-    Camera cam;
-    cam.view_width = 640;
-    cam.view_height = 480;
-    cam.perspective = true;
-    fit_view(cam, box(-1, 1, -2, 2, -1, 1));
-    const Vec3 mid = window_of(cam, {0, 0, 0});
-    EXPECT_NEAR(mid.x, 320, 1e-6);
-    EXPECT_NEAR(mid.y, 240, 1e-6);
-    const Vec3 right = window_of(cam, {0.5, 0, 0});
-    EXPECT_GT(right.x, 320);
+TEST(Camera, PerspectiveKeepsTheCentreInTheMiddle) {
+  Camera cam;
+  cam.view_width = 640;
+  cam.view_height = 480;
+  cam.perspective = true;
+  fit_view(cam, box(-1, 1, -2, 2, -1, 1));
+  const Vec3 mid = window_of(cam, {0, 0, 0});
+  EXPECT_NEAR(mid.x, 320, 1e-6);
+  EXPECT_NEAR(mid.y, 240, 1e-6);
+  const Vec3 right = window_of(cam, {0.5, 0, 0});
+  EXPECT_GT(right.x, 320);
 }
 
-TEST(Camera, ZoomZeroProjectsNothing)
-{
-    Camera cam;
-    cam.view_width = 740;
-    cam.view_height = 680;
-    fit_view(cam, box(-10, 10, -5, 5, 0, 100));
-    for (int i = 0; i < 40; ++i) // the "+" key
-        cam.zoom = cam.zoom > 0 ? cam.zoom - 0.03f : 0;
-    ASSERT_EQ(cam.zoom, 0);
-    double x, y, z;
-    const std::array<int, 4> vp{0, 0, 740, 680};
-    EXPECT_FALSE(project({1, 2, 3}, modelview_matrix(cam), projection_matrix(cam, 740, 680), vp, x, y, z));
+TEST(Camera, ZoomZeroProjectsNothing) {
+  Camera cam;
+  cam.view_width = 740;
+  cam.view_height = 680;
+  fit_view(cam, box(-10, 10, -5, 5, 0, 100));
+  for (int i = 0; i < 40; ++i)  // the "+" key
+    cam.zoom = cam.zoom > 0 ? cam.zoom - 0.03f : 0;
+  ASSERT_EQ(cam.zoom, 0);
+  double x, y, z;
+  const std::array<int, 4> vp{0, 0, 740, 680};
+  EXPECT_FALSE(project({1, 2, 3}, modelview_matrix(cam), projection_matrix(cam, 740, 680), vp, x, y, z));
 }
 
-TEST(Camera, MatricesComposeLikeTheFixedPipeline)
-{
-    // glOrtho(-2, 2, -1, 1, 1000, -1700) and glRotate about z, checked against their textbook forms.
-    const Mat4 o = ortho(-2, 2, -1, 1, 1000, -1700);
-    EXPECT_DOUBLE_EQ(o.at(0, 0), 0.5);
-    EXPECT_DOUBLE_EQ(o.at(1, 1), 1);
-    EXPECT_DOUBLE_EQ(o.at(2, 2), 2.0 / 2700);
-    EXPECT_DOUBLE_EQ(o.at(2, 3), -700.0 / 2700);
-    const Mat4 r = rotation(90, 0, 0, 1);
-    EXPECT_NEAR(r.at(0, 1), -1, 1e-15);
-    EXPECT_NEAR(r.at(1, 0), 1, 1e-15);
-    // translate then scale: a point is scaled first
-    const Mat4 ts = translation(5, 0, 0) * scaling(2, 2, 2);
-    EXPECT_DOUBLE_EQ(ts.at(0, 3), 5);
-    EXPECT_DOUBLE_EQ(ts.at(0, 0), 2);
+TEST(Camera, MatricesComposeLikeTheFixedPipeline) {
+  // glOrtho(-2, 2, -1, 1, 1000, -1700) and glRotate about z, checked against their textbook forms.
+  const Mat4 o = ortho(-2, 2, -1, 1, 1000, -1700);
+  EXPECT_DOUBLE_EQ(o.at(0, 0), 0.5);
+  EXPECT_DOUBLE_EQ(o.at(1, 1), 1);
+  EXPECT_DOUBLE_EQ(o.at(2, 2), 2.0 / 2700);
+  EXPECT_DOUBLE_EQ(o.at(2, 3), -700.0 / 2700);
+  const Mat4 r = rotation(90, 0, 0, 1);
+  EXPECT_NEAR(r.at(0, 1), -1, 1e-15);
+  EXPECT_NEAR(r.at(1, 0), 1, 1e-15);
+  // translate then scale: a point is scaled first
+  const Mat4 ts = translation(5, 0, 0) * scaling(2, 2, 2);
+  EXPECT_DOUBLE_EQ(ts.at(0, 3), 5);
+  EXPECT_DOUBLE_EQ(ts.at(0, 0), 2);
 }

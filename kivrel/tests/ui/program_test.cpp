@@ -1,103 +1,95 @@
 // The installed program as a user meets it: started alone under the X server, looked at, ended.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
 
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 256> buf;
-        while (std::fgets(buf.data(), buf.size(), p))
-            out += buf.data();
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
+std::string capture(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    std::array<char, 256> buf;
+    while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
 }
 
 // Exit status of the child, or -1 when it is still running after the timeout.
-int wait_for(pid_t pid, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+int wait_for(pid_t pid, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
 }
 
 struct Program {
-    pid_t pid = 0;
-    std::string window;
-    Program()
-    {
-        char exe[] = KIVREL_EXE;
-        char* args[] = {exe, nullptr};
-        EXPECT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, args, environ), 0);
-        window = capture("timeout 20 xdotool search --sync --onlyvisible --name '^kivrel$' | head -1");
+  pid_t pid = 0;
+  std::string window;
+  Program() {
+    char exe[] = KIVREL_EXE;
+    char* args[] = {exe, nullptr};
+    EXPECT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, args, environ), 0);
+    window = capture("timeout 20 xdotool search --sync --onlyvisible --name '^kivrel$' | head -1");
+  }
+  ~Program() {
+    if (pid > 0 && wait_for(pid, 0) < 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
-    ~Program()
-    {
-        if (pid > 0 && wait_for(pid, 0) < 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+  }
 };
 
-} // namespace
+}  // namespace
 
-TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys)
-{
-    for (const char* key : {"Q", "x", "Escape"}) {
-        Program p;
-        ASSERT_FALSE(p.window.empty()) << "no window named kivrel";
-        // The window maps before the first search ends, and a click before the view is there gives it no
-        // focus: look until the view is drawn, dark with white points (or the grey of an empty search).
-        char dir[] = "/tmp/kivrel-shot-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        const std::string shot = std::string(dir) + "/start.png";
-        double bright = 0, mean = 1;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(mean < 0.5 && bright > 0.25) && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ASSERT_EQ(std::system(("import -window " + p.window + " " + shot).c_str()), 0);
-            bright = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:maxima]' info:"));
-            mean = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:mean]' info:"));
-        }
-        EXPECT_LT(mean, 0.5);
-        if (std::string(key) == "Q") {
-            EXPECT_GT(bright, 0.35) << "points drawn (a Lorenz search practically always succeeds)";
-            if (const char* keep = std::getenv("KIVREL_KEEP_SHOT"))
-                fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
-        }
-        fs::remove_all(dir);
-        // "A" does nothing; the key then ends the program with status 0.
-        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + p.window + " mousemove --window " + p.window +
-                               " 300 300 click 1 key a A")
-                                  .c_str()),
-                  0);
-        EXPECT_EQ(wait_for(p.pid, 0.5), -1) << "still running after a";
-        ASSERT_EQ(std::system(("xdotool key " + std::string(key)).c_str()), 0);
-        EXPECT_EQ(wait_for(p.pid, 10), 0) << key;
+TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys) {
+  for (const char* key : {"Q", "x", "Escape"}) {
+    Program p;
+    ASSERT_FALSE(p.window.empty()) << "no window named kivrel";
+    // The window maps before the first search ends, and a click before the view is there gives it no
+    // focus: look until the view is drawn, dark with white points (or the grey of an empty search).
+    char dir[] = "/tmp/kivrel-shot-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string shot = std::string(dir) + "/start.png";
+    double bright = 0, mean = 1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(mean < 0.5 && bright > 0.25) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_EQ(std::system(("import -window " + p.window + " " + shot).c_str()), 0);
+      bright = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:maxima]' info:"));
+      mean = std::stod(capture("convert " + shot + " -crop 740x680+10+10 -format '%[fx:mean]' info:"));
     }
+    EXPECT_LT(mean, 0.5);
+    if (std::string(key) == "Q") {
+      EXPECT_GT(bright, 0.35) << "points drawn (a Lorenz search practically always succeeds)";
+      if (const char* keep = std::getenv("KIVREL_KEEP_SHOT"))
+        fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    }
+    fs::remove_all(dir);
+    // "A" does nothing; the key then ends the program with status 0.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + p.window + " mousemove --window " + p.window +
+                           " 300 300 click 1 key a A")
+                              .c_str()),
+              0);
+    EXPECT_EQ(wait_for(p.pid, 0.5), -1) << "still running after a";
+    ASSERT_EQ(std::system(("xdotool key " + std::string(key)).c_str()), 0);
+    EXPECT_EQ(wait_for(p.pid, 10), 0) << key;
+  }
 }

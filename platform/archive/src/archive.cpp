@@ -22,7 +22,8 @@ Error Error::badFormat(const std::string& detail) {
 
 Reader::Reader(std::FILE* file) : file_(file), owned_(false) {}
 
-Reader::Reader(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")), owned_(true), name_(path.string()) {
+Reader::Reader(const std::filesystem::path& path)
+    : file_(std::fopen(path.c_str(), "rb")), owned_(true), name_(path.string()) {
   if (!file_) ioError("open", name_, errno);
 }
 
@@ -38,7 +39,8 @@ std::size_t Reader::readSome(void* dest, std::size_t n) {
 
 void Reader::readRaw(void* dest, std::size_t n) {
   if (readSome(dest, n) != n)
-    throw Error(Error::Kind::EndOfFile, "Unexpected end of " + describe(name_) + ": the file is damaged or incomplete.");
+    throw Error(Error::Kind::EndOfFile,
+                "Unexpected end of " + describe(name_) + ": the file is damaged or incomplete.");
 }
 
 std::vector<std::uint8_t> Reader::readBytes(std::size_t n) {

@@ -50,9 +50,13 @@ TEST_F(ArchiveTest, ValuesAreLittleEndianAndReadBackExactly) {
     w.writeColorRef(0x00FF8001);  // red 1, green 0x80, blue 0xFF
     w.writeDouble(-0.1);
   });
-  const std::string expected =
-      std::string("\xFE\xFF\xFF\xFF" "\x44\x33\x22\x11" "\xCD\xAB" "\x7F", 11) +
-      std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8) + std::string("\x01\x80\xFF\x00", 4);
+  const std::string expected = std::string(
+                                   "\xFE\xFF\xFF\xFF"
+                                   "\x44\x33\x22\x11"
+                                   "\xCD\xAB"
+                                   "\x7F",
+                                   11) +
+                               std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8) + std::string("\x01\x80\xFF\x00", 4);
   std::string got = contents(path("doc"));
   ASSERT_EQ(got.size(), expected.size() + 8);
   EXPECT_EQ(got.substr(0, expected.size()), expected);

@@ -4,18 +4,20 @@
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
-#include <wx/textctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 namespace docview {
 
 void CommandTarget::onCommand(int id, std::function<void()> handler) {
   ids_.insert(id);
-  self_->Bind(wxEVT_MENU, [h = std::move(handler)](wxCommandEvent&) { h(); }, id);
+  self_->Bind(
+      wxEVT_MENU, [h = std::move(handler)](wxCommandEvent&) { h(); }, id);
 }
 
 void CommandTarget::onUpdate(int id, std::function<void(wxUpdateUIEvent&)> handler) {
-  self_->Bind(wxEVT_UPDATE_UI, [h = std::move(handler)](wxUpdateUIEvent& e) { h(e); }, id);
+  self_->Bind(
+      wxEVT_UPDATE_UI, [h = std::move(handler)](wxUpdateUIEvent& e) { h(e); }, id);
 }
 
 void DataExchange::check(int id, int& value) {

@@ -4,8 +4,8 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
-#include <wx/intl.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/menu.h>
 
 #include "docview/document.h"
@@ -25,7 +25,9 @@ void RecentFiles::UseMenu(wxMenu* menu) {
   refresh(menu);
 }
 
-void RecentFiles::RemoveMenu(wxMenu* menu) { menus_.erase(std::remove(menus_.begin(), menus_.end(), menu), menus_.end()); }
+void RecentFiles::RemoveMenu(wxMenu* menu) {
+  menus_.erase(std::remove(menus_.begin(), menus_.end(), menu), menus_.end());
+}
 
 void RecentFiles::AddFileToHistory(const wxString& file) {
   wxFileName name(file);
@@ -101,11 +103,15 @@ DocManager::DocManager() : wxDocManager(0, false), CommandTarget(this) {
   const int base = GetFileHistory()->GetBaseId();
   for (int i = 0; i < RecentFiles::kMaxFiles; ++i) {
     declareHandled(base + i);
-    Bind(wxEVT_MENU, [this, i](wxCommandEvent&) {
-      if (std::size_t(i) < GetHistoryFilesCount()) DoOpenMRUFile(unsigned(i));
-    }, base + i);
-    Bind(wxEVT_UPDATE_UI, [this, i](wxUpdateUIEvent& e) { e.Enable(std::size_t(i) < GetHistoryFilesCount()); },
-         base + i);
+    Bind(
+        wxEVT_MENU,
+        [this, i](wxCommandEvent&) {
+          if (std::size_t(i) < GetHistoryFilesCount()) DoOpenMRUFile(unsigned(i));
+        },
+        base + i);
+    Bind(
+        wxEVT_UPDATE_UI, [this, i](wxUpdateUIEvent& e) { e.Enable(std::size_t(i) < GetHistoryFilesCount()); },
+        base + i);
   }
 }
 
@@ -137,7 +143,8 @@ wxDocTemplate* DocManager::SelectDocumentPath(wxDocTemplate** templates, int cou
 }
 
 void DocManager::OnMRUFileNotExist(unsigned n, const wxString& filename) {
-  messageBox(wxString::Format("File \"%s\" not found.", filename), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
+  messageBox(wxString::Format("File \"%s\" not found.", filename),
+             wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
   if (n < GetHistoryFilesCount()) GetFileHistory()->RemoveFileFromHistory(n);
 }
 

@@ -20,19 +20,22 @@ MdiParentFrame::MdiParentFrame(wxDocManager* manager, const wxString& title, con
   Bind(wxEVT_MENU_OPEN, &MdiParentFrame::onWindowMenuOpen, this);
   onCommand(kCmdWindowNext, [this] { ActivateNext(); });
   onCommand(kCmdWindowPrevious, [this] { ActivatePrevious(); });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    const std::size_t i = std::size_t(e.GetId() - kCmdWindowListFirst);
-    std::size_t k = 0;
-    for (wxWindow* w : GetChildren())
-      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
-        if (k++ == i) c->Activate();
-      }
-    // tab children live inside the client window on GTK
-    for (wxWindow* w : GetClientWindow()->GetChildren())
-      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
-        if (k++ == i) c->Activate();
-      }
-  }, kCmdWindowListFirst, kCmdWindowListFirst + 99);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent& e) {
+        const std::size_t i = std::size_t(e.GetId() - kCmdWindowListFirst);
+        std::size_t k = 0;
+        for (wxWindow* w : GetChildren())
+          if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+            if (k++ == i) c->Activate();
+          }
+        // tab children live inside the client window on GTK
+        for (wxWindow* w : GetClientWindow()->GetChildren())
+          if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
+            if (k++ == i) c->Activate();
+          }
+      },
+      kCmdWindowListFirst, kCmdWindowListFirst + 99);
   for (int i = 0; i < 100; ++i) declareHandled(kCmdWindowListFirst + i);
 }
 
@@ -68,9 +71,17 @@ ToolBar* MdiParentFrame::addToolBar(int id, const std::vector<ToolbarButton>& bu
 
 void MdiParentFrame::addPanel(wxWindow* panel, const wxString& name, const wxString& caption, bool right) {
   wxAuiPaneInfo info;
-  info.Name(name).Caption(caption).CaptionVisible(true).CloseButton(false).TopDockable(false)
-      .BottomDockable(false).Floatable(true).MinSize(panel->GetSize()).BestSize(panel->GetSize());
-  if (right) info.Right(); else info.Left();
+  info.Name(name)
+      .Caption(caption)
+      .CaptionVisible(true)
+      .CloseButton(false)
+      .TopDockable(false)
+      .BottomDockable(false)
+      .Floatable(true)
+      .MinSize(panel->GetSize())
+      .BestSize(panel->GetSize());
+  if (right) info.Right();
+  else info.Left();
   aui_.AddPane(panel, info);
 }
 
@@ -118,8 +129,8 @@ void MdiParentFrame::setAccelerators(const std::vector<Accel>& accels) {
 }
 
 void MdiParentFrame::onCharHook(wxKeyEvent& e) {
-  const int mods = (e.ControlDown() ? wxACCEL_CTRL : 0) | (e.ShiftDown() ? wxACCEL_SHIFT : 0) |
-                   (e.AltDown() ? wxACCEL_ALT : 0);
+  const int mods =
+      (e.ControlDown() ? wxACCEL_CTRL : 0) | (e.ShiftDown() ? wxACCEL_SHIFT : 0) | (e.AltDown() ? wxACCEL_ALT : 0);
   int key = e.GetKeyCode();
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   for (const Accel& a : accels_) {
@@ -153,8 +164,8 @@ void MdiParentFrame::onWindowMenuOpen(wxMenuEvent& e) {
   auto addFrom = [&](wxWindow* parent) {
     for (wxWindow* w : parent->GetChildren())
       if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
-        wxMenuItem* item = windowMenu_->AppendCheckItem(kCmdWindowListFirst + k,
-                                                        wxString::Format("&%d %s", k + 1, c->GetTitle()));
+        wxMenuItem* item =
+            windowMenu_->AppendCheckItem(kCmdWindowListFirst + k, wxString::Format("&%d %s", k + 1, c->GetTitle()));
         if (c == GetActiveChild()) item->Check(true);
         windowList_.push_back(item);
         ++k;
@@ -181,13 +192,18 @@ void MdiParentFrame::onIdle(wxIdleEvent& e) {
 
 bool MdiParentFrame::routeHandles(int id) {
   if (handlesCommand(id)) return true;
-  if (auto* t = dynamic_cast<CommandTarget*>(wxTheApp)) if (t->handlesCommand(id)) return true;
-  if (auto* t = dynamic_cast<CommandTarget*>(GetActiveChild())) if (t->handlesCommand(id)) return true;
+  if (auto* t = dynamic_cast<CommandTarget*>(wxTheApp))
+    if (t->handlesCommand(id)) return true;
+  if (auto* t = dynamic_cast<CommandTarget*>(GetActiveChild()))
+    if (t->handlesCommand(id)) return true;
   if (wxDocManager* dm = GetDocumentManager()) {
-    if (auto* t = dynamic_cast<CommandTarget*>(dm)) if (t->handlesCommand(id)) return true;
+    if (auto* t = dynamic_cast<CommandTarget*>(dm))
+      if (t->handlesCommand(id)) return true;
     if (wxView* v = dm->GetCurrentView()) {
-      if (auto* t = dynamic_cast<CommandTarget*>(v)) if (t->handlesCommand(id)) return true;
-      if (auto* t = dynamic_cast<CommandTarget*>(v->GetDocument())) if (t->handlesCommand(id)) return true;
+      if (auto* t = dynamic_cast<CommandTarget*>(v))
+        if (t->handlesCommand(id)) return true;
+      if (auto* t = dynamic_cast<CommandTarget*>(v->GetDocument()))
+        if (t->handlesCommand(id)) return true;
     }
   }
   return false;

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include <wx/button.h>
-#include <wx/choice.h>
-#include <wx/statbox.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -55,7 +55,8 @@ wxMenuBar* buildMenuBar(const MenuDef& def, const StringTable& strings) {
       if (item.id == kSeparator) menu->AppendSeparator();
       // the recent-file entries keep their shifted ids: the manager numbers them from there
       else if (item.id == kCmdMruFirst) menu->Append(menuId(item.id, false), wxString::FromUTF8(item.text));
-      else if (item.check) menu->AppendCheckItem(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
+      else if (item.check)
+        menu->AppendCheckItem(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
       else menu->Append(menuId(item.id), wxString::FromUTF8(item.text), strings.prompt(item.id));
     }
     bar->Append(menu, wxString::FromUTF8(p.title));

@@ -17,13 +17,18 @@ void unshiftCommand(wxEvent& event) {
 
 bool routeHandles(CommandTarget* frame, wxWindow* activeChild, wxDocManager* manager, int id) {
   if (frame && frame->handlesCommand(id)) return true;
-  if (auto* t = dynamic_cast<CommandTarget*>(wxTheApp)) if (t->handlesCommand(id)) return true;
-  if (auto* t = dynamic_cast<CommandTarget*>(activeChild)) if (t->handlesCommand(id)) return true;
+  if (auto* t = dynamic_cast<CommandTarget*>(wxTheApp))
+    if (t->handlesCommand(id)) return true;
+  if (auto* t = dynamic_cast<CommandTarget*>(activeChild))
+    if (t->handlesCommand(id)) return true;
   if (manager) {
-    if (auto* t = dynamic_cast<CommandTarget*>(manager)) if (t->handlesCommand(id)) return true;
+    if (auto* t = dynamic_cast<CommandTarget*>(manager))
+      if (t->handlesCommand(id)) return true;
     if (wxView* v = manager->GetCurrentView()) {
-      if (auto* t = dynamic_cast<CommandTarget*>(v)) if (t->handlesCommand(id)) return true;
-      if (auto* t = dynamic_cast<CommandTarget*>(v->GetDocument())) if (t->handlesCommand(id)) return true;
+      if (auto* t = dynamic_cast<CommandTarget*>(v))
+        if (t->handlesCommand(id)) return true;
+      if (auto* t = dynamic_cast<CommandTarget*>(v->GetDocument()))
+        if (t->handlesCommand(id)) return true;
     }
   }
   return false;
@@ -35,8 +40,7 @@ bool greyUnhandled(wxEvent& event, CommandTarget* frame, wxWindow* activeChild, 
   const int id = u.GetId();
   if (id == wxID_ANY || id < 0) return false;
   // the idle update of a window names the window's own identifier: not a command
-  if (auto* w = dynamic_cast<wxWindow*>(u.GetEventObject()); w && w->GetId() == id)
-    return false;
+  if (auto* w = dynamic_cast<wxWindow*>(u.GetEventObject()); w && w->GetId() == id) return false;
   if (routeHandles(frame, activeChild, manager, id)) return false;
   u.Enable(false);
   return true;

@@ -178,13 +178,16 @@ SdiDocManager::SdiDocManager(const wxString& untitled, int historySize)
   for (int i = 0; i < historySize_; ++i) {
     const int id = menuId(kCmdMruFirst + i);
     declareHandled(kCmdMruFirst + i);
-    Bind(wxEVT_MENU, [this, i](wxCommandEvent&) {
-      wxFileHistory* h = GetFileHistory();
-      if (!h || std::size_t(i) >= h->GetCount()) return;
-      const wxString file = h->GetHistoryFile(std::size_t(i));
-      // a file that cannot be opened leaves the list, as a missing one does
-      if (!CreateDocument(file, wxDOC_SILENT) && isOpenFailed()) RemoveFileFromHistory(std::size_t(i));
-    }, kCmdMruFirst + i);
+    Bind(
+        wxEVT_MENU,
+        [this, i](wxCommandEvent&) {
+          wxFileHistory* h = GetFileHistory();
+          if (!h || std::size_t(i) >= h->GetCount()) return;
+          const wxString file = h->GetHistoryFile(std::size_t(i));
+          // a file that cannot be opened leaves the list, as a missing one does
+          if (!CreateDocument(file, wxDOC_SILENT) && isOpenFailed()) RemoveFileFromHistory(std::size_t(i));
+        },
+        kCmdMruFirst + i);
     (void)id;
   }
 }

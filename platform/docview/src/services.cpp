@@ -16,8 +16,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include "wxglue/image.h"
 #include "imageio/dib.h"
+#include "wxglue/image.h"
 
 namespace docview {
 namespace {

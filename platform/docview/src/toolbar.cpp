@@ -5,8 +5,8 @@
 
 namespace docview {
 
-ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons,
-                 const ImageSource& images, const StringTable& strings)
+ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons, const ImageSource& images,
+                 const StringTable& strings)
     // the bar's window takes no command identifier: the frame's update rule greys identifiers that
     // nothing handles, and the window carrying one would be disabled whole
     : wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER),
@@ -21,8 +21,7 @@ ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& but
     const wxItemKind kind = b.style == ButtonStyle::Check   ? wxITEM_CHECK
                             : b.style == ButtonStyle::Group ? wxITEM_RADIO
                                                             : wxITEM_NORMAL;
-    AddTool(b.id, wxString(), images(b.id), wxNullBitmap, kind, strings.tooltip(b.id), strings.prompt(b.id),
-            nullptr);
+    AddTool(b.id, wxString(), images(b.id), wxNullBitmap, kind, strings.tooltip(b.id), strings.prompt(b.id), nullptr);
   }
   Realize();
   Bind(wxEVT_MOTION, &ToolBar::onMotion, this);

@@ -121,9 +121,7 @@ class PagePrintout : public wxPrintout {
  public:
   explicit PagePrintout(PaintView* view) : wxPrintout(view->GetDocument()->GetUserReadableName()), view_(view) {}
   bool HasPage(int page) override { return page == 1; }
-  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
-    *minPage = *maxPage = *from = *to = 1;
-  }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
   bool OnPrintPage(int) override {
     wxDC* dc = GetDC();
     if (!dc) return false;

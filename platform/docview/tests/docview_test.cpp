@@ -10,23 +10,23 @@
 #include <fstream>
 
 #include <wx/app.h>
-#include <wx/docmdi.h>
 #include <wx/dcmemory.h>
+#include <wx/docmdi.h>
 #include <wx/image.h>
 #include <wx/prntbase.h>
 
 #include <memory>
 
-#include "docview/view.h"
 #include <wx/uilocale.h>
+#include "docview/view.h"
 
 #include "docview/docmanager.h"
 #include "docview/document.h"
 #include "docview/frames.h"
 #include "docview/screen.h"
-#include "wxglue/image.h"
 #include "docview/services.h"
 #include "paint/dc.h"
+#include "wxglue/image.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -59,9 +59,14 @@ TEST(Frames, ToolbarStateCallsAndGreyingOfUnhandledCommands) {
   auto* frame = new docview::MdiParentFrame(manager, "test", strings);
   frame->onCommand(100, [] {});
   frame->onCommand(101, [] {});
-  auto images = [](int) { wxImage i(16, 15); return wxBitmap(i); };
-  docview::ToolBar* tb = frame->addToolBar(1, {{100, docview::ButtonStyle::Group}, {101, docview::ButtonStyle::Group},
-                                               {0}, {102, docview::ButtonStyle::Check}}, images);
+  auto images = [](int) {
+    wxImage i(16, 15);
+    return wxBitmap(i);
+  };
+  docview::ToolBar* tb = frame->addToolBar(
+      1,
+      {{100, docview::ButtonStyle::Group}, {101, docview::ButtonStyle::Group}, {0}, {102, docview::ButtonStyle::Check}},
+      images);
   frame->layout();
   frame->Show();
   EXPECT_TRUE(tb->check(101, true));
@@ -121,7 +126,10 @@ TEST(Services, PdfPageRendersWithGhostscript) {
 
 TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   wxString seen;
-  docview::setMessageHook([&](const wxString& text, long) { seen = text; return wxOK; });
+  docview::setMessageHook([&](const wxString& text, long) {
+    seen = text;
+    return wxOK;
+  });
   docview::setHelpPath("/nonexistent/help.html");
   docview::openHelp(nullptr);
   EXPECT_EQ(seen, "Failed to launch help.");
@@ -227,17 +235,24 @@ struct InputFrame {
   std::vector<int> fired;
 
   InputFrame() {
-    new wxDocTemplate(manager, "Text Files (*.txt)", "*.txt", "", "txt", "Text.Document", "Text",
-                      wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+    new wxDocTemplate(manager, "Text Files (*.txt)", "*.txt", "", "txt", "Text.Document", "Text", wxCLASSINFO(TextDoc),
+                      wxCLASSINFO(TextView));
     frame = new docview::MdiParentFrame(manager, "input", inputStrings());
     frame->SetPosition({40, 40});
     for (int id : {100, 101}) frame->onCommand(id, [this, id] { fired.push_back(id); });
-    auto images = [](int) { wxImage i(16, 15); i.SetRGB(wxRect(0, 0, 16, 15), 0, 90, 200); return wxBitmap(i); };
+    auto images = [](int) {
+      wxImage i(16, 15);
+      i.SetRGB(wxRect(0, 0, 16, 15), 0, 90, 200);
+      return wxBitmap(i);
+    };
     bar = frame->addToolBar(128, {{100}, {0}, {101, docview::ButtonStyle::Check}, {102}}, images);
     frame->createStatusBar("idle");
     const docview::MenuDef def{{"&Soubor",
-                                {{docview::kCmdFileOpen, "&Otevřít"}, {},
-                                 {docview::kCmdMruFirst, "Recent File"}, {}, {docview::kCmdAppExit, "&Konec"}}}};
+                                {{docview::kCmdFileOpen, "&Otevřít"},
+                                 {},
+                                 {docview::kCmdMruFirst, "Recent File"},
+                                 {},
+                                 {docview::kCmdAppExit, "&Konec"}}}};
     menus = docview::buildMenuBar(def, inputStrings());
     manager->FileHistoryUseMenu(menus->GetMenu(0));
     frame->setMenus(menus, menus);
@@ -273,8 +288,9 @@ TEST(Input, ToolbarButtonsAnswerClicksAndHoverAtTheirRectangles) {
   const wxRect r = wxglue::test::toolScreenRect(f.bar, 100);
   ASSERT_TRUE(wxglue::test::moveTo({r.x + 3, r.y + 3}));
   ASSERT_TRUE(wxglue::test::moveTo({r.x + 5, r.y + 5}));
-  EXPECT_TRUE(waitUntil([&] { return f.frame->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Sto dělá sto"); }))
-      << f.frame->GetStatusBar()->GetStatusText(0);
+  EXPECT_TRUE(waitUntil([&] {
+    return f.frame->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Sto dělá sto");
+  })) << f.frame->GetStatusBar()->GetStatusText(0);
   wxglue::test::moveTo({1270, 1010});
 }
 
@@ -322,7 +338,10 @@ TEST(Input, TheLoaderRefusesPipesAndOversizedFilesWithAMessage) {
   const auto dir = tempDir();
   InputFrame f;
   std::vector<wxString> said;
-  docview::setMessageHook([&](const wxString& text, long) { said.push_back(text); return wxOK; });
+  docview::setMessageHook([&](const wxString& text, long) {
+    said.push_back(text);
+    return wxOK;
+  });
   const std::string fifo = (dir / "pipe.txt").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(f.manager->CreateDocument(fifo, wxDOC_SILENT));  // returns at once: nothing waits for a writer
@@ -345,8 +364,8 @@ TEST(Input, ARefusedDocumentSaysTheProgramsReasonAloneWithItsTabHidden) {
   const auto dir = tempDir();
   InputFrame f;
   wxTheApp->SetTopWindow(f.frame);
-  new wxDocTemplate(f.manager, "Refused", "*.bad", "", "bad", "Refusing.Document", "Refusing",
-                    wxCLASSINFO(RefusingDoc), wxCLASSINFO(TabView));
+  new wxDocTemplate(f.manager, "Refused", "*.bad", "", "bad", "Refusing.Document", "Refusing", wxCLASSINFO(RefusingDoc),
+                    wxCLASSINFO(TabView));
   const std::string path = (dir / "x.bad").string();
   std::ofstream(path) << "anything";
   auto visible = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
@@ -370,10 +389,10 @@ TEST(Input, ARefusedDocumentSaysTheProgramsReasonAloneWithItsTabHidden) {
 
 TEST(Files, TheFilterShowsItsPatternOnce) {
   wxDocManager manager(0, false);
-  auto* named = new wxDocTemplate(&manager, "Text Files (*.txt)", "*.txt", "", "txt", "A", "A",
-                                  wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
-  auto* bare = new wxDocTemplate(&manager, "Text Files", "*.txt", "", "txt", "B", "B",
-                                 wxCLASSINFO(TextDoc), wxCLASSINFO(TextView));
+  auto* named = new wxDocTemplate(&manager, "Text Files (*.txt)", "*.txt", "", "txt", "A", "A", wxCLASSINFO(TextDoc),
+                                  wxCLASSINFO(TextView));
+  auto* bare = new wxDocTemplate(&manager, "Text Files", "*.txt", "", "txt", "B", "B", wxCLASSINFO(TextDoc),
+                                 wxCLASSINFO(TextView));
   EXPECT_EQ(docview::fileFilter(*named), "Text Files (*.txt)|*.txt");
   EXPECT_EQ(docview::fileFilter(*bare), "Text Files (*.txt)|*.txt");
 }
@@ -410,7 +429,7 @@ TEST(Printing, ThePageIsDrawnAtTheDevicesSizeNotThePrintersPixels) {
   EXPECT_EQ(view->page.width(), 400);
   EXPECT_EQ(view->page.height(), 566);
   const wxImage img = shown.ConvertToImage();
-  EXPECT_EQ(img.GetBlue(50, 300), 200);   // the drawing fills the shown page
+  EXPECT_EQ(img.GetBlue(50, 300), 200);  // the drawing fills the shown page
   EXPECT_EQ(img.GetRed(50, 300), 0);
   EXPECT_EQ(img.GetRed(350, 300), 255);
   // a printer's page as large as its pixels is drawn at those pixels

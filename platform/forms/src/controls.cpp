@@ -24,8 +24,7 @@ void setHint(wxWindow* w, std::string_view hint) {
 Label::Label(wxWindow* parent, int x, int y, std::string_view text)
     : wxStaticText(parent, wxID_ANY, u8(text), wxPoint(x, y)) {}
 
-Edit::Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text,
-           std::string_view hint, bool readOnly)
+Edit::Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text, std::string_view hint, bool readOnly)
     : wxTextCtrl(parent, wxID_ANY, u8(text), wxPoint(x, y), wxSize(w, h), readOnly ? wxTE_READONLY : 0) {
   setHint(this, hint);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
@@ -37,15 +36,12 @@ Edit::Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text,
   });
 }
 
-Button::Button(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
-               std::string_view hint)
+Button::Button(wxWindow* parent, int x, int y, int w, int h, std::string_view caption, std::string_view hint)
     : wxButton(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h)) {
   setHint(this, hint);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (action_)
-      guarded(this, [this] { action_->Execute(); });
-    else if (OnClick)
-      guarded(this, OnClick);
+    if (action_) guarded(this, [this] { action_->Execute(); });
+    else if (OnClick) guarded(this, OnClick);
   });
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
     e.Skip();
@@ -69,8 +65,7 @@ void Button::Click() {
   ProcessWindowEvent(e);
 }
 
-CheckBox::CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
-                   std::string_view hint)
+CheckBox::CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption, std::string_view hint)
     : wxCheckBox(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h)) {
   setHint(this, hint);
 }
@@ -86,8 +81,7 @@ void ComboBox::Choose(int i) {
   guarded(this, OnChange);
 }
 
-ColorPanel::ColorPanel(wxWindow* parent, int x, int y, int w, int h, paint::Color c,
-                       std::string_view hint)
+ColorPanel::ColorPanel(wxWindow* parent, int x, int y, int w, int h, paint::Color c, std::string_view hint)
     : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_SUNKEN), color_(c) {
   SetBackgroundColour(toWx(c));
   setHint(this, hint);
@@ -137,13 +131,14 @@ void ProgressBar::SetPosition(std::int64_t pos) {
 
 RadioGroup::RadioGroup(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
                        const std::vector<std::string>& items)
-    : wxRadioBox(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h),
-                 [&] {
-                   wxArrayString a;
-                   for (const auto& i : items) a.Add(u8(i));
-                   return a;
-                 }(),
-                 1, wxRA_SPECIFY_COLS) {}
+    : wxRadioBox(
+          parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h),
+          [&] {
+            wxArrayString a;
+            for (const auto& i : items) a.Add(u8(i));
+            return a;
+          }(),
+          1, wxRA_SPECIFY_COLS) {}
 
 ArrowButtons::ArrowButtons(wxWindow* parent, int x, int y, int w, int h)
     : wxWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_NONE) {
@@ -190,13 +185,11 @@ void UpDown::Step(int delta) {
   buddy_->SetText(std::to_string(position_));
 }
 
-SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int increment, int min,
-                   int max)
+SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int increment, int min, int max)
     : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h)), increment_(increment), min_(min), max_(max) {
   const int sw = 16;
   spin_ = new ArrowButtons(this, w - sw, 0, sw, h);
-  edit_ = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", clamp(value)), wxPoint(0, 0),
-                         wxSize(w - sw, h));
+  edit_ = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", clamp(value)), wxPoint(0, 0), wxSize(w - sw, h));
   spin_->OnStep = [this](int d) {
     SetValue(int(std::clamp<long long>((long long)Value() + (long long)d * increment_, INT_MIN, INT_MAX)));
   };
@@ -228,7 +221,8 @@ void SpinEdit::ClampToRange() {
 
 Image::Image(wxWindow* parent, int x, int y, int w, int h)
     : wxWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxFULL_REPAINT_ON_RESIZE),
-      picture_(std::max(w, 1), std::max(h, 1)), dc_(picture_) {
+      picture_(std::max(w, 1), std::max(h, 1)),
+      dc_(picture_) {
   picture_.fill(paint::kWhite);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &Image::paint, this);
@@ -291,8 +285,7 @@ void Image::paint(wxPaintEvent&) {
       if (!bmp.IsOk()) return;
       dc.DrawBitmap(bmp, box.x, top);
     }
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
 }
 
 }  // namespace forms

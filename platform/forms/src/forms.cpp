@@ -65,8 +65,9 @@ std::string messageBoxText(std::string_view text) {
 
 Answer Dialogs::message(wxWindow* parent, const std::string& text, MessageKind kind, Buttons b) {
   long style = b == Buttons::Ok ? wxOK : wxYES_NO | wxCANCEL;
-  style |= kind == MessageKind::Error ? wxICON_ERROR
-           : kind == MessageKind::Confirmation ? wxICON_QUESTION : wxICON_INFORMATION;
+  style |= kind == MessageKind::Error          ? wxICON_ERROR
+           : kind == MessageKind::Confirmation ? wxICON_QUESTION
+                                               : wxICON_INFORMATION;
   wxMessageDialog dlg(parent, u8(messageBoxText(text)), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style);
   switch (dlg.ShowModal()) {
     case wxID_YES: return Answer::Yes;

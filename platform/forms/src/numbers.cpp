@@ -71,11 +71,17 @@ std::optional<double> parseFloat(std::string_view text, char /*decimalSeparator*
     ++i;
   }
   int mantissaDigits = 0;
-  while (i < s.size() && isDigit(s[i])) { plain += s[i++]; ++mantissaDigits; }
+  while (i < s.size() && isDigit(s[i])) {
+    plain += s[i++];
+    ++mantissaDigits;
+  }
   if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
     plain += '.';
     ++i;
-    while (i < s.size() && isDigit(s[i])) { plain += s[i++]; ++mantissaDigits; }
+    while (i < s.size() && isDigit(s[i])) {
+      plain += s[i++];
+      ++mantissaDigits;
+    }
   }
   if (mantissaDigits == 0) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -83,14 +89,16 @@ std::optional<double> parseFloat(std::string_view text, char /*decimalSeparator*
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) plain += s[i++];
     int expDigits = 0;
-    while (i < s.size() && isDigit(s[i])) { plain += s[i++]; ++expDigits; }
+    while (i < s.size() && isDigit(s[i])) {
+      plain += s[i++];
+      ++expDigits;
+    }
     if (expDigits == 0) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;
   double value = 0;
   auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-    return std::nullopt;
+  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

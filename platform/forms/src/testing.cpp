@@ -2,9 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <wx/utils.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "wxglue/test_env.h"
 
@@ -59,8 +59,7 @@ wxImage grabClient(wxWindow* w) {
   Display* d = wxGetX11Display();
   if (!d || size.x <= 0 || size.y <= 0) return wxImage();
   XSync(d, False);
-  XImage* xi = XGetImage(d, DefaultRootWindow(d), at.x, at.y, unsigned(size.x), unsigned(size.y),
-                         AllPlanes, ZPixmap);
+  XImage* xi = XGetImage(d, DefaultRootWindow(d), at.x, at.y, unsigned(size.x), unsigned(size.y), AllPlanes, ZPixmap);
   if (!xi) return wxImage();
   wxImage img(size.x, size.y, false);
   for (int y = 0; y < size.y; ++y)
@@ -87,8 +86,7 @@ bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds t
 void xdotoolClick(wxWindow* w) {
   const wxSize size = w->GetClientSize();
   const wxPoint c = w->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
-  const std::string cmd =
-      "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
+  const std::string cmd = "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }
 

@@ -31,8 +31,7 @@ std::string defaultText(FileError::Op op, const std::string& path, const std::st
 }  // namespace
 
 FileError::FileError(Op op, std::string path, std::string reason)
-    : std::runtime_error(defaultText(op, path, reason)), op_(op), path_(std::move(path)),
-      reason_(std::move(reason)) {}
+    : std::runtime_error(defaultText(op, path, reason)), op_(op), path_(std::move(path)), reason_(std::move(reason)) {}
 
 std::string joinCrlf(const std::vector<std::string>& lines) {
   std::string out;
@@ -46,8 +45,7 @@ std::string joinCrlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines,
-                                       std::size_t maxBytes) {
+std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FileError(FileError::Op::Open, path, reason());
   std::string bytes;

@@ -13,7 +13,10 @@ struct Fixture : ::testing::Test {
     form = new Form(nullptr, "Test", 400, 300);
     form->Show();
   }
-  void TearDown() override { form->Destroy(); testing::pumpFor(20); }
+  void TearDown() override {
+    form->Destroy();
+    testing::pumpFor(20);
+  }
   Form* form;
   testing::ScriptedDialogs dialogs;
 };
@@ -117,12 +120,14 @@ TEST_F(Fixture, AHugeImageRepaintsOnlyWhatCanBeSeen) {
 }
 
 TEST_F(Fixture, MessageBoxesShowOneLineBreakBetweenSentences) {
-  struct { const char* text; const char* shown; } cases[] = {
-      {"Chybně zadaný úhel otočení.\n\rZadejte číslo.", "Chybně zadaný úhel otočení.\nZadejte číslo."},
-      {"a\r\nb\nc\rd", "a\nb\nc\nd"},
-      {"a\n\nb", "a\n\nb"},
-      {"a\n\r\n\rb", "a\n\nb"},
-      {"plain", "plain"}};
+  struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {{"Chybně zadaný úhel otočení.\n\rZadejte číslo.", "Chybně zadaný úhel otočení.\nZadejte číslo."},
+               {"a\r\nb\nc\rd", "a\nb\nc\nd"},
+               {"a\n\nb", "a\n\nb"},
+               {"a\n\r\n\rb", "a\n\nb"},
+               {"plain", "plain"}};
   for (auto c : cases) EXPECT_EQ(messageBoxText(c.text), c.shown) << c.text;
   // The native box gets the shown text.
   setDialogs(nullptr);

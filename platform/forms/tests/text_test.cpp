@@ -1,10 +1,10 @@
 // Numbers as typed and the small file helpers.
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
@@ -13,19 +13,36 @@ namespace forms {
 namespace {
 
 TEST(Numbers, WholeNumbers) {
-  struct { const char* text; std::optional<int> v; } cases[] = {
-      {"0", 0}, {"  42 ", 42}, {"-7", -7}, {"+7", 7}, {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"", std::nullopt},
-      {"-", std::nullopt}, {"3.0", std::nullopt}, {"1e3", std::nullopt}, {"12a", std::nullopt},
-      {"99999999999999", std::nullopt}};
+  struct {
+    const char* text;
+    std::optional<int> v;
+  } cases[] = {{"0", 0},
+               {"  42 ", 42},
+               {"-7", -7},
+               {"+7", 7},
+               {"2147483647", 2147483647},
+               {"-2147483648", -2147483647 - 1},
+               {"2147483648", std::nullopt},
+               {"", std::nullopt},
+               {"-", std::nullopt},
+               {"3.0", std::nullopt},
+               {"1e3", std::nullopt},
+               {"12a", std::nullopt},
+               {"99999999999999", std::nullopt}};
   for (auto c : cases) EXPECT_EQ(parseInt(c.text), c.v) << c.text;
 }
 
 TEST(Numbers, AnyNumberOfLeadingZeros) {
-  struct { const char* text; std::optional<int> v; } cases[] = {
-      {"00000000000010", 10}, {"-000000000000000000000007", -7}, {"+0000000000000000", 0},
-      {"0000000000002147483647", 2147483647}, {"0000000000002147483648", std::nullopt},
-      {"000000000000000000000000000000x", std::nullopt}, {"00000000000000099999999999", std::nullopt}};
+  struct {
+    const char* text;
+    std::optional<int> v;
+  } cases[] = {{"00000000000010", 10},
+               {"-000000000000000000000007", -7},
+               {"+0000000000000000", 0},
+               {"0000000000002147483647", 2147483647},
+               {"0000000000002147483648", std::nullopt},
+               {"000000000000000000000000000000x", std::nullopt},
+               {"00000000000000099999999999", std::nullopt}};
   for (auto c : cases) EXPECT_EQ(parseInt(c.text), c.v) << c.text;
   // The line as a data file holds it.
   auto lines = readTextLines(FORMS_FIXTURES "/leading-zeros.txt", 1);
@@ -63,19 +80,28 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
   EXPECT_EQ(readTextLines(p, 10), (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_THROW(readTextLines(p, 10, 3), FileError);
   // A UTF-8 byte-order mark is no part of the first line; CR alone ends a line as well.
-  struct { const char* bytes; std::vector<std::string> lines; } endings[] = {
-      {"\xEF\xBB\xBF" "7\r\n8\r\n", {"7", "8"}},
-      {"\xEF\xBB\xBF", {}},
-      {"a\rb\rc", {"a", "b", "c"}},
-      {"a\r\rb\r", {"a", "", "b"}},
-      {"\xEF\xBB\xBF" "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-      {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}}};
+  struct {
+    const char* bytes;
+    std::vector<std::string> lines;
+  } endings[] = {{"\xEF\xBB\xBF"
+                  "7\r\n8\r\n",
+                  {"7", "8"}},
+                 {"\xEF\xBB\xBF", {}},
+                 {"a\rb\rc", {"a", "b", "c"}},
+                 {"a\r\rb\r", {"a", "", "b"}},
+                 {"\xEF\xBB\xBF"
+                  "a\r\nb\rc\nd",
+                  {"a", "b", "c", "d"}},
+                 {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}}};
   for (const auto& e : endings) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << e.bytes;
     EXPECT_EQ(readTextLines(p, 10), e.lines) << e.bytes;
   }
   // A first line that begins with the mark itself is written so that it reads back the same.
-  const std::vector<std::string> marked{"\xEF\xBB\xBF" "a", "b"};
+  const std::vector<std::string> marked{
+      "\xEF\xBB\xBF"
+      "a",
+      "b"};
   writeFileAtomic(p, joinCrlf(marked));
   EXPECT_EQ(readTextLines(p, 10), marked);
   EXPECT_THROW(writeFileAtomic((dir / "no" / "b").string(), "x"), FileError);

@@ -22,8 +22,7 @@ std::FILE* AtomicFile::file() { return file_->file(); }
 const std::filesystem::path& AtomicFile::target() const { return file_->target(); }
 
 void AtomicFile::write(std::span<const unsigned char> bytes) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file()) != bytes.size())
-    fail(std::strerror(errno));
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file()) != bytes.size()) fail(std::strerror(errno));
 }
 
 void AtomicFile::commit() {

@@ -12,8 +12,7 @@ namespace imageio {
 namespace {
 
 // Largest BMP file worth reading: the largest picture we accept at 32 bits, plus headers and table.
-constexpr std::uint64_t kMaxBmpFileSize =
-    std::uint64_t(kMaxDimension) * kMaxDimension * 4 + 64 * 1024;
+constexpr std::uint64_t kMaxBmpFileSize = std::uint64_t(kMaxDimension) * kMaxDimension * 4 + 64 * 1024;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -53,8 +52,8 @@ paint::Bitmap decodeBmp(std::span<const std::uint8_t> file) {
     throw Error("Not a BMP file: it does not start with \"BM\"");
   }
   if (header->offBits < kBmpFileHeaderSize || header->offBits > file.size())
-    throw Error("Damaged or unsupported bitmap: the pixel data offset " +
-                std::to_string(header->offBits) + " lies outside the file");
+    throw Error("Damaged or unsupported bitmap: the pixel data offset " + std::to_string(header->offBits) +
+                " lies outside the file");
   return decodeDib(file.subspan(kBmpFileHeaderSize), header->offBits - kBmpFileHeaderSize);
 }
 
@@ -76,11 +75,9 @@ std::vector<std::uint8_t> bmpFromPackedDib(std::span<const std::uint8_t> dib) {
   const int bits = loadU16(p + 14);
   const std::uint32_t compression = loadU32(p + 16);
   const std::uint32_t clrUsed = loadU32(p + 32);
-  if (width <= 0 || height == 0 ||
-      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+  if (width <= 0 || height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
     throw Error("Cannot write a bitmap with an invalid size or depth");
-  std::uint64_t tableSize = clrUsed ? std::uint64_t(clrUsed) * 4
-                            : bits <= 8 ? (std::uint64_t(1) << bits) * 4 : 0;
+  std::uint64_t tableSize = clrUsed ? std::uint64_t(clrUsed) * 4 : bits <= 8 ? (std::uint64_t(1) << bits) * 4 : 0;
   // Bit-field DIBs carry their three masks between the header and the table.
   const std::uint64_t masks = compression == 3 ? 12 : 0;
   std::uint64_t dataSize;
@@ -101,8 +98,7 @@ std::vector<std::uint8_t> bmpFromPackedDib(std::span<const std::uint8_t> dib) {
   storeU32(out.data() + 2, std::uint32_t(out.size()));
   storeU32(out.data() + 10, std::uint32_t(kBmpFileHeaderSize + 40 + masks + tableSize));
   std::memcpy(out.data() + kBmpFileHeaderSize, dib.data(), std::size_t(dibSize));
-  if (compression != 1 && compression != 2)
-    storeU32(out.data() + kBmpFileHeaderSize + 20, std::uint32_t(dataSize));
+  if (compression != 1 && compression != 2) storeU32(out.data() + kBmpFileHeaderSize + 20, std::uint32_t(dataSize));
   return out;
 }
 

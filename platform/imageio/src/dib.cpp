@@ -12,7 +12,13 @@ using paint::Color;
 using paint::PixelFormat;
 
 enum Compression : std::uint32_t {
-  kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6,
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitfields = 3,
+  kJpeg = 4,
+  kPng = 5,
+  kAlphaBitfields = 6,
 };
 
 [[noreturn]] void bad(const std::string& what) { throw Error("Damaged or unsupported bitmap: " + what); }
@@ -86,8 +92,12 @@ Header parseHeader(std::span<const std::uint8_t> dib) {
     bad("the picture is " + num(std::uint64_t(h.width)) + " x " + num(std::uint64_t(absHeight)) +
         " pixels, larger than " + num(kMaxDimension) + " x " + num(kMaxDimension));
   switch (h.bitCount) {
-    case 1: case 4: case 8: case 24: break;
-    case 16: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 24: break;
+    case 16:
+    case 32:
       if (h.core) bad("a core header cannot hold " + num(h.bitCount) + " bits per pixel");
       break;
     default: bad(num(h.bitCount) + " bits per pixel are not supported");
@@ -100,10 +110,12 @@ Header parseHeader(std::span<const std::uint8_t> dib) {
     case kRle4:
       if (h.bitCount != 4) bad("RLE4 compression needs 4 bits per pixel");
       break;
-    case kBitfields: case kAlphaBitfields:
+    case kBitfields:
+    case kAlphaBitfields:
       if (h.bitCount != 16 && h.bitCount != 32) bad("bit-field compression needs 16 or 32 bits per pixel");
       break;
-    case kJpeg: case kPng: bad("embedded JPEG or PNG data is not supported");
+    case kJpeg:
+    case kPng: bad("embedded JPEG or PNG data is not supported");
     default: bad("unknown compression " + num(h.compression));
   }
   if ((h.compression == kRle8 || h.compression == kRle4) && h.height < 0)
@@ -182,9 +194,13 @@ paint::Bitmap decodeDib(std::span<const std::uint8_t> dib, std::optional<std::si
       tableStart += n;
     }
   } else if (h.bitCount == 16) {
-    masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
   } else if (h.bitCount == 32) {
-    masks[0] = 0x00FF0000; masks[1] = 0x0000FF00; masks[2] = 0x000000FF;
+    masks[0] = 0x00FF0000;
+    masks[1] = 0x0000FF00;
+    masks[2] = 0x000000FF;
   }
 
   // Colour table: 2^bits entries unless biClrUsed says fewer; true-colour pictures may carry an
@@ -194,8 +210,8 @@ paint::Bitmap decodeDib(std::span<const std::uint8_t> dib, std::optional<std::si
   if (h.bitCount <= 8) {
     std::uint64_t full = std::uint64_t(1) << h.bitCount;
     if (h.clrUsed > full)
-      bad("the colour table has " + num(h.clrUsed) + " entries, more than " + num(full) + " for " +
-          num(h.bitCount) + " bits per pixel");
+      bad("the colour table has " + num(h.clrUsed) + " entries, more than " + num(full) + " for " + num(h.bitCount) +
+          " bits per pixel");
     entries = h.clrUsed ? h.clrUsed : full;
   } else {
     entries = h.clrUsed;
@@ -210,8 +226,7 @@ paint::Bitmap decodeDib(std::span<const std::uint8_t> dib, std::optional<std::si
   const bool rle = h.compression == kRle8 || h.compression == kRle4;
   if (rle) {
     if (h.sizeImage > bits.size())
-      bad("the compressed pixel data needs " + num(h.sizeImage) + " bytes, only " + num(bits.size()) +
-          " are present");
+      bad("the compressed pixel data needs " + num(h.sizeImage) + " bytes, only " + num(bits.size()) + " are present");
     if (h.sizeImage) bits = bits.first(h.sizeImage);
     // A few bytes of RLE can describe a huge empty picture; refuse sizes out of all proportion to
     // the data so that a hostile file cannot make us allocate gigabytes.
@@ -225,8 +240,9 @@ paint::Bitmap decodeDib(std::span<const std::uint8_t> dib, std::optional<std::si
   }
 
   if (h.bitCount <= 8) {
-    PixelFormat format = h.bitCount == 1 ? PixelFormat::Indexed1
-                         : h.bitCount == 4 ? PixelFormat::Indexed4 : PixelFormat::Indexed8;
+    PixelFormat format = h.bitCount == 1   ? PixelFormat::Indexed1
+                         : h.bitCount == 4 ? PixelFormat::Indexed4
+                                           : PixelFormat::Indexed8;
     Bitmap out(width, height, format);
     std::vector<Color> palette(std::size_t(1) << h.bitCount, paint::kBlack);
     for (std::uint64_t k = 0; k < entries; ++k) {

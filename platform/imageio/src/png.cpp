@@ -56,8 +56,7 @@ std::string encode(std::FILE* out, const RowSource& src, std::vector<std::uint8_
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   if (src.bitDepth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
-  for (int y = 0; y < src.height; ++y)
-    png_write_row(png, static_cast<png_const_bytep>(src.row(src, y, scratch)));
+  for (int y = 0; y < src.height; ++y) png_write_row(png, static_cast<png_const_bytep>(src.row(src, y, scratch)));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return {};
@@ -124,8 +123,8 @@ void writePng8(const std::filesystem::path& path, int width, int height, int cha
   write(path, src);
 }
 
-void writePng16(const std::filesystem::path& path, int width, int height,
-                std::span<const std::uint16_t> samples, RowOrder order) {
+void writePng16(const std::filesystem::path& path, int width, int height, std::span<const std::uint16_t> samples,
+                RowOrder order) {
   checkBuffer(samples.size(), width, height, 3);
   RowSource src;
   src.width = width;

@@ -19,15 +19,22 @@ using paint::Color;
 using paint::rgb;
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint32_t v) { b.push_back(std::uint8_t(v)); b.push_back(std::uint8_t(v >> 8)); }
-void put32(Bytes& b, std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i))); }
+void put16(Bytes& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
 void set32(Bytes& b, std::size_t at, std::uint32_t v) { imageio::storeU32(b.data() + at, v); }
 
 constexpr int kW = 7, kH = 3;  // odd width: every depth needs row padding
 
 Color paletteEntry(int i) { return rgb(std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 13 + 1)); }
 int indexAt(int x, int y, int bits) { return (x * 3 + y * 5) % (1 << bits); }
-Color colourAt(int x, int y) { return rgb(std::uint8_t(x * 30 + 1), std::uint8_t(y * 70 + 2), std::uint8_t(x + y * 10)); }
+Color colourAt(int x, int y) {
+  return rgb(std::uint8_t(x * 30 + 1), std::uint8_t(y * 70 + 2), std::uint8_t(x + y * 10));
+}
 
 struct Case {
   const char* name;
@@ -45,17 +52,29 @@ std::uint8_t widen(std::uint32_t v, std::uint32_t max) { return std::uint8_t((v 
 std::pair<Bytes, Bitmap> build(const Case& c) {
   const bool core = c.headerSize == 12;
   const bool fields = c.compression == 3;
-  Bitmap expected = c.bits <= 8 ? Bitmap(kW, kH, c.bits == 1 ? paint::PixelFormat::Indexed1
-                                                  : c.bits == 4 ? paint::PixelFormat::Indexed4
-                                                                : paint::PixelFormat::Indexed8)
+  Bitmap expected = c.bits <= 8 ? Bitmap(kW, kH,
+                                         c.bits == 1   ? paint::PixelFormat::Indexed1
+                                         : c.bits == 4 ? paint::PixelFormat::Indexed4
+                                                       : paint::PixelFormat::Indexed8)
                                 : Bitmap(kW, kH);
   Bytes dib;
   put32(dib, c.headerSize);
   if (core) {
-    put16(dib, kW); put16(dib, kH); put16(dib, 1); put16(dib, std::uint32_t(c.bits));
+    put16(dib, kW);
+    put16(dib, kH);
+    put16(dib, 1);
+    put16(dib, std::uint32_t(c.bits));
   } else {
-    put32(dib, kW); put32(dib, std::uint32_t(c.topDown ? -kH : kH)); put16(dib, 1); put16(dib, std::uint32_t(c.bits));
-    put32(dib, c.compression); put32(dib, 0); put32(dib, 2835); put32(dib, 2835); put32(dib, 0); put32(dib, 0);
+    put32(dib, kW);
+    put32(dib, std::uint32_t(c.topDown ? -kH : kH));
+    put16(dib, 1);
+    put16(dib, std::uint32_t(c.bits));
+    put32(dib, c.compression);
+    put32(dib, 0);
+    put32(dib, 2835);
+    put32(dib, 2835);
+    put32(dib, 0);
+    put32(dib, 0);
     if (c.headerSize > 40) {
       for (int i = 0; i < 3; ++i) put32(dib, c.masks[i]);
       while (dib.size() < c.headerSize) dib.push_back(0);
@@ -67,7 +86,9 @@ std::pair<Bytes, Bitmap> build(const Case& c) {
     std::vector<Color> pal(std::size_t(1) << c.bits);
     for (std::size_t i = 0; i < pal.size(); ++i) {
       pal[i] = paletteEntry(int(i));
-      dib.push_back(paint::blue(pal[i])); dib.push_back(paint::green(pal[i])); dib.push_back(paint::red(pal[i]));
+      dib.push_back(paint::blue(pal[i]));
+      dib.push_back(paint::green(pal[i]));
+      dib.push_back(paint::red(pal[i]));
       if (!core) dib.push_back(0);
     }
     expected.setPalette(pal);
@@ -85,21 +106,26 @@ std::pair<Bytes, Bitmap> build(const Case& c) {
       } else if (c.bits == 24) {
         Color k = colourAt(x, y);
         expected.setPixel(x, y, k);
-        row[x * 3] = paint::blue(k); row[x * 3 + 1] = paint::green(k); row[x * 3 + 2] = paint::red(k);
+        row[x * 3] = paint::blue(k);
+        row[x * 3 + 1] = paint::green(k);
+        row[x * 3 + 2] = paint::red(k);
       } else if (c.bits == 16) {
         bool r565 = fields && c.masks[1] == 0x07E0;
         std::uint32_t rv = (x * 4 + y) % 32, gv = (x * 9 + y * 3) % (r565 ? 64 : 32), bv = (x + y * 11) % 32;
         std::uint32_t v = r565 ? (rv << 11 | gv << 5 | bv) : (rv << 10 | gv << 5 | bv);
         expected.setPixel(x, y, rgb(widen(rv, 31), widen(gv, r565 ? 63 : 31), widen(bv, 31)));
-        row[x * 2] = std::uint8_t(v); row[x * 2 + 1] = std::uint8_t(v >> 8);
+        row[x * 2] = std::uint8_t(v);
+        row[x * 2 + 1] = std::uint8_t(v >> 8);
       } else {  // 32
         Color k = colourAt(x, y);
         expected.setPixel(x, y, k);
         std::uint32_t v;
         if (fields)  // red in the low byte, as the masks of this case say
-          v = std::uint32_t(paint::red(k)) | std::uint32_t(paint::green(k)) << 8 | std::uint32_t(paint::blue(k)) << 16 | 0xAB000000u;
+          v = std::uint32_t(paint::red(k)) | std::uint32_t(paint::green(k)) << 8 | std::uint32_t(paint::blue(k)) << 16 |
+              0xAB000000u;
         else
-          v = std::uint32_t(paint::blue(k)) | std::uint32_t(paint::green(k)) << 8 | std::uint32_t(paint::red(k)) << 16 | 0xAB000000u;
+          v = std::uint32_t(paint::blue(k)) | std::uint32_t(paint::green(k)) << 8 | std::uint32_t(paint::red(k)) << 16 |
+              0xAB000000u;
         for (int i = 0; i < 4; ++i) row[x * 4 + i] = std::uint8_t(v >> (8 * i));
       }
     }
@@ -107,7 +133,9 @@ std::pair<Bytes, Bitmap> build(const Case& c) {
   }
   std::size_t bitsOffset = dib.size() - stride * kH;
   Bytes file = {'B', 'M'};
-  put32(file, std::uint32_t(14 + dib.size())); put32(file, 0); put32(file, std::uint32_t(14 + bitsOffset));
+  put32(file, std::uint32_t(14 + dib.size()));
+  put32(file, 0);
+  put32(file, std::uint32_t(14 + bitsOffset));
   file.insert(file.end(), dib.begin(), dib.end());
   return {file, expected};
 }
@@ -120,8 +148,7 @@ void expectSame(const Bitmap& got, const Bitmap& want) {
     EXPECT_EQ(got.palette(), want.palette());
   }
   for (int y = 0; y < want.height(); ++y)
-    for (int x = 0; x < want.width(); ++x)
-      ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
+    for (int x = 0; x < want.width(); ++x) ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
 }
 
 const Case kCases[] = {
@@ -164,15 +191,17 @@ TEST(BmpRead, RunLengthEncoded) {
     std::vector<std::string> rows;  // top to bottom, one hex digit per pixel ('.' = 0, skipped)
   };
   const Rle cases[] = {
-      {"rle8", 8,
-       {3, 5,  0, 3, 1, 2, 9, 0,  0, 0,          // bottom row: 5 5 5 1 2 9, literal padded
-        2, 7,  0, 2, 2, 1,  1, 4,  0, 0,         // row 1: 7 7, skip 2 right and 1 up, then 4 at x 4 on row 2
+      {"rle8",
+       8,
+       {3, 5, 0, 3, 1, 2, 9, 0, 0, 0,  // bottom row: 5 5 5 1 2 9, literal padded
+        2, 7, 0, 2, 2, 1, 1, 4, 0, 0,  // row 1: 7 7, skip 2 right and 1 up, then 4 at x 4 on row 2
         0, 1},
        {"....4.", "77....", "555129"}},
-      {"rle4", 4,
-       {5, 0x12,  0, 0,                           // bottom row: 1 2 1 2 1
-        0, 3, 0xAB, 0xC0,  0, 0,                  // row 1: literal A B C (2 bytes, no pad)
-        4, 0xF0,  0, 1},                          // row 2: F 0 F 0
+      {"rle4",
+       4,
+       {5, 0x12, 0, 0,           // bottom row: 1 2 1 2 1
+        0, 3, 0xAB, 0xC0, 0, 0,  // row 1: literal A B C (2 bytes, no pad)
+        4, 0xF0, 0, 1},          // row 2: F 0 F 0
        {"F0F0..", "ABC...", "12121."}},
   };
   for (const Rle& c : cases) {
@@ -180,10 +209,20 @@ TEST(BmpRead, RunLengthEncoded) {
     const int w = 6, h = 3;
     Bytes file = {'B', 'M'};
     std::uint32_t table = (1u << c.bits) * 4;
-    put32(file, std::uint32_t(54 + table + c.data.size())); put32(file, 0); put32(file, 54 + table);
-    put32(file, 40); put32(file, w); put32(file, h); put16(file, 1); put16(file, std::uint32_t(c.bits));
-    put32(file, c.bits == 8 ? 1 : 2); put32(file, std::uint32_t(c.data.size()));
-    put32(file, 0); put32(file, 0); put32(file, 0); put32(file, 0);
+    put32(file, std::uint32_t(54 + table + c.data.size()));
+    put32(file, 0);
+    put32(file, 54 + table);
+    put32(file, 40);
+    put32(file, w);
+    put32(file, h);
+    put16(file, 1);
+    put16(file, std::uint32_t(c.bits));
+    put32(file, c.bits == 8 ? 1 : 2);
+    put32(file, std::uint32_t(c.data.size()));
+    put32(file, 0);
+    put32(file, 0);
+    put32(file, 0);
+    put32(file, 0);
     for (std::uint32_t i = 0; i < (1u << c.bits); ++i) put32(file, i * 0x010101u);
     file.insert(file.end(), c.data.begin(), c.data.end());
     Bitmap b = imageio::decodeBmp(file);
@@ -298,7 +337,11 @@ TEST(BmpDamaged, InconsistentFieldsAreRefused) {
       {"height INT_MIN", true, [&](Bytes& f) { set32(f, I + 8, std::uint32_t(INT_MIN)); }},
       {"width 30001", false, [&](Bytes& f) { set32(f, I + 4, 30001); }},
       {"height -30001", false, [&](Bytes& f) { set32(f, I + 8, std::uint32_t(-30001)); }},
-      {"30000 x 30000 without the data", false, [&](Bytes& f) { set32(f, I + 4, 30000); set32(f, I + 8, 30000); }},
+      {"30000 x 30000 without the data", false,
+       [&](Bytes& f) {
+         set32(f, I + 4, 30000);
+         set32(f, I + 8, 30000);
+       }},
       {"width 0x7FFFFFFF", false, [&](Bytes& f) { set32(f, I + 4, 0x7FFFFFFF); }},
       {"planes 2", true, [&](Bytes& f) { imageio::storeU16(f.data() + I + 12, 2); }},
       {"0 bits", false, [&](Bytes& f) { imageio::storeU16(f.data() + I + 14, 0); }},
@@ -309,8 +352,16 @@ TEST(BmpDamaged, InconsistentFieldsAreRefused) {
       {"JPEG inside", false, [&](Bytes& f) { set32(f, I + 16, 4); }},
       {"RLE8 on 24 bits", false, [&](Bytes& f) { set32(f, I + 16, 1); }},
       {"RLE4 on 8 bits", true, [&](Bytes& f) { set32(f, I + 16, 2); }},
-      {"RLE8 top-down", true, [&](Bytes& f) { set32(f, I + 16, 1); set32(f, I + 8, std::uint32_t(-kH)); }},
-      {"RLE8 size beyond data", true, [&](Bytes& f) { set32(f, I + 16, 1); set32(f, I + 20, 100000); }},
+      {"RLE8 top-down", true,
+       [&](Bytes& f) {
+         set32(f, I + 16, 1);
+         set32(f, I + 8, std::uint32_t(-kH));
+       }},
+      {"RLE8 size beyond data", true,
+       [&](Bytes& f) {
+         set32(f, I + 16, 1);
+         set32(f, I + 20, 100000);
+       }},
       {"bit fields on 24 bits", false, [&](Bytes& f) { set32(f, I + 16, 3); }},
   };
   for (const Damage& d : cases) {
@@ -323,9 +374,20 @@ TEST(BmpDamaged, InconsistentFieldsAreRefused) {
 
 Bytes rleFile(std::uint32_t w, std::uint32_t h, const Bytes& data, std::uint32_t sizeImage) {
   Bytes f = {'B', 'M'};
-  put32(f, 0); put32(f, 0); put32(f, 54 + 1024);
-  put32(f, 40); put32(f, w); put32(f, h); put16(f, 1); put16(f, 8); put32(f, 1); put32(f, sizeImage);
-  put32(f, 0); put32(f, 0); put32(f, 0); put32(f, 0);
+  put32(f, 0);
+  put32(f, 0);
+  put32(f, 54 + 1024);
+  put32(f, 40);
+  put32(f, w);
+  put32(f, h);
+  put16(f, 1);
+  put16(f, 8);
+  put32(f, 1);
+  put32(f, sizeImage);
+  put32(f, 0);
+  put32(f, 0);
+  put32(f, 0);
+  put32(f, 0);
   f.resize(f.size() + 1024, 0);
   f.insert(f.end(), data.begin(), data.end());
   return f;
@@ -371,8 +433,7 @@ TEST(BmpDamaged, RandomCorruptionNeverCrashes) {
       try {
         Bitmap b = imageio::decodeBmp(f);
         EXPECT_GT(b.width(), 0);
-      } catch (const imageio::Error&) {
-      }
+      } catch (const imageio::Error&) {}
     }
   }
 }

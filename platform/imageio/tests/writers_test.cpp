@@ -207,8 +207,8 @@ TEST_F(Writers, JpegReadsBackCloseToThePictureAndHonoursQuality) {
     for (int x = 0; x < w; ++x) {
       paint::Color c = b.pixel(x, y);
       const std::uint8_t* s = &px[(y * w + x) * 3];
-      worst = std::max({worst, std::abs(s[0] - paint::red(c)), std::abs(s[1] - paint::green(c)),
-                        std::abs(s[2] - paint::blue(c))});
+      worst = std::max(
+          {worst, std::abs(s[0] - paint::red(c)), std::abs(s[1] - paint::green(c)), std::abs(s[2] - paint::blue(c))});
     }
   EXPECT_LT(worst, 24);  // a smooth gradient survives quality 95 closely
   // Quality changes the file: noise at quality 10 is far smaller than at 100.
@@ -276,7 +276,8 @@ TEST_F(Writers, BmpReadByImageMagick) {
 const std::vector<std::pair<const char*, std::function<void(const fs::path&, const Bitmap&)>>> kWriters = {
     {"bmp", [](const fs::path& p, const Bitmap& b) { imageio::writeBmp(p, b); }},
     {"png", [](const fs::path& p, const Bitmap& b) { imageio::writePng(p, b); }},
-    {"png16", [](const fs::path& p, const Bitmap& b) {
+    {"png16",
+     [](const fs::path& p, const Bitmap& b) {
        std::vector<std::uint16_t> s(std::size_t(b.width()) * b.height() * 3);
        for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::uint16_t(b.rgbPixels()[i / 3] >> (i % 3 * 8)) * 257;
        imageio::writePng16(p, b.width(), b.height(), s);

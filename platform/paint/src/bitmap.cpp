@@ -79,7 +79,11 @@ std::uint8_t Bitmap::nearestIndex(Color c) const {
   int best = 0, bestD = std::numeric_limits<int>::max();
   for (std::size_t i = 0; i < palette_.size(); ++i) {
     const int d = squaredDistance(palette_[i], c);
-    if (d < bestD) { bestD = d; best = int(i); if (d == 0) break; }
+    if (d < bestD) {
+      bestD = d;
+      best = int(i);
+      if (d == 0) break;
+    }
   }
   return std::uint8_t(best);
 }
@@ -107,8 +111,7 @@ Bitmap Bitmap::toRgb32() const {
 }
 
 bool Bitmap::isMono() const {
-  return format_ == PixelFormat::Indexed1 && palette_.size() == 2 && palette_[0] == kBlack &&
-         palette_[1] == kWhite;
+  return format_ == PixelFormat::Indexed1 && palette_.size() == 2 && palette_[0] == kBlack && palette_[1] == kWhite;
 }
 
 }  // namespace paint

@@ -43,8 +43,13 @@ inline std::uint32_t rop3(std::uint8_t code, std::uint32_t P, std::uint32_t S, s
 // Dest pixels d + k*sign(n), k in [0, |n|), restricted to [lo, hi): the k range.
 void visibleSteps(i64 d, i64 n, i64 lo, i64 hi, i64& k0, i64& k1) {
   const i64 an = std::llabs(n);
-  if (n > 0) { k0 = lo - d; k1 = hi - d; }
-  else { k0 = d - hi + 1; k1 = d - lo + 1; }
+  if (n > 0) {
+    k0 = lo - d;
+    k1 = hi - d;
+  } else {
+    k0 = d - hi + 1;
+    k1 = d - lo + 1;
+  }
   k0 = std::max<i64>(k0, 0);
   k1 = std::min<i64>(k1, an);
 }
@@ -59,14 +64,17 @@ int luminance(Color c) { return (int(red(c)) * 299 + int(green(c)) * 587 + int(b
 
 }  // namespace
 
-bool DC::Impl::blit(DC& dst, i64 dx, i64 dy, i64 dw, i64 dh, const Bitmap* src, Color srcBk, i64 sx, i64 sy,
-                    i64 sw, i64 sh, Rop rop) {
+bool DC::Impl::blit(DC& dst, i64 dx, i64 dy, i64 dw, i64 dh, const Bitmap* src, Color srcBk, i64 sx, i64 sy, i64 sw,
+                    i64 sh, Rop rop) {
   const std::uint8_t code = std::uint8_t((std::uint32_t(rop) >> 16) & 0xFF);
   const bool needsSrc = ((code >> 2) & 0x33) != (code & 0x33);
   if (needsSrc && (!src || src->empty())) return false;
   if (dw == 0 || dh == 0) return true;
   if (needsSrc && (sw == 0 || sh == 0)) return false;
-  if (!needsSrc) { sw = dw; sh = dh; }
+  if (!needsSrc) {
+    sw = dw;
+    sh = dh;
+  }
   Bitmap& target = *dst.target_;
   const Rect clip = clipRect(dst);
   if (clip.empty()) return true;
@@ -77,7 +85,10 @@ bool DC::Impl::blit(DC& dst, i64 dx, i64 dy, i64 dw, i64 dh, const Bitmap* src, 
 
   // a blit from a bitmap onto itself reads the picture as it was before
   Bitmap copy;
-  if (needsSrc && src == &target) { copy = *src; src = &copy; }
+  if (needsSrc && src == &target) {
+    copy = *src;
+    src = &copy;
+  }
 
   const bool dstMono = target.isMono();
   const bool srcMono = needsSrc && src->isMono();
@@ -142,8 +153,8 @@ bool DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy, Rop r
   const i64 dy0 = Impl::devY(*this, y), dy1 = Impl::devY(*this, i64(y) + h);
   const i64 sx0 = Impl::devX(src, sx), sx1 = Impl::devX(src, i64(sx) + w);
   const i64 sy0 = Impl::devY(src, sy), sy1 = Impl::devY(src, i64(sy) + h);
-  return Impl::blit(*this, dx0, dy0, dx1 - dx0, dy1 - dy0, src.target_, src.bkColor_, sx0, sy0, sx1 - sx0,
-                    sy1 - sy0, rop);
+  return Impl::blit(*this, dx0, dy0, dx1 - dx0, dy1 - dy0, src.target_, src.bkColor_, sx0, sy0, sx1 - sx0, sy1 - sy0,
+                    rop);
 }
 
 bool DC::bitBlt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy, Rop rop) {
@@ -157,8 +168,8 @@ bool DC::stretchBlt(int x, int y, int w, int h, const DC& src, int sx, int sy, i
   const i64 dy0 = Impl::devY(*this, y), dy1 = Impl::devY(*this, i64(y) + h);
   const i64 sx0 = Impl::devX(src, sx), sx1 = Impl::devX(src, i64(sx) + sw);
   const i64 sy0 = Impl::devY(src, sy), sy1 = Impl::devY(src, i64(sy) + sh);
-  return Impl::blit(*this, dx0, dy0, dx1 - dx0, dy1 - dy0, src.target_, src.bkColor_, sx0, sy0, sx1 - sx0,
-                    sy1 - sy0, rop);
+  return Impl::blit(*this, dx0, dy0, dx1 - dx0, dy1 - dy0, src.target_, src.bkColor_, sx0, sy0, sx1 - sx0, sy1 - sy0,
+                    rop);
 }
 
 bool DC::stretchBlt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy, int sw, int sh, Rop rop) {

@@ -11,9 +11,21 @@ using detail::i64;
 DC::DC(Bitmap& target) : target_(&target), clip_{0, 0, target.width(), target.height()} {}
 DC::~DC() = default;
 
-DC::Selection<Pen> DC::select(const Pen& pen) { Pen old = pen_; pen_ = pen; return {this, old}; }
-DC::Selection<Brush> DC::select(const Brush& brush) { Brush old = brush_; brush_ = brush; return {this, old}; }
-DC::Selection<Font> DC::select(const Font& font) { Font old = font_; font_ = font; return {this, old}; }
+DC::Selection<Pen> DC::select(const Pen& pen) {
+  Pen old = pen_;
+  pen_ = pen;
+  return {this, old};
+}
+DC::Selection<Brush> DC::select(const Brush& brush) {
+  Brush old = brush_;
+  brush_ = brush;
+  return {this, old};
+}
+DC::Selection<Font> DC::select(const Font& font) {
+  Font old = font_;
+  font_ = font;
+  return {this, old};
+}
 DC::Selection<Bitmap*> DC::select(Bitmap& target) {
   Bitmap* old = target_;
   restoreSelection(&target);
@@ -26,8 +38,7 @@ void DC::restoreSelection(Bitmap* b) {
 
 int DC::save() {
   saved_.push_back(State{target_, pen_, brush_, font_, bkColor_, textColor_, bkMode_, rop2_, arcDirection_,
-                         stretchMode_, mapMode_, windowOrg_, viewportOrg_, windowExt_, viewportExt_, pos_,
-                         clip_});
+                         stretchMode_, mapMode_, windowOrg_, viewportOrg_, windowExt_, viewportExt_, pos_, clip_});
   return int(saved_.size());
 }
 
@@ -60,23 +71,58 @@ bool DC::restore(int level) {
   return true;
 }
 
-Color DC::setBkColor(Color c) { Color o = bkColor_; bkColor_ = c & 0x00FFFFFFu; return o; }
-Color DC::setTextColor(Color c) { Color o = textColor_; textColor_ = c & 0x00FFFFFFu; return o; }
-BkMode DC::setBkMode(BkMode m) { BkMode o = bkMode_; bkMode_ = m; return o; }
-Rop2 DC::setRop2(Rop2 r) { Rop2 o = rop2_; rop2_ = r; return o; }
-ArcDirection DC::setArcDirection(ArcDirection d) { ArcDirection o = arcDirection_; arcDirection_ = d; return o; }
-StretchMode DC::setStretchMode(StretchMode m) { StretchMode o = stretchMode_; stretchMode_ = m; return o; }
+Color DC::setBkColor(Color c) {
+  Color o = bkColor_;
+  bkColor_ = c & 0x00FFFFFFu;
+  return o;
+}
+Color DC::setTextColor(Color c) {
+  Color o = textColor_;
+  textColor_ = c & 0x00FFFFFFu;
+  return o;
+}
+BkMode DC::setBkMode(BkMode m) {
+  BkMode o = bkMode_;
+  bkMode_ = m;
+  return o;
+}
+Rop2 DC::setRop2(Rop2 r) {
+  Rop2 o = rop2_;
+  rop2_ = r;
+  return o;
+}
+ArcDirection DC::setArcDirection(ArcDirection d) {
+  ArcDirection o = arcDirection_;
+  arcDirection_ = d;
+  return o;
+}
+StretchMode DC::setStretchMode(StretchMode m) {
+  StretchMode o = stretchMode_;
+  stretchMode_ = m;
+  return o;
+}
 
 // --- mapping
 
 MapMode DC::setMapMode(MapMode m) {
   MapMode o = mapMode_;
   mapMode_ = m;
-  if (m == MapMode::Text) { windowExt_ = {1, 1}; viewportExt_ = {1, 1}; }
+  if (m == MapMode::Text) {
+    windowExt_ = {1, 1};
+    viewportExt_ = {1, 1};
+  }
   return o;
 }
-Point DC::setWindowOrg(int x, int y) { Point o = windowOrg_; windowOrg_ = {x, y}; return o; }
-Point DC::setViewportOrg(int x, int y) { Point o = viewportOrg_; viewportOrg_ = {x, y}; return o; }
+Point DC::setWindowOrg(int x, int y) {
+  Point o = windowOrg_;
+  windowOrg_ = {x, y};
+  return o;
+}
+Point DC::setViewportOrg(int x, int y) {
+  Point o = viewportOrg_;
+  viewportOrg_ = {x, y};
+  return o;
+}
 Size DC::setWindowExt(int cx, int cy) {
   Size o = windowExt_;
   if (mapMode_ != MapMode::Text && cx != 0 && cy != 0) windowExt_ = {cx, cy};
@@ -114,7 +160,10 @@ constexpr i64 kDeviceLimit = i64(1) << 60;  // device coordinates are clamped he
 i64 mapAxis(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
   i128 num = i128(l - wo) * ve;
   i128 den = we;
-  if (den < 0) { den = -den; num = -num; }
+  if (den < 0) {
+    den = -den;
+    num = -num;
+  }
   i128 v = detail::floorDiv(2 * num + den, 2 * den) + vo;  // round half up
   if (v > kDeviceLimit) v = kDeviceLimit;
   if (v < -kDeviceLimit) v = -kDeviceLimit;
@@ -130,8 +179,14 @@ i64 DC::Impl::devY(const DC& dc, i64 ly) {
   const Extents e = extents(dc);
   return mapAxis(ly, dc.windowOrg_.y, dc.viewportOrg_.y, e.wy, e.vy);
 }
-double DC::Impl::scaleX(const DC& dc) { const Extents e = extents(dc); return double(e.vx) / double(e.wx); }
-double DC::Impl::scaleY(const DC& dc) { const Extents e = extents(dc); return double(e.vy) / double(e.wy); }
+double DC::Impl::scaleX(const DC& dc) {
+  const Extents e = extents(dc);
+  return double(e.vx) / double(e.wx);
+}
+double DC::Impl::scaleY(const DC& dc) {
+  const Extents e = extents(dc);
+  return double(e.vy) / double(e.wy);
+}
 
 PointD DC::toDevice(PointD p) const {
   const Impl::Extents e = Impl::extents(*this);

@@ -34,7 +34,9 @@ struct DC::Impl {
   using i64 = detail::i64;
 
   // Window and viewport extents in force (isotropic mode shrinks one viewport extent).
-  struct Extents { i64 wx, wy, vx, vy; };
+  struct Extents {
+    i64 wx, wy, vx, vy;
+  };
   static Extents extents(const DC& dc);
 
   // Logical -> device, rounded to the nearest pixel (halves up), exact for any int input.
@@ -61,8 +63,8 @@ struct DC::Impl {
   static void fillPolygons(DC& dc, std::span<const DevPt> pts, std::span<const int> counts, Color c);
 
   // Blit core over device pixels; counts may be negative (the run goes right-to-left/bottom-up).
-  static bool blit(DC& dst, i64 dx, i64 dy, i64 dw, i64 dh, const Bitmap* src, Color srcBk,
-                   i64 sx, i64 sy, i64 sw, i64 sh, Rop rop);
+  static bool blit(DC& dst, i64 dx, i64 dy, i64 dw, i64 dh, const Bitmap* src, Color srcBk, i64 sx, i64 sy, i64 sw,
+                   i64 sh, Rop rop);
 };
 
 }  // namespace paint

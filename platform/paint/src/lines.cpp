@@ -22,10 +22,22 @@ DashPattern dashPattern(PenStyle style) {
   const int* seg = nullptr;
   int count = 0;
   switch (style) {
-    case PenStyle::Dash: seg = dash; count = 2; break;
-    case PenStyle::Dot: seg = dot; count = 2; break;
-    case PenStyle::DashDot: seg = dashDot; count = 4; break;
-    case PenStyle::DashDotDot: seg = dashDotDot; count = 6; break;
+    case PenStyle::Dash:
+      seg = dash;
+      count = 2;
+      break;
+    case PenStyle::Dot:
+      seg = dot;
+      count = 2;
+      break;
+    case PenStyle::DashDot:
+      seg = dashDot;
+      count = 4;
+      break;
+    case PenStyle::DashDotDot:
+      seg = dashDotDot;
+      count = 6;
+      break;
     default: return {};
   }
   DashPattern p;
@@ -44,7 +56,8 @@ template <class Pred>
 i64 firstTrue(i64 lo, i64 hi, Pred pred) {
   while (lo < hi) {
     const i64 mid = lo + (hi - lo) / 2;
-    if (pred(mid)) hi = mid; else lo = mid + 1;
+    if (pred(mid)) hi = mid;
+    else lo = mid + 1;
   }
   return lo;
 }
@@ -52,11 +65,16 @@ i64 firstTrue(i64 lo, i64 hi, Pred pred) {
 // Ops for which drawing a pixel twice gives what drawing it once does.
 bool idempotent(Rop2 r) {
   switch (r) {
-    case Rop2::Black: case Rop2::White: case Rop2::Nop: case Rop2::CopyPen: case Rop2::NotCopyPen:
-    case Rop2::MaskPen: case Rop2::MergePen: case Rop2::MaskNotPen: case Rop2::MergeNotPen:
-      return true;
-    default:
-      return false;
+    case Rop2::Black:
+    case Rop2::White:
+    case Rop2::Nop:
+    case Rop2::CopyPen:
+    case Rop2::NotCopyPen:
+    case Rop2::MaskPen:
+    case Rop2::MergePen:
+    case Rop2::MaskNotPen:
+    case Rop2::MergeNotPen: return true;
+    default: return false;
   }
 }
 
@@ -95,8 +113,13 @@ void DC::Impl::thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b) {
 
   // steps whose major coordinate is inside the clip
   i64 ia, ib;
-  if (su > 0) { ia = umin - u0; ib = umax - u0; }
-  else { ia = u0 - (umax - 1); ib = u0 - umin + 1; }
+  if (su > 0) {
+    ia = umin - u0;
+    ib = umax - u0;
+  } else {
+    ia = u0 - (umax - 1);
+    ib = u0 - umin + 1;
+  }
   ia = std::max<i64>(ia, 0);
   ib = std::min<i64>(ib, n);
   if (ia >= ib) return;
@@ -129,14 +152,20 @@ void DC::Impl::thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b) {
         *p = colour;
         p += majorStep;
         rem -= 2 * dv;
-        if (rem < 0) { p += minorStep; rem += twoN; }
+        if (rem < 0) {
+          p += minorStep;
+          rem += twoN;
+        }
       }
     } else {
       for (i64 i = ia; i < ib; ++i) {
         *p = colour;
         p += majorStep;
         rem -= 2 * dv;
-        if (rem >= twoN) { p -= minorStep; rem -= twoN; }
+        if (rem >= twoN) {
+          p -= minorStep;
+          rem -= twoN;
+        }
       }
     }
     return;
@@ -146,13 +175,26 @@ void DC::Impl::thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b) {
   for (i64 i = ia; i < ib; ++i) {
     const i64 u = u0 + su * i, v = v0 + m;
     if (!styled || pattern.on[pos]) {
-      if (xMajor) s.plot(u, v, pen); else s.plot(v, u, pen);
+      if (xMajor) s.plot(u, v, pen);
+      else s.plot(v, u, pen);
     } else if (gaps) {
-      if (xMajor) s.plot(u, v, dc.bkColor_); else s.plot(v, u, dc.bkColor_);
+      if (xMajor) s.plot(u, v, dc.bkColor_);
+      else s.plot(v, u, dc.bkColor_);
     }
     if (styled && ++pos == pattern.length) pos = 0;
-    if (dv >= 0) { rem -= 2 * dv; if (rem < 0) { ++m; rem += twoN; } }
-    else { rem -= 2 * dv; if (rem >= twoN) { --m; rem -= twoN; } }
+    if (dv >= 0) {
+      rem -= 2 * dv;
+      if (rem < 0) {
+        ++m;
+        rem += twoN;
+      }
+    } else {
+      rem -= 2 * dv;
+      if (rem >= twoN) {
+        --m;
+        rem -= twoN;
+      }
+    }
   }
 }
 
@@ -161,12 +203,14 @@ namespace {
 bool linearRange(double a, double b, double lo, double hi, double& xa, double& xb) {
   if (a == 0) {
     if (b < lo || b > hi) return false;
-    xa = -INFINITY; xb = INFINITY;
+    xa = -INFINITY;
+    xb = INFINITY;
     return true;
   }
   double p = (lo - b) / a, q = (hi - b) / a;
   if (p > q) std::swap(p, q);
-  xa = p; xb = q;
+  xa = p;
+  xb = q;
   return true;
 }
 }  // namespace
@@ -188,7 +232,10 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
   const Rect& clip = s.clip();
   const double ddx = x1 - x0, ddy = y1 - y0;
   const double len2 = ddx * ddx + ddy * ddy;
-  if (len2 == 0) { disk(s, x0, y0, r, c); return; }
+  if (len2 == 0) {
+    disk(s, x0, y0, r, c);
+    return;
+  }
   const double len = std::sqrt(len2);
   const i64 ya = std::max<i64>(detail::ceilI(std::min(y0, y1) - r), clip.top);
   const i64 yb = std::min<i64>(detail::ceilI(std::max(y0, y1) + r), clip.bottom);
@@ -207,7 +254,10 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
     if (linearRange(-ddy, ddx * (Y - y0) + ddy * x0, -r * len, r * len, p, q) &&
         linearRange(ddx, ddy * (Y - y0) - ddx * x0, 0, len2, p2, q2)) {
       const double a = std::max(p, p2), b = std::min(q, q2);
-      if (a <= b) { lo = a; hi = b; }
+      if (a <= b) {
+        lo = a;
+        hi = b;
+      }
     }
     for (int k = 0; k < 2; ++k) {  // round ends
       const double cx = k ? x1 : x0, cy = k ? y1 : y0;
@@ -234,12 +284,11 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
     const double b0 = ddx * (Y0 - y0) + ddy * x0;
     const double p0 = (numLo - b0) / a1, q0 = (numHi - b0) / a1;
     const double step = -ddx / a1;  // the edges' shift per row
-    const double slack = 1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(step) * (r + 2) +
-                                 bandHi / std::fabs(a1));
+    const double slack =
+        1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(step) * (r + 2) + bandHi / std::fabs(a1));
     // Within 2^30 pixels the edges step in 32.32 fixed point: two additions a row.
     const double lastShift = double(mb - 1 - ma) * step;
-    const double reach = std::max({std::fabs(p0), std::fabs(q0), std::fabs(p0 + lastShift),
-                                   std::fabs(q0 + lastShift)});
+    const double reach = std::max({std::fabs(p0), std::fabs(q0), std::fabs(p0 + lastShift), std::fabs(q0 + lastShift)});
     constexpr double kOne = 4294967296.0;
     if (reach < 1073741824.0 && std::fabs(step) < 1073741824.0 && slack < 0.25) {
       i64 pf = i64(std::nearbyint(p0 * kOne)), qf = i64(std::nearbyint(q0 * kOne));

@@ -60,17 +60,34 @@ void Runs::add(i64 a, i64 b) {
   i64 na = a, nb = b;
   i64 tlo[8], thi[8];
   for (int i = 0; i < n; ++i) {
-    if (hi[i] < na || lo[i] > nb) { tlo[w] = lo[i]; thi[w] = hi[i]; ++w; }
-    else { na = std::min(na, lo[i]); nb = std::max(nb, hi[i]); }
+    if (hi[i] < na || lo[i] > nb) {
+      tlo[w] = lo[i];
+      thi[w] = hi[i];
+      ++w;
+    } else {
+      na = std::min(na, lo[i]);
+      nb = std::max(nb, hi[i]);
+    }
   }
-  if (w == 8) { // full: widen the last run rather than lose pixels
-    thi[7] = std::max(thi[7], nb); tlo[7] = std::min(tlo[7], na);
-  } else { tlo[w] = na; thi[w] = nb; ++w; }
+  if (w == 8) {  // full: widen the last run rather than lose pixels
+    thi[7] = std::max(thi[7], nb);
+    tlo[7] = std::min(tlo[7], na);
+  } else {
+    tlo[w] = na;
+    thi[w] = nb;
+    ++w;
+  }
   // insertion sort by lo
   for (int i = 1; i < w; ++i)
-    for (int j = i; j > 0 && tlo[j] < tlo[j - 1]; --j) { std::swap(tlo[j], tlo[j - 1]); std::swap(thi[j], thi[j - 1]); }
+    for (int j = i; j > 0 && tlo[j] < tlo[j - 1]; --j) {
+      std::swap(tlo[j], tlo[j - 1]);
+      std::swap(thi[j], thi[j - 1]);
+    }
   n = w;
-  for (int i = 0; i < w; ++i) { lo[i] = tlo[i]; hi[i] = thi[i]; }
+  for (int i = 0; i < w; ++i) {
+    lo[i] = tlo[i];
+    hi[i] = thi[i];
+  }
 }
 
 }  // namespace paint::detail

@@ -17,8 +17,16 @@ using i128 = __int128;
 Color applyRop2(Rop2 rop, Color pen, Color dst);
 
 // Floor and ceiling of a / b for b > 0, exact.
-inline i128 floorDiv(i128 a, i128 b) { i128 q = a / b; if ((a % b) != 0 && (a < 0)) --q; return q; }
-inline i128 ceilDiv(i128 a, i128 b) { i128 q = a / b; if ((a % b) != 0 && (a > 0)) ++q; return q; }
+inline i128 floorDiv(i128 a, i128 b) {
+  i128 q = a / b;
+  if ((a % b) != 0 && (a < 0)) --q;
+  return q;
+}
+inline i128 ceilDiv(i128 a, i128 b) {
+  i128 q = a / b;
+  if ((a % b) != 0 && (a > 0)) ++q;
+  return q;
+}
 
 // Doubles that may be far outside the int range become clamped 64-bit values.
 inline i64 clampToI64(double v) {
@@ -54,9 +62,7 @@ class Surface {
     if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
     put(int(x), int(y), c);
   }
-  bool inside(i64 x, i64 y) const {
-    return x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom;
-  }
+  bool inside(i64 x, i64 y) const { return x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom; }
 
  private:
   void put(int x, int y, Color c);
@@ -76,6 +82,9 @@ struct Runs {
 
 // Pixels of the region {(x, y) : x in [xa(y), xb(y))} for rows ytop <= y < ybot, sampled at integer
 // points (the top-left rule: a left or top boundary point is inside, a right or bottom one outside).
-inline void intervalToRun(double xa, double xb, i64& a, i64& b) { a = ceilI(xa); b = ceilI(xb); }
+inline void intervalToRun(double xa, double xb, i64& a, i64& b) {
+  a = ceilI(xa);
+  b = ceilI(xb);
+}
 
 }  // namespace paint::detail

@@ -15,7 +15,9 @@ using detail::i64;
 void DC::Impl::fillPolygons(DC& dc, std::span<const DevPt> pts, std::span<const int> counts, Color c) {
   detail::Surface s = surface(dc);
   if (s.empty()) return;
-  struct Edge { i64 x0, y0, dx, dy, ytop, ybot; };  // oriented downwards: dy > 0
+  struct Edge {
+    i64 x0, y0, dx, dy, ytop, ybot;
+  };  // oriented downwards: dy > 0
   std::vector<Edge> edges;
   std::size_t base = 0;
   for (int count : counts) {
@@ -31,7 +33,10 @@ void DC::Impl::fillPolygons(DC& dc, std::span<const DevPt> pts, std::span<const 
   if (edges.empty()) return;
   const Rect& clip = s.clip();
   i64 ymin = edges[0].ytop, ymax = edges[0].ybot;
-  for (const Edge& e : edges) { ymin = std::min(ymin, e.ytop); ymax = std::max(ymax, e.ybot); }
+  for (const Edge& e : edges) {
+    ymin = std::min(ymin, e.ytop);
+    ymax = std::max(ymax, e.ybot);
+  }
   ymin = std::max<i64>(ymin, clip.top);
   ymax = std::min<i64>(ymax, clip.bottom);
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.ytop < b.ytop; });
@@ -128,8 +133,10 @@ namespace {
 struct EllipseGeom {
   double cx, cy, a, b;
   EllipseGeom(i64 l, i64 t, i64 r, i64 bt, double grow = 0)
-      : cx((double(l) + double(r)) / 2 - 0.5), cy((double(t) + double(bt)) / 2 - 0.5),
-        a((double(r) - double(l)) / 2 + grow), b((double(bt) - double(t)) / 2 + grow) {}
+      : cx((double(l) + double(r)) / 2 - 0.5),
+        cy((double(t) + double(bt)) / 2 - 0.5),
+        a((double(r) - double(l)) / 2 + grow),
+        b((double(bt) - double(t)) / 2 + grow) {}
   // Pixels [x0, x1) of row y inside the ellipse (closed); false when the row misses it.
   bool row(i64 y, i64& x0, i64& x1) const {
     if (a <= 0 || b <= 0) return false;
@@ -159,19 +166,29 @@ struct Sector {
   static double ccw(double ax, double ay, double bx, double by) { return ay * bx - ax * by; }
   // Cuts the run [x0, x1) of row dy (relative to the centre, x relative too after cx) into runs.
   void cut(detail::Runs& out, i64 x0, i64 x1, double cx, double dyv) const {
-    if (full) { out.add(x0, x1); return; }
+    if (full) {
+      out.add(x0, x1);
+      return;
+    }
     // ccw(s, p) >= 0 : s.y*(x - cx) - s.x*dy >= 0 ; ccw(p, e) >= 0 : dy*e.x - (x - cx)*e.y >= 0
     i64 a0, a1, b0, b1;
     half(x0, x1, sy, -sy * cx - sx * dyv, a0, a1);
     half(x0, x1, -ey, dyv * ex + cx * ey, b0, b1);
     if (!wide) out.add(std::max(a0, b0), std::min(a1, b1));
-    else { out.add(a0, a1); out.add(b0, b1); }
+    else {
+      out.add(a0, a1);
+      out.add(b0, b1);
+    }
   }
   // [r0, r1) = {x in [x0, x1) : A*x + B >= 0}
   static void half(i64 x0, i64 x1, double A, double B, i64& r0, i64& r1) {
-    r0 = x0; r1 = x1;
+    r0 = x0;
+    r1 = x1;
     auto f = [&](i64 x) { return A * double(x) + B >= 0; };
-    if (A == 0) { if (B < 0) r1 = r0; return; }
+    if (A == 0) {
+      if (B < 0) r1 = r0;
+      return;
+    }
     const double t = -B / A;
     if (A > 0) {
       i64 k = std::max(x0, std::min(x1, detail::ceilI(t)));
@@ -189,8 +206,8 @@ struct Sector {
 
 // Draws the outline of the ellipse in the box (one pixel, or a ring for wide pens) restricted to the
 // sector, and fills the interior with the brush when asked. Only rows inside the clip are visited.
-void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth, Color pen,
-                    const Brush* brush, const Sector& sector, bool caps) {
+void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth, Color pen, const Brush* brush,
+                    const Sector& sector, bool caps) {
   const Rect& clip = s.clip();
   if (s.empty()) return;
   const EllipseGeom g(l, t, r, b);
@@ -205,8 +222,14 @@ void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth
       if (hc) {
         // interior: pixels whose four neighbours are all in the ellipse
         i64 ia = ca + 1, ib = cb - 1;
-        if (hp) { ia = std::max(ia, pa); ib = std::min(ib, pb); } else ib = ia;
-        if (hn) { ia = std::max(ia, na); ib = std::min(ib, nb); } else ib = ia;
+        if (hp) {
+          ia = std::max(ia, pa);
+          ib = std::min(ib, pb);
+        } else ib = ia;
+        if (hn) {
+          ia = std::max(ia, na);
+          ib = std::min(ib, nb);
+        } else ib = ia;
         if (brush && ia < ib) s.span(y, ia, ib, brush->color);
         runs.clear();
         if (penWidth == 1) {
@@ -219,8 +242,12 @@ void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth
           for (int k = 0; k < runs.n; ++k) s.span(y, runs.lo[k], runs.hi[k], pen);
         }
       }
-      pa = ca; pb = cb; hp = hc;
-      ca = na; cb = nb; hc = hn;
+      pa = ca;
+      pb = cb;
+      hp = hc;
+      ca = na;
+      cb = nb;
+      hc = hn;
     }
     return;
   }
@@ -235,7 +262,8 @@ void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth
   if (withCaps) {
     auto onEllipse = [&](double dx, double dy, double& px, double& py) {
       const double k = 1 / std::sqrt((dx / g.a) * (dx / g.a) + (dy / g.b) * (dy / g.b));
-      px = g.cx + dx * k; py = g.cy + dy * k;
+      px = g.cx + dx * k;
+      py = g.cy + dy * k;
     };
     onEllipse(sector.sx, sector.sy, e0x, e0y);
     onEllipse(sector.ex, sector.ey, e1x, e1y);
@@ -247,8 +275,10 @@ void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth
     if (brush && hasInner) s.span(y, ia, ib, brush->color);
     runs.clear();
     const double dy = double(y) - g.cy;
-    if (hasInner) { sector.cut(runs, oa, ia, g.cx, dy); sector.cut(runs, ib, ob, g.cx, dy); }
-    else sector.cut(runs, oa, ob, g.cx, dy);
+    if (hasInner) {
+      sector.cut(runs, oa, ia, g.cx, dy);
+      sector.cut(runs, ib, ob, g.cx, dy);
+    } else sector.cut(runs, oa, ob, g.cx, dy);
     if (withCaps) {
       for (int k = 0; k < 2; ++k) {
         const double px = k ? e1x : e0x, py = k ? e1y : e0y;
@@ -295,7 +325,10 @@ void DC::arc(int left, int top, int right, int bottom, int xs, int ys, int xe, i
   const EllipseGeom g(a.x, a.y, b.x, b.y);
   const DevPt ps = Impl::dev(*this, xs, ys), pe = Impl::dev(*this, xe, ye);
   double sx = double(ps.x) - g.cx, sy = double(ps.y) - g.cy, ex = double(pe.x) - g.cx, ey = double(pe.y) - g.cy;
-  if (arcDirection_ == ArcDirection::Clockwise) { std::swap(sx, ex); std::swap(sy, ey); }
+  if (arcDirection_ == ArcDirection::Clockwise) {
+    std::swap(sx, ex);
+    std::swap(sy, ey);
+  }
   detail::Surface s = Impl::surface(*this);
   ellipseOutline(s, a.x, a.y, b.x, b.y, w, pen_.color, nullptr, Sector(sx, sy, ex, ey), true);
 }
@@ -315,7 +348,10 @@ struct BezierFlattener {
     const double minx = std::min({x[0], x[1], x[2], x[3]}), maxx = std::max({x[0], x[1], x[2], x[3]});
     const double miny = std::min({y[0], y[1], y[2], y[3]}), maxy = std::max({y[0], y[1], y[2], y[3]});
     // a piece wholly outside the clip only has to end in the right place
-    if (maxx < left || minx > right || maxy < top || miny > bottom) { emit(x[3], y[3]); return; }
+    if (maxx < left || minx > right || maxy < top || miny > bottom) {
+      emit(x[3], y[3]);
+      return;
+    }
     // flat enough when both control points are within a quarter pixel of the chord
     const double dx = x[3] - x[0], dy = y[3] - y[0];
     const double len2 = dx * dx + dy * dy;
@@ -324,14 +360,31 @@ struct BezierFlattener {
       const double c = (x[i] - x[0]) * dy - (y[i] - y[0]) * dx;
       return c * c / len2;
     };
-    if (depth >= 24 || (dist2(1) <= 0.0625 && dist2(2) <= 0.0625)) { emit(x[3], y[3]); return; }
+    if (depth >= 24 || (dist2(1) <= 0.0625 && dist2(2) <= 0.0625)) {
+      emit(x[3], y[3]);
+      return;
+    }
     double lx[4], ly[4], rx[4], ry[4];
     const double x01 = (x[0] + x[1]) / 2, y01 = (y[0] + y[1]) / 2, x12 = (x[1] + x[2]) / 2, y12 = (y[1] + y[2]) / 2;
     const double x23 = (x[2] + x[3]) / 2, y23 = (y[2] + y[3]) / 2;
     const double xa = (x01 + x12) / 2, ya = (y01 + y12) / 2, xb = (x12 + x23) / 2, yb = (y12 + y23) / 2;
     const double xm = (xa + xb) / 2, ym = (ya + yb) / 2;
-    lx[0] = x[0]; ly[0] = y[0]; lx[1] = x01; ly[1] = y01; lx[2] = xa; ly[2] = ya; lx[3] = xm; ly[3] = ym;
-    rx[0] = xm; ry[0] = ym; rx[1] = xb; ry[1] = yb; rx[2] = x23; ry[2] = y23; rx[3] = x[3]; ry[3] = y[3];
+    lx[0] = x[0];
+    ly[0] = y[0];
+    lx[1] = x01;
+    ly[1] = y01;
+    lx[2] = xa;
+    ly[2] = ya;
+    lx[3] = xm;
+    ly[3] = ym;
+    rx[0] = xm;
+    ry[0] = ym;
+    rx[1] = xb;
+    ry[1] = yb;
+    rx[2] = x23;
+    ry[2] = y23;
+    rx[3] = x[3];
+    ry[3] = y[3];
     run(lx, ly, depth + 1);
     run(rx, ry, depth + 1);
   }
@@ -353,7 +406,8 @@ void DC::polyBezier(std::span<const Point> pts) {
     double x[4], y[4];
     for (int k = 0; k < 4; ++k) {
       const DevPt p = Impl::dev(*this, pts[i + std::size_t(k)].x, pts[i + std::size_t(k)].y);
-      x[k] = double(p.x); y[k] = double(p.y);
+      x[k] = double(p.x);
+      y[k] = double(p.y);
     }
     f.run(x, y, 0);
   }

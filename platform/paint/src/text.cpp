@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 
 #include "impl.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 struct Glyph {
   int left = 0, top = 0, width = 0, rows = 0, advance = 0;  // pixels; top above the baseline
-  std::vector<std::uint8_t> bits;                            // one byte per pixel, 0 or 1
+  std::vector<std::uint8_t> bits;                           // one byte per pixel, 0 or 1
 };
 
 struct SizedFace {
@@ -89,8 +89,8 @@ class FontCache {
       for (int y = 0; y < g.rows; ++y) {
         const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
         for (int x = 0; x < g.width; ++x) {
-          const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0
-                                                              : row[x] >= 128;
+          const bool on =
+              bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 : row[x] >= 128;
           g.bits[std::size_t(y) * std::size_t(g.width) + std::size_t(x)] = on ? 1 : 0;
         }
       }
@@ -149,7 +149,11 @@ std::u32string decodeUtf8(std::string_view s) {
       if ((cc >> 6) != 2) ok = false;
       else cp = (cp << 6) | (cc & 0x3F);
     }
-    if (!ok) { out.push_back(U'\uFFFD'); ++i; continue; }
+    if (!ok) {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
     out.push_back(cp);
     i += std::size_t(len);
   }
@@ -173,8 +177,8 @@ int lineWidth(FontCache& cache, SizedFace& sf, const std::u32string& text) {
 }
 
 // Draws one line with its cell's top-left corner at device (x, y).
-void drawLine(detail::Surface& s, FontCache& cache, SizedFace& sf, const std::u32string& text, i64 x, i64 y,
-              Color fg, const Color* bg) {
+void drawLine(detail::Surface& s, FontCache& cache, SizedFace& sf, const std::u32string& text, i64 x, i64 y, Color fg,
+              const Color* bg) {
   if (bg) {
     const int w = lineWidth(cache, sf, text);
     for (i64 row = y; row < y + sf.ascent + sf.descent; ++row) s.span(row, x, x + w, *bg);
@@ -199,7 +203,10 @@ std::vector<std::u32string> splitLines(std::string_view utf8, bool single) {
   for (char32_t ch : all) {
     if (ch == U'\r') continue;
     if (ch == U'\n') {
-      if (single) { cur.push_back(U' '); continue; }
+      if (single) {
+        cur.push_back(U' ');
+        continue;
+      }
       lines.push_back(cur);
       cur.clear();
       continue;

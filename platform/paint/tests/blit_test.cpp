@@ -18,15 +18,17 @@ Bitmap ramp(int w, int h) {
 }
 
 TEST(Blit, RasterOpsCombinePerBit) {
-  struct Case { Rop rop; Color expected; };
+  struct Case {
+    Rop rop;
+    Color expected;
+  };
   const Color S = rgb(0xF0, 0x0F, 0x55), D = rgb(0xCC, 0x33, 0x0F), P = rgb(0xAA, 0x55, 0xFF);
-  for (const Case& c : {Case{Rop::SrcCopy, S}, Case{Rop::SrcAnd, S & D}, Case{Rop::SrcPaint, S | D},
-                        Case{Rop::SrcInvert, S ^ D}, Case{Rop::SrcErase, S & (~D & 0xFFFFFF)},
-                        Case{Rop::NotSrcCopy, ~S & 0xFFFFFF}, Case{Rop::MergeCopy, P & S},
-                        Case{Rop::PatCopy, P}, Case{Rop::PatInvert, P ^ D}, Case{Rop::DstInvert, ~D & 0xFFFFFF},
-                        Case{Rop::Blackness, kBlack}, Case{Rop::Whiteness, kWhite},
-                        Case{Rop::MergePaint, (~S | D) & 0xFFFFFF}, Case{Rop::NotSrcErase, ~(S | D) & 0xFFFFFF},
-                        Case{Rop::PatPaint, (P | ~S | D) & 0xFFFFFF}}) {
+  for (const Case& c :
+       {Case{Rop::SrcCopy, S}, Case{Rop::SrcAnd, S & D}, Case{Rop::SrcPaint, S | D}, Case{Rop::SrcInvert, S ^ D},
+        Case{Rop::SrcErase, S & (~D & 0xFFFFFF)}, Case{Rop::NotSrcCopy, ~S & 0xFFFFFF}, Case{Rop::MergeCopy, P & S},
+        Case{Rop::PatCopy, P}, Case{Rop::PatInvert, P ^ D}, Case{Rop::DstInvert, ~D & 0xFFFFFF},
+        Case{Rop::Blackness, kBlack}, Case{Rop::Whiteness, kWhite}, Case{Rop::MergePaint, (~S | D) & 0xFFFFFF},
+        Case{Rop::NotSrcErase, ~(S | D) & 0xFFFFFF}, Case{Rop::PatPaint, (P | ~S | D) & 0xFFFFFF}}) {
     Bitmap src(2, 2), dst(2, 2);
     src.fill(S);
     dst.fill(D);
@@ -101,12 +103,16 @@ TEST(Blit, TransparentDrawThroughAMask) {
 
 TEST(Blit, MirroredStretch) {
   const Bitmap src = ramp(3, 2);
-  struct Case { const char* name; int x, y, w, h, sx, sy, sw, sh; bool flipX, flipY; };
-  for (const Case& c : {Case{"left-right", 0, 0, 3, 2, 2, 0, -3, 2, true, false},
-                        Case{"top-bottom", 0, 0, 3, 2, 0, 1, 3, -2, false, true},
-                        Case{"both", 0, 0, 3, 2, 2, 1, -3, -2, true, true},
-                        Case{"negative destination", 2, 0, -3, 2, 0, 0, 3, 2, true, false},
-                        Case{"both negative: no mirror", 2, 1, -3, -2, 2, 1, -3, -2, false, false}}) {
+  struct Case {
+    const char* name;
+    int x, y, w, h, sx, sy, sw, sh;
+    bool flipX, flipY;
+  };
+  for (const Case& c :
+       {Case{"left-right", 0, 0, 3, 2, 2, 0, -3, 2, true, false},
+        Case{"top-bottom", 0, 0, 3, 2, 0, 1, 3, -2, false, true}, Case{"both", 0, 0, 3, 2, 2, 1, -3, -2, true, true},
+        Case{"negative destination", 2, 0, -3, 2, 0, 0, 3, 2, true, false},
+        Case{"both negative: no mirror", 2, 1, -3, -2, 2, 1, -3, -2, false, false}}) {
     Bitmap dst(3, 2);
     DC dc(dst);
     EXPECT_TRUE(dc.stretchBlt(c.x, c.y, c.w, c.h, src, c.sx, c.sy, c.sw, c.sh, Rop::SrcCopy));
@@ -127,7 +133,7 @@ TEST(Blit, StretchSamplesTheNearestPixel) {
   Bitmap small(2, 1);
   DC ds(small);
   ds.stretchBlt(0, 0, 2, 1, src, 0, 0, 3, 2, Rop::SrcCopy);  // shrinking drops columns
-  EXPECT_EQ(small.pixel(0, 0), src.pixel(0, 1));  // the centre of the one row falls on source row 1
+  EXPECT_EQ(small.pixel(0, 0), src.pixel(0, 1));             // the centre of the one row falls on source row 1
   EXPECT_EQ(small.pixel(1, 0), src.pixel(2, 1));
 }
 

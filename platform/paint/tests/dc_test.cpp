@@ -14,10 +14,12 @@ TEST(Mapping, AnisotropicPageToWindow) {
   dc.setMapMode(MapMode::Anisotropic);
   dc.setWindowExt(700, 450);
   dc.setViewportExt(1400, 300);
-  struct Case { Point l, d; bool back; };
-  for (const Case& c : {Case{{0, 0}, {0, 0}, true}, Case{{700, 450}, {1400, 300}, true},
-                        Case{{1, 1}, {2, 1}, false}, Case{{3, 3}, {6, 2}, true}, Case{{-3, -3}, {-6, -2}, true},
-                        Case{{350, 75}, {700, 50}, true}}) {
+  struct Case {
+    Point l, d;
+    bool back;
+  };
+  for (const Case& c : {Case{{0, 0}, {0, 0}, true}, Case{{700, 450}, {1400, 300}, true}, Case{{1, 1}, {2, 1}, false},
+                        Case{{3, 3}, {6, 2}, true}, Case{{-3, -3}, {-6, -2}, true}, Case{{350, 75}, {700, 50}, true}}) {
     EXPECT_EQ(dc.lpToDp(c.l), c.d);
     if (c.back) {
       EXPECT_EQ(dc.dpToLp(c.d), c.l);
@@ -44,7 +46,7 @@ TEST(Mapping, ZoomedPageDoesNotOverflow) {
   EXPECT_EQ(dc.lpToDp(Point{28000, 1}), (Point{1000, 2000}));
   EXPECT_EQ(dc.dpToLp(Point{1000, 2000}), (Point{28000, 1}));
   EXPECT_EQ(dc.lpToDp(Point{2000000000, 0}).x, 2147483647);  // clamped, not wrapped
-  dc.setPixel(28000, 1, kWhite);  // far logical values reach the picture exactly
+  dc.setPixel(28000, 1, kWhite);                             // far logical values reach the picture exactly
   EXPECT_EQ(b.pixel(1000 - 1000, 2000 - 2000), kBlack);
   EXPECT_EQ(dc.pixel(27999, 0), kInvalidColor);
 }
@@ -202,7 +204,10 @@ TEST(Text, OpaqueBackgroundAndCentredDrawText) {
   int left = 200, right = -1;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 200; ++x)
-      if (b.pixel(x, y) == rgb(255, 255, 0)) { left = std::min(left, x); right = std::max(right, x); }
+      if (b.pixel(x, y) == rgb(255, 255, 0)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
   ASSERT_LT(left, right);
   EXPECT_NEAR(left + right, 199, 2);  // the background box sits in the middle
   EXPECT_GT(countColour(b, kBlack), 20);

@@ -27,16 +27,17 @@ TEST_P(LinePixels, MatchTable) {
   EXPECT_EQ(dc.position(), c.b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LinePixels, ::testing::Values(
-  LineCase{{0, 0}, {4, 0}, "####..\n......\n......\n......\n"},          // last pixel excluded
-  LineCase{{4, 0}, {0, 0}, ".####.\n......\n......\n......\n"},
-  LineCase{{1, 0}, {1, 3}, ".#....\n.#....\n.#....\n......\n"},
-  LineCase{{0, 0}, {3, 3}, "#.....\n.#....\n..#...\n......\n"},
-  LineCase{{0, 0}, {4, 2}, "##....\n..##..\n......\n......\n"},          // halves round up the screen
-  LineCase{{4, 2}, {0, 0}, ".#....\n..##..\n....#.\n......\n"},
-  LineCase{{0, 3}, {5, 1}, "......\n....#.\n..##..\n##....\n"},
-  LineCase{{2, 2}, {2, 2}, "......\n......\n......\n......\n"},          // empty line draws nothing
-  LineCase{{-3, 1}, {9, 1}, "......\n######\n......\n......\n"}));     // clipped at both sides
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinePixels,
+    ::testing::Values(LineCase{{0, 0}, {4, 0}, "####..\n......\n......\n......\n"},  // last pixel excluded
+                      LineCase{{4, 0}, {0, 0}, ".####.\n......\n......\n......\n"},
+                      LineCase{{1, 0}, {1, 3}, ".#....\n.#....\n.#....\n......\n"},
+                      LineCase{{0, 0}, {3, 3}, "#.....\n.#....\n..#...\n......\n"},
+                      LineCase{{0, 0}, {4, 2}, "##....\n..##..\n......\n......\n"},  // halves round up the screen
+                      LineCase{{4, 2}, {0, 0}, ".#....\n..##..\n....#.\n......\n"},
+                      LineCase{{0, 3}, {5, 1}, "......\n....#.\n..##..\n##....\n"},
+                      LineCase{{2, 2}, {2, 2}, "......\n......\n......\n......\n"},     // empty line draws nothing
+                      LineCase{{-3, 1}, {9, 1}, "......\n######\n......\n......\n"}));  // clipped at both sides
 
 // A line and its reverse cover the same pixels apart from their excluded ends.
 TEST(Lines, ReverseCoversSamePixels) {
@@ -44,8 +45,12 @@ TEST(Lines, ReverseCoversSamePixels) {
   for (const auto& e : ends) {
     Bitmap f = whiteBitmap(20, 20), r = whiteBitmap(20, 20);
     DC df(f), dr(r);
-    df.moveTo(e[0].x, e[0].y); df.lineTo(e[1].x, e[1].y); df.setPixel(e[1].x, e[1].y, kBlack);
-    dr.moveTo(e[1].x, e[1].y); dr.lineTo(e[0].x, e[0].y); dr.setPixel(e[0].x, e[0].y, kBlack);
+    df.moveTo(e[0].x, e[0].y);
+    df.lineTo(e[1].x, e[1].y);
+    df.setPixel(e[1].x, e[1].y, kBlack);
+    dr.moveTo(e[1].x, e[1].y);
+    dr.lineTo(e[0].x, e[0].y);
+    dr.setPixel(e[0].x, e[0].y, kBlack);
     EXPECT_EQ(picture(f), picture(r));
   }
 }
@@ -106,10 +111,14 @@ TEST(Lines, DashedPatternLengths) {
 
 // Wide pens follow the mapping and have round ends; a styled pen wider than one unit draws solid.
 TEST(Lines, WidePenWidthFollowsMapping) {
-  struct Case { int width; int vpExt; PenStyle style; int rows; };
-  for (const Case& c : {Case{0, 3, PenStyle::Solid, 1}, Case{1, 1, PenStyle::Solid, 1},
-                        Case{2, 3, PenStyle::Solid, 6}, Case{5, 1, PenStyle::Solid, 5},
-                        Case{3, 1, PenStyle::Dot, 3}, Case{1, 4, PenStyle::Dot, 1}}) {
+  struct Case {
+    int width;
+    int vpExt;
+    PenStyle style;
+    int rows;
+  };
+  for (const Case& c : {Case{0, 3, PenStyle::Solid, 1}, Case{1, 1, PenStyle::Solid, 1}, Case{2, 3, PenStyle::Solid, 6},
+                        Case{5, 1, PenStyle::Solid, 5}, Case{3, 1, PenStyle::Dot, 3}, Case{1, 4, PenStyle::Dot, 1}}) {
     Bitmap b = whiteBitmap(60, 40);
     DC dc(b);
     dc.setMapMode(MapMode::Anisotropic);
@@ -138,7 +147,7 @@ TEST(Lines, WidePenHasRoundEnds) {
   EXPECT_EQ(b.pixel(6, 10), kBlack);   // the cap reaches half the width beyond the end
   EXPECT_EQ(b.pixel(34, 10), kWhite);  // ... but not further
   EXPECT_EQ(b.pixel(33, 10), kBlack);
-  EXPECT_EQ(b.pixel(7, 6), kWhite);    // the cap is round, its corner stays clear
+  EXPECT_EQ(b.pixel(7, 6), kWhite);  // the cap is round, its corner stays clear
   EXPECT_EQ(b.pixel(20, 6), kBlack);
   EXPECT_EQ(b.pixel(20, 14), kWhite);
 }

@@ -54,29 +54,73 @@ TEST_P(ShapePixels, MatchTable) {
   EXPECT_EQ(shapePicture(b), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShapePixels, ::testing::Values(
-  ShapeCase{"rect", Shape::Rectangle, {1, 1, 6, 5}, false, false,
-            ".......\n.#####.\n.#ooo#.\n.#ooo#.\n.#####.\n.......\n"},
-  ShapeCase{"rect corners swapped", Shape::Rectangle, {6, 5, 1, 1}, false, false,
-            ".......\n.#####.\n.#ooo#.\n.#ooo#.\n.#####.\n.......\n"},
-  ShapeCase{"rect hollow", Shape::Rectangle, {0, 0, 3, 3}, false, true,
-            "###....\n#.#....\n###....\n.......\n.......\n.......\n"},
-  ShapeCase{"rect null pen", Shape::Rectangle, {1, 1, 4, 3}, true, false,
-            ".......\n.ooo...\n.ooo...\n.......\n.......\n.......\n"},
-  ShapeCase{"rect one row", Shape::Rectangle, {1, 2, 5, 3}, false, false,
-            ".......\n.......\n.####..\n.......\n.......\n.......\n"},
-  ShapeCase{"ellipse 6x6", Shape::Ellipse, {0, 0, 6, 6}, false, false,
-            ".####..\n#oooo#.\n#oooo#.\n#oooo#.\n#oooo#.\n.####..\n"},
-  ShapeCase{"ellipse 5x3", Shape::Ellipse, {1, 1, 6, 4}, false, false,
-            ".......\n..###..\n.#ooo#.\n..###..\n.......\n.......\n"},
-  ShapeCase{"ellipse null pen", Shape::Ellipse, {0, 0, 6, 6}, true, false,
-            ".oooo..\noooooo.\noooooo.\noooooo.\noooooo.\n.oooo..\n"},
-  ShapeCase{"ellipse empty box", Shape::Ellipse, {2, 2, 2, 5}, false, false,
-            ".......\n.......\n.......\n.......\n.......\n.......\n"},
-  ShapeCase{"triangle null pen", Shape::Polygon, {0, 0, 4, 4}, true, false,
-            "oooo...\nooo....\noo.....\no......\n.......\n.......\n"},
-  ShapeCase{"triangle with pen", Shape::Polygon, {0, 0, 4, 4}, false, false,
-            "#####..\n#oo#...\n#o#....\n##.....\n#......\n.......\n"}));
+INSTANTIATE_TEST_SUITE_P(Table, ShapePixels,
+                         ::testing::Values(ShapeCase{"rect",
+                                                     Shape::Rectangle,
+                                                     {1, 1, 6, 5},
+                                                     false,
+                                                     false,
+                                                     ".......\n.#####.\n.#ooo#.\n.#ooo#.\n.#####.\n.......\n"},
+                                           ShapeCase{"rect corners swapped",
+                                                     Shape::Rectangle,
+                                                     {6, 5, 1, 1},
+                                                     false,
+                                                     false,
+                                                     ".......\n.#####.\n.#ooo#.\n.#ooo#.\n.#####.\n.......\n"},
+                                           ShapeCase{"rect hollow",
+                                                     Shape::Rectangle,
+                                                     {0, 0, 3, 3},
+                                                     false,
+                                                     true,
+                                                     "###....\n#.#....\n###....\n.......\n.......\n.......\n"},
+                                           ShapeCase{"rect null pen",
+                                                     Shape::Rectangle,
+                                                     {1, 1, 4, 3},
+                                                     true,
+                                                     false,
+                                                     ".......\n.ooo...\n.ooo...\n.......\n.......\n.......\n"},
+                                           ShapeCase{"rect one row",
+                                                     Shape::Rectangle,
+                                                     {1, 2, 5, 3},
+                                                     false,
+                                                     false,
+                                                     ".......\n.......\n.####..\n.......\n.......\n.......\n"},
+                                           ShapeCase{"ellipse 6x6",
+                                                     Shape::Ellipse,
+                                                     {0, 0, 6, 6},
+                                                     false,
+                                                     false,
+                                                     ".####..\n#oooo#.\n#oooo#.\n#oooo#.\n#oooo#.\n.####..\n"},
+                                           ShapeCase{"ellipse 5x3",
+                                                     Shape::Ellipse,
+                                                     {1, 1, 6, 4},
+                                                     false,
+                                                     false,
+                                                     ".......\n..###..\n.#ooo#.\n..###..\n.......\n.......\n"},
+                                           ShapeCase{"ellipse null pen",
+                                                     Shape::Ellipse,
+                                                     {0, 0, 6, 6},
+                                                     true,
+                                                     false,
+                                                     ".oooo..\noooooo.\noooooo.\noooooo.\noooooo.\n.oooo..\n"},
+                                           ShapeCase{"ellipse empty box",
+                                                     Shape::Ellipse,
+                                                     {2, 2, 2, 5},
+                                                     false,
+                                                     false,
+                                                     ".......\n.......\n.......\n.......\n.......\n.......\n"},
+                                           ShapeCase{"triangle null pen",
+                                                     Shape::Polygon,
+                                                     {0, 0, 4, 4},
+                                                     true,
+                                                     false,
+                                                     "oooo...\nooo....\noo.....\no......\n.......\n.......\n"},
+                                           ShapeCase{"triangle with pen",
+                                                     Shape::Polygon,
+                                                     {0, 0, 4, 4},
+                                                     false,
+                                                     false,
+                                                     "#####..\n#oo#...\n#o#....\n##.....\n#......\n.......\n"}));
 
 TEST(Polygon, AlternateFillLeavesTheStarCentreEmpty) {
   Bitmap b = whiteBitmap(40, 40);
@@ -144,13 +188,22 @@ TEST_P(ArcQuadrants, DrawTheRightPart) {
   EXPECT_EQ(b.pixel(20, 20), kWhite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ArcQuadrants, ::testing::Values(
-  ArcCase{"east to north ccw", {40, 20}, {20, 0}, ArcDirection::CounterClockwise, true, false, false, false},
-  ArcCase{"east to north cw", {40, 20}, {20, 0}, ArcDirection::Clockwise, false, true, true, true},
-  ArcCase{"west to east ccw", {0, 20}, {40, 20}, ArcDirection::CounterClockwise, false, false, true, true},
-  ArcCase{"far radials", {1000, 20}, {20, -5000}, ArcDirection::CounterClockwise, true, false, false, false},
-  ArcCase{"same radial: whole", {40, 20}, {90, 20}, ArcDirection::CounterClockwise, true, true, true, true},
-  ArcCase{"north-east to south-east ccw", {40, 4}, {40, 44}, ArcDirection::CounterClockwise, true, true, true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArcQuadrants,
+    ::testing::Values(
+        ArcCase{"east to north ccw", {40, 20}, {20, 0}, ArcDirection::CounterClockwise, true, false, false, false},
+        ArcCase{"east to north cw", {40, 20}, {20, 0}, ArcDirection::Clockwise, false, true, true, true},
+        ArcCase{"west to east ccw", {0, 20}, {40, 20}, ArcDirection::CounterClockwise, false, false, true, true},
+        ArcCase{"far radials", {1000, 20}, {20, -5000}, ArcDirection::CounterClockwise, true, false, false, false},
+        ArcCase{"same radial: whole", {40, 20}, {90, 20}, ArcDirection::CounterClockwise, true, true, true, true},
+        ArcCase{"north-east to south-east ccw",
+                {40, 4},
+                {40, 44},
+                ArcDirection::CounterClockwise,
+                true,
+                true,
+                true,
+                false}));
 
 TEST(Arc, UnnormalisedRectangleIsTheSameArc) {
   Bitmap a = whiteBitmap(30, 30), b = whiteBitmap(30, 30);
@@ -194,7 +247,8 @@ TEST(Arc, HugeRadiusDrawsItsVisiblePartQuickly) {
   Bitmap b = whiteBitmap(200, 100);
   DC dc(b);
   const auto start = std::chrono::steady_clock::now();
-  dc.arc(100 - 20000000, 50, 100 + 20000000, 50 + 40000000, 100 + 20000000, 50 + 20000000, 100 - 20000000, 50 + 20000000);
+  dc.arc(100 - 20000000, 50, 100 + 20000000, 50 + 40000000, 100 + 20000000, 50 + 20000000, 100 - 20000000,
+         50 + 20000000);
   {
     auto pen = dc.select(Pen{PenStyle::Solid, 30, kBlack});
     dc.arc(100 - 20000000, 80, 100 + 20000000, 80 + 40000000, 300, 80, 0, 80);  // a short wide arc at the top
@@ -245,9 +299,9 @@ TEST(Bezier, PassesThroughEndsAndNeedsThreeKPlusOnePoints) {
   const Point pts[] = {{0, 0}, {10, 40}, {50, 40}, {59, 0}, {50, 10}, {40, 10}, {30, 5}};
   dc.polyBezier(pts);
   EXPECT_EQ(b.pixel(0, 0), kBlack);
-  EXPECT_EQ(b.pixel(59, 0), kBlack);  // the joint between the pieces
+  EXPECT_EQ(b.pixel(59, 0), kBlack);   // the joint between the pieces
   EXPECT_EQ(b.pixel(30, 30), kBlack);  // the midpoint of the first piece: (0 + 30 + 150 + 59) / 8, 30
-  EXPECT_EQ(b.pixel(30, 5), kWhite);  // the last point is excluded, as for lines
+  EXPECT_EQ(b.pixel(30, 5), kWhite);   // the last point is excluded, as for lines
 }
 
 TEST(Bezier, HugeControlPointsStayCheap) {

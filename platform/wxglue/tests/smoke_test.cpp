@@ -1,8 +1,8 @@
 // The glue under a real X server (Xvfb): a frame showing a paint bitmap, its pixels read back from the
 // screen; modal dialogs answered through the hook; the start-up locale.
-#include <unistd.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 
@@ -30,8 +30,8 @@ paint::Bitmap screenPixels(wxWindow* win) {
   int fd = mkstemp(name);
   if (fd < 0) return {};
   close(fd);
-  const std::string cmd = "import -window root -crop " + std::to_string(size.x) + "x" + std::to_string(size.y) +
-                          "+" + std::to_string(at.x) + "+" + std::to_string(at.y) + " -depth 8 rgb:" + name;
+  const std::string cmd = "import -window root -crop " + std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
+                          std::to_string(at.x) + "+" + std::to_string(at.y) + " -depth 8 rgb:" + name;
   paint::Bitmap out;
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream in(name, std::ios::binary);

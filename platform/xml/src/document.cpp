@@ -2,13 +2,13 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "xml/text.h"
 
@@ -29,9 +29,7 @@ void Require(bool ok, const char* what) {
 
 class StringWriter : public pugi::xml_writer {
  public:
-  void write(const void* data, size_t size) override {
-    text.append(static_cast<const char*>(data), size);
-  }
+  void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
   std::string text;
 };
 
@@ -211,9 +209,9 @@ bool WellFormedDeclaration(const pugi::xml_node& decl) {
   a = a.next_attribute();
   if (a && std::strcmp(a.name(), "encoding") == 0) {
     const std::string_view enc = a.value();
-    if (enc.empty() || !isAlpha(enc[0]) ||
-        !std::all_of(enc.begin(), enc.end(),
-                     [&](char c) { return isAlpha(c) || isDigit(c) || c == '.' || c == '_' || c == '-'; }))
+    if (enc.empty() || !isAlpha(enc[0]) || !std::all_of(enc.begin(), enc.end(), [&](char c) {
+          return isAlpha(c) || isDigit(c) || c == '.' || c == '_' || c == '-';
+        }))
       return false;
     a = a.next_attribute();
   }
@@ -267,7 +265,8 @@ std::string DecodeReferences(std::string_view s) {
 void DecodeTree(pugi::xml_document& doc) {
   struct Decode : pugi::xml_tree_walker {
     bool for_each(pugi::xml_node& n) override {
-      if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&')) n.set_value(DecodeReferences(n.value()).c_str());
+      if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&'))
+        n.set_value(DecodeReferences(n.value()).c_str());
       if (n.type() == pugi::node_element)
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
           if (std::strchr(a.value(), '&')) a.set_value(DecodeReferences(a.value()).c_str());
@@ -347,8 +346,7 @@ Node Node::Child(std::size_t index) const {
 
 std::vector<Node> Node::Children() const {
   std::vector<Node> out;
-  for (pugi::xml_node c = Handle().first_child(); c; c = c.next_sibling())
-    out.push_back(Node(c.internal_object()));
+  for (pugi::xml_node c = Handle().first_child(); c; c = c.next_sibling()) out.push_back(Node(c.internal_object()));
   return out;
 }
 
@@ -468,7 +466,8 @@ bool Document::Finish(const pugi::xml_parse_result& r) {
   if (!r) loadError_ = r.description();
   else if (!doc_->document_element()) loadError_ = "No document element";
   else if (const char* why = OutsideRootError(*doc_)) loadError_ = why;
-  else if (!WellFormedTree(*doc_)) loadError_ = "Not well-formed: invalid UTF-8, a character, a name or a reference XML does not allow";
+  else if (!WellFormedTree(*doc_))
+    loadError_ = "Not well-formed: invalid UTF-8, a character, a name or a reference XML does not allow";
   else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
   else {
     DecodeTree(*doc_);
@@ -525,8 +524,8 @@ std::string Document::ToString() const {
 void Document::Save(const std::filesystem::path& path) const {
   const std::string text = ToString();
   std::filesystem::path dir = path.parent_path();
-  std::string tmpl = (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." +
-                     path.filename().string() + ".XXXXXX";
+  std::string tmpl =
+      (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." + path.filename().string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -550,7 +549,10 @@ void Document::Save(const std::filesystem::path& path) const {
     ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ok = false;
-    else { p += n; left -= static_cast<size_t>(n); }
+    else {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
   }
   ok = ok && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;

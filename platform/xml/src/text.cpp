@@ -1,13 +1,13 @@
 #include "xml/text.h"
 
+#include <locale.h>
 #include <charconv>
 #include <climits>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace figures::xml {
 namespace {

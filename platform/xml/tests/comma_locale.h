@@ -2,11 +2,11 @@
 // Puts the process into a locale with a decimal comma (cs_CZ.UTF-8) for one test, compiling that
 // locale into a temporary folder with localedef when the machine has none installed.
 
+#include <unistd.h>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace figures::testing {
 
@@ -20,8 +20,7 @@ inline bool EnsureCommaLocale() {
       // Build aside and rename into place, so test processes running at once do not collide.
       fs::path work = dir / ("build-" + std::to_string(getpid()));
       fs::create_directories(work);
-      std::string cmd = "localedef -c -i cs_CZ -f UTF-8 '" + (work / "cs_CZ.UTF-8").string() +
-                        "' >/dev/null 2>&1";
+      std::string cmd = "localedef -c -i cs_CZ -f UTF-8 '" + (work / "cs_CZ.UTF-8").string() + "' >/dev/null 2>&1";
       (void)std::system(cmd.c_str());
       std::error_code ec;
       fs::rename(work / "cs_CZ.UTF-8", dir / "cs_CZ.UTF-8", ec);

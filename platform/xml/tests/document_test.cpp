@@ -4,14 +4,14 @@
 
 #include <pugixml.hpp>
 
-#include <cstdlib>
-#include <filesystem>
-#include <limits>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace figures::xml;
@@ -88,8 +88,9 @@ TEST_F(XmlDocument, WrittenFileHasOneDeclarationAndReadsBackWithPugixml) {
 
 TEST_F(XmlDocument, ChildrenKeepCommentsTextAndInstructionsButNotWhiteSpace) {
   Document doc;
-  ASSERT_TRUE(doc.LoadString("<?xml version='1.0'?>\n<!-- top -->\n<r>\n  <a x=''/>\n  <!-- c -->\n"
-                             "  <?pi data?>\n  text\n  <b/>\n</r>\n"));
+  ASSERT_TRUE(
+      doc.LoadString("<?xml version='1.0'?>\n<!-- top -->\n<r>\n  <a x=''/>\n  <!-- c -->\n"
+                     "  <?pi data?>\n  text\n  <b/>\n</r>\n"));
   Element r = doc.DocumentElement();
   std::vector<Node> kids = r.Children();
   ASSERT_EQ(kids.size(), 5u);
@@ -165,8 +166,8 @@ TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {
   Document doc;
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xff);
-  for (const std::string& text : {garbage, std::string("<r><a></r>"), std::string("<!-- only -->"),
-                                  std::string(""), std::string("<r a='1' a='2'/>")}) {
+  for (const std::string& text : {garbage, std::string("<r><a></r>"), std::string("<!-- only -->"), std::string(""),
+                                  std::string("<r a='1' a='2'/>")}) {
     EXPECT_FALSE(doc.Load(Write("bad.xml", text))) << text.substr(0, 20);
     EXPECT_FALSE(doc.LoadError().empty());
     EXPECT_THROW(doc.DocumentElement(), Error);
@@ -210,13 +211,15 @@ TEST_F(XmlDocument, NamesHoldOnlyCharactersXmlAllowsInNames) {
   Document doc;
   for (const char* text : {"<r\xe2\x93\x80/>",                // U+24C0 in an element name
                            "<r n\xc4\x8d\xe2\x93\x80='1'/>",  // and in an attribute name
-                           "<r><?p\xe2\x93\x80 x?></r>",        // and in an instruction's target
-                           "<r \xcc\x80" "a='1'/>",               // a combining mark cannot begin one
+                           "<r><?p\xe2\x93\x80 x?></r>",      // and in an instruction's target
+                           "<r \xcc\x80"
+                           "a='1'/>",  // a combining mark cannot begin one
                            "<\xc2\xb7r/>", "<r \xe2\x80\x80='1'/>", "<r\xef\xbf\xbe/>"}) {
     EXPECT_FALSE(doc.LoadString(text)) << text;
     EXPECT_FALSE(doc.LoadError().empty());
   }
-  ASSERT_TRUE(doc.LoadString("<r\xc4\x8d n\xc3\xa1\xcc\x80\xc2\xb7-.9='1'><\xe6\x97\xa5/><?p\xc3\xa9 x?></r\xc4\x8d>")) << doc.LoadError();
+  ASSERT_TRUE(doc.LoadString("<r\xc4\x8d n\xc3\xa1\xcc\x80\xc2\xb7-.9='1'><\xe6\x97\xa5/><?p\xc3\xa9 x?></r\xc4\x8d>"))
+      << doc.LoadError();
   EXPECT_EQ(doc.DocumentElement().Name(), "r\xc4\x8d");
   EXPECT_EQ(doc.DocumentElement().Attribute("n\xc3\xa1\xcc\x80\xc2\xb7-.9"), "1");
   EXPECT_EQ(doc.DocumentElement().Child(0).Name(), "\xe6\x97\xa5");
@@ -224,19 +227,37 @@ TEST_F(XmlDocument, NamesHoldOnlyCharactersXmlAllowsInNames) {
 }
 
 TEST_F(XmlDocument, OnlyOneDocumentElementAndASoundPrologLoad) {
-  const std::string refused[] = {
-      "x<r/>", "<r/>x", " x <r/>", "<r/><r/>", "<r/><!-- c --><s/>", "<![CDATA[x]]><r/>", "<r/><![CDATA[ ]]>",
-      "<?xml vers\xe7\xbb\xbfion='1.0'?><r/>", "<?xml?><r/>", "<?xml encoding='UTF-8'?><r/>",
-      "<?xml encoding='UTF-8' version='1.0'?><r/>", "<?xml version='2.0'?><r/>", "<?xml version='1.0a'?><r/>",
-      "<?xml version='1.0' standalone='maybe'?><r/>", "<?xml version='1.0' encoding='-x'?><r/>",
-      "<?xml version='1.0' other='1'?><r/>", "<?XML version='1.0'?><r/>", "<?Xml version='1.0'?><r/>",
-      " <?xml version='1.0'?><r/>", "\n<?xml version='1.0'?><r/>", "<!-- c --><?xml version='1.0'?><r/>",
-      "<r/><?xml version='1.0'?>"};
-  const std::string accepted[] = {
-      "<r/>", "\n <r/> \n\t", "<?xml version='1.0'?><r/>", "\xEF\xBB\xBF<?xml version='1.0'?><r/>",
-      "<?xml version = \"1.0\" ?>\n<r/>\n", "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><r/>",
-      "<?xml version='1.1' standalone='no'?><r/>", "<!-- a --><?pi x?><r><s/>t</r><!-- b --><?pi y?>\n",
-      "<?xml-stylesheet href='s.css'?><r/>"};
+  const std::string refused[] = {"x<r/>",
+                                 "<r/>x",
+                                 " x <r/>",
+                                 "<r/><r/>",
+                                 "<r/><!-- c --><s/>",
+                                 "<![CDATA[x]]><r/>",
+                                 "<r/><![CDATA[ ]]>",
+                                 "<?xml vers\xe7\xbb\xbfion='1.0'?><r/>",
+                                 "<?xml?><r/>",
+                                 "<?xml encoding='UTF-8'?><r/>",
+                                 "<?xml encoding='UTF-8' version='1.0'?><r/>",
+                                 "<?xml version='2.0'?><r/>",
+                                 "<?xml version='1.0a'?><r/>",
+                                 "<?xml version='1.0' standalone='maybe'?><r/>",
+                                 "<?xml version='1.0' encoding='-x'?><r/>",
+                                 "<?xml version='1.0' other='1'?><r/>",
+                                 "<?XML version='1.0'?><r/>",
+                                 "<?Xml version='1.0'?><r/>",
+                                 " <?xml version='1.0'?><r/>",
+                                 "\n<?xml version='1.0'?><r/>",
+                                 "<!-- c --><?xml version='1.0'?><r/>",
+                                 "<r/><?xml version='1.0'?>"};
+  const std::string accepted[] = {"<r/>",
+                                  "\n <r/> \n\t",
+                                  "<?xml version='1.0'?><r/>",
+                                  "\xEF\xBB\xBF<?xml version='1.0'?><r/>",
+                                  "<?xml version = \"1.0\" ?>\n<r/>\n",
+                                  "<?xml version='1.0' encoding='UTF-8' standalone='yes'?><r/>",
+                                  "<?xml version='1.1' standalone='no'?><r/>",
+                                  "<!-- a --><?pi x?><r><s/>t</r><!-- b --><?pi y?>\n",
+                                  "<?xml-stylesheet href='s.css'?><r/>"};
   const auto xmllintAccepts = [&](const std::string& text) {
     const fs::path p = Write("lint.xml", text);
     return std::system(("xmllint --noout '" + p.string() + "' >/dev/null 2>&1").c_str()) == 0;
@@ -269,7 +290,7 @@ TEST_F(XmlDocument, OnlyWellFormedTextIsWritten) {
   doc.AppendProcessingInstruction("xml", "version='1.0'");
   Element root = doc.CreateRoot("r");
   for (const std::string& bad : {std::string("\x01"), std::string("a\xff"), std::string("\xed\xa0\x80"),
-                                std::string("\xef\xbf\xbe"), std::string("x\0y", 3)})
+                                 std::string("\xef\xbf\xbe"), std::string("x\0y", 3)})
     EXPECT_THROW(root.SetAttribute("a", bad), Error) << bad;
   EXPECT_THROW(root.SetAttribute("f", std::numeric_limits<float>::quiet_NaN()), Error);
   EXPECT_THROW(root.SetAttribute("f", std::numeric_limits<float>::infinity()), Error);

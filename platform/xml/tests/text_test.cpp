@@ -25,9 +25,17 @@ TEST(XmlText, CommaLocaleIsActive) {
 
 TEST(XmlText, FloatsAreShortestRoundTripText) {
   CommaLocale comma;
-  struct Case { float v; const char* text; };
-  for (Case c : {Case{60.f, "60"}, {2.5f, "2.5"}, {0.05f, "0.05"}, {-1.2f, "-1.2"}, {0.f, "0"},
-                 {1.3f, "1.3"}, {50000.f, "50000"}})
+  struct Case {
+    float v;
+    const char* text;
+  };
+  for (Case c : {Case{60.f, "60"},
+                 {2.5f, "2.5"},
+                 {0.05f, "0.05"},
+                 {-1.2f, "-1.2"},
+                 {0.f, "0"},
+                 {1.3f, "1.3"},
+                 {50000.f, "50000"}})
     EXPECT_EQ(FormatFloat(c.v), c.text);
 
   std::mt19937 gen(7);
@@ -79,19 +87,45 @@ TEST(XmlText, ParsingFollowsAtofAtolAndSscanf) {
 // Values that must not be guessed at: one whole decimal number in range, or nothing.
 TEST(XmlText, ExactParsingTakesWholeNumbersInRangeOnly) {
   CommaLocale comma;
-  struct IntCase { const char* text; std::optional<std::int32_t> want; };
-  for (const IntCase& c : {IntCase{"12", 12}, {" -7 ", -7}, {"+3", 3}, {"0x10", std::nullopt}, {"12abc", std::nullopt},
-                           {"", std::nullopt}, {"-", std::nullopt}, {"1.5", std::nullopt}, {"2147483647", INT32_MAX},
-                           {"2147483648", std::nullopt}, {"99999999999999999999", std::nullopt}})
+  struct IntCase {
+    const char* text;
+    std::optional<std::int32_t> want;
+  };
+  for (const IntCase& c : {IntCase{"12", 12},
+                           {" -7 ", -7},
+                           {"+3", 3},
+                           {"0x10", std::nullopt},
+                           {"12abc", std::nullopt},
+                           {"", std::nullopt},
+                           {"-", std::nullopt},
+                           {"1.5", std::nullopt},
+                           {"2147483647", INT32_MAX},
+                           {"2147483648", std::nullopt},
+                           {"99999999999999999999", std::nullopt}})
     EXPECT_EQ(ParseIntExact(c.text), c.want) << c.text;
   EXPECT_EQ(ParseIntExact("5", 0, 4), std::nullopt);
   EXPECT_EQ(ParseIntExact("4", 0, 4), 4);
 
-  struct FloatCase { const char* text; std::optional<float> want; };
-  for (const FloatCase& c : {FloatCase{"0.05", 0.05f}, {" 2.5 ", 2.5f}, {"-1e-7", -1e-7f}, {".5", 0.5f}, {"5.", 5.0f},
-                             {"1E3", 1000.0f}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e999", std::nullopt},
-                             {"1e39", std::nullopt}, {"0x1p3", std::nullopt}, {"0.05abc", std::nullopt},
-                             {"2,5", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt}, {"", std::nullopt}})
+  struct FloatCase {
+    const char* text;
+    std::optional<float> want;
+  };
+  for (const FloatCase& c : {FloatCase{"0.05", 0.05f},
+                             {" 2.5 ", 2.5f},
+                             {"-1e-7", -1e-7f},
+                             {".5", 0.5f},
+                             {"5.", 5.0f},
+                             {"1E3", 1000.0f},
+                             {"nan", std::nullopt},
+                             {"inf", std::nullopt},
+                             {"1e999", std::nullopt},
+                             {"1e39", std::nullopt},
+                             {"0x1p3", std::nullopt},
+                             {"0.05abc", std::nullopt},
+                             {"2,5", std::nullopt},
+                             {"e5", std::nullopt},
+                             {"1e", std::nullopt},
+                             {"", std::nullopt}})
     EXPECT_EQ(ParseFloatExact(c.text), c.want) << c.text;
   EXPECT_EQ(ParseFloatExact("180.5", 0, 180), std::nullopt);
 

@@ -44,22 +44,18 @@ std::optional<InputError> parseReversedSteps(const std::string& text, std::vecto
   return std::nullopt;
 }
 
-std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& in,
-                                          ComputeProgress& progress) {
+std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& in, ComputeProgress& progress) {
   state.InputsValid = true;
 
   auto n = forms::parseInt(in.segments);
   if (!n || *n < 0 || *n > 10000)
-    return fail(state, std::string("Chybně zadaný počet segmentů.") + kRangeHint,
-                InputField::EdtSegment);
+    return fail(state, std::string("Chybně zadaný počet segmentů.") + kRangeHint, InputField::EdtSegment);
   auto r = forms::parseInt(in.repetitions);
   if (!r || *r < 0 || *r > 10000)
-    return fail(state, std::string("Chybně zadaný počet opakování.") + kRangeHint,
-                InputField::EdtOpak);
+    return fail(state, std::string("Chybně zadaný počet opakování.") + kRangeHint, InputField::EdtOpak);
   auto angle = forms::parseFloat(in.angle);
   if (!angle || *angle < -360 || *angle > 360)
-    return fail(state, "Chybně zadaný úhel otočení.\n\rZadejte číslo v rozsahu od -360 do 360.",
-                InputField::EdtUhel);
+    return fail(state, "Chybně zadaný úhel otočení.\n\rZadejte číslo v rozsahu od -360 do 360.", InputField::EdtUhel);
   std::vector<int> reversedList;
   if (auto e = parseReversedSteps(in.reversedSteps, reversedList)) {
     state.InputsValid = false;
@@ -72,8 +68,7 @@ std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& 
   if (in.innerLine) {
     innerWidth = readWidth(in.innerWidth);
     if (std::int64_t(state.OuterWidth) <= std::int64_t(innerWidth) + 1)
-      return fail(state, "Síla vnější čáry musí být o dva větší než šířka vnitřní",
-                  InputField::EdtSilaCary);
+      return fail(state, "Síla vnější čáry musí být o dva větší než šířka vnitřní", InputField::EdtSilaCary);
   } else {
     innerWidth = readWidth(in.innerWidth);
   }
@@ -85,13 +80,12 @@ std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& 
     points.reserve(std::size_t(total) + 1);
   } catch (const std::bad_alloc&) {
     state.InputsValid = false;
-    return InputError{"Pro " + std::to_string(total + 1) +
-                          " bodů není dost paměti. Zadejte menší počet segmentů nebo opakování.",
-                      InputField::None};
+    return InputError{
+        "Pro " + std::to_string(total + 1) + " bodů není dost paměti. Zadejte menší počet segmentů nebo opakování.",
+        InputField::None};
   } catch (const std::length_error&) {
     state.InputsValid = false;
-    return InputError{"Pro " + std::to_string(total + 1) + " bodů není dost paměti.",
-                      InputField::None};
+    return InputError{"Pro " + std::to_string(total + 1) + " bodů není dost paměti.", InputField::None};
   }
 
   state.InnerWidth = innerWidth;

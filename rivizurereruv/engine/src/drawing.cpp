@@ -13,8 +13,7 @@ using paint::Point;
 constexpr double kMinPixel = double(std::numeric_limits<std::int32_t>::min());
 constexpr double kMaxPixel = double(std::numeric_limits<std::int32_t>::max());
 
-const char* const kTooLarge =
-    "Spirolaterála se při tomto přiblížení nevejde do rozsahu souřadnic obrázku.";
+const char* const kTooLarge = "Spirolaterála se při tomto přiblížení nevejde do rozsahu souřadnic obrázku.";
 
 std::int32_t addPixel(std::int64_t a, std::int64_t b) {
   std::int64_t s = a + b;
@@ -46,20 +45,19 @@ void arcThrough(Canvas& canvas, const Mapping& m, V a, V b, V c) {
   V m1 = midpoint(a, b), d1{-(b.y - a.y), b.x - a.x};
   V m2 = midpoint(b, c), d2{-(c.y - b.y), c.x - b.x};
   double denom = cross(d1, d2);
-  if (denom == 0)
-    throw DrawError("Tři po sobě jdoucí body leží na přímce, oblouk jimi nelze vést.");
+  if (denom == 0) throw DrawError("Tři po sobě jdoucí body leží na přímce, oblouk jimi nelze vést.");
   double t = (cross(m2, d2) - cross(m1, d2)) / denom;
   V z = m1 + d1 * t;
   double r = std::hypot(a.x - z.x, a.y - z.y);
-  if (!std::isfinite(r))
-    throw DrawError("Tři po sobě jdoucí body leží téměř na přímce, oblouk jimi nelze vést.");
+  if (!std::isfinite(r)) throw DrawError("Tři po sobě jdoucí body leží téměř na přímce, oblouk jimi nelze vést.");
   Point c1, c2;
   try {
     c1 = m.arcPixel(V{z.x + r, z.y + r});
     c2 = m.arcPixel(V{z.x - r, z.y - r});
   } catch (const DrawError&) {
-    throw DrawError("Tři po sobě jdoucí body leží téměř na přímce; oblouk jimi vedený se nevejde "
-                    "do rozsahu souřadnic obrázku.");
+    throw DrawError(
+        "Tři po sobě jdoucí body leží téměř na přímce; oblouk jimi vedený se nevejde "
+        "do rozsahu souřadnic obrázku.");
   }
   canvas.arc(c1, c2, m.arcPixel(b), m.arcPixel(a));
 }
@@ -69,8 +67,7 @@ template <class Eval>
 void flattenPiece(Canvas& canvas, const Mapping& m, V s0, V s1, Eval eval) {
   bool xAxis = std::abs(s1.x - s0.x) > std::abs(s1.y - s0.y);
   double a0 = xAxis ? s0.x : s0.y, a1 = xAxis ? s1.x : s1.y;
-  std::int64_t steps =
-      std::abs(std::int64_t(roundPixel(m.scale * a1)) - std::int64_t(roundPixel(m.scale * a0)));
+  std::int64_t steps = std::abs(std::int64_t(roundPixel(m.scale * a1)) - std::int64_t(roundPixel(m.scale * a0)));
   double d = std::abs(m.scale * a1 - m.scale * a0);
   for (std::int64_t j = 1; j <= steps; ++j) canvas.lineTo(m.curvePixel(eval(double(j) / d)));
 }
@@ -109,10 +106,8 @@ void fitToPicture(SpiroState& s, int w, int h, int zoom) {
   double dx = s.MaxCorner.X - s.MinCorner.X;
   double dy = s.MaxCorner.Y - s.MinCorner.Y;
   if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy))
-    throw DrawError(
-        "Spirolaterála má nulovou šířku nebo výšku, a proto ji nelze přizpůsobit obrázku.");
-  double scale = (double(h) / dy > double(w) / dx) ? 2.0 * zoom + (w - 100) / dx
-                                                   : 2.0 * zoom + (h - 100) / dy;
+    throw DrawError("Spirolaterála má nulovou šířku nebo výšku, a proto ji nelze přizpůsobit obrázku.");
+  double scale = (double(h) / dy > double(w) / dx) ? 2.0 * zoom + (w - 100) / dx : 2.0 * zoom + (h - 100) / dy;
   if (scale < 0) scale = 1.0;
   if (!std::isfinite(scale)) throw DrawError(kTooLarge);
   std::int32_t ox = addPixel(w / 2, -std::int64_t(roundPixel((s.MaxCorner.X + s.MinCorner.X) / 2 * scale)));
@@ -146,8 +141,7 @@ void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double sc
   if (isClosed(s, scale)) arcThrough(canvas, m, at(s, L - 2), at(s, L - 1), at(s, 1));
 }
 
-void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale,
-                    DrawPacer* pacer) {
+void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale, DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   const std::int64_t n = s.SegmentCount;
   if (L < 2 || n <= 0) return;
@@ -164,10 +158,8 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
     for (std::int64_t j = 0; j < k; ++j) {
       Point c1 = m.arcPixel(V{c.x - r, c.y - r});
       Point c2 = m.arcPixel(V{c.x + r, c.y + r});
-      if (towardsEnd)
-        canvas.arc(c1, c2, mq, mp);
-      else
-        canvas.arc(c1, c2, mp, mq);
+      if (towardsEnd) canvas.arc(c1, c2, mq, mp);
+      else canvas.arc(c1, c2, mp, mq);
       c = c + step;
       if (wave) towardsEnd = !towardsEnd;
       if (pacer) pacer->piece();
@@ -175,8 +167,7 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
   }
 }
 
-void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale,
-                         DrawPacer* pacer) {
+void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale, DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   if (L < 2) return;
   Mapping m{ox, oy, scale};
@@ -191,12 +182,10 @@ void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
   };
   for (std::size_t i = 0; i + 2 < L; ++i)
     piece(midpoint(at(s, i), at(s, i + 1)), at(s, i + 1), midpoint(at(s, i + 1), at(s, i + 2)));
-  if (isClosed(s, scale))
-    piece(midpoint(at(s, L - 2), at(s, L - 1)), at(s, L - 1), midpoint(at(s, L - 1), at(s, 1)));
+  if (isClosed(s, scale)) piece(midpoint(at(s, L - 2), at(s, L - 1)), at(s, L - 1), midpoint(at(s, L - 1), at(s, 1)));
 }
 
-void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale,
-                         DrawPacer* pacer) {
+void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale, DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   if (L < 2) return;
   Mapping m{ox, oy, scale};
@@ -247,13 +236,11 @@ std::int64_t stylePieces(const SpiroState& s, int style) {
       const std::int64_t full = segs / n, rest = segs % n;
       return full * (n * (n + 1) / 2) + rest * (rest + 1) / 2;
     }
-    default:
-      return L;
+    default: return L;
   }
 }
 
-bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings,
-                 ComputeProgress& progress) {
+bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings, ComputeProgress& progress) {
   if (s.Points.size() < 2) return true;
   const int w = canvas.width(), h = canvas.height();
   fitToPicture(s, w, h, settings.zoom);
@@ -262,7 +249,9 @@ bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings,
   const int last = s.lastIndex();
   const int startIndex = std::clamp(s.StartIndex, 0, last);
   const int endIndex = std::clamp(s.EndIndex, 0, last);
-  auto pixel = [&](int i) { return mapRoundThenOffset(s.Points[std::size_t(i)].X, s.Points[std::size_t(i)].Y, scale, ox, oy); };
+  auto pixel = [&](int i) {
+    return mapRoundThenOffset(s.Points[std::size_t(i)].X, s.Points[std::size_t(i)].Y, scale, ox, oy);
+  };
 
   if (s.StartIndex == 0) {
     canvas.setBrushColor(s.BackgroundColor);
@@ -279,8 +268,7 @@ bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings,
 
   const std::int64_t passes = settings.innerLine ? 2 : 1;
   std::int64_t total = stylePieces(s, settings.style) * passes;
-  if (settings.style == kUsecky)
-    total = std::int64_t(endIndex - startIndex) + (settings.innerLine ? endIndex + 1 : 0);
+  if (settings.style == kUsecky) total = std::int64_t(endIndex - startIndex) + (settings.innerLine ? endIndex + 1 : 0);
   DrawPacer pacer(s, progress, total);
 
   auto drawStyle = [&](bool inner) {
@@ -308,22 +296,13 @@ bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings,
           from += n - 1;
         }
         break;
-      case kObloukoveUseky:
-        KresliOblouk(s, canvas, ox, oy, scale, &pacer);
-        break;
+      case kObloukoveUseky: KresliOblouk(s, canvas, ox, oy, scale, &pacer); break;
       case kVnejsiObloucky:
       case kVnitrniObloucky:
-      case kVlnovka:
-        KresliObloucky(s, canvas, settings.style, ox, oy, scale, &pacer);
-        break;
-      case kKvadratickeKrivky:
-        KresliKvadratKrivky(s, canvas, ox, oy, scale, &pacer);
-        break;
-      case kKubickeKrivky:
-        KresliKubickeKrivky(s, canvas, ox, oy, scale, &pacer);
-        break;
-      default:
-        break;
+      case kVlnovka: KresliObloucky(s, canvas, settings.style, ox, oy, scale, &pacer); break;
+      case kKvadratickeKrivky: KresliKvadratKrivky(s, canvas, ox, oy, scale, &pacer); break;
+      case kKubickeKrivky: KresliKubickeKrivky(s, canvas, ox, oy, scale, &pacer); break;
+      default: break;
     }
   };
 

@@ -85,22 +85,22 @@ void writeHpgl(Out& out, const SpiroState& s) {
 }
 
 template <class Out>
-void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& outerWidth,
-              const std::string& innerWidth, bool innerLine) {
+void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& outerWidth, const std::string& innerWidth,
+              bool innerLine) {
   const std::string W = std::to_string(w), H = std::to_string(h);
   out.line("<?xml version=\"1.0\" standalone=\"no\"?>");
-  out.line("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
-           "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">");
+  out.line(
+      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+      "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">");
   out.line("<svg width=\"" + W + "px\" height=\"" + H + "px\" viewBox=\"0 0 " + W + " " + H +
            "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">");
   out.line("<desc>Spirolaterála</desc>");
-  out.line("<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"#" +
-           svgColor(s.BackgroundColor) + "\" stroke-width=\"0\" />");
+  out.line("<rect x=\"0\" y=\"0\" width=\"" + W + "\" height=\"" + H + "\" fill=\"#" + svgColor(s.BackgroundColor) +
+           "\" stroke-width=\"0\" />");
   if (!s.Points.empty()) {
     const int m = exportLastIndex(s);
     auto polyline = [&](paint::Color c, const std::string& width) {
-      out.line("<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" +
-               xmlEscape(width) + "\"");
+      out.line("<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"");
       out.write("points=\"");
       std::string piece;
       for (int i = 0; i <= m; ++i) {
@@ -136,8 +136,8 @@ std::string svgColor(paint::Color c) {
   return buf;
 }
 
-std::string svgText(const SpiroState& s, int w, int h, const std::string& outerWidth,
-                    const std::string& innerWidth, bool innerLine) {
+std::string svgText(const SpiroState& s, int w, int h, const std::string& outerWidth, const std::string& innerWidth,
+                    bool innerLine) {
   StringOut out;
   writeSvg(out, s, w, h, outerWidth, innerWidth, innerLine);
   return std::move(out.text);
@@ -149,8 +149,8 @@ void saveHpgl(const std::string& path, const SpiroState& s) {
   out.commit();
 }
 
-void saveSvg(const std::string& path, const SpiroState& s, int w, int h,
-             const std::string& outerWidth, const std::string& innerWidth, bool innerLine) {
+void saveSvg(const std::string& path, const SpiroState& s, int w, int h, const std::string& outerWidth,
+             const std::string& innerWidth, bool innerLine) {
   forms::AtomicFileWriter out(path);
   writeSvg(out, s, w, h, outerWidth, innerWidth, innerLine);
   out.commit();

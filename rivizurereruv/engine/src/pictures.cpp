@@ -10,22 +10,13 @@ std::string saveAs(const std::string& fileName, SaveFormat format, const SpiroSt
                    const paint::Bitmap& picture, const SaveFields& fields) {
   const std::string path = forms::withExtension(fileName, extensionOf(format));
   switch (format) {
-    case SaveFormat::Bmp:
-      imageio::writeBmp(path, picture);
-      break;
-    case SaveFormat::Jpeg:
-      imageio::writeJpeg(path, picture, kJpegQuality);
-      break;
-    case SaveFormat::Hpgl:
-      saveHpgl(path, state);
-      break;
+    case SaveFormat::Bmp: imageio::writeBmp(path, picture); break;
+    case SaveFormat::Jpeg: imageio::writeJpeg(path, picture, kJpegQuality); break;
+    case SaveFormat::Hpgl: saveHpgl(path, state); break;
     case SaveFormat::Svg:
-      saveSvg(path, state, picture.width(), picture.height(), fields.outerWidth, fields.innerWidth,
-              fields.innerLine);
+      saveSvg(path, state, picture.width(), picture.height(), fields.outerWidth, fields.innerWidth, fields.innerLine);
       break;
-    case SaveFormat::Slc:
-      forms::writeFileAtomic(path, slcText(fields.parameters));
-      break;
+    case SaveFormat::Slc: forms::writeFileAtomic(path, slcText(fields.parameters)); break;
   }
   return path;
 }

@@ -1,8 +1,8 @@
 // The point computation and its input checks.
 #include <sys/resource.h>
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "rivizurereruv/compute.h"
 
@@ -20,9 +20,8 @@ SpiroState computed(const SpiroInputs& in = {}) {
 TEST(Compute, DefaultSpirolateralHasThirteenPointsAndItsBox) {
   EXPECT_EQ(kRadiansPerDegree, 0.017453292519444445);
   SpiroState s = computed();
-  const double expected[13][2] = {{0, 0},   {0, 1},   {-2, 1},  {-2, -2}, {-1, -2},
-                                  {-1, 0},  {-4, 0},  {-4, -1}, {-2, -1}, {-2, 2},
-                                  {-3, 2},  {-3, 0},  {0, 0}};
+  const double expected[13][2] = {{0, 0},   {0, 1},   {-2, 1}, {-2, -2}, {-1, -2}, {-1, 0}, {-4, 0},
+                                  {-4, -1}, {-2, -1}, {-2, 2}, {-3, 2},  {-3, 0},  {0, 0}};
   ASSERT_EQ(s.Points.size(), 13u);
   for (int i = 0; i < 13; ++i) {
     EXPECT_NEAR(s.Points[i].X, expected[i][0], 1e-9) << i;
@@ -190,7 +189,10 @@ TEST(Compute, InterruptKeepsThePointsSoFarAndTheirBox) {
   ASSERT_EQ(s.Points.size(), std::size_t(k + 1));
   EXPECT_EQ(s.EndIndex, int(k));
   double minX = 0, maxY = 0;
-  for (const auto& p : s.Points) { minX = std::min(minX, p.X); maxY = std::max(maxY, p.Y); }
+  for (const auto& p : s.Points) {
+    minX = std::min(minX, p.X);
+    maxY = std::max(maxY, p.Y);
+  }
   EXPECT_EQ(s.MinCorner.X, minX);
   EXPECT_EQ(s.MaxCorner.Y, maxY);
 }

@@ -1,6 +1,6 @@
 // Fitting, the pixel rules and the line styles (counted on a recording canvas, and drawn on pixels).
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "paint/dc.h"
 #include "recording_canvas.h"
@@ -29,7 +29,10 @@ SpiroState firstPoints(int count) {
 }
 
 TEST(Fitting, DefaultFigureIn580x600) {
-  struct { int zoom; double scale; } cases[] = {{0, 120}, {50, 220}, {-50, 20}};
+  struct {
+    int zoom;
+    double scale;
+  } cases[] = {{0, 120}, {50, 220}, {-50, 20}};
   for (auto c : cases) {
     SpiroState s = computed();
     fitToPicture(s, 580, 600, c.zoom);
@@ -40,8 +43,7 @@ TEST(Fitting, DefaultFigureIn580x600) {
   SpiroState s = computed();
   fitToPicture(s, 580, 600, 0);
   EXPECT_EQ(s.OffsetX, 530);
-  EXPECT_EQ(mapRoundThenOffset(s.Points[0].X, s.Points[0].Y, s.Scale, s.OffsetX, s.OffsetY),
-            (paint::Point{530, 300}));
+  EXPECT_EQ(mapRoundThenOffset(s.Points[0].X, s.Points[0].Y, s.Scale, s.OffsetX, s.OffsetY), (paint::Point{530, 300}));
 }
 
 TEST(Fitting, NegativeScaleBecomesOneAndFlatOrHugeFiguresAreRefused) {
@@ -98,14 +100,17 @@ TEST(Styles, StraightSegmentsWholeCurveAndOneSegment) {
   EXPECT_EQ(one.count(Op::Fill), 0);
   auto moves = one.ofKind(Op::Move);
   ASSERT_EQ(moves.size(), 2u);
-  EXPECT_EQ(moves[0].pts[0], (paint::Point{290, 60}));  // point 3
+  EXPECT_EQ(moves[0].pts[0], (paint::Point{290, 60}));   // point 3
   EXPECT_EQ(moves[1].pts[0], (paint::Point{530, 300}));  // the inner line starts at point 0
-  EXPECT_EQ(one.count(Op::Line), 1 + 5);  // one outer segment, inner lines to points 0 .. 4
+  EXPECT_EQ(one.count(Op::Line), 1 + 5);                 // one outer segment, inner lines to points 0 .. 4
   EXPECT_FALSE(s.DrawingComplete);
 }
 
 TEST(Styles, BezierUsesTheLargestThreeKPlusOnePoints) {
-  struct { int points; std::size_t used; } cases[] = {{4, 4}, {5, 4}, {6, 4}, {7, 7}, {13, 13}};
+  struct {
+    int points;
+    std::size_t used;
+  } cases[] = {{4, 4}, {5, 4}, {6, 4}, {7, 7}, {13, 13}};
   for (auto c : cases) {
     SpiroState s = firstPoints(c.points);
     RecordingCanvas canvas(580, 600);

@@ -6,11 +6,11 @@
 #include <csignal>
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "forms/textfile.h"
@@ -142,12 +142,10 @@ TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
   EXPECT_NE(text.find("stroke=\"#123456\" stroke-width=\"2\""), std::string::npos);
   EXPECT_EQ(run("xmllint --noout " + p), 0);
   ASSERT_EQ(run("rsvg-convert -o " + path("k.png") + " " + p), 0);
-  std::string px =
-      capture("convert " + path("k.png") + " -format '%[pixel:p{5,5}] %[pixel:p{530,360}]' info:");
+  std::string px = capture("convert " + path("k.png") + " -format '%[pixel:p{5,5}] %[pixel:p{530,360}]' info:");
   EXPECT_NE(px.find("srgb(0,0,255)"), std::string::npos) << px;
   EXPECT_NE(px.find("srgb(18,52,86)"), std::string::npos) << px;
-  EXPECT_EQ(capture("convert " + path("k.png") + " -format '%[pixel:p{531,360}]' info:"),
-            "srgb(255,0,0)");
+  EXPECT_EQ(capture("convert " + path("k.png") + " -format '%[pixel:p{531,360}]' info:"), "srgb(255,0,0)");
 }
 
 // Runs f in a child process whose address space may grow by at most `headroom` bytes; true when
@@ -191,8 +189,7 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   for (SaveFormat f : {SaveFormat::Svg, SaveFormat::Hpgl}) {
     const std::string target = path("big") + extensionOf(f);
     std::ofstream(target) << "old";
-    EXPECT_TRUE(runWithin(4 << 20, [&] { saveAs(path("big"), f, s, picture, fields); }))
-        << extensionOf(f);
+    EXPECT_TRUE(runWithin(4 << 20, [&] { saveAs(path("big"), f, s, picture, fields); })) << extensionOf(f);
     const std::string expected = f == SaveFormat::Svg ? svgText(s, 580, 600, "3", "1", true) : hpglText(s);
     ASSERT_GT(expected.size(), std::size_t(8) << 20);
     EXPECT_TRUE(slurp(target) == expected) << extensionOf(f);
@@ -220,7 +217,11 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
 }
 
 TEST_F(Files, FileNameRule) {
-  struct { const char* typed; SaveFormat f; const char* written; } cases[] = {
+  struct {
+    const char* typed;
+    SaveFormat f;
+    const char* written;
+  } cases[] = {
       {"kresba", SaveFormat::Svg, "kresba.svg"},
       {"kresba.svg", SaveFormat::Svg, "kresba.svg"},
       {"kresba.SVG", SaveFormat::Svg, "kresba.SVG.svg"},
@@ -228,8 +229,7 @@ TEST_F(Files, FileNameRule) {
       {"obrazek.png", SaveFormat::Jpeg, "obrazek.png.jpg"},
       {"a.bmp/kresba", SaveFormat::Bmp, "a.bmp/kresba.bmp"},
   };
-  for (auto c : cases)
-    EXPECT_EQ(forms::withExtension(c.typed, extensionOf(c.f)), c.written) << c.typed;
+  for (auto c : cases) EXPECT_EQ(forms::withExtension(c.typed, extensionOf(c.f)), c.written) << c.typed;
 }
 
 TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {
@@ -276,8 +276,13 @@ TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
   EXPECT_EQ(r.reversedSteps, "");
 
   // Saved by an editor that puts a byte-order mark first, or with old Macintosh line ends.
-  struct { const char* bytes; } others[] = {{"\xEF\xBB\xBF" "7\r\n5\r\n90,5\r\n1;2\r\n"},
-                                            {"7\r5\r90,5\r1;2\r"}, {"\xEF\xBB\xBF" "7\r5\r\n90,5\n1;2"}};
+  struct {
+    const char* bytes;
+  } others[] = {{"\xEF\xBB\xBF"
+                 "7\r\n5\r\n90,5\r\n1;2\r\n"},
+                {"7\r5\r90,5\r1;2\r"},
+                {"\xEF\xBB\xBF"
+                 "7\r5\r\n90,5\n1;2"}};
   for (auto o : others) {
     std::ofstream(path("other.slc"), std::ios::binary | std::ios::trunc) << o.bytes;
     r = readSlc(path("other.slc"));
@@ -290,8 +295,7 @@ TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
   std::ofstream(path("bin.slc"), std::ios::binary) << std::string("5\r\n\0\x01\xff", 6);
   EXPECT_THROW(readSlc(path("bin.slc")), SlcFormatError);
   EXPECT_THROW(readSlc(path("missing.slc")), forms::FileError);
-  EXPECT_THROW(saveAs(path("no/such/dir/x"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), {}),
-               forms::FileError);
+  EXPECT_THROW(saveAs(path("no/such/dir/x"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), {}), forms::FileError);
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ class RecordingCanvas : public Canvas {
   void setBrushColor(paint::Color c) override { ops.push_back({Op::Brush, {}, 0, c}); }
   void moveTo(paint::Point p) override { ops.push_back({Op::Move, {p}}); }
   void lineTo(paint::Point p) override { ops.push_back({Op::Line, {p}}); }
-  void polyBezier(std::span<const paint::Point> pts) override {
-    ops.push_back({Op::Bezier, {pts.begin(), pts.end()}});
-  }
+  void polyBezier(std::span<const paint::Point> pts) override { ops.push_back({Op::Bezier, {pts.begin(), pts.end()}}); }
   void arc(paint::Point a, paint::Point b, paint::Point s, paint::Point e) override {
     ops.push_back({Op::Arc, {a, b, s, e}});
   }

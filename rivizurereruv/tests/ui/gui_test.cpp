@@ -10,9 +10,9 @@
 #include <wx/weakref.h>
 
 #include "forms/testing.h"
-#include "wxglue/test_env.h"
 #include "rivizurereruv/ui/frm_hlavni.h"
 #include "rivizurereruv/ui/frm_oprog.h"
+#include "wxglue/test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -37,10 +37,16 @@ struct MainForm : ::testing::Test {
   // The picture the model draws for the form's current inputs into a picture of the same size.
   paint::Bitmap reference(int style = 0, bool inner = false, int lastSegment = -1) {
     SpiroState s;
-    SpiroInputs in{form->EdtSegment->Text(), form->EdtOpak->Text(), form->EdtUhel->Text(),
-                   form->EdtOpacKrok->Text(), form->EdtSilaCary->Text(),
-                   form->EdtSilaVnitrCary->Text(), inner, form->Panel3->Color(),
-                   form->Panel4->Color(), form->Panel1->Color()};
+    SpiroInputs in{form->EdtSegment->Text(),
+                   form->EdtOpak->Text(),
+                   form->EdtUhel->Text(),
+                   form->EdtOpacKrok->Text(),
+                   form->EdtSilaCary->Text(),
+                   form->EdtSilaVnitrCary->Text(),
+                   inner,
+                   form->Panel3->Color(),
+                   form->Panel4->Color(),
+                   form->Panel1->Color()};
     ComputeProgress none;
     EXPECT_FALSE(ActSpocitejBody(s, in, none));
     if (lastSegment >= 0) s.EndIndex = lastSegment;
@@ -96,8 +102,8 @@ SlowDrawing drawAndStop(MainForm& t, const std::function<void()>& stop) {
   timer.Start(20);
   forms::testing::xdotoolClick(form->BtnVykresli);
   wxWeakRef<TFrmHlavni> alive(form);
-  EXPECT_TRUE(forms::testing::runLoopUntil(
-      [&] { return d.seen && (!alive || !alive->Computing()); }, std::chrono::seconds(90)))
+  EXPECT_TRUE(
+      forms::testing::runLoopUntil([&] { return d.seen && (!alive || !alive->Computing()); }, std::chrono::seconds(90)))
       << "the drawing showed no progress";
   timer.Stop();
   return d;
@@ -106,10 +112,8 @@ SlowDrawing drawAndStop(MainForm& t, const std::function<void()>& stop) {
 TEST_F(MainForm, DrawingShowsProgressAndStopsAtPrerusitOrEscape) {
   for (int way = 0; way < 2; ++way) {
     SlowDrawing d = drawAndStop(*this, [&] {
-      if (way == 0)
-        forms::testing::xdotoolClick(form->BtnPrerus);
-      else
-        forms::testing::xdotoolKey("Escape");
+      if (way == 0) forms::testing::xdotoolClick(form->BtnPrerus);
+      else forms::testing::xdotoolKey("Escape");
     });
     EXPECT_FALSE(form->State.DrawingComplete) << way;
     // 7070 segments of 1..7070 small arcs, 7 times over
@@ -152,8 +156,8 @@ TEST_F(MainForm, NewReleasesThePointsOfALargeFigure) {
 
 TEST_F(MainForm, TheStyleListLeavesRoomForTheRowsBelowIt) {
   const wxRect combo = form->CBCara->GetRect();
-  for (wxWindow* below : std::initializer_list<wxWindow*>{form->Label13, form->Panel1, form->Label11,
-                                                          form->EdtZoom, form->BtnVykresli})
+  for (wxWindow* below :
+       std::initializer_list<wxWindow*>{form->Label13, form->Panel1, form->Label11, form->EdtZoom, form->BtnVykresli})
     EXPECT_GE(below->GetRect().GetTop(), combo.GetBottom() + 3) << forms::str(below->GetLabel());
   // The rows keep their order and spacing, and the last one can still be scrolled to.
   EXPECT_EQ(form->Panel1->GetRect().GetTop() - form->Label13->GetRect().GetTop(), -1);
@@ -243,8 +247,8 @@ TEST_F(MainForm, CommandsDuringAComputationAreHeldOff) {
   form->EdtOpak->SetText("3000");
   bool sawDisabled = false;
   form->CallAfter([&] {
-    sawDisabled = form->Computing() && !form->ActKresli.Enabled() && !form->ActUloz.Enabled() &&
-                  !form->BtnVykresli->IsEnabled();
+    sawDisabled =
+        form->Computing() && !form->ActKresli.Enabled() && !form->ActUloz.Enabled() && !form->BtnVykresli->IsEnabled();
     form->BtnVykresli->Click();
     pressEnter(form->EdtOpak);
     form->BtnKresliSegmenty->Click();

@@ -32,8 +32,7 @@ void step(int process, const RenderSettings& s, double jx, double jy, double& x,
       ny = std::abs(sx * sx) - cy * cy + jy;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   x = nx;
   y = ny;
@@ -54,8 +53,7 @@ std::int64_t pixelOf(double s, double v, int half) {
 RenderResult render(const RenderSettings& settings, JitterRandom& random, paint::Bitmap& picture,
                     RenderProgress& progress) {
   if (settings.iterations < 0)
-    throw RenderError("'" + std::to_string(settings.iterations) +
-                      "' is not a valid number of iterations.");
+    throw RenderError("'" + std::to_string(settings.iterations) + "' is not a valid number of iterations.");
   RenderResult result;
   const int w = picture.width(), h = picture.height();
   const double scale = double(settings.size);

@@ -1,9 +1,9 @@
 // The maps, the jitter generator, the plotting rules and the data file.
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "forms/textfile.h"
@@ -21,7 +21,10 @@ paint::Bitmap white(int n) {
 }
 
 TEST(Zrb, FirstPixelOfEachMap) {
-  struct { int process; int px, py; } cases[] = {{0, 280, 347}, {1, 328, 328}, {2, 492, 318}};
+  struct {
+    int process;
+    int px, py;
+  } cases[] = {{0, 280, 347}, {1, 328, 328}, {2, 492, 318}};
   for (auto c : cases) {
     RenderSettings s;
     s.process = c.process;
@@ -49,7 +52,7 @@ TEST(Zrb, JitterDrawsFromSeedZero) {
   JitterRandom j;
   EXPECT_DOUBLE_EQ(j.jitter(10), -0.005);  // (0 - 5) / 1000
   j.draw(10);
-  EXPECT_DOUBLE_EQ(j.jitter(10), 0.003);   // (8 - 5) / 1000
+  EXPECT_DOUBLE_EQ(j.jitter(10), 0.003);  // (8 - 5) / 1000
   JitterRandom n;
   EXPECT_EQ(n.jitter(-10), 0.0);
 }
@@ -75,9 +78,13 @@ TEST(Zrb, RandomizerChangesTheSecondRenderOnly) {
 
 TEST(Zrb, GreyDecrementPerVisit) {
   // One pixel visited repeatedly: size 0 maps every point to the centre.
-  struct { int steps; int iterations; int grey; bool clamped; } cases[] = {
-      {1, 0, 0, false}, {2, 0, 255 - 129, false}, {2, 1, 0, false}, {255, 0, 253, false},
-      {255, 9, 235, false}, {300, 0, 253, true}, {0, 0, 0, false}, {-3, 0, 0, false}};
+  struct {
+    int steps;
+    int iterations;
+    int grey;
+    bool clamped;
+  } cases[] = {{1, 0, 0, false},     {2, 0, 255 - 129, false}, {2, 1, 0, false}, {255, 0, 253, false},
+               {255, 9, 235, false}, {300, 0, 253, true},      {0, 0, 0, false}, {-3, 0, 0, false}};
   for (auto c : cases) {
     RenderSettings s;
     s.size = 0;
@@ -158,7 +165,8 @@ TEST_F(DataFiles, TenLineRoundTripAndLoadErrors) {
   EXPECT_EQ(lf.process, "power");
 
   // A byte-order mark before the first line, and CR-only line ends.
-  for (const char* other : {"\xEF\xBB\xBF" "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n",
+  for (const char* other : {"\xEF\xBB\xBF"
+                            "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n",
                             "2\r-4\r2,1\r-3,7\r5000\r100\r0\r0\rPower\r800\r"}) {
     std::ofstream(path("other.txt"), std::ios::binary | std::ios::trunc) << other;
     DataFile o = readDataFile(path("other.txt"));
@@ -174,7 +182,10 @@ TEST_F(DataFiles, TenLineRoundTripAndLoadErrors) {
   EXPECT_EQ(z.iterations, 10);
   EXPECT_EQ(z.pictureSize, 800);
 
-  struct { const char* content; const char* line; } bad[] = {
+  struct {
+    const char* content;
+    const char* line;
+  } bad[] = {
       {"1\r\n2\r\n3\r\n4\r\nmany\r\n6\r\n7\r\n8\r\nPower\r\n300\r\n", "Line 5"},
       {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nPower\r\n", "Line 10"},
       {"1\r\n2\r\n", "Line 5"},

@@ -10,8 +10,8 @@
 #include <wx/weakref.h>
 
 #include "forms/testing.h"
-#include "wxglue/test_env.h"
 #include "imageio/bmp.h"
+#include "wxglue/test_env.h"
 #include "zrbproject/ui/zorbica.h"
 
 namespace fs = std::filesystem;
@@ -87,8 +87,7 @@ TEST_F(ZrbForm, EnterInCanvasSizeAppliesItsRangeBeforeTheRender) {
   ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->PictureSize->Text() == "30000"; }));
   wxUIActionSimulator sim;
   sim.Char(WXK_RETURN);
-  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().width() == 10000; },
-                                      std::chrono::seconds(60)));
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().width() == 10000; }, std::chrono::seconds(60)));
   EXPECT_EQ(form->PictureSize->Text(), "10000");
   EXPECT_EQ(form->GetSize(), wxSize(10200, 10070));
   // The huge control repaints only what the screen shows, and shows the picture there.
@@ -114,8 +113,8 @@ TEST_F(ZrbForm, ProgressBarStaysLiveWhileTheRestIsBlocked) {
           return true;
     return false;
   };
-  bool sampled = false, painted = false, barEnabled = false, renderEnabled = true,
-       fieldEnabled = true, menuEnabled = true;
+  bool sampled = false, painted = false, barEnabled = false, renderEnabled = true, fieldEnabled = true,
+       menuEnabled = true;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (!form->Rendering() || form->Prog->Position() < form->Prog->Max() / 3) return;
@@ -194,8 +193,7 @@ TEST_F(ZrbForm, SavesAndLoadsTheDataFileAndThePicture) {
   std::ofstream(base + "2.txt", std::ios::binary)
       << "1,5\r\n-1\r\n0.5\r\n2\r\n20000000\r\n120\r\n10\r\n300\r\nPaul Bourke\r\n500\r\n";
   std::ofstream(base + "3.txt", std::ios::binary) << "9\r\n9\r\n9\r\n9\r\nx\r\n";
-  std::ofstream(base + "4.txt", std::ios::binary)
-      << "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\npower\r\n1\r\n";
+  std::ofstream(base + "4.txt", std::ios::binary) << "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\npower\r\n1\r\n";
   dialogs.opens = {forms::FileChoice{base + "2.txt", 1}, forms::FileChoice{base + "3.txt", 1},
                    forms::FileChoice{base + "4.txt", 1}};
   paint::Bitmap before = form->Img->Picture();

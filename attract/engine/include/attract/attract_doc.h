@@ -30,15 +30,15 @@ enum Hint : int {
 
 // Request flags of Generate.
 enum GenerateFlags : int {
-  kGenRandomize = 1,     // new random coefficients of the current case before every attempt
-  kGenSequenceNext = 2,  // step the sequence forward before every attempt
-  kGenSequencePrev = 4,  // step it back
-  kGenNoSearch = 8,      // no chaos tests: compute once and accept
-  kGenToHistory = 32,    // on success put the attractor at the head of History
-  kGenNew = kGenRandomize | kGenToHistory,                // 33
-  kGenNext = kGenSequenceNext | kGenToHistory,            // 34
-  kGenPrevious = kGenSequencePrev | kGenToHistory,        // 36
-  kGenShow = kGenNoSearch | kGenToHistory,                // 40
+  kGenRandomize = 1,                                // new random coefficients of the current case before every attempt
+  kGenSequenceNext = 2,                             // step the sequence forward before every attempt
+  kGenSequencePrev = 4,                             // step it back
+  kGenNoSearch = 8,                                 // no chaos tests: compute once and accept
+  kGenToHistory = 32,                               // on success put the attractor at the head of History
+  kGenNew = kGenRandomize | kGenToHistory,          // 33
+  kGenNext = kGenSequenceNext | kGenToHistory,      // 34
+  kGenPrevious = kGenSequencePrev | kGenToHistory,  // 36
+  kGenShow = kGenNoSearch | kGenToHistory,          // 40
 };
 
 // Code of the attractor shown at start-up.
@@ -49,8 +49,7 @@ class CAttractDoc {
   // Reads the configuration file at `configPath` (none when empty) and writes it back when the
   // document is destroyed. Without a generator, one seeded with the time in seconds is used.
   // The host must outlive the document.
-  CAttractDoc(IAttractHost& host, std::filesystem::path configPath,
-              std::unique_ptr<RandomSource> random = nullptr);
+  CAttractDoc(IAttractHost& host, std::filesystem::path configPath, std::unique_ptr<RandomSource> random = nullptr);
   ~CAttractDoc();
   CAttractDoc(const CAttractDoc&) = delete;
   CAttractDoc& operator=(const CAttractDoc&) = delete;
@@ -118,8 +117,8 @@ class CAttractDoc {
   bool m_bReady = false;
   char m_cPrefix = 'H';
   int m_nCapacity = 0;
-  bool m_bViewBox = false, m_bViewCross = false, m_bViewBlackWhite = false,
-       m_bViewDefaultColors = false, m_bViewAdaptive = true;
+  bool m_bViewBox = false, m_bViewCross = false, m_bViewBlackWhite = false, m_bViewDefaultColors = false,
+       m_bViewAdaptive = true;
   int m_nAntialias = 0;
   std::filesystem::path m_szConfigPath;
 

@@ -98,7 +98,7 @@ class CAttractor {
   int Kind() const { return m_nKind; }
   int Dim() const { return m_nDim; }
   int Order() const { return m_nOrder; }
-  int CoefficientCount() const { return m_nLength - 1; }  // M
+  int CoefficientCount() const { return m_nLength - 1; }                          // M
   float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }  // k = 1..M
 
   bool SetCase(char letter);
@@ -146,10 +146,10 @@ class CAttractor {
   friend class Stepper;
   int m_nRef = 0;
   bool m_bValid = false;
-  std::string m_code;          // case letter + M coefficient letters
+  std::string m_code;  // case letter + M coefficient letters
   std::string m_unusableCode;
-  std::vector<float> m_coef;   // M + 1, element 0 unused
-  int m_nLength = 0;           // M + 1
+  std::vector<float> m_coef;  // M + 1, element 0 unused
+  int m_nLength = 0;          // M + 1
   int m_nDim = 0, m_nOrder = 0, m_nKind = 0;
   int m_nSeqPos = 1;
   std::array<std::uint8_t, kThumbBytes> m_thumb{};
@@ -159,7 +159,9 @@ class CAttractor {
 class CAttractorRef {
  public:
   CAttractorRef() = default;
-  explicit CAttractorRef(CAttractor* p) : p_(p) { if (p_) ++p_->m_nRef; }
+  explicit CAttractorRef(CAttractor* p) : p_(p) {
+    if (p_) ++p_->m_nRef;
+  }
   CAttractorRef(const CAttractorRef& o) : CAttractorRef(o.p_) {}
   CAttractorRef(CAttractorRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   CAttractorRef& operator=(const CAttractorRef& o) {

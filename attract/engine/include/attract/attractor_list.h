@@ -13,9 +13,7 @@ class CAttractorList {
   void AddHead(CAttractorRef a) { m_items.push_front(std::move(a)); }
   void AddTail(CAttractorRef a) { m_items.push_back(std::move(a)); }
   // The entry at an index, or an empty handle when there is none.
-  CAttractorRef GetAt(std::size_t index) const {
-    return index < m_items.size() ? m_items[index] : CAttractorRef();
-  }
+  CAttractorRef GetAt(std::size_t index) const { return index < m_items.size() ? m_items[index] : CAttractorRef(); }
   std::size_t GetCount() const { return m_items.size(); }
   bool IsEmpty() const { return m_items.empty(); }
   void RemoveAll() { m_items.clear(); }

@@ -22,8 +22,7 @@ class IAttractHost {
   // View hints (one bit per event, see attract_doc.h).
   virtual void UpdateAllViews(int hint) {}
   // A message box; `overMainWindow` false for the file errors, which have no owner window.
-  virtual void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                           bool overMainWindow) {}
+  virtual void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon, bool overMainWindow) {}
   // Polled during a computation: true while Escape is held down.
   virtual bool CancelRequested() { return false; }
   // Wait cursor on or off.

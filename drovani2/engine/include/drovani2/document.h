@@ -70,7 +70,9 @@ class CDrovani2Doc : public DocumentSettings {
   void SetUpdateAllViews(std::function<void()> update) { m_updateAllViews = std::move(update); }
   // Shows a message to the user (the GUI shows a message box).
   void SetMessageSink(std::function<void(const std::string&)> sink) { m_message = std::move(sink); }
-  void UpdateAllViews() const { if (m_updateAllViews) m_updateAllViews(); }
+  void UpdateAllViews() const {
+    if (m_updateAllViews) m_updateAllViews();
+  }
 
   // --- new document
   // Default values and one tile or patch chosen by the generator seeded from the local time.
@@ -133,7 +135,9 @@ class CDrovani2Doc : public DocumentSettings {
   // Replaces settings and the current list with what was read from a file.
   void ApplyLoaded(const DocumentSettings& settings, int current, TriangleList triangles);
 
-  void Message(const std::string& text) const { if (m_message) m_message(text); }
+  void Message(const std::string& text) const {
+    if (m_message) m_message(text);
+  }
 
  private:
   enum class Outcome { Done, OutOfMemory };
@@ -160,7 +164,9 @@ class CDrovani2Doc : public DocumentSettings {
   Poster m_poster;
   // Posted completions hold only a weak reference, so one that arrives after the document is gone
   // finds nothing to call.
-  struct Anchor { CDrovani2Doc* doc; };
+  struct Anchor {
+    CDrovani2Doc* doc;
+  };
   std::shared_ptr<Anchor> m_anchor;
   std::function<void()> m_updateAllViews;
   std::function<void(const std::string&)> m_message;

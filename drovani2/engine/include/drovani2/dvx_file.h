@@ -30,16 +30,15 @@ struct DvxContent {
   TriangleList triangles;
 };
 
-std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& settings, int current,
-                                    const TriangleList& triangles);
+std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& settings, int current, const TriangleList& triangles);
 // Throws DvxError for anything outside the format.
 DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes);
 
 // The same straight between the list and the file, through a small buffer: the bytes of a large
 // tiling never sit in memory as a whole. WriteDvx calls afterWrite (if any) once every record is
 // written, before the file is synced and renamed over path. Both throw DvxError.
-void WriteDvx(const std::string& path, const DocumentSettings& settings, int current,
-              const TriangleList& triangles, const std::function<void()>& afterWrite = {});
+void WriteDvx(const std::string& path, const DocumentSettings& settings, int current, const TriangleList& triangles,
+              const std::function<void()>& afterWrite = {});
 DvxContent ReadDvx(const std::string& path);
 
 // Writes a temporary file beside path and renames it over path; throws DvxError.

@@ -30,22 +30,22 @@ class TilingPainter {
   // The figure routines: draw on the device context and, with postScript set, append the figure.
   void DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript);
   void DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps, int postScript);
-  void DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
-               const CVertex& end, PostScriptWriter* ps, int postScript);
+  void DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start, const CVertex& end,
+               PostScriptWriter* ps, int postScript);
 
   // Stripe pen width of a paint: |AB| of the first triangle times the stripe width / 150.
   static int StripePenWidth(const CTriangle& first, double stripeWidth);
 
- struct Placed;
+  struct Placed;
 
  private:
   struct Tools;
-  void DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
-                    const CVertex& c, const Tools& tools, PostScriptWriter* ps, int postScript);
-  void DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& tools,
-                  PostScriptWriter* ps, int postScript);
-  void ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q,
-                 bool startAtP, PostScriptWriter* ps, int postScript);
+  void DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b, const CVertex& c,
+                    const Tools& tools, PostScriptWriter* ps, int postScript);
+  void DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& tools, PostScriptWriter* ps,
+                  int postScript);
+  void ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q, bool startAtP,
+                 PostScriptWriter* ps, int postScript);
   // The figures with their screen and exact points.
   void PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps, int postScript);
   void PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps, int postScript);

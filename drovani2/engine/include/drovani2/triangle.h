@@ -25,8 +25,7 @@ struct CTriangle {
   int m_nKind = 0;
   CVertex m_A, m_B, m_C;
   CTriangle() = default;
-  CTriangle(const CVertex& a, const CVertex& b, const CVertex& c, int kind)
-      : m_nKind(kind), m_A(a), m_B(b), m_C(c) {}
+  CTriangle(const CVertex& a, const CVertex& b, const CVertex& c, int kind) : m_nKind(kind), m_A(a), m_B(b), m_C(c) {}
   friend bool operator==(const CTriangle&, const CTriangle&) = default;
 };
 

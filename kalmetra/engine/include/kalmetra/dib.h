@@ -35,14 +35,12 @@ struct DecodedDib {
 // the header, the colour table and any masks when it is SIZE_MAX. Accepts core, 40-byte and
 // larger headers, 1/4/8/16/24/32 bits, BI_RGB and BI_BITFIELDS, bottom-up and top-down rows.
 // On failure returns false with a message in the program's words.
-bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, DecodedDib& out,
-               std::string& error);
+bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, DecodedDib& out, std::string& error);
 
 // Little-endian helpers shared by the file parts.
 inline std::uint16_t ReadLE16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t ReadLE32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 inline void PutLE16(std::vector<std::uint8_t>& o, std::uint16_t v) {
   o.push_back(std::uint8_t(v));

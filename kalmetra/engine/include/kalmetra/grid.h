@@ -136,8 +136,7 @@ class CGrid {
   // exactly `trailingBytes` bytes (the document's own fields). On success sets m_bDirty and
   // returns true with `consumed` = the grid part's length; on failure returns false with a message
   // and changes nothing.
-  bool Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed,
-            std::string& error);
+  bool Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed, std::string& error);
   // The same through the document's archive: storing writes the grid part at the writer's position;
   // loading reads from the reader's position (the start of the document) to the end of the file,
   // leaves the reader behind the grid part and throws archive::Error (BadFormat, with the message)

@@ -65,28 +65,26 @@ class CMotifBitmap {
 
   // Rebuilds the copies for the group from the cell's three points A, B, C, the edge operations of
   // columns a, b, c, the model cell's P0..P3 and the colour-copies flag.
-  void BuildVariants(paint::PointD a, paint::PointD b, paint::PointD c, int group, int opA, int opB,
-                     int opC, const paint::PointD ref[4], bool colourCopies);
+  void BuildVariants(paint::PointD a, paint::PointD b, paint::PointD c, int group, int opA, int opB, int opC,
+                     const paint::PointD ref[4], bool colourCopies);
   // Draws copy `variant` (1..12) with its top-left at (x, y), the transparent colour left out.
   void DrawVariant(paint::DC& dc, int x, int y, int variant) const;
 
   // The recipe of every slot for a group; slot k is element k - 1 (slot 1 always W(A, B, C)).
   // Rotation angles are negated when A, B, C run clockwise on screen (cross(B-A, C-A) < 0, y down)
   // so that the turned copies line up with the cells the neighbour rule gives them.
-  static std::array<VariantJob, kSlots> PlanVariants(paint::PointD a, paint::PointD b, paint::PointD c,
-                                                     int group, int opA, int opB, int opC);
+  static std::array<VariantJob, kSlots> PlanVariants(paint::PointD a, paint::PointD b, paint::PointD c, int group,
+                                                     int opA, int opB, int opC);
   static int WarpShapeOf(int group);  // 0 for codes outside 1..24
   // Size of the copy a warp onto P1, P2, P3 makes of a w x h motif; false for a degenerate or
   // too large one (no copy).
   static bool CopySize(paint::PointD p1, paint::PointD p2, paint::PointD p3, int motifW, int motifH, int& width,
                        int& height);
 
-  void Warp(paint::PointD p1, paint::PointD p2, paint::PointD p3, const paint::Bitmap* src, int slot,
-            int colour);
-  void WarpRotated(paint::PointD p1, paint::PointD p2, paint::PointD p3, double angle,
-                   const paint::Bitmap* src, int slot, int colour);
-  void WarpMirrored(paint::PointD p1, paint::PointD p2, paint::PointD p3, MirrorFlip flip, int slot,
-                    int colour);
+  void Warp(paint::PointD p1, paint::PointD p2, paint::PointD p3, const paint::Bitmap* src, int slot, int colour);
+  void WarpRotated(paint::PointD p1, paint::PointD p2, paint::PointD p3, double angle, const paint::Bitmap* src,
+                   int slot, int colour);
+  void WarpMirrored(paint::PointD p1, paint::PointD p2, paint::PointD p3, MirrorFlip flip, int slot, int colour);
   static paint::Color PermuteColour(paint::Color c, int index);
 
   // --- packed DIBs and BMP file images
@@ -96,8 +94,8 @@ class CMotifBitmap {
   static Dib BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc = nullptr, int x = 0, int y = 0,
                          std::uint32_t compression = BI_RGB, int bitCount = 0);
   // A 32-bit bitmap of the DIB, or false with a message for a damaged or unsupported one.
-  static bool DibToBitmap(std::span<const std::uint8_t> dib, paint::Bitmap& out,
-                          std::string* error = nullptr, int* bitCount = nullptr);
+  static bool DibToBitmap(std::span<const std::uint8_t> dib, paint::Bitmap& out, std::string* error = nullptr,
+                          int* bitCount = nullptr);
   // Appends the BMP file image of a packed DIB with a 40-byte header; false (nothing written)
   // otherwise. Stores the pixel-data size into biSizeImage of `dib` for uncompressed DIBs.
   static bool WriteBmp(Dib& dib, std::vector<std::uint8_t>& file);

@@ -13,7 +13,7 @@ extern const char* const method_names[method_count];
 Gradient make_gradient(const Attractor& a, int method);
 
 struct Colour {
-    double r, g, b, a;
+  double r, g, b, a;
 };
 
 inline constexpr int transient_steps = 1000;
@@ -22,40 +22,38 @@ inline constexpr int transient_steps = 1000;
 // colour to the sink. The on-screen cloud and the off-screen render share this loop, so both colour
 // the same points alike.
 template <class Sink>
-void walk_trajectory(const Attractor& a, int method, long long iterations, double alpha, Sink&& sink)
-{
-    if (stops.empty())
-        stops.push_back(white);
-    const Gradient gradient = make_gradient(a, method);
-    const Rgb first = stops.front();
-    const Params p = step_params(a.params);
-    const int type = a.type;
+void walk_trajectory(const Attractor& a, int method, long long iterations, double alpha, Sink&& sink) {
+  if (stops.empty()) stops.push_back(white);
+  const Gradient gradient = make_gradient(a, method);
+  const Rgb first = stops.front();
+  const Params p = step_params(a.params);
+  const int type = a.type;
 
-    Vec3 current = start_point;
-    Vec3 previous{0, 0, 0};
-    const long long total = iterations + transient_steps;
-    for (long long i = 0; i < total; ++i) {
-        const Vec3 next = attractor_step(type, p, current);
-        if (i >= transient_steps) {
-            Rgb c;
-            switch (method) {
-            case Basic:
-            case Smoke: c = first; break;
-            case Depth: c = gradient.color_at(next.z); break;
-            case Velocity:
-            case Circles:
-            case Squares: c = gradient.color_at(distance(next, current)); break;
-            case Angle:
-                c = gradient.color_at(angle_at(current.x, current.y, current.z, previous.x, previous.y, previous.z,
-                                               next.x, next.y, next.z));
-                break;
-            default: c = gradient.color_at(0.5); break;
-            }
-            sink(next, Colour{c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha});
-        }
-        previous = current;
-        current = next;
+  Vec3 current = start_point;
+  Vec3 previous{0, 0, 0};
+  const long long total = iterations + transient_steps;
+  for (long long i = 0; i < total; ++i) {
+    const Vec3 next = attractor_step(type, p, current);
+    if (i >= transient_steps) {
+      Rgb c;
+      switch (method) {
+        case Basic:
+        case Smoke: c = first; break;
+        case Depth: c = gradient.color_at(next.z); break;
+        case Velocity:
+        case Circles:
+        case Squares: c = gradient.color_at(distance(next, current)); break;
+        case Angle:
+          c = gradient.color_at(
+              angle_at(current.x, current.y, current.z, previous.x, previous.y, previous.z, next.x, next.y, next.z));
+          break;
+        default: c = gradient.color_at(0.5); break;
+      }
+      sink(next, Colour{c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha});
     }
+    previous = current;
+    current = next;
+  }
 }
 
 // Fills the on-screen arrays: three doubles per vertex, four per colour (alpha = opacity / 100).
@@ -63,4 +61,4 @@ void walk_trajectory(const Attractor& a, int method, long long iterations, doubl
 void generate_cloud(const Attractor& a, int method, long long iterations, double opacity, std::vector<double>& vertices,
                     std::vector<double>& colors);
 
-} // namespace kivrel
+}  // namespace kivrel

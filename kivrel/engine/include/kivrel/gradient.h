@@ -5,8 +5,8 @@
 namespace kivrel {
 
 struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 inline constexpr Rgb white{255, 255, 255};
@@ -21,14 +21,14 @@ double angle_at(double ax, double ay, double az, double bx, double by, double bz
 
 // A colour ramp over [min, max] whose stops are a copy of the global list at construction.
 class Gradient {
-public:
-    Gradient(double min, double max);
-    virtual ~Gradient() = default;
-    Rgb color_at(double value) const;
+ public:
+  Gradient(double min, double max);
+  virtual ~Gradient() = default;
+  Rgb color_at(double value) const;
 
-    double min;
-    double max;
-    std::vector<Rgb> stops;
+  double min;
+  double max;
+  std::vector<Rgb> stops;
 };
 
-} // namespace kivrel
+}  // namespace kivrel

@@ -10,4 +10,4 @@ namespace kivrel {
 // back as false with its message; the caller still owns and closes the file.
 bool write_png16(std::FILE* file, const std::uint16_t* samples, int width, int height, std::string& error);
 
-} // namespace kivrel
+}  // namespace kivrel

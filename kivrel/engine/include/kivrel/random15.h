@@ -7,25 +7,24 @@ namespace kivrel {
 // reaches 2^31 - 1, so the program carries its own 15-bit generator with srand/rand semantics; tests
 // substitute scripted sequences through the same interface.
 class Random15 {
-public:
-    static constexpr int max_value = 32767;
-    virtual ~Random15() = default;
-    virtual void srand(unsigned seed) = 0;
-    virtual int rand() = 0;
+ public:
+  static constexpr int max_value = 32767;
+  virtual ~Random15() = default;
+  virtual void srand(unsigned seed) = 0;
+  virtual int rand() = 0;
 };
 
 // Linear congruential generator whose high bits give 15-bit values.
 class LcgRandom15 final : public Random15 {
-public:
-    void srand(unsigned seed) override { state_ = seed; }
-    int rand() override
-    {
-        state_ = state_ * 214013u + 2531011u;
-        return static_cast<int>((state_ >> 16) & 0x7fffu);
-    }
+ public:
+  void srand(unsigned seed) override { state_ = seed; }
+  int rand() override {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>((state_ >> 16) & 0x7fffu);
+  }
 
-private:
-    std::uint32_t state_ = 1;
+ private:
+  std::uint32_t state_ = 1;
 };
 
 // The one generator of the running program.
@@ -33,4 +32,4 @@ Random15& program_random();
 
 inline double uniform(Random15& rng) { return rng.rand() / 32768.0; }
 
-} // namespace kivrel
+}  // namespace kivrel

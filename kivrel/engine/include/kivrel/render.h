@@ -13,41 +13,41 @@ namespace kivrel {
 
 // The panel values a render reads.
 struct RenderSettings {
-    int method = Basic;
-    long long iterations = 5000000;
-    double gamma = 0.45;
-    int radius1 = 20;
-    int radius2 = 200;
-    // Told the share of the trajectory done (0 to 1) every few thousand points; may pump events.
-    std::function<void(double)> progress;
+  int method = Basic;
+  long long iterations = 5000000;
+  double gamma = 0.45;
+  int radius1 = 20;
+  int radius2 = 200;
+  // Told the share of the trajectory done (0 to 1) every few thousand points; may pump events.
+  std::function<void(double)> progress;
 };
 
 struct RenderContext {
-    Mat4 modelview;
-    Mat4 projection;
-    std::array<int, 4> viewport{};
-    std::uint16_t* buffer = nullptr; // width x height x 3 samples, row 0 at the bottom
-    int width = 0;
-    int height = 0;
-    float scale = 1;
-    std::uint16_t largest = 1;
-    double depth_min = 0;
-    double depth_max = 0;
-    double radius_slope = 0;
-    int radius2 = 0;
-    int radius1 = 0;
-    int current_radius = 0;
-    int method = Basic;
-    std::function<void(double)> progress;
+  Mat4 modelview;
+  Mat4 projection;
+  std::array<int, 4> viewport{};
+  std::uint16_t* buffer = nullptr;  // width x height x 3 samples, row 0 at the bottom
+  int width = 0;
+  int height = 0;
+  float scale = 1;
+  std::uint16_t largest = 1;
+  double depth_min = 0;
+  double depth_max = 0;
+  double radius_slope = 0;
+  int radius2 = 0;
+  int radius1 = 0;
+  int current_radius = 0;
+  int method = Basic;
+  std::function<void(double)> progress;
 };
 
 // Largest picture side: the PNG writer's own limit.
 inline constexpr int max_picture_side = 1000000;
 
 struct RenderRequest {
-    int width = 0;
-    int height = 0;
-    long long iterations = 0;
+  int width = 0;
+  int height = 0;
+  long long iterations = 0;
 };
 
 // Checks the typed values before anything is created; the message is the alert's text.
@@ -78,8 +78,8 @@ void render_image(std::vector<std::uint16_t>& buffer, int width, int height, con
                   const RenderSettings& settings);
 
 struct RenderOutcome {
-    bool ok = false;
-    std::string message; // the alert's text when not ok
+  bool ok = false;
+  std::string message;  // the alert's text when not ok
 };
 
 inline constexpr const char* cannot_create_text = "Cannot create the file specified.";
@@ -90,4 +90,4 @@ inline constexpr const char* cannot_create_text = "Cannot create the file specif
 RenderOutcome render_to_file(const std::string& path, double width, double height, double iterations,
                              const Camera& camera, const Attractor& a, const RenderSettings& settings);
 
-} // namespace kivrel
+}  // namespace kivrel

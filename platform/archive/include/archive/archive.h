@@ -31,7 +31,7 @@ class Error : public std::runtime_error {
 
 class Reader {
  public:
-  explicit Reader(std::FILE* file);                   // not owned
+  explicit Reader(std::FILE* file);                    // not owned
   explicit Reader(const std::filesystem::path& path);  // owned; throws Error (Io)
   ~Reader();
   Reader(const Reader&) = delete;

@@ -11,9 +11,9 @@ namespace docview {
 class DataExchange {
  public:
   explicit DataExchange(wxWindow* owner) : owner_(owner) {}
-  void check(int id, int& value);                      // check box, 0 or 1
-  void text(int id, wxString& value);                  // edit or static text
-  void radio(std::vector<int> ids, int& index);        // radio group, index into ids
+  void check(int id, int& value);                // check box, 0 or 1
+  void text(int id, wxString& value);            // edit or static text
+  void radio(std::vector<int> ids, int& index);  // radio group, index into ids
   // save true: controls -> members; false: members -> controls.
   void exchange(bool save);
 

@@ -39,6 +39,7 @@ class StringTable {
   wxString prompt(int id) const;
   wxString tooltip(int id) const;
   bool has(int id) const { return texts_.count(id) != 0; }
+
  private:
   std::map<int, std::string> texts_;
 };
@@ -59,7 +60,19 @@ inline int duToPxY(int du) { return (du * kBaseUnitY + 4) / 8; }
 
 // DropList: a read-only choice, its items in `text` one per line. GroupBox: a frame with a title.
 // OwnerDraw: a plain window the program paints (a colour swatch).
-enum class ControlKind { Static, CheckBox, Radio, Edit, ReadOnlyEdit, Button, DefaultButton, Line, DropList, GroupBox, OwnerDraw };
+enum class ControlKind {
+  Static,
+  CheckBox,
+  Radio,
+  Edit,
+  ReadOnlyEdit,
+  Button,
+  DefaultButton,
+  Line,
+  DropList,
+  GroupBox,
+  OwnerDraw
+};
 
 struct Control {
   ControlKind kind;

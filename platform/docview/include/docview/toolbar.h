@@ -25,10 +25,10 @@ class ToolBar : public wxAuiToolBar {
   ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons, const ImageSource& images,
           const StringTable& strings);
 
-  bool isChecked(int command) const;          // false when no button has that command
-  bool check(int command, bool on);           // false when no button has that command
-  int commandAt(int slot) const;              // slot counts buttons and separators; -1 outside
-  void setCommandAt(int slot, int command);   // the old command's state and text go with it
+  bool isChecked(int command) const;         // false when no button has that command
+  bool check(int command, bool on);          // false when no button has that command
+  int commandAt(int slot) const;             // slot counts buttons and separators; -1 outside
+  void setCommandAt(int slot, int command);  // the old command's state and text go with it
   int slotOf(int command) const;
   int barId() const { return barId_; }  // the resource number the bar was made from
 

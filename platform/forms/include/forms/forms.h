@@ -45,8 +45,7 @@ class Dialogs {
   virtual std::optional<FileChoice> open(wxWindow* parent, const std::string& filter);
   virtual std::optional<FileChoice> save(wxWindow* parent, const std::string& filter);
   virtual std::optional<paint::Color> color(wxWindow* parent, paint::Color initial);
-  virtual Answer message(wxWindow* parent, const std::string& text, MessageKind kind,
-                         Buttons buttons);
+  virtual Answer message(wxWindow* parent, const std::string& text, MessageKind kind, Buttons buttons);
 };
 Dialogs& dialogs();
 // A message's text as the box shows it: each CR LF, LF CR, CR or LF is one line break.
@@ -91,8 +90,8 @@ class Label : public wxStaticText {
 
 class Edit : public wxTextCtrl {
  public:
-  Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text,
-       std::string_view hint = {}, bool readOnly = false);
+  Edit(wxWindow* parent, int x, int y, int w, int h, std::string_view text, std::string_view hint = {},
+       bool readOnly = false);
   std::string Text() const { return str(GetValue()); }
   void SetText(std::string_view t) { ChangeValue(u8(t)); }
   std::function<void(int virtualKey)> OnKeyDown;  // 13 Enter, 27 Escape, else the wx key code
@@ -100,8 +99,7 @@ class Edit : public wxTextCtrl {
 
 class Button : public wxButton {
  public:
-  Button(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
-         std::string_view hint = {});
+  Button(wxWindow* parent, int x, int y, int w, int h, std::string_view caption, std::string_view hint = {});
   Handler OnClick;
   void SetAction(Action* action);
   // A click as the user makes it (ignored while disabled).
@@ -114,8 +112,7 @@ class Button : public wxButton {
 
 class CheckBox : public wxCheckBox {
  public:
-  CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption,
-           std::string_view hint = {});
+  CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption, std::string_view hint = {});
   bool Checked() const { return GetValue(); }
   void SetChecked(bool on) { SetValue(on); }
 };
@@ -125,7 +122,7 @@ class ComboBox : public wxChoice {
   ComboBox(wxWindow* parent, int x, int y, int w, const std::vector<std::string>& items);
   int ItemIndex() const { return GetSelection(); }
   void SetItemIndex(int i) { SetSelection(i); }  // no OnChange, as when the program sets it
-  void Choose(int i);                             // as the user does: OnChange runs
+  void Choose(int i);                            // as the user does: OnChange runs
   Handler OnChange;
 };
 
@@ -256,8 +253,7 @@ class MainMenu {
 // --- event pumping during a long computation: on a clock, not per item.
 class EventPump {
  public:
-  explicit EventPump(std::chrono::milliseconds interval = std::chrono::milliseconds(30))
-      : interval_(interval) {}
+  explicit EventPump(std::chrono::milliseconds interval = std::chrono::milliseconds(30)) : interval_(interval) {}
   // Pumps pending events when the interval has passed (or force is set).
   void poll(bool force = false);
 

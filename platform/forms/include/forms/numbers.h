@@ -20,9 +20,7 @@ std::optional<int> parseInt(std::string_view text);
 // A finite floating-point number (digits, one decimal separator, optional exponent), read with the
 // given separator or the alternative one. Infinity, NaN, hex and thousands separators are refused.
 std::optional<double> parseFloat(std::string_view text, char decimalSeparator);
-inline std::optional<double> parseFloat(std::string_view text) {
-  return parseFloat(text, localeDecimalSeparator());
-}
+inline std::optional<double> parseFloat(std::string_view text) { return parseFloat(text, localeDecimalSeparator()); }
 
 // Shortest text that reads back to the same value, with the given decimal separator.
 std::string formatFloat(double value, char decimalSeparator);

@@ -26,9 +26,9 @@ class ScriptedDialogs : public Dialogs {
 
   std::deque<std::optional<FileChoice>> opens, saves;
   std::deque<std::optional<paint::Color>> colors;
-  std::deque<Answer> answers;           // for Yes/No/Cancel boxes; Ok boxes need none
-  std::vector<std::string> messages;    // every message shown
-  std::vector<std::string> filters;     // every filter a file dialog was opened with
+  std::deque<Answer> answers;         // for Yes/No/Cancel boxes; Ok boxes need none
+  std::vector<std::string> messages;  // every message shown
+  std::vector<std::string> filters;   // every filter a file dialog was opened with
   std::vector<paint::Color> colorInitials;
 };
 

@@ -29,9 +29,9 @@ class FileError : public std::runtime_error {
 std::string joinCrlf(const std::vector<std::string>& lines);
 
 // Reads at most maxLines lines (CR LF, LF or CR ends, a lone final line without an end counts) of
-// a file no larger than maxBytes; a leading UTF-8 byte-order mark is skipped. Throws FileError when the file cannot be read or is too large.
-std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines,
-                                       std::size_t maxBytes = 1 << 20);
+// a file no larger than maxBytes; a leading UTF-8 byte-order mark is skipped. Throws FileError when the file cannot be
+// read or is too large.
+std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines, std::size_t maxBytes = 1 << 20);
 
 // Writes bytes to a temporary file beside path and renames it over path, so an existing file is
 // either kept or fully replaced. Throws FileError.

@@ -10,7 +10,6 @@ namespace imageio {
 constexpr int kDefaultJpegQuality = 75;  // libjpeg's own default
 
 // quality 1 (smallest) to 100 (best); anything else throws std::invalid_argument.
-void writeJpeg(const std::filesystem::path& path, const paint::Bitmap& bitmap,
-               int quality = kDefaultJpegQuality);
+void writeJpeg(const std::filesystem::path& path, const paint::Bitmap& bitmap, int quality = kDefaultJpegQuality);
 
 }  // namespace imageio

@@ -19,7 +19,7 @@ void writePng(const std::filesystem::path& path, const paint::Bitmap& bitmap);
 void writePng8(const std::filesystem::path& path, int width, int height, int channels,
                std::span<const std::uint8_t> samples, RowOrder order = RowOrder::TopDown);
 // 16 bits per sample RGB, samples in the machine's byte order, rows tightly packed.
-void writePng16(const std::filesystem::path& path, int width, int height,
-                std::span<const std::uint16_t> samples, RowOrder order = RowOrder::TopDown);
+void writePng16(const std::filesystem::path& path, int width, int height, std::span<const std::uint16_t> samples,
+                RowOrder order = RowOrder::TopDown);
 
 }  // namespace imageio

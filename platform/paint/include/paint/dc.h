@@ -62,22 +62,54 @@ enum class MapMode { Text, Isotropic, Anisotropic };
 enum class ArcDirection { CounterClockwise, Clockwise };  // as seen on screen (y down)
 
 // Binary raster operations for lines and fills (GDI's R2_*).
-enum class Rop2 { Black, NotMergePen, MaskNotPen, NotCopyPen, MaskPenNot, Not, XorPen, NotMaskPen,
-                  MaskPen, NotXorPen, Nop, MergeNotPen, CopyPen, MergePenNot, MergePen, White };
+enum class Rop2 {
+  Black,
+  NotMergePen,
+  MaskNotPen,
+  NotCopyPen,
+  MaskPenNot,
+  Not,
+  XorPen,
+  NotMaskPen,
+  MaskPen,
+  NotXorPen,
+  Nop,
+  MergeNotPen,
+  CopyPen,
+  MergePenNot,
+  MergePen,
+  White
+};
 
 // Ternary raster operations for blits: GDI's codes, so a document's stored values line up.
 enum class Rop : std::uint32_t {
-  SrcCopy = 0x00CC0020, SrcPaint = 0x00EE0086, SrcAnd = 0x008800C6, SrcInvert = 0x00660046,
-  SrcErase = 0x00440328, NotSrcCopy = 0x00330008, NotSrcErase = 0x001100A6, MergeCopy = 0x00C000CA,
-  MergePaint = 0x00BB0226, PatCopy = 0x00F00021, PatPaint = 0x00FB0A09, PatInvert = 0x005A0049,
-  DstInvert = 0x00550009, Blackness = 0x00000042, Whiteness = 0x00FF0062,
+  SrcCopy = 0x00CC0020,
+  SrcPaint = 0x00EE0086,
+  SrcAnd = 0x008800C6,
+  SrcInvert = 0x00660046,
+  SrcErase = 0x00440328,
+  NotSrcCopy = 0x00330008,
+  NotSrcErase = 0x001100A6,
+  MergeCopy = 0x00C000CA,
+  MergePaint = 0x00BB0226,
+  PatCopy = 0x00F00021,
+  PatPaint = 0x00FB0A09,
+  PatInvert = 0x005A0049,
+  DstInvert = 0x00550009,
+  Blackness = 0x00000042,
+  Whiteness = 0x00FF0062,
 };
 
 // DrawText alignment flags (combinable).
 enum TextAlign : unsigned {
-  kAlignLeft = 0x0, kAlignCenter = 0x1, kAlignRight = 0x2,
-  kAlignTop = 0x0, kAlignVCenter = 0x4, kAlignBottom = 0x8,
-  kSingleLine = 0x20, kNoClip = 0x100,
+  kAlignLeft = 0x0,
+  kAlignCenter = 0x1,
+  kAlignRight = 0x2,
+  kAlignTop = 0x0,
+  kAlignVCenter = 0x4,
+  kAlignBottom = 0x8,
+  kSingleLine = 0x20,
+  kNoClip = 0x100,
 };
 
 class DC {
@@ -98,8 +130,11 @@ class DC {
     Selection(Selection&& o) noexcept : dc_(o.dc_), old_(std::move(o.old_)) { o.dc_ = nullptr; }
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
-    ~Selection() { if (dc_) dc_->restoreSelection(old_); }
+    ~Selection() {
+      if (dc_) dc_->restoreSelection(old_);
+    }
     const T& previous() const { return old_; }
+
    private:
     DC* dc_;
     T old_;
@@ -114,7 +149,7 @@ class DC {
   const Pen& pen() const { return pen_; }
   const Brush& brush() const { return brush_; }
   const Font& font() const { return font_; }
-  void setPen(const Pen& p) { pen_ = p; }        // for the forms' persistent canvas pen
+  void setPen(const Pen& p) { pen_ = p; }  // for the forms' persistent canvas pen
   void setBrush(const Brush& b) { brush_ = b; }
   void setFont(const Font& f) { font_ = f; }
 
@@ -142,16 +177,16 @@ class DC {
   MapMode setMapMode(MapMode m);
   MapMode mapMode() const { return mapMode_; }
   Point setWindowOrg(int x, int y);
-  Size setWindowExt(int cx, int cy);   // ignored in Text mode
+  Size setWindowExt(int cx, int cy);  // ignored in Text mode
   Point setViewportOrg(int x, int y);
-  Size setViewportExt(int cx, int cy); // ignored in Text mode
+  Size setViewportExt(int cx, int cy);  // ignored in Text mode
   Point windowOrg() const { return windowOrg_; }
   Size windowExt() const { return windowExt_; }
   Point viewportOrg() const { return viewportOrg_; }
   Size viewportExt() const { return viewportExt_; }
   PointD toDevice(PointD logical) const;  // exact, no rounding
   PointD toLogical(PointD device) const;
-  Point lpToDp(Point p) const;            // rounded to the nearest pixel as GDI does
+  Point lpToDp(Point p) const;  // rounded to the nearest pixel as GDI does
   Point dpToLp(Point p) const;
 
   // Device-space clip rectangle (always inside the bitmap). Intersected by intersectClip.
@@ -163,7 +198,7 @@ class DC {
   // --- lines and shapes (logical coordinates)
   Point moveTo(int x, int y);  // returns the previous position
   Point position() const { return pos_; }
-  void lineTo(int x, int y);   // the end point itself is not drawn
+  void lineTo(int x, int y);  // the end point itself is not drawn
   void polyline(std::span<const Point> pts);
   void polygon(std::span<const Point> pts);  // alternate fill with the brush, outline with the pen
   void polyPolygon(std::span<const Point> pts, std::span<const int> counts);
@@ -183,13 +218,13 @@ class DC {
   // Surface-mode flood fill: fills the connected area that has colour surface.
   bool extFloodFillSurface(int x, int y, Color surface);
 
-  Color pixel(int x, int y) const;      // kInvalidColor outside the bitmap or clip
+  Color pixel(int x, int y) const;        // kInvalidColor outside the bitmap or clip
   Color setPixel(int x, int y, Color c);  // returns the colour set, kInvalidColor when clipped
 
   // --- text (UTF-8), drawn with FreeType into the bitmap in the text colour; background per mode
   void textOut(int x, int y, std::string_view utf8);
   int drawText(const Rect& r, std::string_view utf8, unsigned align);  // returns the text height
-  Size textExtent(std::string_view utf8) const;  // logical units
+  Size textExtent(std::string_view utf8) const;                        // logical units
 
   // --- blits (logical coordinates on both sides; src may be this DC). A mono source (Indexed1 with
   // the table {black, white}) onto colour: 0 bits take this DC's text colour, 1 bits its background

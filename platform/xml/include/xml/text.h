@@ -37,8 +37,7 @@ int ParseFloats(std::string_view text, float* out, int count);
 std::optional<std::int32_t> ParseIntExact(std::string_view text, std::int64_t lo = INT32_MIN,
                                           std::int64_t hi = INT32_MAX);
 // Finite as a single-precision float.
-std::optional<float> ParseFloatExact(std::string_view text,
-                                     double lo = -std::numeric_limits<double>::infinity(),
+std::optional<float> ParseFloatExact(std::string_view text, double lo = -std::numeric_limits<double>::infinity(),
                                      double hi = std::numeric_limits<double>::infinity());
 // Exactly `count` such numbers separated by white space ("%f %f %f"); out is set only when all are.
 bool ParseFloatsExact(std::string_view text, float* out, int count, double lo, double hi);

@@ -20,8 +20,7 @@ class Canvas {
   virtual void polyBezier(std::span<const paint::Point> pts) = 0;
   // Counter-clockwise (on screen) arc of the ellipse in the box of two opposite corners, from the
   // ray through `start` to the ray through `end`.
-  virtual void arc(paint::Point corner1, paint::Point corner2, paint::Point start,
-                   paint::Point end) = 0;
+  virtual void arc(paint::Point corner1, paint::Point corner2, paint::Point start, paint::Point end) = 0;
   virtual void floodFillBorder(paint::Point seed, paint::Color border) = 0;
 };
 

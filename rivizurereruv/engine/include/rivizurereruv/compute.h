@@ -11,13 +11,13 @@ namespace rivizurereruv {
 
 // The texts and choices the computation reads, as they stand in the form's controls.
 struct SpiroInputs {
-  std::string segments = "3";       // EdtSegment
-  std::string repetitions = "4";    // EdtOpak
-  std::string angle = "90";         // EdtUhel
-  std::string reversedSteps = "0;0;0";  // EdtOpacKrok
-  std::string outerWidth = "1";     // EdtSilaCary
-  std::string innerWidth = "1";     // EdtSilaVnitrCary
-  bool innerLine = false;           // ChBVnitrCara
+  std::string segments = "3";                    // EdtSegment
+  std::string repetitions = "4";                 // EdtOpak
+  std::string angle = "90";                      // EdtUhel
+  std::string reversedSteps = "0;0;0";           // EdtOpacKrok
+  std::string outerWidth = "1";                  // EdtSilaCary
+  std::string innerWidth = "1";                  // EdtSilaVnitrCary
+  bool innerLine = false;                        // ChBVnitrCara
   paint::Color outerColor = paint::kBlack;       // Panel3
   paint::Color innerColor = paint::kWhite;       // Panel4
   paint::Color backgroundColor = paint::kWhite;  // Panel1
@@ -51,8 +51,7 @@ std::optional<InputError> parseReversedSteps(const std::string& text, std::vecto
 // The whole computation: checks, new points, bounding box, indices. On a failed check returns the
 // error (InputsValid cleared, the old points kept); an allocation failure returns an error without
 // a field and also keeps the old points.
-std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& inputs,
-                                          ComputeProgress& progress);
+std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& inputs, ComputeProgress& progress);
 
 // The radian factor the headings are converted with (pi cut after ten decimals, over 180).
 inline constexpr double kRadiansPerDegree = 0.017453292519444445;

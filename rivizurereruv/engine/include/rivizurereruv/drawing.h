@@ -18,17 +18,23 @@ class DrawError : public std::runtime_error {
 };
 
 enum LineStyle : int {
-  kUsecky = 0, kBezier = 1, kObloukoveUseky = 2, kVnejsiObloucky = 3, kVnitrniObloucky = 4,
-  kVlnovka = 5, kKvadratickeKrivky = 6, kKubickeKrivky = 7,
+  kUsecky = 0,
+  kBezier = 1,
+  kObloukoveUseky = 2,
+  kVnejsiObloucky = 3,
+  kVnitrniObloucky = 4,
+  kVlnovka = 5,
+  kKvadratickeKrivky = 6,
+  kKubickeKrivky = 7,
 };
 inline constexpr const char* kLineStyleNames[8] = {
-    "Úsečky", "Beziérovy křivky", "Obloukové úseky", "Vnější obloučky", "Vnitřní obloučky",
-    "Vlnovka", "Kvadratické křivky", "Kubické křivky"};
+    "Úsečky",           "Beziérovy křivky", "Obloukové úseky",    "Vnější obloučky",
+    "Vnitřní obloučky", "Vlnovka",          "Kvadratické křivky", "Kubické křivky"};
 
 // What the drawing reads from the form at drawing time.
 struct DrawSettings {
-  int zoom = 0;       // EdtZoom
-  int style = 0;      // CBCara item index, -1 for none
+  int zoom = 0;            // EdtZoom
+  int style = 0;           // CBCara item index, -1 for none
   bool innerLine = false;  // ChBVnitrCara
 };
 
@@ -70,8 +76,7 @@ void fitToPicture(SpiroState& state, int w, int h, int zoom);
 // The whole drawing: fitting, background, outer line, inner line (ActVykresliExecute). The
 // progress runs over the pieces to draw; when Interrupted is set at a poll the drawing stops where
 // it is (what was drawn stays) and returns false, leaving DrawingComplete as it was.
-bool ActVykresli(SpiroState& state, Canvas& canvas, const DrawSettings& settings,
-                 ComputeProgress& progress);
+bool ActVykresli(SpiroState& state, Canvas& canvas, const DrawSettings& settings, ComputeProgress& progress);
 void ActVykresli(SpiroState& state, Canvas& canvas, const DrawSettings& settings);
 
 // The pieces (lines, arcs, curve pieces) one pass of a style draws over the whole point list.
@@ -81,12 +86,12 @@ std::int64_t stylePieces(const SpiroState& state, int style);
 // pacer (when there is one) of every piece.
 void KresliOblouk(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale,
                   DrawPacer* pacer = nullptr);
-void KresliObloucky(const SpiroState& state, Canvas& canvas, int style, int offsetX, int offsetY,
-                    double scale, DrawPacer* pacer = nullptr);
-void KresliKvadratKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY,
-                         double scale, DrawPacer* pacer = nullptr);
-void KresliKubickeKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY,
-                         double scale, DrawPacer* pacer = nullptr);
+void KresliObloucky(const SpiroState& state, Canvas& canvas, int style, int offsetX, int offsetY, double scale,
+                    DrawPacer* pacer = nullptr);
+void KresliKvadratKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale,
+                         DrawPacer* pacer = nullptr);
+void KresliKubickeKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale,
+                         DrawPacer* pacer = nullptr);
 
 // Whether the last point falls on the pixel of the first (the curve gets a closing piece).
 bool isClosed(const SpiroState& state, double scale);

@@ -29,8 +29,8 @@ std::string svgText(const SpiroState& state, int width, int height, const std::s
 // The same two texts written straight to a file (through a temporary renamed over it), never held
 // whole in memory. Throw forms::FileError.
 void saveHpgl(const std::string& path, const SpiroState& state);
-void saveSvg(const std::string& path, const SpiroState& state, int width, int height,
-             const std::string& outerWidth, const std::string& innerWidth, bool innerLine);
+void saveSvg(const std::string& path, const SpiroState& state, int width, int height, const std::string& outerWidth,
+             const std::string& innerWidth, bool innerLine);
 
 // Six upper-case hex digits red, green, blue of a colour stored as 0x00BBGGRR.
 std::string svgColor(paint::Color c);

@@ -35,8 +35,8 @@ struct RenderSettings {
   std::int64_t iterations = 100000;  // the map runs iterations + 1 times
   std::int64_t size = 100;           // pixels per model unit
   std::int32_t randomizer = 0;
-  std::int32_t steps = 0;            // grey steps; 0 or less paints black
-  int process = 0;                   // 0 .. 2, -1 for none
+  std::int32_t steps = 0;  // grey steps; 0 or less paints black
+  int process = 0;         // 0 .. 2, -1 for none
 };
 
 // Thrown for a render that cannot start (a coefficient that is not a number, negative iterations).
@@ -70,7 +70,9 @@ RenderResult render(const RenderSettings& settings, JitterRandom& random, paint:
                     RenderProgress& progress);
 
 // The form's size for a canvas of p pixels: p + 200 wide, p + 70 high but at least 500.
-struct FormSize { int width, height; };
+struct FormSize {
+  int width, height;
+};
 inline FormSize formSizeFor(int p) { return {p + 200, p + 70 > 500 ? p + 70 : 500}; }
 
 // The data file: four coefficient texts as typed, the four spin values, the process name, the canvas.
