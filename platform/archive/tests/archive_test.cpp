@@ -87,7 +87,14 @@ TEST_F(ArchiveTest, EndOfFileInsideAValueIsAnError) {
   // A damaged count asking for far more than the file holds fails without allocating it.
   r.seek(0);
   EXPECT_THROW(r.readBytes(std::numeric_limits<std::size_t>::max() / 2), archive::Error);
-  EXPECT_THROW(archive::Reader(path("missing")), archive::Error);
+  // A file that cannot be opened is reported through the common base, naming the file.
+  try {
+    archive::Reader missing(path("missing"));
+    FAIL() << "no error";
+  } catch (const figures::Error& e) {
+    EXPECT_EQ(e.path(), path("missing").string());
+    EXPECT_EQ(e.userMessage(), e.what());
+  }
   EXPECT_EQ(archive::Error::badFormat().kind(), archive::Error::Kind::BadFormat);
   EXPECT_STREQ(archive::Error::badFormat().what(), "Unexpected file format.");
 }

@@ -31,7 +31,7 @@ std::string defaultText(FileError::Op op, const std::string& path, const std::st
 }  // namespace
 
 FileError::FileError(Op op, std::string path, std::string reason)
-    : std::runtime_error(defaultText(op, path, reason)), op_(op), path_(std::move(path)), reason_(std::move(reason)) {}
+    : figures::Error(defaultText(op, path, reason), path), op_(op), reason_(std::move(reason)) {}
 
 std::string joinCrlf(const std::vector<std::string>& lines) {
   std::string out;

@@ -9,12 +9,14 @@
 
 #include "drovani2/document.h"
 
+#include "errors/error.h"
+
 namespace drovani2 {
 
 // A file that cannot be read or written; the message is the one to show the user.
-class DvxError : public std::runtime_error {
+class DvxError : public figures::Error {
  public:
-  explicit DvxError(const std::string& what) : std::runtime_error(what) {}
+  using figures::Error::Error;
 };
 
 constexpr std::size_t kDvxHeaderSize = 120;  // up to the triangle count

@@ -11,16 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace archive {
 
-class Error : public std::runtime_error {
+class Error : public figures::Error {
  public:
   enum class Kind {
     EndOfFile,  // the file ended inside a value
     BadFormat,  // the values read make no sense for the document (thrown by the documents)
     Io,         // the file could not be opened, read or written
   };
-  Error(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Error(Kind kind, const std::string& what, std::string path = {})
+      : figures::Error(what, std::move(path)), kind_(kind) {}
   Kind kind() const { return kind_; }
   // "Unexpected file format." plus the detail, for documents that find nonsense in a file.
   static Error badFormat(const std::string& detail = {});

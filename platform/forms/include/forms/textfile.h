@@ -7,21 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace forms {
 
 // A file that could not be opened, read or written. The programs word the message themselves
 // from the operation, the path and the system's reason; what() is a plain English default.
-class FileError : public std::runtime_error {
+class FileError : public figures::Error {
  public:
   enum class Op { Open, Read, TooLarge, Create, Write };
   FileError(Op op, std::string path, std::string reason);
   Op op() const { return op_; }
-  const std::string& path() const { return path_; }
   const std::string& reason() const { return reason_; }
 
  private:
   Op op_;
-  std::string path_, reason_;
+  std::string reason_;
 };
 
 // Joins lines with CR LF after each one (and a byte-order mark first when the first line begins

@@ -2,14 +2,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "errors/error.h"
+
 namespace imageio {
 
 // Every failure of the image readers and writers: a damaged or unsupported file, a file that cannot
 // be created or written (disk full, missing folder), or a picture the format cannot hold. The
 // message is plain English and names the file when there is one.
-class Error : public std::runtime_error {
+class Error : public figures::Error {
  public:
-  explicit Error(const std::string& what) : std::runtime_error(what) {}
+  using figures::Error::Error;
 };
 
 }  // namespace imageio

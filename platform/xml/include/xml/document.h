@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -21,9 +23,9 @@ struct xml_parse_result;
 
 namespace figures::xml {
 
-class Error : public std::runtime_error {
+class Error : public figures::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using figures::Error::Error;
 };
 
 class Element;

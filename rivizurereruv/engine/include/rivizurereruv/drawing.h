@@ -8,13 +8,15 @@
 #include "rivizurereruv/compute.h"
 #include "rivizurereruv/state.h"
 
+#include "errors/error.h"
+
 namespace rivizurereruv {
 
 // A drawing that cannot go on (no scale for a flat figure, a collinear triple, pixel coordinates
 // beyond the 32-bit range). The message is for the user; what was drawn before stays.
-class DrawError : public std::runtime_error {
+class DrawError : public figures::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using figures::Error::Error;
 };
 
 enum LineStyle : int {

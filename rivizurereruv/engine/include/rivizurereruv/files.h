@@ -5,6 +5,8 @@
 
 #include "rivizurereruv/state.h"
 
+#include "errors/error.h"
+
 namespace rivizurereruv {
 
 inline constexpr const char* kSaveFilter =
@@ -44,9 +46,9 @@ std::string slcText(const SlcTexts& texts);
 // read and SlcFormatError when it is not a text file of short lines.
 SlcTexts readSlc(const std::string& path);
 
-class SlcFormatError : public std::runtime_error {
+class SlcFormatError : public figures::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using figures::Error::Error;
 };
 
 }  // namespace rivizurereruv

@@ -8,6 +8,8 @@
 
 #include "paint/bitmap.h"
 
+#include "errors/error.h"
+
 namespace zrbproject {
 
 inline constexpr const char* kProcessNames[3] = {"Clifford Pickover", "Paul Bourke", "Power"};
@@ -40,9 +42,9 @@ struct RenderSettings {
 };
 
 // Thrown for a render that cannot start (a coefficient that is not a number, negative iterations).
-class RenderError : public std::runtime_error {
+class RenderError : public figures::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using figures::Error::Error;
 };
 
 // A coefficient read with the locale's separator (and the other one); RenderError names the text.
@@ -87,9 +89,9 @@ std::string dataFileText(const DataFile& data);
 // number and is not (missing lines included); nothing is returned half-read.
 DataFile readDataFile(const std::string& path);
 
-class DataFileError : public std::runtime_error {
+class DataFileError : public figures::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using figures::Error::Error;
 };
 
 }  // namespace zrbproject
