@@ -20,13 +20,13 @@ using Cell = std::array<paint::PointD, 4>;
 // Everything a lattice command decides for the grid.
 struct LatticeSettings {
   LatticeType type = kNoLattice;
-  Cell cell{};               // the model cell
+  Cell cell{};  // the model cell
   std::array<int, 4> edgeOps{1, 1, 1, 1};
-  TickSet enableMask = 15;   // the boxes ticked when the lattice was applied
+  TickSet enableMask = 15;  // the boxes ticked when the lattice was applied
   int group = 1;
   int appliedGroup = 1;
   bool altQuadLayout = false;
-  bool dirty = false;        // the motif copies must be rebuilt before the next drawing
+  bool dirty = false;  // the motif copies must be rebuilt before the next drawing
   bool operator==(const LatticeSettings&) const = default;
 };
 
