@@ -117,6 +117,7 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     (b.modeBar ? f->m_wndModeBar : f->m_wndLatticeBar)->check(b.command, (word & b.bit) != 0);
   // the mode in force follows the checked mode button
   if (auto mode = toolstate::modeFromWord(word)) m_nEditMode = *mode;
+  showEditMode();
   m_pGrid->m_bShowLattice = (word & toolstate::kLatticeShown) != 0;
   m_pGrid->m_bColourCopies = (word & toolstate::kColourCopies) != 0;
   if (canvas()) canvas()->Refresh(false);
@@ -194,10 +195,19 @@ void CKalmetraView::showModeButtons(const LatticeChange& c) {
   docview::ToolBar* bar = frame()->m_wndModeBar;
   if (c.modeCommands)
     for (int i = 0; i < 5; ++i) bar->setCommandAt(i, (*c.modeCommands)[std::size_t(i)]);
-  if (c.toZoom) {
-    bar->check(kCmdFreeMove, false);
-    bar->check(kCmdZoom, true);
-  }
+  showEditMode();
+}
+
+void CKalmetraView::showEditMode() {
+  // A button keeps its pressed state when it is given another command, so every position is set:
+  // the mode in force shows pressed, whatever its button is called now, and no other.
+  docview::ToolBar* bar = frame()->m_wndModeBar;
+  for (int i = 0; i < int(kModeCommands.size()); ++i)
+    if (wxAuiToolBarItem* item = bar->FindToolByIndex(i)) {
+      const int state = item->GetState() & ~wxAUI_BUTTON_STATE_CHECKED;
+      item->SetState(i == m_nEditMode ? state | wxAUI_BUTTON_STATE_CHECKED : state);
+    }
+  bar->Refresh(false);
 }
 
 void CKalmetraView::showChange(const LatticeChange& c, kalmetra::LatticeType t) {
