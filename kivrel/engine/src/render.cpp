@@ -1,5 +1,5 @@
 #include "kivrel/render.h"
-#include "kivrel/png16.h"
+#include "imageio/png.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -809,54 +810,29 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   if (!a.valid) return {false, invalid_attractor_text};
   if (path.empty()) return {false, cannot_create_text};
 
+  // Refused before the render, not after it: a target that is a folder or read-only, or a folder
+  // where no file can be made.
   const std::string target = final_target(path);
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0)) return {false, cannot_create_text};
+  if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
+    return {false, cannot_create_text};
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  const std::string where = folder.empty() ? "." : folder.string();
+  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(where.c_str(), W_OK | X_OK) != 0)
+    return {false, cannot_create_text};
 
   std::vector<std::uint16_t> buffer;
   if (!allocate_samples(buffer, request.width, request.height))
     return {false, "Not enough memory for a picture of this size."};
 
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return {false, cannot_create_text};
-  // A replaced picture keeps its permissions; a new one gets those of any newly created file.
-  if (exists) {
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
-  }
-
   RenderSettings s = settings;
   s.iterations = request.iterations;
   render_image(buffer, request.width, request.height, camera, a, s);
 
-  std::string error;
-  bool ok = write_png16(file, buffer.data(), request.width, request.height, error);
-  if (std::fflush(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return {false, "Cannot write the PNG file: " + error};
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
+  try {
+    imageio::writePng16(path, request.width, request.height, buffer, imageio::RowOrder::BottomUp);
+  } catch (const imageio::Error& e) {
+    return {false, e.what()};
   }
   return {true, {}};
 }
