@@ -51,7 +51,6 @@ void KeyTapWatcher::Start() {
   while (XPending(display_)) {
     XEvent e;
     XNextEvent(display_, &e);
-
   }
 }
 
@@ -69,8 +68,7 @@ bool KeyTapWatcher::Pressed() {
     XNextEvent(display_, &e);
     XGenericEventCookie* cookie = &e.xcookie;
     if (cookie->type != GenericEvent || cookie->extension != opcode_ || !XGetEventData(display_, cookie)) continue;
-    if (cookie->evtype == XI_RawKeyPress && static_cast<XIRawEvent*>(cookie->data)->detail == keycode_)
-      pressed_ = true;
+    if (cookie->evtype == XI_RawKeyPress && static_cast<XIRawEvent*>(cookie->data)->detail == keycode_) pressed_ = true;
     XFreeEventData(display_, cookie);
   }
   return pressed_;

@@ -80,9 +80,9 @@ bool RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int h
       // A picture that fits one tile is drawn exactly as the view draws it; a larger one in tiles of
       // kTile pixels, each its part of the picture.
       const bool whole = sx <= kTile && sy <= kTile;
-      const ScenePart part = whole ? ScenePart{}
-                                   : ScenePart{double(x0) / sx, double(y0) / sy, double(x0 + kTile) / sx,
-                                               double(y0 + kTile) / sy};
+      const ScenePart part =
+          whole ? ScenePart{}
+                : ScenePart{double(x0) / sx, double(y0) / sy, double(x0 + kTile) / sx, double(y0 + kTile) / sy};
       glViewport(0, 0, whole ? sx : kTile, whole ? sy : kTile);
       std::fill(sum.begin(), sum.end(), 0);
       for (const JitterPair& j : passes) {
