@@ -75,38 +75,39 @@ int TilingPainter::StripePenWidth(const CTriangle& first, double stripeWidth) {
 
 void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture) {
   std::unique_ptr<PostScriptWriter> ps;
-  {
-    auto lock = m_doc.Lock();
-    if (m_doc.m_bExportPostScript) {
-      ps = std::make_unique<PostScriptWriter>();
-      if (!ps->Open(m_doc.m_strExportPath)) {
-        ps.reset();
-        m_doc.m_bExportPostScript = 0;
-        m_doc.Message("Cannot create the PostScript file " + m_doc.m_strExportPath + ".");
-      }
+  if (m_doc && m_doc->m_bExportPostScript) {
+    ps = std::make_unique<PostScriptWriter>();
+    if (!ps->Open(m_doc->m_strExportPath)) {
+      ps.reset();
+      m_doc->m_bExportPostScript = 0;
+      m_doc->Message("Cannot create the PostScript file " + m_doc->m_strExportPath + ".");
     }
+  }
+  const bool exportImage = m_doc && m_doc->m_bExportImage;
+  {
     const int postScript = ps ? 1 : 0;
-    const TriangleList& list = m_doc.Current();
+    const DocumentSettings& set = m_source.settings;
+    const TriangleList& list = m_source.tiling->Triangles();
     if (!list.empty()) {
       Tools tools;
-      const int stripe = StripePenWidth(list.front(), m_doc.m_dStripeWidth);
-      tools.border = paint::Pen{paint::PenStyle::Solid, 1, m_doc.m_crBorder, true};
+      const int stripe = StripePenWidth(list.front(), set.m_dStripeWidth);
+      tools.border = paint::Pen{paint::PenStyle::Solid, 1, set.m_crBorder, true};
       tools.middle = paint::Pen{paint::PenStyle::Dot, 1, paint::kBlack, false};
-      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP2, false};
-      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP2, false};
-      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP3, false};
-      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP3, false};
+      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP2, false};
+      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP2, false};
+      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP3, false};
+      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP3, false};
       tools.null = paint::Pen{paint::PenStyle::Null, 1, paint::kBlack, false};
-      tools.fill1 = paint::Brush::solid(m_doc.m_crFill1);
-      tools.fill2 = paint::Brush::solid(m_doc.m_crFill2);
-      tools.set = m_doc.m_nSet;
-      tools.fill = m_doc.m_bFill != 0;
-      tools.borders = m_doc.m_bBorderLines != 0;
-      tools.middles = m_doc.m_bMiddleLines != 0;
-      tools.redConwayP2 = m_doc.m_bRedConwayP2 != 0;
-      tools.greenConwayP2 = m_doc.m_bGreenConwayP2 != 0;
-      tools.redConwayP3 = m_doc.m_bRedConwayP3 != 0;
-      tools.greenConwayP3 = m_doc.m_bGreenConwayP3 != 0;
+      tools.fill1 = paint::Brush::solid(set.m_crFill1);
+      tools.fill2 = paint::Brush::solid(set.m_crFill2);
+      tools.set = set.m_nSet;
+      tools.fill = set.m_bFill != 0;
+      tools.borders = set.m_bBorderLines != 0;
+      tools.middles = set.m_bMiddleLines != 0;
+      tools.redConwayP2 = set.m_bRedConwayP2 != 0;
+      tools.greenConwayP2 = set.m_bGreenConwayP2 != 0;
+      tools.redConwayP3 = set.m_bRedConwayP3 != 0;
+      tools.greenConwayP3 = set.m_bGreenConwayP3 != 0;
       tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
       tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
 
@@ -127,8 +128,8 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
             return dc.lpToDp({0, l}).y;
           },
           client.top - 100, client.bottom + 99);
-      const std::vector<WholeBox>& runs = m_doc.CurrentRunBounds().Boxes();
-      const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
+      const std::vector<WholeBox>& runs = m_source.tiling->Bounds().Boxes();
+      const bool cancellable = m_cancel && !ps && !exportImage;
       std::size_t visited = 0;
       bool stop = false;
       for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
@@ -161,10 +162,10 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       dc.restore(saved);
     }
   }
-  if (m_doc.m_bExportImage) ExportImage(dc, capture);
+  if (exportImage) ExportImage(dc, capture);
   if (ps) {
-    m_doc.m_bExportPostScript = 0;
-    if (!ps->Finish()) m_doc.Message("Cannot write the PostScript file " + m_doc.m_strExportPath + ".");
+    m_doc->m_bExportPostScript = 0;
+    if (!ps->Finish()) m_doc->Message("Cannot write the PostScript file " + m_doc->m_strExportPath + ".");
   }
 }
 
@@ -340,15 +341,15 @@ void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2,
 
 void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   const paint::Bitmap picture = capture ? capture() : dc.bitmap();
-  m_doc.m_bExportImage = 0;
-  const std::string& path = m_doc.m_strExportPath;
+  m_doc->m_bExportImage = 0;
+  const std::string& path = m_doc->m_strExportPath;
   try {
-    if (!WritePicture(path, m_doc.m_strExportExt, picture)) m_doc.Message(UnsupportedPictureMessage(path));
+    if (!WritePicture(path, m_doc->m_strExportExt, picture)) m_doc->Message(UnsupportedPictureMessage(path));
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     // the writers' messages name the file; one that does not gets the path added
-    if (reason.find(path) != std::string::npos) m_doc.Message("Cannot write the picture file: " + reason);
-    else m_doc.Message("Cannot write the picture file " + path + ": " + reason);
+    if (reason.find(path) != std::string::npos) m_doc->Message("Cannot write the picture file: " + reason);
+    else m_doc->Message("Cannot write the picture file " + path + ": " + reason);
   }
 }
 

@@ -16,7 +16,10 @@ class TilingPainter {
   // The picture a pending image export writes: the client area of the view being painted.
   using Capture = std::function<paint::Bitmap()>;
 
-  explicit TilingPainter(CDrovani2Doc& doc) : m_doc(doc) {}
+  // Draws the document as it is now and performs its pending exports (the user-interface thread).
+  explicit TilingPainter(CDrovani2Doc& doc) : m_doc(&doc), m_source(doc.Snapshot()) {}
+  // Draws a snapshot, on any thread; exports are left to the document's own paint.
+  explicit TilingPainter(PictureSource source) : m_source(std::move(source)) {}
 
   // client: the view's client rectangle in device units (the culling area before its margin).
   // Without a capture, the image export writes the device context's own bitmap.
@@ -51,7 +54,8 @@ class TilingPainter {
   void PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps, int postScript);
   void ExportImage(const paint::DC& dc, const Capture& capture);
 
-  CDrovani2Doc& m_doc;
+  CDrovani2Doc* m_doc = nullptr;
+  PictureSource m_source;
   const std::atomic<bool>* m_cancel = nullptr;
   bool m_cancelled = false;
 };
