@@ -74,16 +74,25 @@ int TilingPainter::StripePenWidth(const CTriangle& first, double stripeWidth) {
 }
 
 void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture) {
-  std::unique_ptr<PostScriptWriter> ps;
+  std::unique_ptr<FigureWriter> ps;
+  const bool svg = m_doc && m_doc->m_bExportImage && !m_doc->m_bExportPostScript &&
+                   PictureFormatFor(m_doc->m_strExportExt) == PictureFormat::Svg;
   if (m_doc && m_doc->m_bExportPostScript) {
-    ps = std::make_unique<PostScriptWriter>();
-    if (!ps->Open(m_doc->m_strExportPath)) {
-      ps.reset();
+    auto writer = std::make_unique<PostScriptWriter>();
+    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
+    else {
       m_doc->m_bExportPostScript = 0;
       m_doc->Message("Cannot create the PostScript file " + m_doc->m_strExportPath + ".");
     }
+  } else if (svg) {
+    auto writer = std::make_unique<SvgWriter>();
+    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
+    else {
+      m_doc->m_bExportImage = 0;
+      m_doc->Message("Cannot create the picture file " + m_doc->m_strExportPath + ".");
+    }
   }
-  const bool exportImage = m_doc && m_doc->m_bExportImage;
+  const bool exportImage = m_doc && m_doc->m_bExportImage && !svg;
   {
     const int postScript = ps ? 1 : 0;
     const DocumentSettings& set = m_source.settings;
@@ -163,7 +172,10 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
     }
   }
   if (exportImage) ExportImage(dc, capture);
-  if (ps) {
+  if (ps && svg) {
+    m_doc->m_bExportImage = 0;
+    if (!ps->Finish()) m_doc->Message("Cannot write the picture file " + m_doc->m_strExportPath + ".");
+  } else if (ps) {
     m_doc->m_bExportPostScript = 0;
     if (!ps->Finish()) m_doc->Message("Cannot write the PostScript file " + m_doc->m_strExportPath + ".");
   }
@@ -182,7 +194,7 @@ TilingPainter::Placed LerpPlaced(const TilingPainter::Placed& from, const Tiling
 }  // namespace
 
 void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
-                                 const CVertex& c, const Tools& k, PostScriptWriter* ps, int postScript) {
+                                 const CVertex& c, const Tools& k, FigureWriter* ps, int postScript) {
   const Placed A{t.m_A, t.m_A}, B{t.m_B, t.m_B}, C{t.m_C, t.m_C};
   const Placed pa{a, t.m_A}, pb{b, t.m_B}, pc{c, t.m_C};
   // M splits a kite half into the halves of a thin and a thick rhomb with equal sides: at 1 / phi^2
@@ -260,7 +272,7 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
   }
 }
 
-void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k, PostScriptWriter* ps,
+void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k, FigureWriter* ps,
                                int postScript) {
   const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
   const Placed pA{A, A}, pB{B, B}, pC{C, C};
@@ -291,7 +303,7 @@ void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& 
 }
 
 void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q, bool startAtP,
-                              PostScriptWriter* ps, int postScript) {
+                              FigureWriter* ps, int postScript) {
   if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
   auto box = [r](const CVertex& c) { return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)}; };
   const auto [k1, k2] = box(z.screen);
@@ -304,12 +316,12 @@ void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Pl
   }
 }
 
-void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps, int postScript) {
+void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, FigureWriter* ps, int postScript) {
   DrawLine(dc, p.screen, q.screen, nullptr, 0);
   if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
 }
 
-void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps,
+void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps,
                                   int postScript) {
   CVertex screen[8], exact[8];
   count = std::min(count, 8);
@@ -318,13 +330,13 @@ void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count
   if (postScript && ps) ps->Polygon(exact, count, dc.brush().color);
 }
 
-void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript) {
+void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, FigureWriter* ps, int postScript) {
   dc.moveTo(Trunc(p.m_x), Trunc(p.m_y));
   dc.lineTo(Trunc(q.m_x), Trunc(q.m_y));
   if (postScript && ps) ps->Line(p, q, dc.pen().color);
 }
 
-void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps, int postScript) {
+void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, FigureWriter* ps, int postScript) {
   paint::Point pts[8];
   count = std::min(count, 8);
   for (int i = 0; i < count; ++i) pts[i] = Whole(points[i]);
@@ -333,7 +345,7 @@ void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count,
 }
 
 void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
-                            const CVertex& end, PostScriptWriter* ps, int postScript) {
+                            const CVertex& end, FigureWriter* ps, int postScript) {
   dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y), Trunc(end.m_x),
          Trunc(end.m_y));
   if (postScript && ps) ps->Arc(k1, k2, start, end, dc.pen().width, dc.pen().color);

@@ -776,7 +776,7 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
     const std::string path = (g_tmp / c.name).string();
     CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& ext, const wxString& filter, wxString& p) {
       EXPECT_EQ(ext, "png");
-      EXPECT_EQ(filter, "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|");
+      EXPECT_EQ(filter, "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|");
       p = wxString::FromUTF8(path);
       return true;
     };
@@ -879,6 +879,38 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   keys("ctrl+d");
   waitDeflated(210);
   CDrovani2View::s_chooseExportFile = nullptr;
+}
+
+// Save as Image with an .svg name, from the menu: the figures of the view as the PostScript export
+// of the same view has them, rendered alike by rsvg-convert and ghostscript.
+TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
+  freshDocument();
+  keys("ctrl+3");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  deflate(3);
+  keys("3 ctrl+m ctrl+r ctrl+g");
+  ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3 && doc().m_bGreenConwayP2 == 1; }));
+  const std::string ps = (g_tmp / "view.ps").string(), svg = (g_tmp / "view.svg").string();
+  std::string next = ps;
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, const wxString&, wxString& p) {
+    p = wxString::FromUTF8(next);
+    return true;
+  };
+  keys("alt+f s s Return");  // File, Save as PostScript
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(ps) && doc().m_bExportPostScript == 0; }));
+  next = svg;
+  keys("alt+f e");  // File, Save as Image
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(svg) && doc().m_bExportImage == 0; }));
+  CDrovani2View::s_chooseExportFile = nullptr;
+  EXPECT_EQ(lastMessage(), "");
+  EXPECT_EQ(runPumping("xmllint --noout " + svg), 0);
+  paint::Bitmap a, b;
+  ASSERT_TRUE(drovani2::test::renderVectorPages(ps, svg, (g_tmp / "page").string(), runPumping, a, b));
+  const auto [inked, far] = drovani2::test::inkedAndFar(a, b);
+  EXPECT_GT(inked, 5000);
+  EXPECT_LT(far, inked / 1000) << inked;
+  // the view goes on as before: a picture, no pending export
+  EXPECT_TRUE(pictureCurrent());
 }
 
 TEST(Program, CopyImagePutsTheViewOnTheClipboard) {
