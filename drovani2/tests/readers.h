@@ -84,7 +84,8 @@ template <class Run>
 bool renderVectorPages(const std::string& ps, const std::string& svg, const std::string& stem, Run run,
                        paint::Bitmap& fromPs, paint::Bitmap& fromSvg) {
   if (run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -dGraphicsAlphaBits=4 -sPAPERSIZE=a4 "
-          "-sOutputFile=" + stem + "-ps.png " + ps) != 0 ||
+          "-sOutputFile=" +
+          stem + "-ps.png " + ps) != 0 ||
       run("rsvg-convert -w 595 -h 842 -b white -o " + stem + "-svg.png " + svg) != 0)
     return false;
   fromPs = readPng(stem + "-ps.png");

@@ -243,8 +243,9 @@ void CDrovani2View::print(bool prompt) {
 
 void CDrovani2View::OnSaveAsImage() {
   wxString path;
-  if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "png",
-                          "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|", path))
+  if (!s_chooseExportFile(
+          wxTheApp->GetTopWindow(), "png",
+          "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|", path))
     return;
   const std::string p(path.utf8_str());
   wxString ext = wxFileName(path).GetExt().Lower();

@@ -156,9 +156,7 @@ void SvgWriter::Colour(std::uint32_t c) {
   Put(buf);
 }
 
-void SvgWriter::Point(const CVertex& p) {
-  Number(p.m_x * kScale), Put(","), Number(p.m_y * kScale);
-}
+void SvgWriter::Point(const CVertex& p) { Number(p.m_x * kScale), Put(","), Number(p.m_y * kScale); }
 
 void SvgWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
   Put("<path d=\"M"), Point(p), Put(" L"), Point(q), Put("\" stroke=\""), Colour(penColor);
@@ -194,8 +192,7 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
   at(a1, sx, sy);
   at(a2, ex, ey);
   const int width = penWidth / 40;
-  Put("<path d=\"M"), Number(sx), Put(","), Number(sy), Put(" A"), Number(std::fabs(r)), Put(","),
-      Number(std::fabs(r));
+  Put("<path d=\"M"), Number(sx), Put(","), Number(sy), Put(" A"), Number(std::fabs(r)), Put(","), Number(std::fabs(r));
   // counter-clockwise on the page is the negative sweep with y down
   Put(sweep > 180 ? " 0 1 0 " : " 0 0 0 ");
   Number(ex), Put(","), Number(ey), Put("\" stroke=\""), Colour(penColor);

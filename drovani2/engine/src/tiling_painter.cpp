@@ -321,8 +321,7 @@ void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, 
   if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
 }
 
-void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps,
-                                  int postScript) {
+void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript) {
   CVertex screen[8], exact[8];
   count = std::min(count, 8);
   for (int i = 0; i < count; ++i) screen[i] = points[i].screen, exact[i] = points[i].exact;

@@ -776,7 +776,8 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
     const std::string path = (g_tmp / c.name).string();
     CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& ext, const wxString& filter, wxString& p) {
       EXPECT_EQ(ext, "png");
-      EXPECT_EQ(filter, "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|");
+      EXPECT_EQ(filter.utf8_string(),
+                "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|");
       p = wxString::FromUTF8(path);
       return true;
     };
@@ -888,6 +889,9 @@ TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
   keys("ctrl+3");
   ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
   deflate(3);
+  // fills and wide arcs: a file's hairlines are drawn a pixel wide by one renderer only
+  doc().m_bFill = 1;
+  doc().m_dStripeWidth = 40;
   keys("3 ctrl+m ctrl+r ctrl+g");
   ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3 && doc().m_bGreenConwayP2 == 1; }));
   const std::string ps = (g_tmp / "view.ps").string(), svg = (g_tmp / "view.svg").string();
@@ -907,7 +911,7 @@ TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
   paint::Bitmap a, b;
   ASSERT_TRUE(drovani2::test::renderVectorPages(ps, svg, (g_tmp / "page").string(), runPumping, a, b));
   const auto [inked, far] = drovani2::test::inkedAndFar(a, b);
-  EXPECT_GT(inked, 5000);
+  EXPECT_GT(inked, 20000);
   EXPECT_LT(far, inked / 1000) << inked;
   // the view goes on as before: a picture, no pending export
   EXPECT_TRUE(pictureCurrent());

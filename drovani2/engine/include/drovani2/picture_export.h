@@ -15,7 +15,8 @@ PictureFormat PictureFormatFor(const std::string& lowerExt);
 std::string UnsupportedPictureMessage(const std::string& path);
 
 // Writes the bitmap with the encoder's default settings; returns false (and writes nothing) for an
-// extension without an encoder, and for SVG, which the paint records figure by figure. Throws std::exception with a message when the file cannot be written.
+// extension without an encoder, and for SVG, which the paint records figure by figure. Throws std::exception with a
+// message when the file cannot be written.
 bool WritePicture(const std::string& path, const std::string& lowerExt, const paint::Bitmap& picture);
 
 }  // namespace drovani2
