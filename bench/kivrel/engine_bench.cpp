@@ -172,6 +172,38 @@ void BM_SmokeInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_SmokeInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// The default Circles render on the CPUs the process may use against the same render on one thread
+// (run under taskset to choose the CPUs).
+void BM_CirclesAllCpusVsOne(benchmark::State& state) {
+  const Attractor a = accepted_lorenz();
+  Camera cam;
+  cam.view_width = 740;
+  cam.view_height = 680;
+  fit_view(cam, a);
+  RenderSettings s;
+  s.method = Circles;
+  s.iterations = 5000000;
+  stops = {white, {255, 0, 0}};
+  std::vector<std::uint16_t> ours, one;
+  allocate_samples(ours, 1440, 900);
+  allocate_samples(one, 1440, 900);
+  double ref_s = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    render_image(ours, 1440, 900, cam, a, s);
+    state.SetIterationTime(seconds_since(t));
+    RenderSettings alone = s;
+    alone.threads = 1;
+    t = Clock::now();
+    render_image(one, 1440, 900, cam, a, alone);
+    ref_s += seconds_since(t);
+  }
+  if (ours != one) state.SkipWithError("the pictures differ");
+  state.counters["ref_s"] = benchmark::Counter(ref_s, benchmark::Counter::kAvgIterations);
+  state.SetLabel("vs the same render on one thread, " + std::to_string(usable_cpus()) + " CPUs");
+}
+BENCHMARK(BM_CirclesAllCpusVsOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // What the user waits for: a 3840 x 2160 render of 10^8 points to its file.
 void BM_Render100MToFile(benchmark::State& state) {
   const Attractor a = accepted_lorenz();

@@ -20,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -447,7 +446,7 @@ struct Shape {
   const std::vector<int>* steps;  // the ring's table, or nullptr
 };
 
-constexpr int chunk_points = 1 << 18;
+constexpr int chunk_points = 1 << 16;
 // Bands of rows small enough to stay in a core's cache (1440 x 88 rows of samples is about 760 kB), and
 // at most 1024 of them.
 int rows_per_band(int width, int height) {
@@ -492,8 +491,8 @@ class Pipeline {
     }
   }
 
-  // With no worker (or none that could be started) the calling thread does every task itself, chunk
-  // after chunk: the bands keep its splatting in cache too.
+  // With no worker (or none that could be started) the calling thread does all the work itself, chunk
+  // after chunk, splatting every point as it is projected.
   void run(long long iterations, ProgressCount& count, int workers) {
     std::vector<std::thread> pool;
     worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
@@ -546,9 +545,7 @@ class Pipeline {
       stepper_.fill(slot.points, n);
       slot.first = iterations - left;
       slot.count.store(n, std::memory_order_relaxed);
-      const int slices = slices_of(n);
-      for (int s = 0; s < slices; ++s) project_slice(slot, s, 0);
-      for (int b = 0; b < bands_; ++b) largest = splat_band(slot, slices, b, largest);
+      for (int s = 0, slices = slices_of(n); s < slices; ++s) project_slice(slot, s, 0, &largest);
       for (int i = 0; i < n; ++i) count.step();
       left -= n;
     }
@@ -657,7 +654,8 @@ class Pipeline {
     worker_largest_[t] = largest;
   }
 
-  void project_slice(Slot& slot, int s, int t) {
+  // With `direct` every hit is splatted at once, in order, instead of being sorted into bands.
+  void project_slice(Slot& slot, int s, int t, std::uint16_t* direct = nullptr) {
     const int begin = s * slice_points,
               end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
     if (outlines_) slot.shapes[s].clear();
@@ -672,7 +670,8 @@ class Pipeline {
       if (outlines_) {
         Shape shape;
         if (!shape_of(v, wx, wy, c, shape)) continue;
-        slot.shapes[s].push_back(shape);
+        if (direct) *direct = draw_shape(shape, 0, ctx_.height, *direct);
+        else slot.shapes[s].push_back(shape);
         last_shape_[t] = std::max(last_shape_[t], std::pair{slot.first + j, static_cast<int>(shape.r)});
         continue;
       }
@@ -681,9 +680,11 @@ class Pipeline {
       } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
         continue;
       }
-      unsorted.push_back({static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c});
+      const PixelHit hit{static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c};
+      if (direct) *direct = splat_hit(hit, *direct);
+      else unsorted.push_back(hit);
     }
-    if (outlines_) return;
+    if (outlines_ || direct) return;
     // A counting sort by band keeps each band's hits in trajectory order.
     std::vector<int>& counts = band_counts_[t];
     std::fill(counts.begin(), counts.end(), 0);
@@ -726,37 +727,38 @@ class Pipeline {
 
   std::uint16_t splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
     const int row0 = band * band_rows_, row1 = std::min(ctx_.height, row0 + band_rows_);
-    std::uint16_t* const buffer = ctx_.buffer;
-    const std::size_t width = static_cast<std::size_t>(ctx_.width);
     for (int s = 0; s < slices; ++s) {
       if (outlines_) {
         for (const Shape& o : slot.shapes[s]) {
           if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
-          if (method_ == Squares) largest = square_in_band(o, row0, row1, largest);
-          else if (o.steps)
-            largest = ring_in_band(buffer, ctx_.width, row0, row1, o.cx, o.cy, *o.steps, increment(o.c), largest);
-          else largest = circle_outline(buffer, ctx_.width, row0, row1, o.cx, o.cy, o.r, increment(o.c), largest);
+          largest = draw_shape(o, row0, row1, largest);
         }
         continue;
       }
       const int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
       const PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
-      const std::span<const PixelHit> hits(part + starts[band], part + starts[band + 1]);
-      if (method_ == Basic) {
-        for (const PixelHit& h : hits) {
-          std::uint16_t* p = buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3;
-          p[0] = overwrites_[h.c.r];
-          p[1] = overwrites_[h.c.g];
-          p[2] = overwrites_[h.c.b];
-        }
-      } else {
-        for (const PixelHit& h : hits)
-          largest = std::max(
-              largest, blend_pixel(buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3,
-                                   increment(h.c)));
-      }
+      for (const PixelHit *h = part + starts[band], *end = part + starts[band + 1]; h != end; ++h)
+        largest = splat_hit(*h, largest);
     }
     return largest;
+  }
+
+  std::uint16_t splat_hit(const PixelHit& h, std::uint16_t largest) const {
+    std::uint16_t* p =
+        ctx_.buffer +
+        (static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x)) * 3;
+    if (method_ != Basic) return std::max(largest, blend_pixel(p, increment(h.c)));
+    p[0] = overwrites_[h.c.r];
+    p[1] = overwrites_[h.c.g];
+    p[2] = overwrites_[h.c.b];
+    return largest;
+  }
+
+  std::uint16_t draw_shape(const Shape& o, int row0, int row1, std::uint16_t largest) {
+    if (method_ == Squares) return square_in_band(o, row0, row1, largest);
+    if (o.steps)
+      return ring_in_band(ctx_.buffer, ctx_.width, row0, row1, o.cx, o.cy, *o.steps, increment(o.c), largest);
+    return circle_outline(ctx_.buffer, ctx_.width, row0, row1, o.cx, o.cy, o.r, increment(o.c), largest);
   }
 
   // The pixels of a square's outline that lie in rows [row0, row1), hit as often as in splat_point.
