@@ -491,8 +491,8 @@ class Pipeline {
     }
   }
 
-  // With no worker (or none that could be started) the calling thread does all the work itself, chunk
-  // after chunk, splatting every point as it is projected.
+  // With no worker (or none that could be started) the calling thread does every task itself, chunk
+  // after chunk: splatting band after band keeps it in cache, which a point-by-point pass does not.
   void run(long long iterations, ProgressCount& count, int workers) {
     std::vector<std::thread> pool;
     worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
@@ -545,7 +545,9 @@ class Pipeline {
       stepper_.fill(slot.points, n);
       slot.first = iterations - left;
       slot.count.store(n, std::memory_order_relaxed);
-      for (int s = 0, slices = slices_of(n); s < slices; ++s) project_slice(slot, s, 0, &largest);
+      const int slices = slices_of(n);
+      for (int s = 0; s < slices; ++s) project_slice(slot, s, 0);
+      for (int b = 0; b < bands_; ++b) largest = splat_band(slot, slices, b, largest);
       for (int i = 0; i < n; ++i) count.step();
       left -= n;
     }
@@ -654,8 +656,7 @@ class Pipeline {
     worker_largest_[t] = largest;
   }
 
-  // With `direct` every hit is splatted at once, in order, instead of being sorted into bands.
-  void project_slice(Slot& slot, int s, int t, std::uint16_t* direct = nullptr) {
+  void project_slice(Slot& slot, int s, int t) {
     const int begin = s * slice_points,
               end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
     if (outlines_) slot.shapes[s].clear();
@@ -670,8 +671,7 @@ class Pipeline {
       if (outlines_) {
         Shape shape;
         if (!shape_of(v, wx, wy, c, shape)) continue;
-        if (direct) *direct = draw_shape(shape, 0, ctx_.height, *direct);
-        else slot.shapes[s].push_back(shape);
+        slot.shapes[s].push_back(shape);
         last_shape_[t] = std::max(last_shape_[t], std::pair{slot.first + j, static_cast<int>(shape.r)});
         continue;
       }
@@ -680,11 +680,9 @@ class Pipeline {
       } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
         continue;
       }
-      const PixelHit hit{static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c};
-      if (direct) *direct = splat_hit(hit, *direct);
-      else unsorted.push_back(hit);
+      unsorted.push_back({static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c});
     }
-    if (outlines_ || direct) return;
+    if (outlines_) return;
     // A counting sort by band keeps each band's hits in trajectory order.
     std::vector<int>& counts = band_counts_[t];
     std::fill(counts.begin(), counts.end(), 0);
