@@ -28,6 +28,15 @@ Attractor accepted_lorenz() {
   return a;
 }
 
+// The program's view at start-up, fitted to the set.
+Camera default_view(const Attractor& a) {
+  Camera cam;
+  cam.view_width = 740;
+  cam.view_height = 680;
+  fit_view(cam, a);
+  return cam;
+}
+
 void BM_ChaosTests10000(benchmark::State& state) {
   Attractor a = accepted_lorenz();
   LcgRandom15 r;
@@ -44,10 +53,7 @@ BENCHMARK(BM_ChaosTests10000)->Unit(benchmark::kMillisecond);
 
 void BM_DefaultRender(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   RenderSettings s;
   s.method = static_cast<int>(state.range(0));
   s.iterations = 5000000;
@@ -146,10 +152,7 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 void BM_SmokeInMemory(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
   const int w = 1440, h = 900;
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   RenderSettings s;
   s.method = Smoke;
   s.iterations = 5000000;
@@ -176,10 +179,7 @@ BENCHMARK(BM_SmokeInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 // (run under taskset to choose the CPUs).
 void BM_CirclesAllCpusVsOne(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   RenderSettings s;
   s.method = Circles;
   s.iterations = 5000000;
@@ -209,10 +209,7 @@ void BM_Render100MToFile(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
   const int w = 3840, h = 2160;
   const long long n = 100000000;
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   cam.rotation_x = 20;
   RenderSettings s;
   s.method = static_cast<int>(state.range(0));
