@@ -79,10 +79,10 @@ decltype(auto) WithStep(const CAttractor& a, F&& f) {
   if (a.Kind() <= 1 && a.Coefficients()) {
     const float* c = a.Coefficients();
     const bool ode = a.Kind() == 1;
-#define ATTRACT_POLY(D, O)                                                \
-  if (a.Dim() == D && a.Order() == O) {                                   \
-    if (ode) return f(PolynomialStepFn<D, O, true>{c});                   \
-    return f(PolynomialStepFn<D, O, false>{c});                           \
+#define ATTRACT_POLY(D, O)                              \
+  if (a.Dim() == D && a.Order() == O) {                 \
+    if (ode) return f(PolynomialStepFn<D, O, true>{c}); \
+    return f(PolynomialStepFn<D, O, false>{c});         \
   }
     // clang-format off
     ATTRACT_POLY(2, 2) ATTRACT_POLY(2, 3) ATTRACT_POLY(2, 4) ATTRACT_POLY(2, 5)
