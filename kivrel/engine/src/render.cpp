@@ -1,6 +1,8 @@
 #include "kivrel/render.h"
 #include "kivrel/png16.h"
 
+#include "archive/atomic_save.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -494,21 +497,12 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   if (!allocate_samples(buffer, request.width, request.height))
     return {false, "Not enough memory for a picture of this size."};
 
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return {false, cannot_create_text};
-  // A replaced picture keeps its permissions; a new one gets those of any newly created file.
-  if (exists) {
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temp.c_str());
+  // Created before the render, so that a folder that cannot take the picture is known at once. A
+  // replaced picture keeps its permissions; the old one stays until the new one is complete.
+  std::optional<archive::AtomicFile> file;
+  try {
+    file.emplace(target);
+  } catch (const archive::Error&) {
     return {false, cannot_create_text};
   }
 
@@ -517,22 +511,12 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   render_image(buffer, request.width, request.height, camera, a, s);
 
   std::string error;
-  bool ok = write_png16(file, buffer.data(), request.width, request.height, error);
-  if (std::fflush(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
+  if (!write_png16(file->file(), buffer.data(), request.width, request.height, error))
     return {false, "Cannot write the PNG file: " + error};
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
+  try {
+    file->commit();
+  } catch (const archive::Error& e) {
+    return {false, "Cannot write the PNG file: " + std::string(std::strerror(e.code()))};
   }
   return {true, {}};
 }
