@@ -3,8 +3,8 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "images.h"
 #include "imageio/png.h"
+#include "images.h"
 #include "support.h"
 #include "wxglue/image.h"
 

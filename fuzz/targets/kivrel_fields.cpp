@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool inRange = values[0] >= 1 && values[0] < 1000001 && values[1] >= 1 && values[1] < 1000001 &&
                        values[2] > -1 && values[2] < 2147483648.0;
   const auto refused = kivrel::check_render_request(values[0], values[1], values[2], request);
-  FUZZ_CHECK(refused.has_value() != inRange, refused ? "an allowed size is refused: " + *refused
-                                                     : std::string("a size out of range is taken"));
+  FUZZ_CHECK(refused.has_value() != inRange,
+             refused ? "an allowed size is refused: " + *refused : std::string("a size out of range is taken"));
   if (refused) return 0;
   FUZZ_CHECK(request.width == int(std::trunc(values[0])) && request.height == int(std::trunc(values[1])) &&
                  request.iterations == static_cast<long long>(std::trunc(values[2])),

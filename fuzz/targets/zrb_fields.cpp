@@ -1,7 +1,7 @@
-// Caps: input at most 4096 bytes, one line per field; at most 20000 iterations plotted into a picture of at most 128 x 128.
-// Zrbproject's typed fields read as the Render button reads them: the four coefficients with either
-// decimal separator, the spin edits' texts as whole numbers (the spin's minimum when they are none),
-// the process chosen by the first byte; then the render they start.
+// Caps: input at most 4096 bytes, one line per field; at most 20000 iterations plotted into a picture of at most 128 x
+// 128. Zrbproject's typed fields read as the Render button reads them: the four coefficients with either decimal
+// separator, the spin edits' texts as whole numbers (the spin's minimum when they are none), the process chosen by the
+// first byte; then the render they start.
 #include <algorithm>
 #include <cstdint>
 #include <string>

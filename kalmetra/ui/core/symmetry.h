@@ -8,42 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "paint/types.h"
+#include "kalmetra/lattice.h"
 
 namespace kalmetra {
-
-// Lattice type codes as the grid stores them.
-enum LatticeType : int { kNoLattice = 0, kTriangle = 1, kQuad = 2, kHexagon = 3 };
-
-// Edge operations, named by their row label.
-enum class Op { T, H, R3, R4, M, G };
-
-// One panel's layout: its rows top to bottom and the number of edge columns. A box's bit in a tick
-// set (and in the grid's enable mask) is row * edges + edge.
-struct PanelLayout {
-  LatticeType type;
-  std::span<const Op> rows;
-  int edges;
-  int boxes() const { return int(rows.size()) * edges; }
-  int fullCount() const { return edges; }
-  int bit(Op op, int edge) const;  // -1 when the panel has no such row
-  Op opOfBit(int bit) const { return rows[std::size_t(bit / edges)]; }
-  int edgeOfBit(int bit) const { return bit % edges; }
-};
-
-const PanelLayout& panelLayout(LatticeType type);
-
-// A set of ticked boxes as bits of the layout.
-using TickSet = std::uint32_t;
-
-// The combinations a panel may be ticked into: each gives every edge one operation.
-const std::vector<TickSet>& allowedCombinations(LatticeType type);
 
 // The boxes to enable for the ticked set: the ticked ones and every box that, added to them, still
 // lies inside an allowed combination.
 TickSet enabledBoxes(LatticeType type, TickSet ticked);
-
-int countTicks(TickSet s);
 
 // Group names by code 1..24; "" outside.
 std::string_view groupName(int code);
@@ -59,7 +30,6 @@ std::array<int, 4> edgeOperations(LatticeType type, TickSet ticked);
 // The working cell reshaped for a group, from the grid's model cell (triangle: W0..W2 written; the
 // triangle and hexagon shapes are then shifted into the non-negative quadrant). Codes that need no
 // reshaping copy the previous working cell through (still shifted where the panel shifts).
-using Cell = std::array<paint::PointD, 4>;
 Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model, const Cell& work);
 
 // Everything the classification decides for one call.

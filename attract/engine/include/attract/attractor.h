@@ -65,6 +65,7 @@ class CDisplaySettings {
 
 // Global defaults of new attractors: display records per dimension and the number of points.
 extern CDisplaySettings g_defaults2D, g_defaults3D, g_defaults4D;
+inline constexpr int kDefaultPointsCount = 50000;
 extern int g_pointsCount;
 CDisplaySettings& DefaultsFor(int dim);  // 3 and 4 pick their own, anything else 2D
 // Back to the values before start-up (tests; the program itself never needs it).
@@ -98,8 +99,9 @@ class CAttractor {
   int Kind() const { return m_nKind; }
   int Dim() const { return m_nDim; }
   int Order() const { return m_nOrder; }
-  int CoefficientCount() const { return m_nLength - 1; }                          // M
-  float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }  // k = 1..M
+  int CoefficientCount() const { return m_nLength - 1; }                                      // M
+  float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }              // k = 1..M
+  const float* Coefficients() const { return m_coef.empty() ? nullptr : m_coef.data() + 1; }  // a1..aM
 
   bool SetCase(char letter);
   // Also false for a character outside printable ASCII: a code must be storable in the files, and

@@ -1,0 +1,61 @@
+#pragma once
+// The lattice a pattern is built on: its type, the model cell and the ticked operations that the
+// grid keeps and the editor changes as one piece.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "paint/types.h"
+
+namespace kalmetra {
+
+// Lattice type codes as documents store them.
+enum LatticeType : int { kNoLattice = 0, kTriangle = 1, kQuad = 2, kHexagon = 3 };
+
+// A set of ticked check boxes of a symmetry panel, one bit per box (bit = row * edges + edge).
+using TickSet = std::uint32_t;
+
+// P0..P3 of a cell (a triangle uses P0..P2; its P3 is P1 + P2 - P0 once copies are built).
+using Cell = std::array<paint::PointD, 4>;
+
+// Everything a lattice command decides for the grid.
+struct LatticeSettings {
+  LatticeType type = kNoLattice;
+  Cell cell{};  // the model cell
+  std::array<int, 4> edgeOps{1, 1, 1, 1};
+  TickSet enableMask = 15;  // the boxes ticked when the lattice was applied
+  int group = 1;
+  int appliedGroup = 1;
+  bool altQuadLayout = false;
+  bool dirty = false;  // the motif copies must be rebuilt before the next drawing
+  bool operator==(const LatticeSettings&) const = default;
+};
+
+// Edge operations, named by their row label.
+enum class Op { T, H, R3, R4, M, G };
+
+// One panel's layout: its rows top to bottom and the number of edge columns. A box's bit in a tick
+// set (and in the grid's enable mask) is row * edges + edge.
+struct PanelLayout {
+  LatticeType type;
+  std::span<const Op> rows;
+  int edges;
+  int boxes() const { return int(rows.size()) * edges; }
+  int fullCount() const { return edges; }
+  int bit(Op op, int edge) const;  // -1 when the panel has no such row
+  Op opOfBit(int bit) const { return rows[std::size_t(bit / edges)]; }
+  int edgeOfBit(int bit) const { return bit % edges; }
+};
+
+const PanelLayout& panelLayout(LatticeType type);
+
+// The combinations a panel may be ticked into: each gives every edge one operation.
+const std::vector<TickSet>& allowedCombinations(LatticeType type);
+
+int countTicks(TickSet s);
+
+// Whether the panel of type t can be ticked into s: s lies inside one of its combinations.
+bool panelCanTick(LatticeType t, TickSet s);
+
+}  // namespace kalmetra
