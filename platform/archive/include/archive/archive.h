@@ -22,14 +22,16 @@ class Error : public figures::Error {
     BadFormat,  // the values read make no sense for the document (thrown by the documents)
     Io,         // the file could not be opened, read or written
   };
-  Error(Kind kind, const std::string& what, std::string path = {})
-      : figures::Error(what, std::move(path)), kind_(kind) {}
+  Error(Kind kind, const std::string& what, int code = 0, std::string path = {})
+      : figures::Error(what, std::move(path)), kind_(kind), code_(code) {}
   Kind kind() const { return kind_; }
+  int code() const { return code_; }  // the errno of an Io error, 0 when there is none
   // "Unexpected file format." plus the detail, for documents that find nonsense in a file.
   static Error badFormat(const std::string& detail = {});
 
  private:
   Kind kind_;
+  int code_;
 };
 
 class Reader {
