@@ -307,7 +307,7 @@ bool CKalmetraApp::OnInit() {
 
   onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
   for (int id : {kCmdHelpIndex, kCmdHelpUsing, kCmdContextHelp, kCmdHelpFinder})
-    frame_->onCommand(id, [this] { openHelp(frame_); });
+    frame_->onCommand(id, [this] { openHelp(frame_, wxString::FromUTF8("Nápovědu se nepodařilo otevřít.")); });
   frame_->onCommand(kCmdAppExit, [this] { frame_->Close(); });
   frame_->onCommand(kCmdNextPane, [] {});  // no splitter panes to switch
   frame_->onCommand(kCmdPrevPane, [] {});

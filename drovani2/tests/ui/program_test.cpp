@@ -963,6 +963,39 @@ TEST(Program, SavedDocumentOpensAgainWithItsTilingAndSettings) {
   EXPECT_EQ(manager()->GetDocuments().size(), docs);
 }
 
+TEST(Program, SaveWritesTheNamedDocumentEveryTimeFromTheMenuAndCtrlS) {
+  freshDocument();
+  keys("ctrl+4");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  const std::string path = (g_tmp / "again.dvx").string();
+  wxDocument* d = manager()->GetCurrentDocument();
+  d->SetFilename(wxString::FromUTF8(path));
+  d->SetDocumentSaved(true);
+  auto savedCount = [&] {
+    try {
+      return drovani2::DecodeDvx(drovani2::ReadDvxBytes(path)).triangles.size();
+    } catch (const std::exception&) {
+      return std::size_t(0);
+    }
+  };
+  // a deflation marks nothing: the named, unmodified document is written from the menu
+  deflate(1);
+  ASSERT_FALSE(d->IsModified());
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
+  wxMenuItem* save = file->FindItem(docview::menuId(docview::kCmdFileSave));
+  ASSERT_TRUE(save);
+  ASSERT_TRUE(wxglue::test::clickAt(wxglue::test::menuTitleScreenRect(file)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(save); }));
+  ASSERT_TRUE(wxglue::test::clickAt(wxglue::test::menuItemScreenRect(save)));
+  EXPECT_TRUE(waitUntil([&] { return savedCount() == doc().CurrentCount(); })) << savedCount();
+  // and again from its key, after another deflation
+  deflate(1);
+  ASSERT_FALSE(d->IsModified());
+  keys("ctrl+s");
+  EXPECT_TRUE(waitUntil([&] { return savedCount() == doc().CurrentCount(); })) << savedCount();
+  EXPECT_TRUE(g_messages.empty()) << lastMessage();
+}
+
 TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   freshDocument();
   wxDocument* other = manager()->GetCurrentDocument();

@@ -12,6 +12,7 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -97,11 +98,15 @@ wxString helpPath() {
   return exe.GetFullPath();
 }
 
-void openHelp(wxWindow* parent) {
+void openHelp(wxWindow* parent, const wxString& failure) {
   const wxString path = helpPath();
-  if (!wxFileName::FileExists(path) || !wxLaunchDefaultBrowser(wxFileName::FileNameToURL(path)))
-    messageBox("Failed to launch help.", wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-               wxOK | wxICON_EXCLAMATION, parent);
+  bool shown = false;
+  if (wxFileName::FileExists(path)) {
+    wxLogNull quiet;  // wx's own English report of a missing browser is not the program's
+    shown = wxLaunchDefaultBrowser(wxFileName::FileNameToURL(path));
+  }
+  if (!shown)
+    messageBox(failure, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_EXCLAMATION, parent);
 }
 
 void openProfile(const wxString& appName) {

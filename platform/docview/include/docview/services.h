@@ -27,9 +27,10 @@ bool clipboardHasImage();
 std::optional<std::vector<std::uint8_t>> clipboardGetDib();
 bool clipboardSetDib(const std::vector<std::uint8_t>& dib);
 
-// Opens the HTML help file beside the program (its name with ".html"); "Failed to launch help."
-// when it is missing. The path can be overridden (tests).
-void openHelp(wxWindow* parent);
+// Opens the HTML help file beside the program (its name with ".html") in the browser; says
+// `failure`, in the program's own words, when the file or a browser is missing. The path can be
+// overridden (tests).
+void openHelp(wxWindow* parent, const wxString& failure = "Failed to launch help.");
 void setHelpPath(const wxString& path);
 wxString helpPath();
 
