@@ -1,10 +1,13 @@
 #include "kivrel/render.h"
-#include "kivrel/png16.h"
+#include "imageio/png.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -13,8 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace kivrel {
@@ -69,6 +76,14 @@ bool allocate_samples(std::vector<std::uint16_t>& buffer, int width, int height)
   const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   if (h > buffer.max_size() / 3 / w) return false;
   try {
+    // Large pictures are backed by huge pages where the system offers them: zeroing 50 MB of small
+    // pages costs more page faults than the whole splatting.
+    buffer.clear();
+    buffer.reserve(w * h * 3);
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1),
+                         end = (begin + buffer.capacity() * sizeof(std::uint16_t)) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     buffer.assign(w * h * 3, 0);
   } catch (const std::bad_alloc&) {
     return false;
@@ -89,6 +104,7 @@ void setup_render(RenderContext& ctx, std::vector<std::uint16_t>& buffer, int wi
   ctx.radius2 = settings.radius2;
   ctx.current_radius = 0;
   ctx.progress = settings.progress;
+  ctx.threads = settings.threads;
   ctx.scale = std::min(static_cast<float>(width) / static_cast<float>(camera.view_width),
                        static_cast<float>(height) / static_cast<float>(camera.view_height));
   ctx.depth_min = a.min_corner[2];
@@ -224,9 +240,6 @@ bool ring_misses(const RenderContext& ctx, double wx, double wy, double r) {
   return r + 2 < nearest || r - 2 > farthest;
 }
 
-// Rows per band of the circle drawing: 1440 pixels x 96 rows of samples is about 830 kB.
-constexpr int band_rows = 96;
-
 struct Outline {
   int cx, cy, r;
   Increment inc;
@@ -297,43 +310,6 @@ std::uint16_t ring_in_band(std::uint16_t* buffer, int width, int row0, int row1,
   return largest;
 }
 
-// Step tables of the radii met so far, filled before the workers start and only read by them.
-using RingTables = std::vector<std::vector<int>>;
-
-// Circles touch hundreds of pixels each. The picture is cut into bands of rows small enough to stay in
-// a core's cache, the bands are shared out among worker threads, and every band takes the outlines in
-// trajectory order, so each pixel sees its hits in the same order as in a single pass and the picture
-// is the same.
-void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int threads, RingTables& tables) {
-  for (const Outline& o : outlines)
-    if (o.r <= max_tabled_radius) {
-      if (tables.size() <= static_cast<std::size_t>(o.r)) tables.resize(static_cast<std::size_t>(o.r) + 1);
-      if (tables[o.r].empty()) tables[o.r] = ring_steps(o.r);
-    }
-  const int bands = std::clamp(ctx.height / band_rows, 1, 4096);
-  threads = std::clamp(threads, 1, bands);
-  std::vector<std::uint16_t> thread_largest(static_cast<std::size_t>(threads), ctx.largest);
-  auto work = [&](int t) {
-    std::uint16_t largest = thread_largest[t];
-    for (int band = t; band < bands; band += threads) {
-      const int row0 = static_cast<int>(static_cast<long long>(ctx.height) * band / bands);
-      const int row1 = static_cast<int>(static_cast<long long>(ctx.height) * (band + 1) / bands);
-      for (const Outline& o : outlines) {
-        if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
-        if (o.r <= max_tabled_radius)
-          largest = ring_in_band(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, tables[o.r], o.inc, largest);
-        else largest = circle_outline(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, o.r, o.inc, largest);
-      }
-    }
-    thread_largest[t] = largest;
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (auto& t : pool) t.join();
-  for (auto l : thread_largest) ctx.largest = std::max(ctx.largest, l);
-}
-
 }  // namespace
 
 void accumulate_pixel(RenderContext& ctx, int x, int y, const Colour& colour) {
@@ -394,6 +370,13 @@ void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx) {
   }
 }
 
+int usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 namespace {
 
 // Tells the context's listener how far the trajectory has come, every 2^16 points.
@@ -406,32 +389,374 @@ struct ProgressCount {
   }
 };
 
+// The trajectory as walk_trajectory steps it, handed out in chunks. A chunk starts with the two
+// points before its first kept one, which the angle colouring reads.
+class Stepper {
+ public:
+  explicit Stepper(const Attractor& a) : type_(a.type), params_(step_params(a.params)) {
+    for (int i = 0; i < transient_steps; ++i) {
+      const Vec3 next = attractor_step(type_, params_, current_);
+      previous_ = current_;
+      current_ = next;
+    }
+  }
+  void fill(std::vector<Vec3>& points, int n) {
+    points.resize(static_cast<std::size_t>(n) + 2);
+    points[0] = previous_;
+    points[1] = current_;
+    for (int i = 0; i < n; ++i) points[i + 2] = attractor_step(type_, params_, points[i + 1]);
+    previous_ = points[n];
+    current_ = points[n + 1];
+  }
+
+ private:
+  int type_;
+  Params params_;
+  Vec3 current_ = start_point;
+  Vec3 previous_{0, 0, 0};
+};
+
+// Step tables of the radii met so far; any worker may add one, and a table never moves once made.
+class RingTables {
+ public:
+  RingTables() : tables_(max_tabled_radius + 1) {}
+  const std::vector<int>* get(int r) {
+    if (const auto* t = tables_[r].load(std::memory_order_acquire)) return t;
+    std::lock_guard lock(mutex_);
+    if (const auto* t = tables_[r].load(std::memory_order_relaxed)) return t;
+    owned_.push_back(std::make_unique<std::vector<int>>(ring_steps(r)));
+    tables_[r].store(owned_.back().get(), std::memory_order_release);
+    return owned_.back().get();
+  }
+
+ private:
+  std::vector<std::atomic<const std::vector<int>*>> tables_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::vector<int>>> owned_;
+};
+
+// One point's pixel, or one outline with its centre and size, and the point's colour.
+struct PixelHit {
+  std::int32_t x, y;
+  Rgb c;
+};
+struct Shape {
+  std::int32_t cx, cy, r;
+  Rgb c;
+  const std::vector<int>* steps;  // the ring's table, or nullptr
+};
+
+constexpr int chunk_points = 1 << 18;
+// Bands of rows small enough to stay in a core's cache (1440 x 88 rows of samples is about 760 kB), and
+// at most 1024 of them.
+int rows_per_band(int width, int height) {
+  const int cached = std::max(1, (768 << 10) / (std::max(width, 1) * 6));
+  return std::clamp(std::max(cached, (height + 1023) / 1024), 1, std::max(height, 1));
+}
+constexpr int slice_points = 1 << 12;
+constexpr int chunk_slices = chunk_points / slice_points;
+
+constexpr int slots = 4;
+
+// The render on several threads. The calling thread steps the system into chunks (the stepping is one
+// chain of dependent steps) and reports the progress. A chunk's work has two kinds of task: its
+// slices, each coloured and projected by whichever worker claims it, and then its bands of output
+// rows, each splatted with every point of the chunk that falls in it, in trajectory order, once the
+// same band of the chunk before is done. Every pixel therefore sees its hits in the same order as in
+// one pass, the last point written included, and the picture is the same. A worker takes any task
+// that is ready, so a worker the system holds back delays only the band it holds, not the others.
+class Pipeline {
+ public:
+  Pipeline(RenderContext& ctx, const Attractor& a, int method)
+      : ctx_(ctx),
+        method_(method),
+        gradient_(make_gradient(a, method)),
+        first_(stops.front()),
+        outlines_(method == Circles || method == Squares),
+        band_rows_(rows_per_band(ctx.width, ctx.height)),
+        bands_((ctx.height + band_rows_ - 1) / band_rows_),
+        stepper_(a),
+        band_done_(static_cast<std::size_t>(bands_)),
+        band_claimed_(static_cast<std::size_t>(bands_)) {
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      increments_[i] = c * 0.001f * 65535;
+      overwrites_[i] = static_cast<std::uint16_t>(c * 65535);
+    }
+    for (Slot& slot : slots_) {
+      slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * bands_);
+      slot.shapes.resize(outlines_ ? chunk_slices : 0);
+      slot.bands_done.store(bands_, std::memory_order_relaxed);
+    }
+  }
+
+  // Returns false when no worker could be started; the caller then renders on its own.
+  bool run(long long iterations, ProgressCount& count, int workers) {
+    std::vector<std::thread> pool;
+    worker_largest_.assign(static_cast<std::size_t>(workers), ctx_.largest);
+    last_shape_.assign(static_cast<std::size_t>(workers), {-1, 0});
+    for (int t = 0; t < workers; ++t) {
+      try {
+        pool.emplace_back([this, t, workers] { work(t, workers); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (pool.empty()) return false;
+
+    long long chunk = 0;
+    for (long long left = iterations; left > 0; ++chunk) {
+      const int n = static_cast<int>(std::min<long long>(left, chunk_points));
+      Slot& slot = slots_[chunk % slots];
+      wait_for(slot.bands_done, bands_);  // the chunk that had the slot is splatted everywhere
+      stepper_.fill(slot.points, n);
+      slot.first = iterations - left;
+      slot.count.store(n, std::memory_order_relaxed);
+      slot.slices_done.store(0, std::memory_order_relaxed);
+      slot.bands_done.store(0, std::memory_order_relaxed);
+      slot.chunk.store(chunk, std::memory_order_relaxed);
+      slot.slice_claim.store(tag(chunk), std::memory_order_release);
+      produced_.store(chunk + 1, std::memory_order_release);
+      wake();
+      for (int i = 0; i < n; ++i) count.step();
+      left -= n;
+    }
+    finished_.store(true, std::memory_order_release);
+    wake();
+    for (auto& t : pool) t.join();
+
+    for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
+    if (method_ == Basic && iterations > 0) ctx_.largest = 65535;
+    const auto last = std::max_element(last_shape_.begin(), last_shape_.end());
+    if (last != last_shape_.end() && last->first >= 0) ctx_.current_radius = last->second;
+    return true;
+  }
+
+ private:
+  // A slice claim holds the chunk in its high bits and the next slice in its low 20, so a worker late
+  // on a chunk whose slot was refilled cannot claim the new chunk's work by mistake.
+  static std::uint64_t tag(long long chunk) { return static_cast<std::uint64_t>(chunk) << 20; }
+  static int claim(std::atomic<std::uint64_t>& word, long long chunk, int limit) {
+    std::uint64_t v = word.load(std::memory_order_acquire);
+    for (;;) {
+      if ((v >> 20) != static_cast<std::uint64_t>(chunk) || static_cast<int>(v & 0xfffff) >= limit) return -1;
+      if (word.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) return static_cast<int>(v & 0xfffff);
+    }
+  }
+  template <class T>
+  static void wait_for(std::atomic<T>& value, T wanted) {
+    for (T v; (v = value.load(std::memory_order_acquire)) != wanted;) value.wait(v, std::memory_order_acquire);
+  }
+  static int slices_of(int count) { return (count + slice_points - 1) / slice_points; }
+  // Idle workers sleep on the epoch; every event that may make a task ready moves it on.
+  void wake() {
+    epoch_.fetch_add(1, std::memory_order_release);
+    epoch_.notify_all();
+  }
+
+  struct Slot {
+    std::vector<Vec3> points;
+    long long first = 0;                      // index of the chunk's first point in the kept trajectory
+    std::vector<std::vector<PixelHit>> hits;  // per slice and band
+    std::vector<std::vector<Shape>> shapes;   // per slice
+    std::atomic<long long> chunk{-1};
+    std::atomic<int> count{0};
+    std::atomic<std::uint64_t> slice_claim{~std::uint64_t{0}};
+    std::atomic<int> slices_done{0};
+    std::atomic<int> bands_done{0};
+  };
+
+  // Splats band b of its next chunk if that chunk is projected and no one else has taken it.
+  bool try_band(int b, long long produced, std::uint16_t& largest) {
+    const long long k = band_done_[b].load(std::memory_order_acquire);
+    if (k >= produced) return false;
+    Slot& slot = slots_[k % slots];
+    if (slot.chunk.load(std::memory_order_acquire) != k) return false;
+    const int slices = slices_of(slot.count.load(std::memory_order_relaxed));
+    if (slot.slices_done.load(std::memory_order_acquire) != slices) return false;
+    long long expected = k;
+    if (!band_claimed_[b].compare_exchange_strong(expected, k + 1, std::memory_order_acq_rel)) return false;
+    // Ours now: the slot keeps chunk k until this band is done.
+    largest = splat_band(slot, slices, b, largest);
+    band_done_[b].store(k + 1, std::memory_order_release);
+    if (slot.bands_done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands_) slot.bands_done.notify_all();
+    wake();
+    return true;
+  }
+
+  bool try_slice(long long produced, int t) {
+    for (long long k = std::max(0LL, produced - slots); k < produced; ++k) {
+      Slot& slot = slots_[k % slots];
+      const int slices = slices_of(slot.count.load(std::memory_order_relaxed));
+      const int s = claim(slot.slice_claim, k, slices);
+      if (s < 0) continue;
+      project_slice(slot, s, t);
+      if (slot.slices_done.fetch_add(1, std::memory_order_acq_rel) + 1 == slices) wake();
+      return true;
+    }
+    return false;
+  }
+
+  void work(int t, int workers) {
+    std::uint16_t largest = worker_largest_[t];
+    int next = static_cast<int>(static_cast<long long>(bands_) * t / workers);
+    for (;;) {
+      const unsigned seen = epoch_.load(std::memory_order_acquire);
+      const bool finished = finished_.load(std::memory_order_acquire);
+      const long long produced = produced_.load(std::memory_order_acquire);
+      bool did = false, all_done = true;
+      for (int i = 0; i < bands_ && !did; ++i) {
+        const int b = (next + i) % bands_;
+        if (band_done_[b].load(std::memory_order_relaxed) < produced) all_done = false;
+        if (try_band(b, produced, largest)) {
+          did = true;
+          next = b + 1;
+        }
+      }
+      if (did || try_slice(produced, t)) continue;
+      if (finished && all_done) break;
+      epoch_.wait(seen, std::memory_order_acquire);
+    }
+    worker_largest_[t] = largest;
+  }
+
+  void project_slice(Slot& slot, int s, int t) {
+    const int begin = s * slice_points,
+              end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
+    if (outlines_) slot.shapes[s].clear();
+    else
+      for (int b = 0; b < bands_; ++b) slot.hits[static_cast<std::size_t>(s) * bands_ + b].clear();
+    const Vec3* pts = slot.points.data();
+    for (int j = begin; j < end; ++j) {
+      const Vec3& v = pts[j + 2];
+      const Rgb c = point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v);
+      double wx, wy, wz;
+      if (!project(v, ctx_.modelview, ctx_.projection, ctx_.viewport, wx, wy, wz)) continue;
+      if (outlines_) {
+        Shape shape;
+        if (!shape_of(v, wx, wy, c, shape)) continue;
+        slot.shapes[s].push_back(shape);
+        last_shape_[t] = std::max(last_shape_[t], std::pair{slot.first + j, static_cast<int>(shape.r)});
+        continue;
+      }
+      if (method_ == Basic) {
+        if (wx < 0 || wx >= ctx_.width || wy < 0 || wy >= ctx_.height) continue;
+      } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
+        continue;
+      }
+      const PixelHit hit{static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c};
+      slot.hits[static_cast<std::size_t>(s) * bands_ + hit.y / band_rows_].push_back(hit);
+    }
+  }
+
+  // The outline a projected point draws, as splat_point decides it; false when it draws nothing.
+  bool shape_of(const Vec3& v, double wx, double wy, Rgb c, Shape& shape) {
+    if (method_ == Circles) {
+      Outline o;
+      if (!circle_of(ctx_, v, wx, wy, Colour{}, o)) return false;
+      shape = {o.cx, o.cy, o.r, c, o.r <= max_tabled_radius ? tables_.get(o.r) : nullptr};
+      return true;
+    }
+    const auto size = outline_size(ctx_, v.z);
+    if (!size || *size < 1 || *size > max_outline || std::fabs(wx) > max_outline || std::fabs(wy) > max_outline)
+      return false;
+    const int r = static_cast<int>(*size);
+    const double h = r / 2.0;
+    const int cx = static_cast<int>(wx), cy = static_cast<int>(wy);
+    const int x0 = static_cast<int>(cx - h), x1 = static_cast<int>(cx + h);
+    const int y0 = static_cast<int>(cy - h), y1 = static_cast<int>(cy + h);
+    if (x1 < 0 || x0 >= ctx_.width || y1 < 0 || y0 >= ctx_.height) return false;
+    if (x0 < 0 && x1 >= ctx_.width && y0 < 0 && y1 >= ctx_.height) return false;
+    shape = {cx, cy, r, c, nullptr};
+    return true;
+  }
+
+  Increment increment(Rgb c) const { return {increments_[c.r], increments_[c.g], increments_[c.b]}; }
+
+  std::uint16_t splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
+    const int row0 = band * band_rows_, row1 = std::min(ctx_.height, row0 + band_rows_);
+    std::uint16_t* const buffer = ctx_.buffer;
+    const std::size_t width = static_cast<std::size_t>(ctx_.width);
+    for (int s = 0; s < slices; ++s) {
+      if (outlines_) {
+        for (const Shape& o : slot.shapes[s]) {
+          if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
+          if (method_ == Squares) largest = square_in_band(o, row0, row1, largest);
+          else if (o.steps)
+            largest = ring_in_band(buffer, ctx_.width, row0, row1, o.cx, o.cy, *o.steps, increment(o.c), largest);
+          else largest = circle_outline(buffer, ctx_.width, row0, row1, o.cx, o.cy, o.r, increment(o.c), largest);
+        }
+        continue;
+      }
+      const auto& hits = slot.hits[static_cast<std::size_t>(s) * bands_ + band];
+      if (method_ == Basic) {
+        for (const PixelHit& h : hits) {
+          std::uint16_t* p = buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3;
+          p[0] = overwrites_[h.c.r];
+          p[1] = overwrites_[h.c.g];
+          p[2] = overwrites_[h.c.b];
+        }
+      } else {
+        for (const PixelHit& h : hits)
+          largest = std::max(
+              largest, blend_pixel(buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3,
+                                   increment(h.c)));
+      }
+    }
+    return largest;
+  }
+
+  // The pixels of a square's outline that lie in rows [row0, row1), hit as often as in splat_point.
+  std::uint16_t square_in_band(const Shape& o, int row0, int row1, std::uint16_t largest) {
+    const int r = o.r, cx = o.cx, cy = o.cy;
+    const double h = r / 2.0;
+    const int x0 = static_cast<int>(cx - h), x1 = static_cast<int>(cx + h);
+    const int y0 = static_cast<int>(cy - h), y1 = static_cast<int>(cy + h);
+    const Increment inc = increment(o.c);
+    auto hit = [&](int x, int y) {
+      if (x >= 0 && x < ctx_.width && y >= row0 && y < row1)
+        largest = std::max(largest, blend_pixel(ctx_.buffer + index_of(ctx_, x, y), inc));
+    };
+    for (int i = 0; i < r; ++i) {
+      const int across = static_cast<int>(cx - h + i), down = static_cast<int>(cy + h - i);
+      hit(across, y0);
+      hit(across, y1);
+      hit(x0, down);
+      hit(x1, down);
+    }
+    return largest;
+  }
+
+  RenderContext& ctx_;
+  const int method_;
+  const Gradient gradient_;
+  const Rgb first_;
+  const bool outlines_;
+  const int band_rows_, bands_;
+  Stepper stepper_;
+  RingTables tables_;
+  double increments_[256];
+  std::uint16_t overwrites_[256];
+  Slot slots_[slots];
+  std::vector<std::atomic<long long>> band_done_;     // per band: the chunks splatted into it
+  std::vector<std::atomic<long long>> band_claimed_;  // per band: the chunks taken for it
+  std::atomic<long long> produced_{0};
+  std::atomic<bool> finished_{false};
+  std::atomic<unsigned> epoch_{0};
+  std::vector<std::uint16_t> worker_largest_;
+  std::vector<std::pair<long long, int>> last_shape_;
+};
+
 }  // namespace
 
 void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a) {
   ctx.method = method;
   ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-  if (method == Circles && ctx.height >= 2 * band_rows) {
-    constexpr std::size_t chunk = 1 << 18;
-    std::vector<Outline> outlines;
-    outlines.reserve(chunk);
-    RingTables tables;
-    walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
-      count.step();
-      double wx, wy, wz;
-      Outline o;
-      if (!project(v, ctx.modelview, ctx.projection, ctx.viewport, wx, wy, wz) || !circle_of(ctx, v, wx, wy, c, o))
-        return;
-      ctx.current_radius = o.r;
-      outlines.push_back(o);
-      if (outlines.size() == chunk) {
-        draw_circles_in_bands(ctx, outlines, threads, tables);
-        outlines.clear();
-      }
-    });
-    draw_circles_in_bands(ctx, outlines, outlines.size() < 1024 ? 1 : threads, tables);
-    return;
+  const int threads = ctx.threads > 0 ? ctx.threads : usable_cpus();
+  if (threads > 1 && iterations > 0) {
+    if (stops.empty()) stops.push_back(white);
+    Pipeline pipeline(ctx, a, method);
+    if (pipeline.run(iterations, count, threads)) return;
   }
   walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
     count.step();
@@ -485,54 +810,29 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   if (!a.valid) return {false, invalid_attractor_text};
   if (path.empty()) return {false, cannot_create_text};
 
+  // Refused before the render, not after it: a target that is a folder or read-only, or a folder
+  // where no file can be made.
   const std::string target = final_target(path);
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0)) return {false, cannot_create_text};
+  if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
+    return {false, cannot_create_text};
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  const std::string where = folder.empty() ? "." : folder.string();
+  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(where.c_str(), W_OK | X_OK) != 0)
+    return {false, cannot_create_text};
 
   std::vector<std::uint16_t> buffer;
   if (!allocate_samples(buffer, request.width, request.height))
     return {false, "Not enough memory for a picture of this size."};
 
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return {false, cannot_create_text};
-  // A replaced picture keeps its permissions; a new one gets those of any newly created file.
-  if (exists) {
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
-  }
-
   RenderSettings s = settings;
   s.iterations = request.iterations;
   render_image(buffer, request.width, request.height, camera, a, s);
 
-  std::string error;
-  bool ok = write_png16(file, buffer.data(), request.width, request.height, error);
-  if (std::fflush(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return {false, "Cannot write the PNG file: " + error};
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
+  try {
+    imageio::writePng16(path, request.width, request.height, buffer, imageio::RowOrder::BottomUp);
+  } catch (const imageio::Error& e) {
+    return {false, e.what()};
   }
   return {true, {}};
 }
