@@ -1,8 +1,7 @@
 #include "docview/routing.h"
 
 #include <wx/app.h>
-#include <wx/aui/floatpane.h>
-#include <wx/aui/framemanager.h>
+#include <wx/aui/aui.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
