@@ -17,6 +17,7 @@ std::function<bool(std::string&)> CKalmetraView::s_chooseMotifFile;
 std::function<bool(paint::Color&)> CKalmetraView::s_chooseColour;
 
 namespace {
+constexpr const char* kTooLargeMessage = "Buňka je příliš velká, motiv v ní nelze vykreslit.";
 bool validType(int t) { return t >= 1 && t <= 3; }
 void copyCell(const CGridCell& from, Cell& to, int n) {
   for (int k = 0; k < n; ++k) to[std::size_t(k)] = from.pt[k];
@@ -136,9 +137,7 @@ void CKalmetraView::onDraw(paint::DC& dc) {
     m_bToldTooLarge = false;
   } else if (!m_bToldTooLarge && canvas()) {
     m_bToldTooLarge = true;
-    canvas()->CallAfter([] {
-      docview::messageBox(wxString::FromUTF8("Buňka je příliš velká, motiv v ní nelze vykreslit."), "Kalmetra");
-    });
+    canvas()->CallAfter([] { docview::messageBox(wxString::FromUTF8(kTooLargeMessage), "Kalmetra"); });
   }
 }
 
@@ -426,6 +425,11 @@ bool CKalmetraView::printToFile(const std::string& path, std::string& error) {
   page.fill(paint::kWhite);
   paint::DC dc(page);
   onPrint(dc, {0, 0, page.width(), page.height()});
+  // an empty page is no print of the pattern
+  if (m_pGrid->m_motif.m_bTooLarge) {
+    error = kTooLargeMessage;
+    return false;
+  }
   return docview::writePdf(path, {&page}, error);
 }
 
