@@ -631,3 +631,54 @@ TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
   wxglue::test::pumpEvents();
   std::filesystem::remove_all(dir);
 }
+
+namespace {
+// Fills the window white with a band of blue rows that a test moves.
+class BandView : public docview::PaintView {
+ public:
+  int top = 10, rows = 10;
+  void onDraw(paint::DC& dc) override {
+    dc.fillRect({0, top, 200, top + rows}, paint::Brush::solid(paint::rgb(0, 0, 200)));
+  }
+};
+}  // namespace
+
+TEST(Screen, APaintSendsOnlyTheRowsTheDrawingChangedAndTheWindowShowsThePicture) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "band", wxPoint(60, 60), wxSize(200, 120));
+  BandView view;
+  view.createCanvas(frame);
+  frame->Show();
+  docview::PaintCanvas* canvas = view.canvas();
+  ASSERT_TRUE(waitUntil([&] { return canvas->IsShownOnScreen() && !canvas->backBuffer().empty(); }));
+  canvas->Refresh(false);
+  canvas->Update();
+  const int h = canvas->GetClientSize().y;
+  // the same picture again: nothing to send
+  canvas->Refresh(false);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 0);
+  // the band moves down by 5 rows: 5 rows leave it, 5 join it
+  view.top = 15;
+  canvas->Refresh(false);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 10);
+  EXPECT_GT(h, 40);
+  // what the display shows is the picture
+  const auto png = tempDir() / "band.png";
+  ASSERT_EQ(wxglue::test::runPumping("import -window root " + png.string()), 0);
+  wxImage shot(png.string());
+  ASSERT_TRUE(shot.IsOk());
+  const wxPoint at = canvas->GetScreenPosition();
+  const paint::Bitmap& picture = canvas->backBuffer();
+  int wrong = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const paint::Color c = picture.pixel(x, y);
+      wrong += shot.GetRed(at.x + x, at.y + y) != paint::red(c) || shot.GetBlue(at.x + x, at.y + y) != paint::blue(c);
+    }
+  EXPECT_EQ(wrong, 0);
+  view.OnClose(false);  // the canvas goes with its frame
+  frame->Destroy();
+  wxglue::test::pumpEvents();
+  std::filesystem::remove_all(tempDir());
+}
