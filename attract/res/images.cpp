@@ -332,14 +332,15 @@ wxBitmap programIcon() {
     wxMemoryDC dc(bmp);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    // a few hundred points of the start-up map
+    // a few hundred points of the start-up map; y is the previous x, so both run over -1.3..1.3
+    // and share one scale, which keeps the whole figure inside the square
     double x = 0.05, y = 0.05;
     dc.SetPen(wxPen(wxColour(30, 60, 160)));
     for (int i = 0; i < 1500; ++i) {
       const double nx = 1 - 1.4 * x * x + 0.3 * y;
       y = x;
       x = nx;
-      if (i > 50) dc.DrawPoint(int(16 + x * 11), int(16 - y * 30));
+      if (i > 50) dc.DrawPoint(int(16 + x * 11), int(16 - y * 11));
     }
   }
   return bmp;
