@@ -47,7 +47,6 @@ class FigureWriter {
 
 class PostScriptWriter : public FigureWriter {
  public:
-
   // Starts the file and writes the header, the prologue and "a4".
   bool Open(const std::string& path);
   void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
