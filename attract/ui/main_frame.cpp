@@ -1,4 +1,5 @@
 #include "attract/ui/main_frame.h"
+#include "figures/program_icon_wx.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -19,9 +20,7 @@ using namespace attract::res;
 using docview::ToolBar;
 
 CMainFrame::CMainFrame(wxDocManager* manager) : docview::SdiParentFrame(manager, "Velmundo", res::strings()) {
-  wxIcon icon;
-  icon.CopyFromBitmap(programIcon());
-  SetIcon(icon);
+  SetIcons(figures::programIconBundle());
   buildBars();
   m_wndClient = new wxPanel(this, wxID_ANY);
   m_wndClient->SetSizer(new wxBoxSizer(wxVERTICAL));

@@ -1,4 +1,5 @@
 #include "kalmetra/ui/kalmetra_frame.h"
+#include "figures/program_icon_wx.h"
 
 #include <cmath>
 #include <cstdio>
@@ -173,11 +174,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager,
     SetSize(normal);
     if (maximised) Maximize(true);
   }
-  {
-    wxIcon icon;
-    icon.CopyFromBitmap(res::programIcon());
-    SetIcon(icon);
-  }
+  SetIcons(figures::programIconBundle());
   setAccelerators(res::accelerators());
   m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
   m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);
@@ -285,7 +282,7 @@ class CKalmetraDocManager : public docview::DocManager {
 }  // namespace
 
 bool CKalmetraApp::OnInit() {
-  wxglue::startUp();  // locale, UTF-8, "C" numbers, image handlers
+  wxglue::startUp(wxglue::Language::Czech);  // locale, UTF-8, "C" numbers, image handlers, Czech dialogs
   SetAppName("kalmetra");
   SetAppDisplayName("Kalmetra");
   openProfile("kalmetra");
@@ -337,7 +334,8 @@ bool CKalmetraApp::OnInit() {
   });
 
   registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
-                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str())});
+                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
+                     figures::largestProgramIconPng()});
 
   // command line: none (a new document), FILE (open it), /p FILE (print it to FILE.pdf and end)
   wxString open;
