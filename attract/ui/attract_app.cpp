@@ -1,5 +1,4 @@
 #include "attract/ui/attract_app.h"
-#include "figures/program_icon.h"
 
 #include <wx/config.h>
 #include <wx/dnd.h>
@@ -14,6 +13,7 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "figures/program_icon.h"
 #include "wxglue/startup.h"
 
 namespace attract::ui {

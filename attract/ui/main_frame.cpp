@@ -1,5 +1,4 @@
 #include "attract/ui/main_frame.h"
-#include "figures/program_icon_wx.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -13,6 +12,7 @@
 #include "attract/ui/attract_document.h"
 #include "attract/ui/panels.h"
 #include "docview/frames.h"
+#include "figures/program_icon_wx.h"
 
 namespace attract::ui {
 

@@ -86,22 +86,22 @@ void BM_BuildWindow(benchmark::State& state) {
   CGrid grid;
   grid.m_rcDraw = {0, 0, 1920, 1080};
   const int lattice = int(state.range(0));
-  if (lattice == LATTICE_TRIANGLE) {
+  if (lattice == kalmetra::kTriangle) {
     // an equilateral triangle, mirrors on every edge
     const double h = 40 * std::sqrt(3.0);
     grid.m_cellModel.pt[0] = {900, 500};
     grid.m_cellModel.pt[1] = {980, 500};
     grid.m_cellModel.pt[2] = {940, 500 - h};
     for (int& op : grid.m_nEdgeOp) op = 4;
-  } else if (lattice == LATTICE_HEXAGON) {
+  } else if (lattice == kalmetra::kHexagon) {
     const paint::PointD p[4] = {{870, 510}, {900, 490}, {960, 490}, {990, 540}};
     for (int j = 0; j < 4; ++j) grid.m_cellModel.pt[j] = p[j];
   }
-  const int group = lattice == LATTICE_TRIANGLE ? 14 : lattice == LATTICE_HEXAGON ? 23 : 1;
+  const int group = lattice == kalmetra::kTriangle ? 14 : lattice == kalmetra::kHexagon ? 23 : 1;
   for (auto _ : state) {
     switch (lattice) {
-      case LATTICE_TRIANGLE: grid.BuildTriangleCells(group); break;
-      case LATTICE_HEXAGON: grid.BuildHexagonCells(group); break;
+      case kalmetra::kTriangle: grid.BuildTriangleCells(group); break;
+      case kalmetra::kHexagon: grid.BuildHexagonCells(group); break;
       default: grid.BuildQuadCells(group); break;
     }
     benchmark::ClobberMemory();
@@ -113,9 +113,9 @@ void BM_BuildWindow(benchmark::State& state) {
 
 BENCHMARK(BM_DrawDefaultCellWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildWindow)
-    ->Arg(LATTICE_TRIANGLE)
-    ->Arg(LATTICE_QUAD)
-    ->Arg(LATTICE_HEXAGON)
+    ->Arg(kalmetra::kTriangle)
+    ->Arg(kalmetra::kQuad)
+    ->Arg(kalmetra::kHexagon)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildVariantsP6m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawPmmScreen)->Unit(benchmark::kMillisecond);

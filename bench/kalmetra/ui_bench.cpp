@@ -17,7 +17,7 @@
 #include "docview/screen.h"
 #include "kalmetra/grid.h"
 #include "kalmetra/ui/core/mouse_edit.h"
-#include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
 #include "wxglue/startup.h"
 
@@ -65,7 +65,7 @@ BENCHMARK(BM_FullPaint1920x1080)->Unit(benchmark::kMillisecond);
 void BM_TriangleDrag100(benchmark::State& state) {
   CGrid g;
   setMotif(g);
-  g.SetLatticeType(LATTICE_TRIANGLE);
+  g.SetLatticeType(kalmetra::kTriangle);
   // "p2" (half turns on every edge): one of the groups that allow free move, so any triangle tiles
   g.m_nGroup = g.m_nAppliedGroup = 19;
   for (int e = 0; e < 3; ++e) g.m_nEdgeOp[e] = 1;

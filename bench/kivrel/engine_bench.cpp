@@ -3,6 +3,16 @@
 #include "kivrel/render.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace kivrel;
 
@@ -63,6 +73,152 @@ void BM_Cloud10M(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Cloud10M)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// --- The render against plain loops ------------------------------------------------------------
+// The reference is the whole Smoke render written out by hand: a Lorenz step, gluProject's two
+// matrix products and division, the blend of one pixel, the gamma table and (for files) libpng. It
+// runs on one thread; the matrices are the render's own, taken once before the clock starts.
+
+struct PlainScene {
+  double mv[16], pr[16];
+  double sigma, rho, beta, dt;
+};
+
+PlainScene plain_scene(const Attractor& a, const Camera& cam, int w, int h) {
+  std::vector<std::uint16_t> none;
+  RenderContext ctx;
+  RenderSettings s;
+  setup_render(ctx, none, w, h, cam, a, s);
+  PlainScene p;
+  for (int i = 0; i < 16; ++i) p.mv[i] = ctx.modelview.m[i], p.pr[i] = ctx.projection.m[i];
+  p.sigma = a.params[0], p.rho = a.params[1], p.beta = a.params[2], p.dt = a.params[3];
+  return p;
+}
+
+void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, std::vector<std::uint16_t>& buf) {
+  std::fill(buf.begin(), buf.end(), 0);
+  const double add = 1.0 * 0.001f * 65535;
+  std::uint16_t largest = 1;
+  double x = 0.001, y = 0.001, z = 0.001;
+  for (long long i = 0; i < n + 1000; ++i) {
+    const double nx = x + (y - x) * p.sigma * p.dt, ny = y + ((p.rho - z) * x - y) * p.dt,
+                 nz = z + (x * y - p.beta * z) * p.dt;
+    x = nx, y = ny, z = nz;
+    if (i < 1000) continue;
+    double e[4], c[4];
+    for (int r = 0; r < 4; ++r) e[r] = p.mv[r] * x + p.mv[4 + r] * y + p.mv[8 + r] * z + p.mv[12 + r];
+    for (int r = 0; r < 4; ++r) c[r] = p.pr[r] * e[0] + p.pr[4 + r] * e[1] + p.pr[8 + r] * e[2] + p.pr[12 + r] * e[3];
+    if (c[3] == 0) continue;
+    const double wx = (1 + c[0] / c[3]) * w / 2, wy = (1 + c[1] / c[3]) * h / 2;
+    if (!(wx > -1 && wx < w && wy > -1 && wy < h)) continue;
+    std::uint16_t* s = buf.data() + (static_cast<std::size_t>(wy) * w + static_cast<std::size_t>(wx)) * 3;
+    for (int k = 0; k < 3; ++k) {
+      s[k] = static_cast<std::uint16_t>(std::min(s[k] * 0.999f + add, 65535.0));
+      largest = std::max(largest, s[k]);
+    }
+  }
+  std::vector<std::uint16_t> table(largest + 1u);
+  for (unsigned v = 0; v <= largest; ++v)
+    table[v] = static_cast<std::uint16_t>(std::min(std::pow(double(v) / largest, gamma) * 65535, 65535.0));
+  for (auto& v : buf) v = table[v];
+}
+
+void plain_png16(const char* path, const std::vector<std::uint16_t>& buf, int w, int h) {
+  std::FILE* f = std::fopen(path, "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, w, h, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_swap(png);
+  for (int y = h - 1; y >= 0; --y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(buf.data() + std::size_t(y) * w * 3));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+using Clock = std::chrono::steady_clock;
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The default render's size and length, in memory: what the gamma and progress leave aside.
+void BM_SmokeInMemory(benchmark::State& state) {
+  const Attractor a = accepted_lorenz();
+  const int w = 1440, h = 900;
+  Camera cam;
+  cam.view_width = 740;
+  cam.view_height = 680;
+  fit_view(cam, a);
+  RenderSettings s;
+  s.method = Smoke;
+  s.iterations = 5000000;
+  stops = {white, {255, 0, 0}};
+  const PlainScene scene = plain_scene(a, cam, w, h);
+  std::vector<std::uint16_t> ours, ref(std::size_t(w) * h * 3);
+  allocate_samples(ours, w, h);
+  double ref_s = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    render_image(ours, w, h, cam, a, s);
+    state.SetIterationTime(seconds_since(t));
+    t = Clock::now();
+    plain_smoke(scene, w, h, s.iterations, s.gamma, ref);
+    ref_s += seconds_since(t);
+  }
+  if (ours != ref) state.SkipWithError("the pictures differ");
+  state.counters["ref_s"] = benchmark::Counter(ref_s, benchmark::Counter::kAvgIterations);
+  state.SetLabel("vs a plain one-thread Smoke loop");
+}
+BENCHMARK(BM_SmokeInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// What the user waits for: a 3840 x 2160 render of 10^8 points to its file.
+void BM_Render100MToFile(benchmark::State& state) {
+  const Attractor a = accepted_lorenz();
+  const int w = 3840, h = 2160;
+  const long long n = 100000000;
+  Camera cam;
+  cam.view_width = 740;
+  cam.view_height = 680;
+  fit_view(cam, a);
+  cam.rotation_x = 20;
+  RenderSettings s;
+  s.method = static_cast<int>(state.range(0));
+  stops = {white, {255, 0, 0}, {0, 0, 255}};
+  const PlainScene scene = plain_scene(a, cam, w, h);
+  char dir[] = "/tmp/kivrel-bench-XXXXXX";
+  if (!mkdtemp(dir)) return state.SkipWithError("no temporary folder");
+  const std::string ours = std::string(dir) + "/ours.png", plain = std::string(dir) + "/plain.png";
+  std::vector<std::uint16_t> ref;
+  if (s.method == Smoke) ref.resize(std::size_t(w) * h * 3);
+  double ref_s = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    const RenderOutcome r = render_to_file(ours, w, h, n, cam, a, s);
+    state.SetIterationTime(seconds_since(t));
+    if (!r.ok) return state.SkipWithError(r.message.c_str());
+    if (s.method == Smoke) {
+      t = Clock::now();
+      plain_smoke(scene, w, h, n, s.gamma, ref);
+      plain_png16(plain.c_str(), ref, w, h);
+      ref_s += seconds_since(t);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  if (s.method == Smoke) {
+    state.counters["ref_s"] = benchmark::Counter(ref_s, benchmark::Counter::kAvgIterations);
+    state.SetLabel("vs a plain one-thread Smoke loop and libpng");
+  } else {
+    state.SetLabel(method_names[s.method]);
+  }
+}
+BENCHMARK(BM_Render100MToFile)
+    ->Arg(Smoke)
+    ->Arg(Basic)
+    ->Arg(Angle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -1,5 +1,4 @@
 #include "drovani2/ui/main_frame.h"
-#include "figures/program_icon_wx.h"
 
 #include <wx/config.h>
 #include <wx/dcclient.h>
@@ -16,6 +15,7 @@
 #include "drovani2/res/resources.h"
 #include "drovani2/ui/drovani2_document.h"
 #include "drovani2/ui/drovani2_view.h"
+#include "figures/program_icon_wx.h"
 #include "wxglue/startup.h"
 
 using namespace docview;

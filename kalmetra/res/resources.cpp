@@ -1,10 +1,10 @@
 #include "kalmetra/res/resources.h"
-#include "figures/program_icon_wx.h"
 
 #include <wx/artprov.h>
 #include <wx/image.h>
 
 #include "docview/frames.h"
+#include "figures/program_icon_wx.h"
 #include "paint/dc.h"
 #include "wxglue/image.h"
 

@@ -1,9 +1,8 @@
 #pragma once
-// The application, the main frame with its three toolbars, status bar and symmetry panels, the
-// child frame and the About box.
+// The main frame with its three toolbars, status bar and symmetry panels, the child frame and the
+// About box.
 #include <array>
 
-#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
@@ -12,6 +11,19 @@
 #include "kalmetra/ui/core/symmetry.h"
 
 class CKalmetraView;
+
+// What the symmetry panels ask of the active pattern; the active view answers.
+class CPanelClient {
+ public:
+  virtual const kalmetra::Cell& workCell() const = 0;  // the cell the panels picture
+  virtual void ClassifyGroup() = 0;
+  virtual int generators() const = 0;
+  // The panel's "Aktualizuj mřížku" button.
+  virtual void OnUpdateLattice(kalmetra::LatticeType t) = 0;
+
+ protected:
+  ~CPanelClient() = default;
+};
 
 // One symmetry panel (dialog 136, 137 or 138) docked as a pane.
 class CSymmetryPanel : public wxPanel {
@@ -27,7 +39,6 @@ class CSymmetryPanel : public wxPanel {
   void setTicks(kalmetra::TickSet s);
   void UpdateData(bool save) { dx_.exchange(save); }
   void EnableByMask(unsigned mask);
-  void UpdateModeButtons();
   void OnUpdateLattice();
   void OnBox(int bit);
   void OnShape();
@@ -48,6 +59,7 @@ class CMainFrame : public docview::MdiParentFrame {
   explicit CMainFrame(wxDocManager* manager);
 
   CKalmetraView* m_pActiveView = nullptr;
+  CPanelClient* m_pPanelClient = nullptr;  // the active view, as the panels see it
   docview::ToolBar* m_wndToolBar = nullptr;
   docview::ToolBar* m_wndLatticeBar = nullptr;
   docview::ToolBar* m_wndModeBar = nullptr;
@@ -78,22 +90,5 @@ class CAboutDialog : public wxDialog {
   explicit CAboutDialog(wxWindow* parent);
 };
 
-class CKalmetraApp : public wxApp, public docview::CommandTarget {
- public:
-  CKalmetraApp() : docview::CommandTarget(this) {}
-  bool OnInit() override;
-  int OnExit() override;
-  void OnAppAbout();
-
-  CMainFrame* mainFrame() const { return frame_; }
-  wxDocManager* docManager() const { return manager_; }
-  // "/p FILE": print FILE to FILE's name with ".pdf" and end. Set by the command line.
-  wxString printFile_;
-
- private:
-  CMainFrame* frame_ = nullptr;
-  wxDocManager* manager_ = nullptr;
-};
-
-inline CKalmetraApp& theApp() { return *static_cast<CKalmetraApp*>(wxTheApp); }
-inline CMainFrame* mainFrame() { return wxTheApp ? theApp().mainFrame() : nullptr; }
+// The application's main frame; null before it exists and after it is gone.
+CMainFrame* mainFrame();

@@ -8,7 +8,6 @@
 
 #include "docview/services.h"
 #include "kalmetra/ui/core/state.h"
-#include "kalmetra/ui/kalmetra_frame.h"
 
 using namespace kalmetra;
 
@@ -25,7 +24,7 @@ void copyCell(const CGridCell& from, Cell& to, int n) {
 void copyCell(const Cell& from, CGridCell& to, int n) {
   for (int k = 0; k < n; ++k) to.pt[k] = from[std::size_t(k)];
 }
-int definingPoints(int type) { return type == LATTICE_TRIANGLE ? 3 : 4; }
+int definingPoints(int type) { return type == kalmetra::kTriangle ? 3 : 4; }
 }  // namespace
 
 CKalmetraView::CKalmetraView() {
@@ -34,9 +33,9 @@ CKalmetraView::CKalmetraView() {
   onCommand(kCmdToggleLattice, [this] { OnToggleLattice(); });
   onCommand(kCmdColourCopies, [this] { OnColourCopies(); });
   onCommand(kCmdLoadMotif, [this] { OnLoadMotif(); });
-  onCommand(kCmdTriangleLattice, [this] { OnLatticeCommand(kTriangle); });
-  onCommand(kCmdQuadLattice, [this] { OnLatticeCommand(kQuad); });
-  onCommand(kCmdHexagonLattice, [this] { OnLatticeCommand(kHexagon); });
+  onCommand(kCmdTriangleLattice, [this] { OnTriangleLattice(); });
+  onCommand(kCmdQuadLattice, [this] { OnQuadLattice(); });
+  onCommand(kCmdHexagonLattice, [this] { OnHexagonLattice(); });
   for (int id : kModeCommands) onCommand(id, [this] { OnEditMode(); });
   onCommand(kCmdTransparentColour, [this] { OnTransparentColour(); });
   onCommand(kCmdEditCopy, [this] { OnEditCopy(); });
@@ -64,10 +63,6 @@ void CKalmetraView::onInitialUpdate() {
   m_pGrid = &doc()->m_grid;
   m_bDragging = false;
   m_nEditMode = 0;
-  m_pGrid->m_fnRepaintPanel = [](int type) {
-    if (CMainFrame* f = mainFrame())
-      if (CSymmetryPanel* p = f->panel(type)) p->repaintPicture();
-  };
   // the panels see the mask's ticks as activation loads them
   m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
   copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(m_pGrid->m_nLatticeType));
@@ -84,10 +79,11 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
   CMainFrame* f = frame();
   if (!f || !m_pGrid) return;
   if (!activate) {
-    if (f->m_pActiveView == this) f->m_pActiveView = nullptr;
+    if (f->m_pActiveView == this) f->m_pActiveView = nullptr, f->m_pPanelClient = nullptr;
     return;
   }
   f->m_pActiveView = this;
+  f->m_pPanelClient = this;
   CKalmetraDoc* d = doc();
   const int t = m_pGrid->m_nLatticeType;
   if (validType(t)) {
@@ -105,11 +101,15 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
     m_pGrid->m_nGroup = m_pGrid->m_nAppliedGroup;
     p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
-    if (t == LATTICE_TRIANGLE)
+    if (t == kalmetra::kTriangle)
       p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
     p->UpdateData(false);
     // the mode buttons always follow the applied group of the document now active
-    p->UpdateModeButtons();
+    LatticeChange c;
+    c.next = editorState();
+    followGroup(c, kalmetra::LatticeType(t));
+    applyChange(c);
+    showModeButtons(c);
     p->repaintPicture();
   }
   const std::uint32_t word = d->m_nToolState;
@@ -124,6 +124,8 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
 
 void CKalmetraView::onDraw(paint::DC& dc) {
   if (!m_pGrid) return;
+  // the panel's picture of the working cell is repainted with every drawing of the pattern
+  if (CSymmetryPanel* p = panel()) p->repaintPicture();
   m_pGrid->m_rcDraw = clientRect();
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
@@ -142,9 +144,9 @@ void CKalmetraView::onDraw(paint::DC& dc) {
 void CKalmetraView::rebuildScreenCells() {
   m_pGrid->m_rcDraw = clientRect();
   switch (m_pGrid->m_nLatticeType) {
-    case LATTICE_TRIANGLE: m_pGrid->BuildTriangleCells(m_pGrid->m_nGroup); break;
-    case LATTICE_QUAD: m_pGrid->BuildQuadCells(m_pGrid->m_nGroup); break;
-    case LATTICE_HEXAGON: m_pGrid->BuildHexagonCells(m_pGrid->m_nGroup); break;
+    case kalmetra::kTriangle: m_pGrid->BuildTriangleCells(m_pGrid->m_nGroup); break;
+    case kalmetra::kQuad: m_pGrid->BuildQuadCells(m_pGrid->m_nGroup); break;
+    case kalmetra::kHexagon: m_pGrid->BuildHexagonCells(m_pGrid->m_nGroup); break;
     default: break;
   }
 }
@@ -165,57 +167,65 @@ void CKalmetraView::ClassifyGroup() {
   m_pGrid->m_nGroup = r.group;
   if (!r.complete) {
     p->m_strGroup.clear();
-    if (t == LATTICE_TRIANGLE) p->enableShapeRadios(false);
+    if (t == kalmetra::kTriangle) p->enableShapeRadios(false);
     p->UpdateData(false);
     return;
   }
-  if (t == LATTICE_TRIANGLE) p->enableShapeRadios(r.shapeRadiosEnabled);
+  if (t == kalmetra::kTriangle) p->enableShapeRadios(r.shapeRadiosEnabled);
   p->m_strGroup = wxString::FromUTF8(std::string(r.name));
   m_ptWork = r.work;
   p->repaintPicture();
   p->UpdateData(false);
 }
 
-void CKalmetraView::OnLatticeCommand(kalmetra::LatticeType t) {
-  CMainFrame* f = frame();
-  CKalmetraDoc* d = doc();
-  const auto& def = latticeDefaults(t);
-  const bool isSwitch = m_pGrid->m_nLatticeType != t;
-  f->showPanelOf(t);
-  CSymmetryPanel* p = f->panel(t);
-  if (isSwitch) {
-    m_pGrid->m_nEnableMask = int(def.enableMask);
-    p->setTicks(def.enableMask);
-    p->UpdateData(false);
-    p->EnableByMask(def.enableMask);
-    m_nGenerators = def.generators;
-    p->enableUpdate(true);
-    m_pGrid->m_nAppliedGroup = m_pGrid->m_nGroup = def.group;
-    p->m_strGroup = wxString::FromUTF8(std::string(groupName(def.group)));
-    p->enableShapeRadios(t == kTriangle);
-    p->m_nShape = 0;
-    p->UpdateData(false);
-    p->UpdateModeButtons();
-    m_pGrid->m_bDirty = true;
-    for (int k = 0; k < (def.keepsP3 ? 3 : 4); ++k) m_ptWork[std::size_t(k)] = def.cell[std::size_t(k)];
-    if (t == kQuad) copyCell(def.cell, m_pGrid->m_cellModel, 4);
-  } else {
-    p->UpdateData(true);
-    m_pGrid->m_nEnableMask = int(p->ticks());
+EditorState CKalmetraView::editorState() const {
+  return {m_pGrid->Lattice(), m_ptWork, m_nGenerators, m_nEditMode, doc()->m_nToolState};
+}
+
+void CKalmetraView::applyChange(const LatticeChange& c) {
+  m_pGrid->ApplyLattice(c.next.grid);
+  m_ptWork = c.next.work;
+  m_nGenerators = c.next.generators;
+  m_nEditMode = c.next.editMode;
+  doc()->m_nToolState = c.next.toolState;
+}
+
+void CKalmetraView::showModeButtons(const LatticeChange& c) {
+  docview::ToolBar* bar = frame()->m_wndModeBar;
+  if (c.modeCommands)
+    for (int i = 0; i < 5; ++i) bar->setCommandAt(i, (*c.modeCommands)[std::size_t(i)]);
+  if (c.toZoom) {
+    bar->check(kCmdFreeMove, false);
+    bar->check(kCmdZoom, true);
   }
-  const auto ops = edgeOperations(t, p->ticks());
-  for (int e = 0; e < panelLayout(t).edges; ++e) m_pGrid->m_nEdgeOp[e] = ops[std::size_t(e)];
-  m_pGrid->SetLatticeType(t);
-  const int g = m_pGrid->m_nGroup;
-  if (t == kTriangle) copyCell(m_ptWork, m_pGrid->m_cellModel, 3);
-  else if (t == kHexagon) copyCell(m_ptWork, m_pGrid->m_cellModel, 4);
-  else if (g == 1 || g == 2) m_pGrid->m_bAltQuadLayout = false;
-  else if (g >= 3 && g <= 10) m_pGrid->m_bAltQuadLayout = false, copyCell(m_ptWork, m_pGrid->m_cellModel, 4);
-  else if (g == 13) m_pGrid->m_bAltQuadLayout = true, copyCell(m_ptWork, m_pGrid->m_cellModel, 4);
-  d->m_nToolState = toolstate::applyLattice(d->m_nToolState, t);
-  f->m_wndLatticeBar->check(def.command, true);
+}
+
+void CKalmetraView::showChange(const LatticeChange& c, kalmetra::LatticeType t) {
+  CMainFrame* f = frame();
+  CSymmetryPanel* p = f->panel(t);
+  if (c.reload) {
+    p->setTicks(c.reload->ticks);
+    p->EnableByMask(c.reload->enabled);
+    p->enableUpdate(true);
+    p->m_strGroup = wxString::FromUTF8(std::string(c.reload->groupName));
+    p->enableShapeRadios(c.reload->shapeRadios);
+    p->m_nShape = c.reload->shape;
+    p->UpdateData(false);
+  }
+  showModeButtons(c);
+  f->m_wndLatticeBar->check(latticeDefaults(t).command, true);
   for (kalmetra::LatticeType o : {kTriangle, kQuad, kHexagon})
     if (o != t) f->m_wndLatticeBar->check(latticeDefaults(o).command, false);
+}
+
+void CKalmetraView::runLattice(kalmetra::LatticeType t, LatticeSource source) {
+  CMainFrame* f = frame();
+  f->showPanelOf(t);
+  CSymmetryPanel* p = f->panel(t);
+  p->UpdateData(true);  // the ticks as the panel's boxes show them
+  const LatticeChange c = latticeChange(editorState(), t, p->ticks(), source);
+  applyChange(c);
+  showChange(c, t);
   repaint(true);
 }
 
@@ -465,10 +475,10 @@ void CKalmetraView::onLButtonUp(paint::Point) {
   if (!m_bDragging) return;
   m_bDragging = false;
   CGridCell& c = m_pGrid->m_cellModel;
-  if (m_pGrid->m_nLatticeType == LATTICE_TRIANGLE)
+  if (m_pGrid->m_nLatticeType == kalmetra::kTriangle)
     c.pt[3] = {c.pt[1].x - c.pt[0].x + c.pt[2].x, c.pt[1].y - c.pt[0].y + c.pt[2].y};
   paint::PointD a = c.pt[0], b = c.pt[1], cc = c.pt[2];
-  if (m_pGrid->m_nLatticeType == LATTICE_HEXAGON) CGrid::HexagonMotifBox(c.pt, a, b, cc);
+  if (m_pGrid->m_nLatticeType == kalmetra::kHexagon) CGrid::HexagonMotifBox(c.pt, a, b, cc);
   m_pGrid->m_motif.BuildVariants(a, b, cc, m_pGrid->m_nGroup, m_pGrid->m_nEdgeOp[0], m_pGrid->m_nEdgeOp[1],
                                  m_pGrid->m_nEdgeOp[2], c.pt, m_pGrid->m_bColourCopies);
   repaint(true);

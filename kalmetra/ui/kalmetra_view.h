@@ -6,14 +6,13 @@
 #include <string>
 
 #include "docview/view.h"
+#include "kalmetra/ui/core/lattice_change.h"
 #include "kalmetra/ui/core/mouse_edit.h"
 #include "kalmetra/ui/core/symmetry.h"
 #include "kalmetra/ui/kalmetra_doc.h"
+#include "kalmetra/ui/kalmetra_frame.h"
 
-class CMainFrame;
-class CSymmetryPanel;
-
-class CKalmetraView : public docview::PaintView {
+class CKalmetraView : public docview::PaintView, public CPanelClient {
  public:
   CKalmetraView();
 
@@ -40,8 +39,13 @@ class CKalmetraView : public docview::PaintView {
   void onMouseMove(paint::Point p) override;
   void onLButtonUp(paint::Point p) override;
 
-  void ClassifyGroup();
-  void OnLatticeCommand(kalmetra::LatticeType t);
+  const kalmetra::Cell& workCell() const override { return m_ptWork; }
+  int generators() const override { return m_nGenerators; }
+  void ClassifyGroup() override;
+  void OnTriangleLattice() { runLattice(kalmetra::kTriangle, kalmetra::LatticeSource::Button); }
+  void OnQuadLattice() { runLattice(kalmetra::kQuad, kalmetra::LatticeSource::Button); }
+  void OnHexagonLattice() { runLattice(kalmetra::kHexagon, kalmetra::LatticeSource::Button); }
+  void OnUpdateLattice(kalmetra::LatticeType t) override { runLattice(t, kalmetra::LatticeSource::Update); }
   void OnLoadMotif();
   void OnToggleLattice();
   void OnColourCopies();
@@ -66,6 +70,12 @@ class CKalmetraView : public docview::PaintView {
   // views drawing in between see this view's cells).
   void rebuildScreenCells();
   void repaint(bool modified);
+  // A lattice command: compute the change, apply it, show it, repaint.
+  void runLattice(kalmetra::LatticeType t, kalmetra::LatticeSource source);
+  kalmetra::EditorState editorState() const;
+  void applyChange(const kalmetra::LatticeChange& c);
+  void showChange(const kalmetra::LatticeChange& c, kalmetra::LatticeType t);
+  void showModeButtons(const kalmetra::LatticeChange& c);
 
   wxDECLARE_DYNAMIC_CLASS(CKalmetraView);
 };

@@ -1,3 +1,3 @@
-#include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_app.h"
 
 wxIMPLEMENT_APP(CKalmetraApp);

@@ -1,6 +1,6 @@
 #include "rivizurereruv/ui/frm_hlavni.h"
-#include "figures/program_icon_wx.h"
 
+#include "figures/program_icon_wx.h"
 #include "forms/numbers.h"
 #include "forms/textfile.h"
 #include "imageio/error.h"

@@ -1,6 +1,6 @@
 #include "zrbproject/ui/zorbica.h"
-#include "figures/program_icon_wx.h"
 
+#include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
 

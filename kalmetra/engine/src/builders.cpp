@@ -256,7 +256,7 @@ std::uint32_t CGrid::TriangleKey(const DPoint& p, const DPoint& q, const DPoint&
   return std::uint32_t(std::int64_t(key));
 }
 
-void CGrid::PrepareBuild(int latticeType) {
+void CGrid::PrepareBuild(kalmetra::LatticeType latticeType) {
   ResetCells();
   m_nLatticeType = latticeType;
   m_cells.beginBuild();
@@ -360,7 +360,7 @@ struct TriangleLattice {
 }  // namespace
 
 void CGrid::BuildTriangleCells(int group) {
-  PrepareBuild(LATTICE_TRIANGLE);
+  PrepareBuild(kalmetra::kTriangle);
   m_cellModel.variant = 1;
   const TriangleLattice lattice{{m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2]}};
   Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
@@ -429,7 +429,7 @@ struct QuadLattice {
 }  // namespace
 
 void CGrid::BuildQuadCells(int group) {
-  PrepareBuild(LATTICE_QUAD);
+  PrepareBuild(kalmetra::kQuad);
   const QuadLattice lattice{m_bAltQuadLayout, m_nEdgeOp};
   Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }
@@ -467,7 +467,7 @@ struct HexagonLattice {
 }  // namespace
 
 void CGrid::BuildHexagonCells(int group) {
-  PrepareBuild(LATTICE_HEXAGON);
+  PrepareBuild(kalmetra::kHexagon);
   const HexagonLattice lattice{m_nEdgeOp};
   Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }

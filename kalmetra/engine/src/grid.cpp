@@ -108,24 +108,47 @@ void CGrid::HexagonMotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c) 
     axisAligned();
 }
 
+kalmetra::LatticeSettings CGrid::Lattice() const {
+  kalmetra::LatticeSettings s;
+  s.type = m_nLatticeType;
+  s.cell = ModelCell();
+  for (int e = 0; e < 4; ++e) s.edgeOps[std::size_t(e)] = m_nEdgeOp[e];
+  s.enableMask = kalmetra::TickSet(m_nEnableMask);
+  s.group = m_nGroup;
+  s.appliedGroup = m_nAppliedGroup;
+  s.altQuadLayout = m_bAltQuadLayout;
+  s.dirty = m_bDirty;
+  return s;
+}
+
+void CGrid::ApplyLattice(const kalmetra::LatticeSettings& s) {
+  m_nLatticeType = s.type;
+  SetModelCell(s.cell);
+  for (int e = 0; e < 4; ++e) m_nEdgeOp[e] = s.edgeOps[std::size_t(e)];
+  m_nEnableMask = int(s.enableMask);
+  m_nGroup = s.group;
+  m_nAppliedGroup = s.appliedGroup;
+  m_bAltQuadLayout = s.altQuadLayout;
+  m_bDirty = s.dirty;
+}
+
 void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
-  if (m_nLatticeType >= LATTICE_TRIANGLE && m_nLatticeType <= LATTICE_HEXAGON) {
-    if (m_fnRepaintPanel) m_fnRepaintPanel(m_nLatticeType);
+  if (m_nLatticeType >= kalmetra::kTriangle && m_nLatticeType <= kalmetra::kHexagon) {
     switch (m_nLatticeType) {
-      case LATTICE_TRIANGLE: BuildTriangleCells(group); break;
-      case LATTICE_QUAD: BuildQuadCells(group); break;
+      case kalmetra::kTriangle: BuildTriangleCells(group); break;
+      case kalmetra::kQuad: BuildQuadCells(group); break;
       default: BuildHexagonCells(group); break;
     }
   }
   if (m_bDirty && drawMotifs) {
     const DPoint* P = m_cellModel.pt;
     DPoint ref[4] = {P[0], P[1], P[2], P[3]};
-    if (m_nLatticeType == LATTICE_TRIANGLE) {
+    if (m_nLatticeType == kalmetra::kTriangle) {
       m_cellModel.pt[3] = P[1] + P[2] - P[0];
       ref[3] = m_cellModel.pt[3];
     }
     DPoint a = P[0], b = P[1], c = P[2];
-    if (m_nLatticeType == LATTICE_HEXAGON) HexagonMotifBox(P, a, b, c);
+    if (m_nLatticeType == kalmetra::kHexagon) HexagonMotifBox(P, a, b, c);
     m_motif.BuildVariants(a, b, c, group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], ref, m_bColourCopies);
     m_bDirty = false;
   }
@@ -143,13 +166,13 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   int count = 0;
   const DPoint* P = cell.pt;
   switch (m_nLatticeType) {
-    case LATTICE_TRIANGLE:
+    case kalmetra::kTriangle:
       v[0] = P[0];
       v[1] = P[1];
       v[2] = P[2];
       count = 3;
       break;
-    case LATTICE_HEXAGON:
+    case kalmetra::kHexagon:
       for (int j = 0; j < 4; ++j) v[j] = P[j];
       v[4] = P[3] + P[0] - P[1];
       v[5] = P[0] + P[3] - P[2];
@@ -162,12 +185,12 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   }
   if (drawMotifs) {
     DPoint area[4];
-    if (m_nLatticeType == LATTICE_TRIANGLE) {
+    if (m_nLatticeType == kalmetra::kTriangle) {
       area[0] = P[0];
       area[1] = P[1];
       area[2] = P[2];
       area[3] = P[1] + P[2] - P[0];
-    } else if (m_nLatticeType == LATTICE_HEXAGON) {
+    } else if (m_nLatticeType == kalmetra::kHexagon) {
       HexagonMotifBox(P, area[0], area[1], area[2]);
       area[3] = area[1] + area[2] - area[0];
     } else {
@@ -183,7 +206,7 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   if (!m_bShowLattice) return;
   auto outline = [&](DPoint q) { return paint::Point{Trunc(q.x + 0.5 + kFourNinths), Trunc(q.y + 0.5 + kFourNinths)}; };
   static constexpr int kQuadOrder[5] = {3, 2, 0, 1, 3};
-  if (m_nLatticeType == LATTICE_TRIANGLE || m_nLatticeType == LATTICE_HEXAGON) {
+  if (m_nLatticeType == kalmetra::kTriangle || m_nLatticeType == kalmetra::kHexagon) {
     paint::Point first = outline(v[0]);
     dc.moveTo(first.x, first.y);
     for (int j = 1; j <= count; ++j) {
@@ -212,14 +235,14 @@ CGridCell* CGrid::HitTestVertex(int x, int y) const {
     DPoint v[6];
     int count;
     const DPoint* P = cell->pt;
-    if (m_nLatticeType == LATTICE_TRIANGLE) {
+    if (m_nLatticeType == kalmetra::kTriangle) {
       // A triangle cell's P3 means nothing (it is stale in reused cells): test its corners only.
       count = 3;
       for (int j = 0; j < 3; ++j) v[j] = P[j];
     } else {
       count = 4;
       for (int j = 0; j < 4; ++j) v[j] = P[j];
-      if (m_nLatticeType == LATTICE_HEXAGON) {
+      if (m_nLatticeType == kalmetra::kHexagon) {
         v[4] = P[3] + P[0] - P[1];
         v[5] = P[0] + P[3] - P[2];
         count = 6;
@@ -333,7 +356,7 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   const int group = int(ReadLE32(f + 92));
   const int applied = int(ReadLE32(f + 96));
   const int mask = int(ReadLE32(f + 100));
-  if (lattice < LATTICE_TRIANGLE || lattice > LATTICE_HEXAGON) {
+  if (lattice < kalmetra::kTriangle || lattice > kalmetra::kHexagon) {
     error = "Dokument obsahuje neznámý typ mřížky.";
     return false;
   }
@@ -353,7 +376,7 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   for (int j = 0; j < 4; ++j) m_cellModel.pt[j] = pts[j];
   for (int j = 0; j < 4; ++j) m_nEdgeOp[j] = ops[j];
   m_bAltQuadLayout = alt;
-  m_nLatticeType = lattice;
+  m_nLatticeType = kalmetra::LatticeType(lattice);
   m_nGroup = group;
   m_nAppliedGroup = applied;
   m_nEnableMask = mask;

@@ -62,7 +62,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
   const VariantTable* table = nullptr;
   int e = edge;
   switch (m_nLatticeType) {
-    case LATTICE_TRIANGLE:
+    case kalmetra::kTriangle:
       table = Find(kTriangle, group);
       if (e < 1 || e > 3) return 0;
       switch (group) {
@@ -90,7 +90,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
         default: break;
       }
       break;
-    case LATTICE_QUAD:
+    case kalmetra::kQuad:
       table = Find(kQuad, group);
       if (e < 1 || e > 4) return 0;
       if (PairedEdges(group, a, b, c)) {
@@ -121,7 +121,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
         default: break;
       }
       break;
-    case LATTICE_HEXAGON:
+    case kalmetra::kHexagon:
       table = Find(kHexagon, group);
       if (e < 1 || e > 6) return 0;
       if (group == 24) {

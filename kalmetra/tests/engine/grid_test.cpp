@@ -27,7 +27,7 @@ void SetQuad(CGrid& g, DPoint p0, DPoint p1, DPoint p2) {
 
 TEST(Grid, NewGridDefaults) {
   CGrid g;
-  EXPECT_EQ(g.m_nLatticeType, LATTICE_QUAD);
+  EXPECT_EQ(g.m_nLatticeType, kalmetra::kQuad);
   EXPECT_EQ(g.m_nGroup, 1);
   EXPECT_EQ(g.m_nAppliedGroup, 1);
   EXPECT_EQ(g.m_nEnableMask, 15);
@@ -312,7 +312,7 @@ TEST(NeighbourVariant, TableCases) {
   };
   for (const auto& c : cases) {
     CGrid g;
-    g.m_nLatticeType = c.lattice;
+    g.m_nLatticeType = kalmetra::LatticeType(c.lattice);
     for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
     EXPECT_EQ(g.NeighbourVariant(c.variant, 0, c.edge, c.group), c.expected)
         << "lattice " << c.lattice << " group " << c.group << " variant " << c.variant << " edge " << c.edge;
@@ -356,7 +356,7 @@ TEST(NeighbourVariant, EveryTableEntry) {
   };
   for (const auto& t : tables) {
     CGrid g;
-    g.m_nLatticeType = t.lattice;
+    g.m_nLatticeType = kalmetra::LatticeType(t.lattice);
     for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = t.ops[j];
     std::string rows = t.rows;
     std::size_t at = 0;
@@ -387,7 +387,7 @@ TEST(NeighbourVariant, EveryTableEntry) {
 
 TEST(NeighbourVariant, RenumberingsThatCancelOrIgnoreAColumn) {
   CGrid g;
-  g.m_nLatticeType = LATTICE_TRIANGLE;
+  g.m_nLatticeType = kalmetra::kTriangle;
   for (int v = 1; v <= 8; ++v)
     for (int e = 1; e <= 3; ++e) {
       g.m_nEdgeOp[0] = g.m_nEdgeOp[2] = 4;
@@ -395,7 +395,7 @@ TEST(NeighbourVariant, RenumberingsThatCancelOrIgnoreAColumn) {
       g.m_nEdgeOp[0] = g.m_nEdgeOp[2] = 1;
       EXPECT_EQ(both, g.NeighbourVariant(v, 0, e, 12));
     }
-  g.m_nLatticeType = LATTICE_QUAD;
+  g.m_nLatticeType = kalmetra::kQuad;
   for (int a : {1, 2, 5})
     for (int v = 1; v <= 4; ++v)
       for (int e = 1; e <= 4; ++e) {

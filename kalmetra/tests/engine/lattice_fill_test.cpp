@@ -103,11 +103,11 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
   const P u = Sub(W[1], W[0]), v = Sub(W[2], W[0]);
   std::vector<Polygon> base;  // the cells of one period
   P t1, t2;                   // the two translation vectors of the lattice
-  if (g.m_nLatticeType == LATTICE_QUAD && !g.m_bAltQuadLayout) {
+  if (g.m_nLatticeType == kalmetra::kQuad && !g.m_bAltQuadLayout) {
     base = {{W[0], Add(W[0], u), Add(Add(W[0], u), v), Add(W[0], v)}};
     t1 = u;
     t2 = v;
-  } else if (g.m_nLatticeType == LATTICE_QUAD) {
+  } else if (g.m_nLatticeType == kalmetra::kQuad) {
     // Three parallelograms, spanned by u and v, by v and u + v, by u and u + v, make a hexagon
     // with edges u, u + v, v, -u, -u - v, -v, which repeats by 2u + v and u + 2v.
     const P w = Add(u, v);
@@ -115,7 +115,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
     base = {para(W[0], u, v), para(Add(W[0], u), v, w), para(Add(W[0], v), u, w)};
     t1 = Add(u, w);
     t2 = Add(v, w);
-  } else if (g.m_nLatticeType == LATTICE_HEXAGON) {
+  } else if (g.m_nLatticeType == kalmetra::kHexagon) {
     const P p4 = Add(W[3], Sub(W[0], W[1])), p5 = Add(W[0], Sub(W[3], W[2]));
     base = {{W[0], W[1], W[2], W[3], p4, p5}};
     // Edges a, b, c, -a, -b, -c: the hexagon repeats by a + b and b + c.
@@ -124,7 +124,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
   }
   const double size = std::max({std::hypot(u.x, u.y), std::hypot(v.x, v.y), std::hypot(t1.x, t1.y), 1.0});
   CellIndex found;
-  if (g.m_nLatticeType != LATTICE_TRIANGLE) {
+  if (g.m_nLatticeType != kalmetra::kTriangle) {
     // Lattice points i t1 + j t2 far enough round the area: solve for (i, j) at its corners.
     const double det = t1.x * t2.y - t1.y * t2.x;
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
@@ -181,8 +181,8 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
 
 Polygon BuiltPolygon(const CGrid& g, const CGridCell& c) {
   const P* W = c.pt;
-  if (g.m_nLatticeType == LATTICE_TRIANGLE) return {W[0], W[1], W[2]};
-  if (g.m_nLatticeType == LATTICE_QUAD) return {W[0], W[1], W[3], W[2]};
+  if (g.m_nLatticeType == kalmetra::kTriangle) return {W[0], W[1], W[2]};
+  if (g.m_nLatticeType == kalmetra::kQuad) return {W[0], W[1], W[3], W[2]};
   return {W[0], W[1], W[2], W[3], Add(W[3], Sub(W[0], W[1])), Add(W[0], Sub(W[3], W[2]))};
 }
 
@@ -293,7 +293,7 @@ std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::s
 // Moves the model cell by a similarity: its bounding box's top-left corner to `to`, scaled by s.
 void Place(CGrid& g, double s, P to) {
   P* W = g.m_cellModel.pt;
-  const int n = g.m_nLatticeType == LATTICE_TRIANGLE ? 3 : 4;
+  const int n = g.m_nLatticeType == kalmetra::kTriangle ? 3 : 4;
   Polygon poly = BuiltPolygon(g, g.m_cellModel);
   P lo = poly[0];
   for (P p : poly) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
@@ -337,7 +337,7 @@ TEST_P(PanelCells, EveryCellWhollyInsideIsBuiltAndPaintedAndNoneThatSticksOut) {
       CGrid g;
       for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
       ShapeModelCell(g, c);
-      g.m_nLatticeType = c.lattice;
+      g.m_nLatticeType = kalmetra::LatticeType(c.lattice);
       P ext = Extent(g);
       Place(g, pl.size ? pl.size * std::min(area.width(), area.height()) / std::max(ext.x, ext.y) : 1.0, {});
       ext = Extent(g);
@@ -390,7 +390,7 @@ TEST(LatticeFill, DefaultAndSkewedCellsFillTheWholeArea) {
   };
   for (const Case& k : cases) {
     CGrid g;
-    g.m_nLatticeType = k.lattice;
+    g.m_nLatticeType = kalmetra::LatticeType(k.lattice);
     for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = k.ops[j];
     for (int j = 0; j < 4; ++j) g.m_cellModel.pt[j] = k.p[j];
     if (k.lattice == 2) g.m_cellModel.pt[3] = Add(k.p[1], Sub(k.p[2], k.p[0]));

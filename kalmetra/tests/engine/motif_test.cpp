@@ -448,7 +448,7 @@ TEST(DrawVariant, MappedTargetGetsTheSameMaskedPicture) {
 TEST(Draw, CellPositionsOutlinesAndCircles) {
   CGrid g;
   g.m_rcDraw = {};
-  g.m_nLatticeType = LATTICE_QUAD;
+  g.m_nLatticeType = kalmetra::kQuad;
   CGridCell cell;
   cell.pt[0] = {10.6, 10.2};
   cell.pt[1] = {70.5, 20.4};
@@ -510,7 +510,7 @@ TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
 TEST(Draw, TriangleCopyGoesToTheTruncatedCornerOfItsParallelogram) {
   CGrid g;
   g.m_bShowLattice = false;
-  g.m_nLatticeType = LATTICE_TRIANGLE;
+  g.m_nLatticeType = kalmetra::kTriangle;
   CGridCell& m = g.m_cellModel;
   m.pt[0] = {90, 90};
   m.pt[1] = {10, 90};
@@ -568,19 +568,13 @@ TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
   EXPECT_GT(ink, 100);
 }
 
-TEST(Draw, RepaintsThePanelFirstAndRebuildsCopiesOnlyWithMotifs) {
+TEST(Draw, RebuildsCopiesOnlyWithMotifs) {
   CGrid g;
   g.m_rcDraw = {0, 0, 200, 200};
-  std::vector<int> repainted;
-  std::size_t cellsAtRepaint = 99;
-  g.m_fnRepaintPanel = [&](int type) {
-    repainted.push_back(type);
-    if (repainted.size() == 1) cellsAtRepaint = g.m_cells.activeCount();
-  };
   g.m_motif.SetMotif(paint::Bitmap(4, 4));
   paint::Bitmap target(200, 200);
   paint::DC dc(target);
-  g.m_nLatticeType = LATTICE_TRIANGLE;
+  g.m_nLatticeType = kalmetra::kTriangle;
   g.m_nGroup = 19;
   g.m_cellModel.pt[0] = {50, 50};
   g.m_cellModel.pt[1] = {90, 50};
@@ -593,9 +587,4 @@ TEST(Draw, RepaintsThePanelFirstAndRebuildsCopiesOnlyWithMotifs) {
   EXPECT_FALSE(g.m_bDirty);
   EXPECT_FALSE(g.m_motif.m_hCopies[0].empty());
   EXPECT_EQ(g.m_cellModel.pt[3], (paint::PointD{90, 90}));  // P1 + P2 - P0 kept in the model
-  EXPECT_EQ(repainted, (std::vector<int>{1, 1}));
-  EXPECT_EQ(cellsAtRepaint, 1u);  // before the first build: only the constructor's model cell
-  g.m_nLatticeType = LATTICE_NONE;
-  g.Draw(dc, true, 19);
-  EXPECT_EQ(repainted.size(), 2u);
 }

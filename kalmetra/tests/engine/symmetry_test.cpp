@@ -40,7 +40,7 @@ Rendered Render(const Combination& c) {
   CGrid& g = *r.grid;
   for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
   ShapeModelCell(g, c);
-  g.m_nLatticeType = c.lattice;
+  g.m_nLatticeType = kalmetra::LatticeType(c.lattice);
   g.m_nGroup = c.group;
   g.m_rcDraw = {0, 0, 640, 640};
   g.m_bShowLattice = false;
@@ -98,8 +98,8 @@ double Mismatch(const paint::Bitmap& pic, P centre, double radius, Map map) {
 }
 
 std::vector<P> CellCorners(const CGrid& g, const CGridCell& c) {
-  if (g.m_nLatticeType == LATTICE_TRIANGLE) return {c.pt[0], c.pt[1], c.pt[2]};
-  if (g.m_nLatticeType == LATTICE_QUAD) return {c.pt[0], c.pt[1], c.pt[2], c.pt[3]};
+  if (g.m_nLatticeType == kalmetra::kTriangle) return {c.pt[0], c.pt[1], c.pt[2]};
+  if (g.m_nLatticeType == kalmetra::kQuad) return {c.pt[0], c.pt[1], c.pt[2], c.pt[3]};
   P a, b, d;
   CGrid::HexagonMotifBox(c.pt, a, b, d);
   return {a, b, d, Add(b, Sub(d, a))};

@@ -22,7 +22,7 @@
 #include "docview/services.h"
 #include "imageio/bmp.h"
 #include "kalmetra/ui/core/state.h"
-#include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"

@@ -47,8 +47,8 @@ struct Gtk {
   const char* (*title)(void*) = get<const char* (*)(void*)>("gtk_window_get_title");
   void* (*ancestor)(void*, Type) = get<void* (*)(void*, Type)>("gtk_widget_get_ancestor");
   const char* (*labelText)(void*) = get<const char* (*)(void*)>("gtk_label_get_text");
-  void (*forall)(void*, void (*)(void*, void*), void*) =
-      get<void (*)(void*, void (*)(void*, void*), void*)>("gtk_container_forall");
+  void (*forall)(void*, void (*)(void*, void*),
+                 void*) = get<void (*)(void*, void (*)(void*, void*), void*)>("gtk_container_forall");
   void* (*gdkWindow)(void*) = get<void* (*)(void*)>("gtk_widget_get_window");
   unsigned long (*xid)(void*) = get<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
 };

@@ -17,7 +17,7 @@
 #include "imageio/dib.h"
 #include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
-#include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
 
 namespace fs = std::filesystem;
@@ -483,7 +483,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
 TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   CKalmetraView* b = view();
   ASSERT_TRUE(b);
-  ASSERT_EQ(b->m_pGrid->m_nLatticeType, LATTICE_QUAD);
+  ASSERT_EQ(b->m_pGrid->m_nLatticeType, kalmetra::kQuad);
   CKalmetraView* c = newDocument();
   pressLattice(kCmdHexagonLattice);
   // activation: the hexagon panel, floating and closed, gives way to the quadrilateral one
@@ -499,7 +499,7 @@ TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   pressLattice(kCmdHexagonLattice);
   const auto& def = latticeDefaults(kHexagon);
   EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
-  EXPECT_EQ(b->m_pGrid->m_nLatticeType, LATTICE_HEXAGON);
+  EXPECT_EQ(b->m_pGrid->m_nLatticeType, kalmetra::kHexagon);
   EXPECT_EQ(b->m_pGrid->m_nGroup, def.group);
   EXPECT_EQ(b->m_pGrid->m_nAppliedGroup, def.group);
   EXPECT_EQ(unsigned(b->m_pGrid->m_nEnableMask), def.enableMask);

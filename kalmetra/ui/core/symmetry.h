@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "paint/types.h"
+#include "kalmetra/lattice.h"
 
 namespace kalmetra {
-
-// Lattice type codes as the grid stores them.
-enum LatticeType : int { kNoLattice = 0, kTriangle = 1, kQuad = 2, kHexagon = 3 };
 
 // Edge operations, named by their row label.
 enum class Op { T, H, R3, R4, M, G };
@@ -32,9 +29,6 @@ struct PanelLayout {
 };
 
 const PanelLayout& panelLayout(LatticeType type);
-
-// A set of ticked boxes as bits of the layout.
-using TickSet = std::uint32_t;
 
 // The combinations a panel may be ticked into: each gives every edge one operation.
 const std::vector<TickSet>& allowedCombinations(LatticeType type);
@@ -59,7 +53,6 @@ std::array<int, 4> edgeOperations(LatticeType type, TickSet ticked);
 // The working cell reshaped for a group, from the grid's model cell (triangle: W0..W2 written; the
 // triangle and hexagon shapes are then shifted into the non-negative quadrant). Codes that need no
 // reshaping copy the previous working cell through (still shifted where the panel shifts).
-using Cell = std::array<paint::PointD, 4>;
 Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model, const Cell& work);
 
 // Everything the classification decides for one call.

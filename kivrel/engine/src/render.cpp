@@ -2,19 +2,26 @@
 #include "kivrel/png16.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace kivrel {
@@ -89,6 +96,7 @@ void setup_render(RenderContext& ctx, std::vector<std::uint16_t>& buffer, int wi
   ctx.radius2 = settings.radius2;
   ctx.current_radius = 0;
   ctx.progress = settings.progress;
+  ctx.threads = settings.threads;
   ctx.scale = std::min(static_cast<float>(width) / static_cast<float>(camera.view_width),
                        static_cast<float>(height) / static_cast<float>(camera.view_height));
   ctx.depth_min = a.min_corner[2];
@@ -224,9 +232,6 @@ bool ring_misses(const RenderContext& ctx, double wx, double wy, double r) {
   return r + 2 < nearest || r - 2 > farthest;
 }
 
-// Rows per band of the circle drawing: 1440 pixels x 96 rows of samples is about 830 kB.
-constexpr int band_rows = 96;
-
 struct Outline {
   int cx, cy, r;
   Increment inc;
@@ -297,43 +302,6 @@ std::uint16_t ring_in_band(std::uint16_t* buffer, int width, int row0, int row1,
   return largest;
 }
 
-// Step tables of the radii met so far, filled before the workers start and only read by them.
-using RingTables = std::vector<std::vector<int>>;
-
-// Circles touch hundreds of pixels each. The picture is cut into bands of rows small enough to stay in
-// a core's cache, the bands are shared out among worker threads, and every band takes the outlines in
-// trajectory order, so each pixel sees its hits in the same order as in a single pass and the picture
-// is the same.
-void draw_circles_in_bands(RenderContext& ctx, const std::vector<Outline>& outlines, int threads, RingTables& tables) {
-  for (const Outline& o : outlines)
-    if (o.r <= max_tabled_radius) {
-      if (tables.size() <= static_cast<std::size_t>(o.r)) tables.resize(static_cast<std::size_t>(o.r) + 1);
-      if (tables[o.r].empty()) tables[o.r] = ring_steps(o.r);
-    }
-  const int bands = std::clamp(ctx.height / band_rows, 1, 4096);
-  threads = std::clamp(threads, 1, bands);
-  std::vector<std::uint16_t> thread_largest(static_cast<std::size_t>(threads), ctx.largest);
-  auto work = [&](int t) {
-    std::uint16_t largest = thread_largest[t];
-    for (int band = t; band < bands; band += threads) {
-      const int row0 = static_cast<int>(static_cast<long long>(ctx.height) * band / bands);
-      const int row1 = static_cast<int>(static_cast<long long>(ctx.height) * (band + 1) / bands);
-      for (const Outline& o : outlines) {
-        if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
-        if (o.r <= max_tabled_radius)
-          largest = ring_in_band(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, tables[o.r], o.inc, largest);
-        else largest = circle_outline(ctx.buffer, ctx.width, row0, row1, o.cx, o.cy, o.r, o.inc, largest);
-      }
-    }
-    thread_largest[t] = largest;
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (auto& t : pool) t.join();
-  for (auto l : thread_largest) ctx.largest = std::max(ctx.largest, l);
-}
-
 }  // namespace
 
 void accumulate_pixel(RenderContext& ctx, int x, int y, const Colour& colour) {
@@ -394,6 +362,13 @@ void splat_point(const Vec3& p, const Colour& colour, RenderContext& ctx) {
   }
 }
 
+int usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 namespace {
 
 // Tells the context's listener how far the trajectory has come, every 2^16 points.
@@ -406,32 +381,342 @@ struct ProgressCount {
   }
 };
 
+// The trajectory as walk_trajectory steps it, handed out in chunks. A chunk starts with the two
+// points before its first kept one, which the angle colouring reads.
+class Stepper {
+ public:
+  explicit Stepper(const Attractor& a) : type_(a.type), params_(step_params(a.params)) {
+    for (int i = 0; i < transient_steps; ++i) {
+      const Vec3 next = attractor_step(type_, params_, current_);
+      previous_ = current_;
+      current_ = next;
+    }
+  }
+  void fill(std::vector<Vec3>& points, int n) {
+    points.resize(static_cast<std::size_t>(n) + 2);
+    points[0] = previous_;
+    points[1] = current_;
+    for (int i = 0; i < n; ++i) points[i + 2] = attractor_step(type_, params_, points[i + 1]);
+    previous_ = points[n];
+    current_ = points[n + 1];
+  }
+
+ private:
+  int type_;
+  Params params_;
+  Vec3 current_ = start_point;
+  Vec3 previous_{0, 0, 0};
+};
+
+// Step tables of the radii met so far; any worker may add one, and a table never moves once made.
+class RingTables {
+ public:
+  RingTables() : tables_(max_tabled_radius + 1) {}
+  const std::vector<int>* get(int r) {
+    if (const auto* t = tables_[r].load(std::memory_order_acquire)) return t;
+    std::lock_guard lock(mutex_);
+    if (const auto* t = tables_[r].load(std::memory_order_relaxed)) return t;
+    owned_.push_back(std::make_unique<std::vector<int>>(ring_steps(r)));
+    tables_[r].store(owned_.back().get(), std::memory_order_release);
+    return owned_.back().get();
+  }
+
+ private:
+  std::vector<std::atomic<const std::vector<int>*>> tables_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::vector<int>>> owned_;
+};
+
+// One point's pixel, or one outline with its centre and size, and the point's colour.
+struct PixelHit {
+  std::int32_t x, y;
+  Rgb c;
+};
+struct Shape {
+  std::int32_t cx, cy, r;
+  Rgb c;
+  const std::vector<int>* steps;  // the ring's table, or nullptr
+};
+
+constexpr int chunk_points = 1 << 16;
+// Bands of rows small enough to stay in a core's cache (1440 x 88 rows of samples is about 760 kB), and
+// at most 1024 of them.
+int rows_per_band(int width, int height) {
+  const int cached = std::max(1, (768 << 10) / (std::max(width, 1) * 6));
+  return std::clamp(std::max(cached, (height + 1023) / 1024), 1, std::max(height, 1));
+}
+constexpr int slice_points = 1 << 12;
+constexpr int chunk_slices = chunk_points / slice_points;
+
+// The render on several threads. The calling thread steps the system into chunks (the stepping is one
+// chain of dependent steps) and reports the progress. The workers take each chunk in two phases: first
+// its slices, each projected and coloured by whichever worker claims it, then the bands of output
+// rows, each splatted by whichever worker claims it with every point of the chunk that falls in it, in
+// trajectory order. Every pixel therefore sees its hits in the same order as in one pass, the last
+// point written included, and the picture is the same.
+class Pipeline {
+ public:
+  Pipeline(RenderContext& ctx, const Attractor& a, int method)
+      : ctx_(ctx),
+        method_(method),
+        gradient_(make_gradient(a, method)),
+        first_(stops.front()),
+        outlines_(method == Circles || method == Squares),
+        band_rows_(rows_per_band(ctx.width, ctx.height)),
+        bands_((ctx.height + band_rows_ - 1) / band_rows_),
+        stepper_(a) {
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      increments_[i] = c * 0.001f * 65535;
+      overwrites_[i] = static_cast<std::uint16_t>(c * 65535);
+    }
+    for (Slot& slot : slots_) {
+      slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * bands_);
+      slot.shapes.resize(outlines_ ? chunk_slices : 0);
+    }
+  }
+
+  // Returns false when no worker could be started; the caller then renders on its own.
+  bool run(long long iterations, ProgressCount& count, int workers) {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < workers; ++t) {
+      try {
+        pool.emplace_back([this, t] { work(t); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (pool.empty()) return false;
+    worker_largest_.assign(pool.size(), ctx_.largest);
+    last_shape_.assign(pool.size(), {-1, 0});
+    {
+      std::lock_guard lock(mutex_);
+      barrier_.emplace(static_cast<std::ptrdiff_t>(pool.size()), Completion{this});
+      workers_ = static_cast<int>(pool.size());
+      started_ = true;
+    }
+    changed_.notify_all();
+
+    long long chunk = 0;
+    for (long long left = iterations; left > 0; ++chunk) {
+      const int n = static_cast<int>(std::min<long long>(left, chunk_points));
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return chunk - consumed_ < 2; });
+      }
+      Slot& slot = slots_[chunk % 2];
+      stepper_.fill(slot.points, n);
+      slot.count = n;
+      slot.first = iterations - left;
+      slot.next_slice.store(0, std::memory_order_relaxed);
+      {
+        std::lock_guard lock(mutex_);
+        produced_ = chunk + 1;
+      }
+      changed_.notify_all();
+      for (int i = 0; i < n; ++i) count.step();
+      left -= n;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : pool) t.join();
+
+    for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
+    if (method_ == Basic && iterations > 0) ctx_.largest = 65535;
+    const auto last = std::max_element(last_shape_.begin(), last_shape_.end());
+    if (last != last_shape_.end() && last->first >= 0) ctx_.current_radius = last->second;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::vector<Vec3> points;
+    int count = 0;
+    long long first = 0;                      // index of the chunk's first point in the kept trajectory
+    std::vector<std::vector<PixelHit>> hits;  // per slice and band
+    std::vector<std::vector<Shape>> shapes;   // per slice
+    std::atomic<int> next_slice{0};
+    std::atomic<int> next_band{0};
+  };
+
+  // Runs once per chunk when every worker has projected its slices: the chunk's points are free for
+  // the stepper again, and its bands may be claimed.
+  struct Completion {
+    Pipeline* p;
+    void operator()() noexcept {
+      p->slots_[p->projected_ % 2].next_band.store(0, std::memory_order_relaxed);
+      {
+        std::lock_guard lock(p->mutex_);
+        p->consumed_ = ++p->projected_;
+      }
+      p->changed_.notify_all();
+    }
+  };
+
+  void work(int t) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return started_; });
+    }
+    if (t >= workers_) return;
+    std::uint16_t largest = worker_largest_[t];
+    for (long long chunk = 0;; ++chunk) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return produced_ > chunk || finished_; });
+        if (produced_ <= chunk) break;
+      }
+      Slot& slot = slots_[chunk % 2];
+      const int slices = (slot.count + slice_points - 1) / slice_points;
+      for (int s; (s = slot.next_slice.fetch_add(1, std::memory_order_relaxed)) < slices;) project_slice(slot, s, t);
+      barrier_->arrive_and_wait();
+      for (int b; (b = slot.next_band.fetch_add(1, std::memory_order_relaxed)) < bands_;)
+        largest = splat_band(slot, slices, b, largest);
+    }
+    worker_largest_[t] = largest;
+  }
+
+  void project_slice(Slot& slot, int s, int t) {
+    const int begin = s * slice_points, end = std::min(slot.count, begin + slice_points);
+    if (outlines_) slot.shapes[s].clear();
+    else
+      for (int b = 0; b < bands_; ++b) slot.hits[static_cast<std::size_t>(s) * bands_ + b].clear();
+    const Vec3* pts = slot.points.data();
+    for (int j = begin; j < end; ++j) {
+      const Vec3& v = pts[j + 2];
+      const Rgb c = point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v);
+      double wx, wy, wz;
+      if (!project(v, ctx_.modelview, ctx_.projection, ctx_.viewport, wx, wy, wz)) continue;
+      if (outlines_) {
+        Shape shape;
+        if (!shape_of(v, wx, wy, c, shape)) continue;
+        slot.shapes[s].push_back(shape);
+        last_shape_[t] = std::max(last_shape_[t], std::pair{slot.first + j, static_cast<int>(shape.r)});
+        continue;
+      }
+      if (method_ == Basic) {
+        if (wx < 0 || wx >= ctx_.width || wy < 0 || wy >= ctx_.height) continue;
+      } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
+        continue;
+      }
+      const PixelHit hit{static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c};
+      slot.hits[static_cast<std::size_t>(s) * bands_ + hit.y / band_rows_].push_back(hit);
+    }
+  }
+
+  // The outline a projected point draws, as splat_point decides it; false when it draws nothing.
+  bool shape_of(const Vec3& v, double wx, double wy, Rgb c, Shape& shape) {
+    if (method_ == Circles) {
+      Outline o;
+      if (!circle_of(ctx_, v, wx, wy, Colour{}, o)) return false;
+      shape = {o.cx, o.cy, o.r, c, o.r <= max_tabled_radius ? tables_.get(o.r) : nullptr};
+      return true;
+    }
+    const auto size = outline_size(ctx_, v.z);
+    if (!size || *size < 1 || *size > max_outline || std::fabs(wx) > max_outline || std::fabs(wy) > max_outline)
+      return false;
+    const int r = static_cast<int>(*size);
+    const double h = r / 2.0;
+    const int cx = static_cast<int>(wx), cy = static_cast<int>(wy);
+    const int x0 = static_cast<int>(cx - h), x1 = static_cast<int>(cx + h);
+    const int y0 = static_cast<int>(cy - h), y1 = static_cast<int>(cy + h);
+    if (x1 < 0 || x0 >= ctx_.width || y1 < 0 || y0 >= ctx_.height) return false;
+    if (x0 < 0 && x1 >= ctx_.width && y0 < 0 && y1 >= ctx_.height) return false;
+    shape = {cx, cy, r, c, nullptr};
+    return true;
+  }
+
+  Increment increment(Rgb c) const { return {increments_[c.r], increments_[c.g], increments_[c.b]}; }
+
+  std::uint16_t splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
+    const int row0 = band * band_rows_, row1 = std::min(ctx_.height, row0 + band_rows_);
+    std::uint16_t* const buffer = ctx_.buffer;
+    const std::size_t width = static_cast<std::size_t>(ctx_.width);
+    for (int s = 0; s < slices; ++s) {
+      if (outlines_) {
+        for (const Shape& o : slot.shapes[s]) {
+          if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
+          if (method_ == Squares) largest = square_in_band(o, row0, row1, largest);
+          else if (o.steps)
+            largest = ring_in_band(buffer, ctx_.width, row0, row1, o.cx, o.cy, *o.steps, increment(o.c), largest);
+          else largest = circle_outline(buffer, ctx_.width, row0, row1, o.cx, o.cy, o.r, increment(o.c), largest);
+        }
+        continue;
+      }
+      const auto& hits = slot.hits[static_cast<std::size_t>(s) * bands_ + band];
+      if (method_ == Basic) {
+        for (const PixelHit& h : hits) {
+          std::uint16_t* p = buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3;
+          p[0] = overwrites_[h.c.r];
+          p[1] = overwrites_[h.c.g];
+          p[2] = overwrites_[h.c.b];
+        }
+      } else {
+        for (const PixelHit& h : hits)
+          largest = std::max(
+              largest, blend_pixel(buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3,
+                                   increment(h.c)));
+      }
+    }
+    return largest;
+  }
+
+  // The pixels of a square's outline that lie in rows [row0, row1), hit as often as in splat_point.
+  std::uint16_t square_in_band(const Shape& o, int row0, int row1, std::uint16_t largest) {
+    const int r = o.r, cx = o.cx, cy = o.cy;
+    const double h = r / 2.0;
+    const int x0 = static_cast<int>(cx - h), x1 = static_cast<int>(cx + h);
+    const int y0 = static_cast<int>(cy - h), y1 = static_cast<int>(cy + h);
+    const Increment inc = increment(o.c);
+    auto hit = [&](int x, int y) {
+      if (x >= 0 && x < ctx_.width && y >= row0 && y < row1)
+        largest = std::max(largest, blend_pixel(ctx_.buffer + index_of(ctx_, x, y), inc));
+    };
+    for (int i = 0; i < r; ++i) {
+      const int across = static_cast<int>(cx - h + i), down = static_cast<int>(cy + h - i);
+      hit(across, y0);
+      hit(across, y1);
+      hit(x0, down);
+      hit(x1, down);
+    }
+    return largest;
+  }
+
+  RenderContext& ctx_;
+  const int method_;
+  const Gradient gradient_;
+  const Rgb first_;
+  const bool outlines_;
+  const int band_rows_, bands_;
+  Stepper stepper_;
+  RingTables tables_;
+  double increments_[256];
+  std::uint16_t overwrites_[256];
+  Slot slots_[2];
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false, finished_ = false;
+  int workers_ = 0;
+  long long produced_ = 0, consumed_ = 0, projected_ = 0;
+  std::optional<std::barrier<Completion>> barrier_;
+  std::vector<std::uint16_t> worker_largest_;
+  std::vector<std::pair<long long, int>> last_shape_;
+};
+
 }  // namespace
 
 void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a) {
   ctx.method = method;
   ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-  if (method == Circles && ctx.height >= 2 * band_rows) {
-    constexpr std::size_t chunk = 1 << 18;
-    std::vector<Outline> outlines;
-    outlines.reserve(chunk);
-    RingTables tables;
-    walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
-      count.step();
-      double wx, wy, wz;
-      Outline o;
-      if (!project(v, ctx.modelview, ctx.projection, ctx.viewport, wx, wy, wz) || !circle_of(ctx, v, wx, wy, c, o))
-        return;
-      ctx.current_radius = o.r;
-      outlines.push_back(o);
-      if (outlines.size() == chunk) {
-        draw_circles_in_bands(ctx, outlines, threads, tables);
-        outlines.clear();
-      }
-    });
-    draw_circles_in_bands(ctx, outlines, outlines.size() < 1024 ? 1 : threads, tables);
-    return;
+  const int threads = ctx.threads > 0 ? ctx.threads : usable_cpus();
+  if (threads > 1 && iterations > 0) {
+    if (stops.empty()) stops.push_back(white);
+    Pipeline pipeline(ctx, a, method);
+    if (pipeline.run(iterations, count, threads)) return;
   }
   walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
     count.step();

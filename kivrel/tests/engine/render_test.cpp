@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sched.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace kivrel;
 using namespace kivrel::test;
@@ -490,5 +492,86 @@ TEST(RenderFile, ProgressRisesToTheWholeTrajectory) {
     render_image(buffer, 300, 200, cam, a, s);
     ASSERT_EQ(shares.size(), 300000u / 65536) << method;
     for (std::size_t i = 0; i < shares.size(); ++i) EXPECT_DOUBLE_EQ(shares[i], (i + 1) * 65536.0 / 300000) << method;
+  }
+}
+
+namespace {
+
+// The picture of one pass over the trajectory, point after point, as the render's definition reads.
+std::vector<std::uint16_t> one_pass(int w, int h, const Camera& cam, const Attractor& a, const RenderSettings& s) {
+  std::vector<std::uint16_t> buffer(static_cast<std::size_t>(w) * h * 3, 0);
+  RenderContext ctx;
+  setup_render(ctx, buffer, w, h, cam, a, s);
+  walk_trajectory(a, s.method, s.iterations, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, ctx); });
+  normalise(buffer, ctx.largest, s.gamma);
+  return buffer;
+}
+
+int threads_alive() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}));
+}
+
+}  // namespace
+
+TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
+  // Several bands of rows (2000 columns give bands of 65 rows), several chunks of points and a part
+  // chunk at the end; a gradient of three stops makes the blends depend on the order of the hits.
+  const Attractor a = lorenz_set();
+  Camera cam = fitted(a, 400, 60);
+  cam.rotation_x = 25;
+  stops = {{255, 255, 255}, {255, 40, 0}, {0, 90, 255}};
+  for (int method = -1; method < method_count; ++method) {
+    RenderSettings s;
+    s.method = method;
+    s.iterations = method == Circles || method == Squares ? 70000 : 150001;
+    s.radius1 = 2;
+    s.radius2 = 30;
+    const std::vector<std::uint16_t> want = one_pass(2000, 300, cam, a, s);
+    EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), 3000) << method;
+    for (int threads : {2, 5}) {
+      s.threads = threads;
+      std::vector<std::uint16_t> got;
+      ASSERT_TRUE(allocate_samples(got, 2000, 300));
+      render_image(got, 2000, 300, cam, a, s);
+      EXPECT_TRUE(got == want) << (method < 0 ? "none" : method_names[method]) << " on " << threads << " threads";
+    }
+  }
+  stops.clear();
+}
+
+TEST(Render, RunsOneThreadPerCpuTheProcessMayUse) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  EXPECT_EQ(usable_cpus(), static_cast<int>(cpus.size()));
+
+  const Attractor a = lorenz_set();
+  const Camera cam = fitted(a, 300, 200);
+  for (std::size_t n : {std::size_t{1}, std::size_t{2}}) {
+    if (n > cpus.size()) continue;
+    // Measured from a thread of its own whose mask allows n CPUs: the render's workers inherit it.
+    int cpus_seen = 0, extra_threads = -1;
+    std::thread([&] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (std::size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+      cpus_seen = usable_cpus();
+      const int before = threads_alive();
+      for (int method : {Circles, Smoke}) {
+        RenderSettings s;
+        s.method = method;
+        s.iterations = 140000;
+        s.progress = [&](double) { extra_threads = std::max(extra_threads, threads_alive() - before); };
+        std::vector<std::uint16_t> buffer;
+        allocate_samples(buffer, 300, 200);
+        render_image(buffer, 300, 200, cam, a, s);
+      }
+    }).join();
+    EXPECT_EQ(cpus_seen, static_cast<int>(n));
+    // One CPU: the caller renders alone; more: one worker per CPU beside the caller, which steps.
+    EXPECT_EQ(extra_threads, n == 1 ? 0 : static_cast<int>(n)) << n << " CPUs";
   }
 }

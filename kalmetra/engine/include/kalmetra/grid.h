@@ -3,18 +3,16 @@
 // and the cells that cover the drawing area, built anew before every drawing.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "archive/archive.h"
+#include "kalmetra/lattice.h"
 #include "kalmetra/motif_bitmap.h"
 #include "paint/dc.h"
 #include "paint/types.h"
-
-enum LatticeType : int { LATTICE_NONE = 0, LATTICE_TRIANGLE = 1, LATTICE_QUAD = 2, LATTICE_HEXAGON = 3 };
 
 // Edge-operation codes: the 1-based row of the ticked box in the edge's column of the panel.
 // Triangle: 1 rotation 180, 2 rotation 120, 3 rotation 90, 4 mirror.
@@ -86,7 +84,7 @@ class CGrid {
   CGrid& operator=(const CGrid&) = delete;
 
   // --- the model (read and written directly by the editor)
-  int m_nLatticeType = LATTICE_NONE;
+  kalmetra::LatticeType m_nLatticeType = kalmetra::kNoLattice;
   bool m_bShowLattice = true;
   bool m_bColourCopies = false;
   CGridCell m_cellModel;
@@ -100,14 +98,22 @@ class CGrid {
   int m_nGroup = 1;
   int m_nAppliedGroup = 1;
 
-  // The one call into the interface: repaints the panel of the given lattice type (its cell
-  // picture) before a build. Empty: nothing is repainted.
-  std::function<void(int latticeType)> m_fnRepaintPanel;
-
   // Most cells one build may create; a crafted tiny cell stops here instead of filling memory.
   static constexpr std::size_t kMaxCells = 60000;
 
-  void SetLatticeType(int type) { m_nLatticeType = type; }
+  void SetLatticeType(kalmetra::LatticeType type) { m_nLatticeType = type; }
+
+  // The lattice as one piece: type, model cell, edge operations, enable mask, groups, layout and
+  // dirty flag. Applying takes over every field of the settings.
+  kalmetra::LatticeSettings Lattice() const;
+  void ApplyLattice(const kalmetra::LatticeSettings& s);
+  kalmetra::Cell ModelCell() const {
+    return {m_cellModel.pt[0], m_cellModel.pt[1], m_cellModel.pt[2], m_cellModel.pt[3]};
+  }
+  // Writes P0..P(n-1) of the model cell (a triangle edit leaves P3 alone).
+  void SetModelCell(const kalmetra::Cell& c, int n = 4) {
+    for (int k = 0; k < n; ++k) m_cellModel.pt[k] = c[std::size_t(k)];
+  }
   void ResetCells() { m_cells.reset(); }
 
   void BuildTriangleCells(int group);
@@ -145,5 +151,5 @@ class CGrid {
   void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 
  private:
-  void PrepareBuild(int latticeType);
+  void PrepareBuild(kalmetra::LatticeType latticeType);
 };

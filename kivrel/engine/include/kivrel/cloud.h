@@ -18,6 +18,23 @@ struct Colour {
 
 inline constexpr int transient_steps = 1000;
 
+// The colour of the kept point `next`, stepped from `current`, which was stepped from `previous`.
+inline Rgb point_colour(int method, const Gradient& gradient, Rgb first, const Vec3& previous, const Vec3& current,
+                        const Vec3& next) {
+  switch (method) {
+    case Basic:
+    case Smoke: return first;
+    case Depth: return gradient.color_at(next.z);
+    case Velocity:
+    case Circles:
+    case Squares: return gradient.color_at(distance(next, current));
+    case Angle:
+      return gradient.color_at(
+          angle_at(current.x, current.y, current.z, previous.x, previous.y, previous.z, next.x, next.y, next.z));
+    default: return gradient.color_at(0.5);
+  }
+}
+
 // Walks the trajectory from the start point, drops the transient and hands every kept point with its
 // colour to the sink. The on-screen cloud and the off-screen render share this loop, so both colour
 // the same points alike.
@@ -35,20 +52,7 @@ void walk_trajectory(const Attractor& a, int method, long long iterations, doubl
   for (long long i = 0; i < total; ++i) {
     const Vec3 next = attractor_step(type, p, current);
     if (i >= transient_steps) {
-      Rgb c;
-      switch (method) {
-        case Basic:
-        case Smoke: c = first; break;
-        case Depth: c = gradient.color_at(next.z); break;
-        case Velocity:
-        case Circles:
-        case Squares: c = gradient.color_at(distance(next, current)); break;
-        case Angle:
-          c = gradient.color_at(
-              angle_at(current.x, current.y, current.z, previous.x, previous.y, previous.z, next.x, next.y, next.z));
-          break;
-        default: c = gradient.color_at(0.5); break;
-      }
+      const Rgb c = point_colour(method, gradient, first, previous, current, next);
       sink(next, Colour{c.r / 255.0, c.g / 255.0, c.b / 255.0, alpha});
     }
     previous = current;

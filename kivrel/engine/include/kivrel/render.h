@@ -20,7 +20,11 @@ struct RenderSettings {
   int radius2 = 200;
   // Told the share of the trajectory done (0 to 1) every few thousand points; may pump events.
   std::function<void(double)> progress;
+  int threads = 0;  // threads of the render; 0: one per CPU the process may run on
 };
+
+// The CPUs this process may run on (its affinity mask), at least one.
+int usable_cpus();
 
 struct RenderContext {
   Mat4 modelview;
@@ -39,6 +43,7 @@ struct RenderContext {
   int current_radius = 0;
   int method = Basic;
   std::function<void(double)> progress;
+  int threads = 0;
 };
 
 // Largest picture side: the PNG writer's own limit.

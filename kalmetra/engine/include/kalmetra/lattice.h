@@ -1,0 +1,33 @@
+#pragma once
+// The lattice a pattern is built on: its type, the model cell and the ticked operations that the
+// grid keeps and the editor changes as one piece.
+#include <array>
+#include <cstdint>
+
+#include "paint/types.h"
+
+namespace kalmetra {
+
+// Lattice type codes as documents store them.
+enum LatticeType : int { kNoLattice = 0, kTriangle = 1, kQuad = 2, kHexagon = 3 };
+
+// A set of ticked check boxes of a symmetry panel, one bit per box (bit = row * edges + edge).
+using TickSet = std::uint32_t;
+
+// P0..P3 of a cell (a triangle uses P0..P2; its P3 is P1 + P2 - P0 once copies are built).
+using Cell = std::array<paint::PointD, 4>;
+
+// Everything a lattice command decides for the grid.
+struct LatticeSettings {
+  LatticeType type = kNoLattice;
+  Cell cell{};  // the model cell
+  std::array<int, 4> edgeOps{1, 1, 1, 1};
+  TickSet enableMask = 15;  // the boxes ticked when the lattice was applied
+  int group = 1;
+  int appliedGroup = 1;
+  bool altQuadLayout = false;
+  bool dirty = false;  // the motif copies must be rebuilt before the next drawing
+  bool operator==(const LatticeSettings&) const = default;
+};
+
+}  // namespace kalmetra

@@ -1,0 +1,25 @@
+#pragma once
+// The application: the document template, the menus, the command line and the About box.
+#include <wx/app.h>
+
+#include "docview/frames.h"
+#include "kalmetra/ui/kalmetra_frame.h"
+
+class CKalmetraApp : public wxApp, public docview::CommandTarget {
+ public:
+  CKalmetraApp() : docview::CommandTarget(this) {}
+  bool OnInit() override;
+  int OnExit() override;
+  void OnAppAbout();
+
+  CMainFrame* mainFrame() const { return frame_; }
+  wxDocManager* docManager() const { return manager_; }
+  // "/p FILE": print FILE to FILE's name with ".pdf" and end. Set by the command line.
+  wxString printFile_;
+
+ private:
+  CMainFrame* frame_ = nullptr;
+  wxDocManager* manager_ = nullptr;
+};
+
+inline CKalmetraApp& theApp() { return *static_cast<CKalmetraApp*>(wxTheApp); }
