@@ -14,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/timer.h>
 
+#include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 #include "wxglue/test_env.h"  // waitUntil
 #include "wxglue/test_input.h"
