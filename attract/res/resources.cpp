@@ -73,11 +73,11 @@ std::vector<Item> join(std::initializer_list<std::vector<Item>> parts) {
 const std::vector<Item>& menuTree() {
   using namespace docview;
   static const std::vector<Item> tree = {
-      popup("&File",
-            {cmd(kCmdFileNew, "&New\tCtrl+N"), cmd(kCmdFileOpen, "&Open...\tCtrl+O"),
-             cmd(kCmdFileSave, "&Save\tCtrl+S"), cmd(kCmdFileSaveAs, "Save &As..."), sep(), cmd(kCmdJoin, "&Join"),
-             sep(), cmd(kCmdPrint, "&Print...\tCtrl+P"), cmd(kCmdPrintPreview, "Print Pre&view"),
-             cmd(kCmdPrintSetup, "P&rint Setup..."), sep(), cmd(kCmdAppExit, "E&xit")}),
+      popup("&File", {cmd(kCmdFileNew, "&New\tCtrl+N"), cmd(kCmdFileOpen, "&Open...\tCtrl+O"),
+                      cmd(kCmdFileSave, "&Save\tCtrl+S"), cmd(kCmdFileSaveAs, "Save &As..."),
+                      cmd(kCmdSavePicture, "Save P&icture..."), sep(), cmd(kCmdJoin, "&Join"), sep(),
+                      cmd(kCmdPrint, "&Print...\tCtrl+P"), cmd(kCmdPrintPreview, "Print Pre&view"),
+                      cmd(kCmdPrintSetup, "P&rint Setup..."), sep(), cmd(kCmdAppExit, "E&xit")}),
       popup("&Edit", {cmd(kCmdEditUndo, "&Undo\tCtrl+Z"), sep(), cmd(kCmdEditCut, "Cu&t\tCtrl+X"),
                       cmd(kCmdEditCopy, "&Copy\tCtrl+C"), cmd(kCmdEditPaste, "&Paste\tCtrl+V")}),
       popup("&View",
@@ -253,6 +253,7 @@ const docview::StringTable& strings() {
       {kCmdRemovePoints, "Remove points\nRemove points to attractor"},
       {kCmdReset, "Reset attractor\nReset attractor"},
       {kCmdJoin, "Join two documents\nJoin"},
+      {kCmdSavePicture, "Save the picture as a PNG file\nSave Picture"},
       {kCmdAntialias, "Use the Antialiasing\nUse the Antialiasing"},
       {kCmdPanelAttractors, "Show or hide the Attractors panel\nAttractors"},
       {kCmdPanelSaved, "Show or hide the Saved panel\nSaved"},

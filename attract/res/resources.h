@@ -40,6 +40,7 @@ enum Command : int {
   kCmdRemovePoints = 32829,
   kCmdReset = 184,
   kCmdJoin = 32823,
+  kCmdSavePicture = 32850,
   kCmdPanelFileOpen = 128,
   kCmdAntialias = 190,
   kCmdPanelAttractors = 114,

@@ -16,7 +16,7 @@ using namespace attract::res;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAttractDocument, wxDocument);
 
-CAttractDocument::CAttractDocument() {
+CAttractDocument::CAttractDocument() : escape_(kEscapeKeysym) {
   // the engine's document reads the configuration file now, before any window shows it
   core_ = std::make_unique<CAttractDoc>(*this, CAttractApp::ConfigPath());
   bindCommands();
@@ -104,15 +104,15 @@ void CAttractDocument::ShowMessage(const std::string& text, const std::string& t
                       overMainWindow ? static_cast<wxWindow*>(frame()) : nullptr);
 }
 
-// Held down, not typed: the computation runs without an event loop.
-bool CAttractDocument::CancelRequested() { return wxGetKeyState(WXK_ESCAPE); }
+// The computation runs without an event loop: the key held down, or any press since it began.
+bool CAttractDocument::CancelRequested() { return escape_.Pressed() || wxGetKeyState(WXK_ESCAPE); }
 
 void CAttractDocument::SetBusy(bool busy) {
   if (busy) {
-    ++busy_;
+    if (++busy_ == 1) escape_.Start();
     wxBeginBusyCursor();
   } else if (busy_ > 0) {
-    --busy_;
+    if (--busy_ == 0) escape_.Stop();
     wxEndBusyCursor();
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "attract/attract_doc.h"
+#include "attract/ui/key_taps.h"
 #include "attract/ui/view_types.h"
 #include "docview/document.h"
 
@@ -52,6 +53,7 @@ class CAttractDocument : public docview::Document, public IAttractHost, public I
 
   std::unique_ptr<CAttractDoc> core_;
   int busy_ = 0;
+  KeyTapWatcher escape_;
 };
 
 }  // namespace attract::ui

@@ -20,6 +20,7 @@ class GLCloudCanvas;
 // Command identifiers the view handles or offers in its context menu.
 enum ViewCommand : int {
   kCmdAntialiasing = 190,
+  kCmdSavePicture = 32850,
   kMenuViewPopup = 150,
 };
 
@@ -44,6 +45,11 @@ class CAttractView : public wxView, public docview::CommandTarget {
   // Antialiasing command: the average of the jittered passes stays in the window until the next
   // repaint.
   void RenderAntialiased();
+  // Save Picture: asks for the size (the view's by default) and the file, and writes the PNG.
+  void SavePicture();
+  // The current attractor as the view draws it, antialiased, at `size`, into a PNG file; false with
+  // the reason.
+  bool WritePicture(const std::string& path, wxSize size, std::string& error);
   // The printed picture of `a` into `rect` of a page (one pixel per point).
   void RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint::Rect rect);
   // A page of the printer's size: the picture keeps the window's proportions, top left.

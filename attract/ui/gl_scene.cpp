@@ -79,7 +79,8 @@ int PointArrays::Update(const CAttractDoc& doc, const CAttractor& a) {
   return count_;
 }
 
-void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging) {
+void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
+                 const ScenePart& part) {
   const CAttractor* a = doc.m_attractor.get();
   if (!a) {
     const Rgb bg = doc.m_bViewBlackWhite ? Rgb{1, 1, 1} : DefaultsFor(2).bgColor;
@@ -97,7 +98,9 @@ void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double 
   glLoadIdentity();
   const double zNear = 0.00001, zFar = 10.0;
   const double top = zNear * std::tan(a->m_fov * M_PI / 360.0);
-  glFrustum(-top * aspect, top * aspect, -top, top, zNear, zFar);
+  const double w = 2 * top * aspect, h = 2 * top;
+  glFrustum(-top * aspect + w * part.left, -top * aspect + w * part.right, -top + h * part.bottom, -top + h * part.top,
+            zNear, zFar);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslated(dx + a->m_tx, dy + a->m_ty, -a->m_zoom);

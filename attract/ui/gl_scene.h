@@ -72,7 +72,13 @@ class PointArrays {
 // One frame into the current context and viewport: clears, sets the camera (with a subpixel
 // offset dx, dy for the antialiased passes) and draws the points, box and cross. With no current
 // attractor it clears to the default background and draws nothing.
-void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging);
+// `part`, when given, is the piece of the picture the viewport shows, as fractions of its width and
+// height from the bottom left (a tile of a picture larger than any viewport).
+struct ScenePart {
+  double left = 0, bottom = 0, right = 1, top = 1;
+};
+void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
+                 const ScenePart& part = {});
 void DrawBox(const Rgb& colour);
 void DrawCross();
 

@@ -1,11 +1,14 @@
 #include "attract/ui/main_frame.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "attract/attract_doc.h"
 #include "attract/attractor.h"
 #include "attract/res/resources.h"
 #include "attract/ui/attract_app.h"
@@ -25,9 +28,8 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::SdiParentFrame(manager,
   m_wndClient = new wxPanel(this, wxID_ANY);
   m_wndClient->SetSizer(new wxBoxSizer(wxVERTICAL));
   setClient(m_wndClient);
-  // pane 0 stretches; the start point's pane shares what is left with it instead of pushing it
-  // out of the window
-  createStatusPanes({-1, 130, 80, 120, -1});
+  createStatusPanes({-1, 1, 1, 1, 1});
+  sizeStatusPanes();
   SetAcceleratorTable(docview::buildAccelerators(accelerators()));
   bindCommands();
 }
@@ -39,6 +41,22 @@ CMainFrame::~CMainFrame() {
     for (wxDocument* d : m->GetDocumentsVector()) d->Modify(false);
     m->CloseDocuments(true);
   }
+}
+
+// Panes 1 to 4 are as wide as their widest figures in the bar's font (a ten-digit count, a
+// negative exponent, four negative start coordinates); pane 0, the messages, takes the rest.
+void CMainFrame::sizeStatusPanes() {
+  wxStatusBar* sb = GetStatusBar();
+  auto width = [sb](const std::string& text) { return sb->GetTextExtent(wxString::FromUTF8(text)).x; };
+  int caseWidth = 0;
+  for (char c = 'E'; IsCaseLetter(c); ++c) caseWidth = std::max(caseWidth, width(CaseStatusText(c)));
+  CDisplaySettings start;
+  start.x0 = start.y0 = start.z0 = start.w0 = -88.88f;
+  // the field's borders and the text's inset, and the size grip in the last pane
+  const int pad = 2 * sb->GetBorderX() + 12;
+  const int widths[] = {-1, caseWidth + pad, width(PointsStatusText(2147483647)) + pad,
+                        width(QualityStatusText(-88.888f, 8.888f)) + pad, width(StartStatusText(start)) + pad + 20};
+  sb->SetStatusWidths(5, widths);
 }
 
 void CMainFrame::buildBars() {
@@ -133,9 +151,9 @@ wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttra
   split->Hide();
   switch (id) {
     case kPanelAttractors: panel = new CPanelSelect; break;
-    case kPanelSaved: panel = new CPanelSaved; break;
-    case kPanelFavorites: panel = new CPanelFavorites; break;
-    default: panel = new CPanelHistory; break;
+    case kPanelSaved: panel = new CPanelEx(savedPanelKind()); break;
+    case kPanelFavorites: panel = new CPanelEx(favoritesPanelKind()); break;
+    default: panel = new CPanelEx(historyPanelKind()); break;
   }
   panel->SetDocument(doc);
   panel->Create(split);

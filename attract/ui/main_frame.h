@@ -57,6 +57,7 @@ class CMainFrame : public docview::SdiParentFrame {
 
  private:
   void buildBars();
+  void sizeStatusPanes();
   void bindCommands();
   void popupToolbarsMenu(wxWindow* over, wxPoint at);
   wxSplitterWindow* makeSplitter(CAttractDocument* doc, int id, CAttractView*& view, CPanel*& panel);

@@ -173,6 +173,8 @@ void CPanelSelect::OpenSelected() {
 
 // ---------------------------------------------------------------- Saved, Favorites, History
 
+CPanelEx::CPanelEx(const ListPanelKind& kind) : CPanel(kind.title, kind.id), kind_(kind) {}
+
 void CPanelEx::SetTreeImages() { m_wndTree->AssignImageList(makeImageList(kImgCases32)); }
 
 void CPanelEx::BuildCaseFolders() {
@@ -217,14 +219,30 @@ wxTreeItemId CPanelEx::Insert(const CAttractorRef& a, int rootIndex) {
   return m_wndTree->AppendItem(root, text, image, image, new AttractorItemData(a));
 }
 
-void CPanelEx::RebuildFrom(const CAttractorList& list) {
-  BuildCaseFolders();
-  for (const CAttractorRef& a : list) Insert(a);
-}
-
 void CPanelEx::OnUpdate(wxView*, wxObject* hint) {
-  if (!m_wndTree || !Core()) return;
-  OnHint(hintBits(hint));
+  CAttractDoc* d = Core();
+  if (!m_wndTree || !d) return;
+  const int bits = hintBits(hint);
+  const CAttractorList& list = d->*kind_.list;
+  if (bits & kind_.addedHint) {
+    // Saved and Favorites grow at the end, History at its head
+    if (!list.IsEmpty()) {
+      if (kind_.caseFolders) Insert(list.GetAt(list.GetCount() - 1));
+      else Insert(list.GetAt(0), 0);
+    }
+    if (!kind_.caseFolders) SelectRoot(0);
+  } else if (kind_.movedHint && (bits & kind_.movedHint)) {
+    SelectRoot(d->m_nHistoryPos);
+  } else if (bits == 0 || (bits & kind_.reloadedHint)) {
+    if (kind_.caseFolders) {
+      BuildCaseFolders();
+    } else {
+      m_wndTree->DeleteChildren(m_wndTree->GetRootItem());
+      SetTreeImages();
+    }
+    for (const CAttractorRef& a : list) Insert(a);
+    if (!kind_.caseFolders) SelectRoot(d->m_nHistoryPos);
+  }
 }
 
 void CPanelEx::OpenSelected() {
@@ -237,68 +255,24 @@ void CPanelEx::OpenSelected() {
   doc->Generate(a, kGenShow, 0);
 }
 
-bool CPanelEx::RemoveSelected(CAttractorList& list) {
-  const wxTreeItemId sel = m_wndTree->GetSelection();
-  if (!sel.IsOk()) return false;
-  auto* data = dynamic_cast<AttractorItemData*>(m_wndTree->GetItemData(sel));
-  if (!data) return false;
-  list.Remove(data->ref.get());
-  m_wndTree->Delete(sel);
-  return true;
-}
-
-CPanelSaved::CPanelSaved() : CPanelEx("Saved Attractors", kPanelSaved) {}
-
-const std::vector<docview::ToolbarButton>& CPanelSaved::Buttons() const { return buttonsSaved(); }
-
-void CPanelSaved::OnHint(int hint) {
-  CAttractDoc& d = *Core();
-  if (hint & kHintSavedAdded) {
-    if (!d.m_saved.IsEmpty()) Insert(d.m_saved.GetAt(d.m_saved.GetCount() - 1));
-  } else if (hint == 0 || (hint & kHintSavedReloaded)) {
-    RebuildFrom(d.m_saved);
-  }
-}
-
-void CPanelSaved::Remove() {
+// Removes the selected item's attractor from the list and the tree.
+void CPanelEx::Remove() {
   CAttractDoc* d = Core();
-  if (d && RemoveSelected(d->m_saved)) d->SetModifiedFlag(true);
+  if (!kind_.removeCommand || !d) return;
+  const wxTreeItemId sel = m_wndTree->GetSelection();
+  if (!sel.IsOk()) return;
+  auto* data = dynamic_cast<AttractorItemData*>(m_wndTree->GetItemData(sel));
+  if (!data) return;
+  (d->*kind_.list).Remove(data->ref.get());
+  m_wndTree->Delete(sel);
+  if (kind_.removalModifies) d->SetModifiedFlag(true);
 }
 
-int CPanelSaved::RemoveCommand() const { return kCmdRemoveSaved; }
-
-void CPanelSaved::OnTreeKey(int key) {
+void CPanelEx::OnTreeKey(int key) {
   if (key == WXK_DELETE) Remove();
 }
 
-CPanelFavorites::CPanelFavorites() : CPanelEx("Favorites", kPanelFavorites) {}
-
-const std::vector<docview::ToolbarButton>& CPanelFavorites::Buttons() const { return buttonsFavorites(); }
-
-void CPanelFavorites::OnHint(int hint) {
-  CAttractDoc& d = *Core();
-  if (hint & kHintFavoritesAdded) {
-    if (!d.m_favorites.IsEmpty()) Insert(d.m_favorites.GetAt(d.m_favorites.GetCount() - 1));
-  } else if (hint == 0 || (hint & kHintFavoritesReloaded)) {
-    RebuildFrom(d.m_favorites);
-  }
-}
-
-void CPanelFavorites::Remove() {
-  if (CAttractDoc* d = Core()) RemoveSelected(d->m_favorites);
-}
-
-int CPanelFavorites::RemoveCommand() const { return kCmdRemoveFavorite; }
-
-void CPanelFavorites::OnTreeKey(int key) {
-  if (key == WXK_DELETE) Remove();
-}
-
-CPanelHistory::CPanelHistory() : CPanelEx("History", kPanelHistory) {}
-
-const std::vector<docview::ToolbarButton>& CPanelHistory::Buttons() const { return buttonsHistory(); }
-
-void CPanelHistory::SelectRoot(int index) {
+void CPanelEx::SelectRoot(int index) {
   const wxTreeItemId root = m_wndTree->GetRootItem();
   wxTreeItemIdValue cookie;
   wxTreeItemId item = m_wndTree->GetFirstChild(root, cookie);
@@ -306,19 +280,39 @@ void CPanelHistory::SelectRoot(int index) {
   if (item.IsOk()) m_wndTree->SelectItem(item);
 }
 
-void CPanelHistory::OnHint(int hint) {
-  CAttractDoc& d = *Core();
-  if (hint & kHintHistoryAdded) {
-    if (!d.m_history.IsEmpty()) Insert(d.m_history.GetAt(0), 0);
-    SelectRoot(0);
-  } else if (hint & kHintHistoryMoved) {
-    SelectRoot(d.m_nHistoryPos);
-  } else if (hint == 0 || (hint & kHintHistoryReloaded)) {
-    m_wndTree->DeleteChildren(m_wndTree->GetRootItem());
-    SetTreeImages();
-    for (const CAttractorRef& a : d.m_history) Insert(a);
-    SelectRoot(d.m_nHistoryPos);
-  }
+const ListPanelKind& savedPanelKind() {
+  static const ListPanelKind k{
+      "Saved Attractors", kPanelSaved, &CAttractDoc::m_saved, kHintSavedAdded, kHintSavedReloaded, 0, true,
+      kCmdRemoveSaved,    true,        buttonsSaved};
+  return k;
+}
+
+const ListPanelKind& favoritesPanelKind() {
+  static const ListPanelKind k{"Favorites",
+                               kPanelFavorites,
+                               &CAttractDoc::m_favorites,
+                               kHintFavoritesAdded,
+                               kHintFavoritesReloaded,
+                               0,
+                               true,
+                               kCmdRemoveFavorite,
+                               false,
+                               buttonsFavorites};
+  return k;
+}
+
+const ListPanelKind& historyPanelKind() {
+  static const ListPanelKind k{"History",
+                               kPanelHistory,
+                               &CAttractDoc::m_history,
+                               kHintHistoryAdded,
+                               kHintHistoryReloaded,
+                               kHintHistoryMoved,
+                               false,
+                               0,
+                               false,
+                               buttonsHistory};
+  return k;
 }
 
 }  // namespace attract::ui

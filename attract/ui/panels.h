@@ -81,57 +81,45 @@ class CPanelSelect : public CPanel {
   const std::vector<docview::ToolbarButton>& Buttons() const override;
 };
 
+// What distinguishes the Saved, Favorites and History panels: the document's list they show and
+// the hints that change it, whether the items sit in case folders, and what removing one does.
+struct ListPanelKind {
+  const char* title;
+  int id;
+  CAttractorList CAttractDoc::*list;
+  int addedHint, reloadedHint;
+  int movedHint;         // History's position moved: the item at it is selected (0 none)
+  bool caseFolders;      // else the items sit at the root, newest first, the current one selected
+  int removeCommand;     // 0: no removal
+  bool removalModifies;  // a removal marks the document modified (Saved is the document)
+  const std::vector<docview::ToolbarButton>& (*buttons)();
+};
+const ListPanelKind& savedPanelKind();
+const ListPanelKind& favoritesPanelKind();
+const ListPanelKind& historyPanelKind();
+
+// The Saved, Favorites and History panels.
 class CPanelEx : public CPanel {
  public:
-  using CPanel::CPanel;
+  explicit CPanelEx(const ListPanelKind& kind);
   void BuildCaseFolders();
   void OpenSelected() override;
+  void OnTreeKey(int key) override;
+  int RemoveCommand() const override { return kind_.removeCommand; }
+  void Remove() override;
   // Adds an item for the attractor (none for one without a code): under its case folder, or at
   // the root at `index` (-1 the end) when the panel has no folders.
   wxTreeItemId Insert(const CAttractorRef& a, int rootIndex = -1);
   std::array<wxTreeItemId, 26> m_hCaseFolder{};
 
  protected:
+  const std::vector<docview::ToolbarButton>& Buttons() const override { return kind_.buttons(); }
   void SetTreeImages() override;
   void OnUpdate(wxView* sender, wxObject* hint) override;
-  virtual void OnHint(int hint) = 0;
-  void RebuildFrom(const CAttractorList& list);
-  // Removes the selected item's attractor from the list and the tree; true when there was one.
-  bool RemoveSelected(CAttractorList& list);
-};
 
-class CPanelSaved : public CPanelEx {
- public:
-  CPanelSaved();
-  void OnTreeKey(int key) override;
-  int RemoveCommand() const override;
-  void Remove() override;
-
- protected:
-  const std::vector<docview::ToolbarButton>& Buttons() const override;
-  void OnHint(int hint) override;
-};
-
-class CPanelFavorites : public CPanelEx {
- public:
-  CPanelFavorites();
-  void OnTreeKey(int key) override;
-  int RemoveCommand() const override;
-  void Remove() override;
-
- protected:
-  const std::vector<docview::ToolbarButton>& Buttons() const override;
-  void OnHint(int hint) override;
-};
-
-class CPanelHistory : public CPanelEx {
- public:
-  CPanelHistory();
-
- protected:
-  const std::vector<docview::ToolbarButton>& Buttons() const override;
-  void OnHint(int hint) override;
+ private:
   void SelectRoot(int index);
+  const ListPanelKind& kind_;
 };
 
 // The 32 x 32 thumbnail of an attractor as a bitmap (its bottom-up rows turned upright).

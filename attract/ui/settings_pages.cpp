@@ -40,12 +40,16 @@ unsigned char channel(float v) { return static_cast<unsigned char>(static_cast<l
 
 wxString number(double v) { return wxString::Format("%g", v); }
 
-void refuse(wxWindow* page, int id, const wxString& text) {
-  docview::messageBox(text, "Velmundo", wxOK | wxICON_EXCLAMATION, page);
+void focusField(wxWindow* page, int id) {
   if (auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id))) {
     t->SetFocus();
     t->SelectAll();
   }
+}
+
+void refuse(wxWindow* page, int id, const wxString& text) {
+  docview::messageBox(text, "Velmundo", wxOK | wxICON_EXCLAMATION, page);
+  focusField(page, id);
 }
 
 bool readFloat(wxWindow* page, int id, double& out, double lo = -1, double hi = -2) {
@@ -97,6 +101,21 @@ void setChoice(wxWindow* page, int id, int index) {
     c->SetSelection(index >= 0 && index < int(c->GetCount()) ? index : int(c->GetCount()) - 1);
 }
 
+// The sheet is wide enough for its four tabs side by side; the pages' templates are narrower. Spread
+// over the sheet's width: places and widths grow by one factor, buttons keep their width.
+constexpr int kPageWidthDu = 348;
+
+docview::DialogTemplate acrossPage(const docview::DialogTemplate& t) {
+  docview::DialogTemplate d = t;
+  for (docview::Control& c : d.controls) {
+    const int left = c.x * kPageWidthDu / t.w;
+    if (c.kind != docview::ControlKind::Button) c.w = (c.x + c.w) * kPageWidthDu / t.w - left;
+    c.x = left;
+  }
+  d.w = kPageWidthDu;
+  return d;
+}
+
 const int kStartIds[] = {kIdX0, kIdY0, kIdZ0, kIdW0};
 const int kSourceIds[] = {kIdCoordX, kIdCoordY, kIdCoordZ, kIdColorR, kIdColorG, kIdColorB};
 
@@ -109,7 +128,7 @@ void setColourChooser(ColourChooser chooser) { colourChooser() = std::move(choos
 CPageDefaults::CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CDisplaySettings* record,
                              const wxString& caption, bool attractorPage)
     : wxPanel(parent, wxID_ANY), sheet_(sheet), doc_(doc), record_(record), caption_(caption) {
-  const docview::DialogTemplate& t = attractorPage ? res::attractorPage() : res::defaultsPage();
+  const docview::DialogTemplate t = acrossPage(attractorPage ? res::attractorPage() : res::defaultsPage());
   SetFont(wxFont(wxFontInfo(8)));
   docview::createControls(this, t);
   SetMinSize(t.pixelSize());
@@ -223,9 +242,24 @@ void CPageAttractor::ShowValues() {
 
 bool CPageAttractor::Validate() {
   if (!CPageDefaults::Validate()) return false;
-  return readInt(this, kIdPoints, points_, 0, INT_MAX, true) && readFloat(this, kIdFov, fov_, 0, 180) &&
-         readInt(this, kIdDefaultPoints, defaultPoints_, 0, INT_MAX, true) &&
-         readInt(this, kIdHistoryLimit, historyLimit_);
+  return readInt(this, kIdPoints, points_, 0, INT_MAX, true) && confirmLarge(kIdPoints, points_) &&
+         readFloat(this, kIdFov, fov_, 0, 180) && readInt(this, kIdDefaultPoints, defaultPoints_, 0, INT_MAX, true) &&
+         confirmLarge(kIdDefaultPoints, defaultPoints_) && readInt(this, kIdHistoryLimit, historyLimit_);
+}
+
+// A count whose buffer takes more than a quarter of the memory is asked for once; "No" puts the
+// focus back in its field. One that cannot be had at all fails in the computation, as before.
+bool CPageAttractor::confirmLarge(int id, long long points) {
+  if (!IsLargePointCount(points) || confirmed_.count(points)) return true;
+  const wxString text = wxString::Format(
+      "%lld points need %s of memory, more than a quarter of this computer's memory. Use this number of points?",
+      points, SizeText(PointBufferBytes(points)));
+  if (docview::messageBox(text, "Velmundo", wxYES_NO | wxICON_QUESTION, this) == wxYES) {
+    confirmed_.insert(points);
+    return true;
+  }
+  focusField(this, id);
+  return false;
 }
 
 void CPageAttractor::OnDefaults() {
@@ -285,8 +319,6 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDocument& doc) {
   for (CPageDefaults* p : pages) book->AddPage(p, p->Caption());
   CreateButtons(wxOK | wxCANCEL | wxAPPLY);
   LayoutDialog();
-  // wide enough for the four tabs side by side
-  SetSize(std::max(GetSize().x, 560), GetSize().y);
   if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
   Bind(
       wxEVT_BUTTON,

@@ -4,6 +4,7 @@
 // change enables Apply; numbers out of range are refused with the range in the message and the
 // focus back in the field.
 #include <functional>
+#include <set>
 
 #include <wx/colour.h>
 #include <wx/panel.h>
@@ -60,6 +61,8 @@ class CPageAttractor : public CPageDefaults {
   CDisplaySettings m_display;
 
  private:
+  bool confirmLarge(int id, long long points);
+  std::set<long long> confirmed_;  // large counts the user has already agreed to
   long long points_ = 0, defaultPoints_ = 0, historyLimit_ = 0;
   double fov_ = 0;
 };

@@ -176,7 +176,6 @@ drovani2::CDrovani2Doc& programAtGeneration13() {
     started = true;
   }
   drovani2::CDrovani2Doc& doc = view()->doc();
-  view()->quiescePainting();
   doc.InsertPrototile(drovani2::Prototile::Sun);
   for (int i = 0; i < 13; ++i) {
     doc.OnDeflate();

@@ -1,5 +1,6 @@
 #include "drovani2/res/resources.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/artprov.h>
@@ -109,11 +110,12 @@ wxMenuBar* buildMenuBar(const MenuDef& def) {
         self(sub, submenu(item.id), self);
         menu->AppendSubMenu(sub, wxString::FromUTF8(item.text));
       } else {
-        // the image goes on before the item is added: GTK builds image items only then
-        const bool check = item.id == kCmdViewToolbar || item.id == kCmdViewStatusBar;
+        // GTK shows either an image or a check mark: a command with a state gets the check mark.
+        // The image goes on before the item is added: GTK builds image items only then.
+        const bool check = isCheckCommand(item.id);
         auto* mi = new wxMenuItem(menu, menuId(item.id), wxString::FromUTF8(item.text), texts.prompt(item.id),
                                   check ? wxITEM_CHECK : wxITEM_NORMAL);
-        if (hasToolbarImage(item.id)) mi->SetBitmap(toolbarImage(item.id));
+        if (!check && hasToolbarImage(item.id)) mi->SetBitmap(toolbarImage(item.id));
         menu->Append(mi);
       }
     }
@@ -478,15 +480,11 @@ wxBitmap toolbarImage(int command) {
   }
 }
 
-wxBitmap checkedToolbarImage(int command) {
-  const wxBitmap plain = toolbarImage(command);
-  if (!plain.IsOk()) return plain;
-  paint::Bitmap b = wxglue::fromWxBitmap(plain);
-  paint::DC dc(b);
-  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::rgb(0, 0, 128)});
-  auto brush = dc.select(paint::Brush::hollow());
-  dc.rectangle(0, 0, b.width(), b.height());
-  return wxBitmap(wxglue::toWxImage(b));
+bool isCheckCommand(int command) {
+  if (command == kCmdViewToolbar || command == kCmdViewStatusBar) return true;
+  const auto& buttons = toolbar();
+  return std::any_of(buttons.begin(), buttons.end(),
+                     [command](const ToolbarButton& b) { return b.id == command && b.style == ButtonStyle::Check; });
 }
 
 wxCursor cursor(int id) {

@@ -85,9 +85,8 @@ const std::vector<docview::ToolbarButton>& toolbar();  // 128
 // The toolbar image of a command; an invalid bitmap for commands without one.
 wxBitmap toolbarImage(int command);
 bool hasToolbarImage(int command);
-// The image of a checked command in the menus (GTK's image items cannot carry a check mark): the
-// toolbar image framed like a pressed button.
-wxBitmap checkedToolbarImage(int command);
+// Commands with an on/off state: check buttons on the toolbar, check items in the menus.
+bool isCheckCommand(int command);
 
 wxCursor cursor(int id);
 wxBitmap aboutPicture();  // bitmap 135

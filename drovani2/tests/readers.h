@@ -1,6 +1,9 @@
 #pragma once
-// Independent readers of the exported pictures (libpng, libjpeg, libtiff) into paint bitmaps.
+// Independent readers of the exported pictures (libpng, libjpeg, libtiff; ghostscript and
+// rsvg-convert for the vector files) into paint bitmaps.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,37 @@ inline paint::Bitmap readTiff(const std::string& path) {
   }
   TIFFClose(t);
   return b;
+}
+
+// A PostScript file and an SVG file of an A4 page rendered at 72 dpi, antialiased, by ghostscript
+// and by rsvg-convert; run is how the caller runs a shell command (0 for success).
+template <class Run>
+bool renderVectorPages(const std::string& ps, const std::string& svg, const std::string& stem, Run run,
+                       paint::Bitmap& fromPs, paint::Bitmap& fromSvg) {
+  if (run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -dGraphicsAlphaBits=4 -sPAPERSIZE=a4 "
+          "-sOutputFile=" +
+          stem + "-ps.png " + ps) != 0 ||
+      run("rsvg-convert -w 595 -h 842 -b white -o " + stem + "-svg.png " + svg) != 0)
+    return false;
+  fromPs = readPng(stem + "-ps.png");
+  fromSvg = readPng(stem + "-svg.png");
+  return fromPs.width() == 595 && fromSvg.width() == 595 && fromPs.height() == fromSvg.height();
+}
+
+// Pixels not white in a, and pixels where a channel of a and b differs by more than 128: the two
+// renderers differ only in the antialiasing of edges and of hairlines (ghostscript draws a 0.1-point
+// line a pixel wide), while a figure half a point off leaves far more such pixels.
+inline std::pair<long, long> inkedAndFar(const paint::Bitmap& a, const paint::Bitmap& b) {
+  long inked = 0, far = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const paint::Color p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(paint::red(p) - paint::red(q)), std::abs(paint::green(p) - paint::green(q)),
+                              std::abs(paint::blue(p) - paint::blue(q))});
+      far += d > 128;
+      inked += (p & 0xFFFFFF) != 0xFFFFFF;
+    }
+  return {inked, far};
 }
 
 }  // namespace drovani2::test

@@ -4,6 +4,7 @@
 #include <system_error>
 
 std::atomic<int> BackgroundPaint::s_live{0};
+std::function<void()> BackgroundPaint::s_beforePicture;
 
 BackgroundPaint::BackgroundPaint(std::function<void()> finished) : m_finished(std::move(finished)) {}
 
@@ -39,15 +40,6 @@ void BackgroundPaint::request(std::uint64_t serial, paint::Size size, Draw draw)
   }
   lock.unlock();
   m_wake.notify_all();
-}
-
-bool BackgroundPaint::quiesce() {
-  std::unique_lock lock(m_mutex);
-  const bool stopped = m_running || m_pending;
-  m_pending.reset();
-  if (m_running) m_cancel = true;
-  m_idle.wait(lock, [this] { return !m_running; });
-  return stopped;
 }
 
 bool BackgroundPaint::takeFinished(std::uint64_t& serial, paint::Bitmap& picture) {
@@ -88,6 +80,7 @@ void BackgroundPaint::paintJob(Job& job) {
   bool complete = false;
   paint::Bitmap picture;
   try {
+    if (s_beforePicture) s_beforePicture();
     picture = paint::Bitmap(job.size.cx, job.size.cy);
     picture.fill(paint::kWhite);
     complete = job.draw(picture, m_cancel);
@@ -99,7 +92,6 @@ void BackgroundPaint::paintJob(Job& job) {
     std::lock_guard lock(m_mutex);
     m_running = false;
     if (complete) m_done.emplace(job.serial, std::move(picture));
-    m_idle.notify_all();
   }
   if (complete && m_finished) m_finished();
 }

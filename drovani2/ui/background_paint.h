@@ -26,14 +26,13 @@ class BackgroundPaint {
 
   // Replaces a request not yet started and stops the one in flight.
   void request(std::uint64_t serial, paint::Size size, Draw draw);
-  // Stops the picture in flight, drops the waiting one and returns once the thread is idle; true
-  // when a picture was stopped or dropped.
-  bool quiesce();
   // The newest completed picture since the last call.
   bool takeFinished(std::uint64_t& serial, paint::Bitmap& picture);
   bool idle() const;
   // Painting threads of all views that have not ended yet.
   static int liveThreads() { return s_live.load(); }
+  // Called on the painting thread before each picture (tests hold a picture back with it).
+  static std::function<void()> s_beforePicture;
 
  private:
   struct Job {
@@ -47,7 +46,7 @@ class BackgroundPaint {
 
   std::function<void()> m_finished;
   mutable std::mutex m_mutex;
-  std::condition_variable m_wake, m_idle;
+  std::condition_variable m_wake;
   std::optional<Job> m_pending;
   bool m_running = false;
   bool m_quit = false;

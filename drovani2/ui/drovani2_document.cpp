@@ -4,7 +4,6 @@
 
 #include "docview/services.h"
 #include "drovani2/dvx_file.h"
-#include "drovani2/ui/zoom_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2Document, wxDocument);
 
@@ -26,32 +25,13 @@ CDrovani2Document::CDrovani2Document()
   });
 }
 
-void CDrovani2Document::quiescePainting() {
-  for (wxObject* v : GetViews())
-    if (auto* z = dynamic_cast<CZoomView*>(v)) z->quiescePainting();
-}
-
-// A deflation never empties a tiling nor fills an empty one: the value changes only with the
-// commands that call tilingChanged().
-bool CDrovani2Document::tilingEmpty() { return m_empty; }
-
-void CDrovani2Document::tilingChanged() {
-  quiescePainting();
-  m_empty = m_doc.IsEmpty();
-}
-
 bool CDrovani2Document::OnNewDocument() {
-  quiescePainting();
   if (s_firstPatchDraw >= 0) m_doc.OnNewDocument(s_firstPatchDraw);
   else m_doc.OnNewDocument();
-  tilingChanged();
   return docview::Document::OnNewDocument();
 }
 
 bool CDrovani2Document::OnCloseDocument() {
-  // A picture in flight holds the lock the worker's last step waits for: stopped first, so that
-  // closing returns at once.
-  quiescePainting();
   m_doc.OnCloseDocument();  // ends a running worker
   return docview::Document::OnCloseDocument();
 }
@@ -64,9 +44,7 @@ std::vector<std::uint8_t> CDrovani2Document::storeFile() const {
 bool CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
   try {
     drovani2::DvxContent c = drovani2::DecodeDvx(bytes);
-    quiescePainting();
     m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
-    tilingChanged();
     return true;
   } catch (const std::exception& e) {
     error = e.what();
@@ -75,7 +53,6 @@ bool CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes, std::st
 }
 
 bool CDrovani2Document::DoSaveDocument(const wxString& file) {
-  quiescePainting();  // the save reads the list under the lock a picture in flight holds
   try {
     m_doc.SaveDvx(std::string(file.utf8_str()));
     return true;
@@ -87,9 +64,7 @@ bool CDrovani2Document::DoSaveDocument(const wxString& file) {
 
 bool CDrovani2Document::DoOpenDocument(const wxString& file) {
   try {
-    quiescePainting();
     m_doc.LoadDvx(std::string(file.utf8_str()));
-    tilingChanged();
     return true;
   } catch (const std::exception& e) {
     refuse(wxString::FromUTF8(e.what()));  // with the refused file's tab out of sight

@@ -11,14 +11,6 @@ class CDrovani2Document : public docview::Document {
   drovani2::CDrovani2Doc& tiling() { return m_doc; }
   const drovani2::CDrovani2Doc& tiling() const { return m_doc; }
 
-  // Stops the pictures of every view in flight (before a change to what they read); returns at once
-  // when none is drawn.
-  void quiescePainting();
-  // Whether the tiling is empty, without the lock (a picture in flight holds it): the value read by
-  // tilingChanged() after each command that replaces the tiling.
-  bool tilingEmpty();
-  void tilingChanged();
-
   bool OnNewDocument() override;
   bool OnCloseDocument() override;
   std::vector<std::uint8_t> storeFile() const override;
@@ -34,7 +26,6 @@ class CDrovani2Document : public docview::Document {
 
  private:
   drovani2::CDrovani2Doc m_doc;
-  bool m_empty = false;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2Document);
 };

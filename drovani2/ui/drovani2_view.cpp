@@ -22,8 +22,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2View, wxView);
 
 namespace {
 
-// Checks a command's toolbar button, or shows a menu item's check: the menus' image items cannot
-// carry a check mark on GTK, so a checked item shows its image framed.
+// Checks a command's toolbar button and its menu item.
 void showCheck(wxUpdateUIEvent& e, bool on) {
   auto* menu = dynamic_cast<wxMenu*>(e.GetEventObject());
   if (!menu) {
@@ -33,24 +32,10 @@ void showCheck(wxUpdateUIEvent& e, bool on) {
   // the frame has shifted the item's identifier back to the command's
   wxMenuItem* item = menu->FindItem(docview::menuId(e.GetId(), false));
   if (!item) item = menu->FindItem(e.GetId());
-  if (!item) return;
-  if (item->IsCheckable()) {
-    item->Check(on);
-    return;
-  }
-  if (CDrovani2View::menuShowsChecked(item) == on && item->GetBitmap().IsOk()) return;
-  CDrovani2View::s_menuChecked[item] = on;
-  item->SetBitmap(on ? checkedToolbarImage(e.GetId()) : toolbarImage(e.GetId()));
+  if (item && item->IsCheckable()) item->Check(on);
 }
 
 }  // namespace
-
-std::map<const wxMenuItem*, bool> CDrovani2View::s_menuChecked;
-
-bool CDrovani2View::menuShowsChecked(const wxMenuItem* item) {
-  auto it = s_menuChecked.find(item);
-  return it != s_menuChecked.end() && it->second;
-}
 
 std::function<bool(wxWindow*, const wxString&, const wxString&, wxString&)> CDrovani2View::s_chooseExportFile =
     [](wxWindow* parent, const wxString& defaultExt, const wxString& filter, wxString& path) {
@@ -87,7 +72,6 @@ CDrovani2View::CDrovani2View() {
   const struct { int id, set; } sets[] = {{kCmdSetP1, 1}, {kCmdSetP2, 2}, {kCmdSetP3, 3}};
   for (auto s : sets) {
     onCommand(s.id, [this, set = s.set] {
-      beforeChange();
       doc().m_nSet = set;
       invalidate();
     });
@@ -111,9 +95,7 @@ CDrovani2View::CDrovani2View() {
   onCommand(kCmdDeflate, [this] { doc().OnDeflate(); });
   onUpdate(kCmdDeflate, [this](wxUpdateUIEvent& e) { e.Enable(doc().IsDeflateEnabled()); });
   onCommand(kCmdClear, [this] {
-    beforeChange();
     doc().ClearTiling();
-    document()->tilingChanged();
     invalidate();
   });
   const struct {
@@ -177,15 +159,10 @@ void CDrovani2View::setMouseMode(int mode) {
   OnSetCursor();
 }
 
-// The commands' states are asked for at every idle time: they must not wait for the lock that a
-// picture in flight holds.
-bool CDrovani2View::nonEmpty() const { return !document()->tilingEmpty(); }
-
-void CDrovani2View::beforeChange() { document()->quiescePainting(); }
+bool CDrovani2View::nonEmpty() const { return !doc().IsEmpty(); }
 
 void CDrovani2View::switchCommand(int id, int DocumentSettings::*member, bool needsNotP1) {
   onCommand(id, [this, member] {
-    beforeChange();
     DocumentSettings& s = doc();
     s.*member = s.*member ? 0 : 1;
     invalidate();
@@ -198,9 +175,7 @@ void CDrovani2View::switchCommand(int id, int DocumentSettings::*member, bool ne
 }
 
 void CDrovani2View::insert(Prototile which) {
-  beforeChange();
   doc().InsertPrototile(which);
-  document()->tilingChanged();
   invalidate();
   ZoomToFit();
 }
@@ -208,11 +183,16 @@ void CDrovani2View::insert(Prototile which) {
 // ------------------------------------------------------------------ drawing
 
 CZoomView::PageDraw CDrovani2View::MakePageDraw(paint::Rect client) {
-  CDrovani2Doc* d = &doc();
-  // The picture export takes the bitmap being painted: this view's client area, whatever window
-  // has the keyboard focus.
-  return [d, client](paint::DC& dc, const std::atomic<bool>& cancel) {
-    TilingPainter painter(*d);
+  if (MustDrawNow()) {
+    // drawn at once on this thread: the paint performs the pending export
+    return [this, client](paint::DC& dc, const std::atomic<bool>&) {
+      TilingPainter(doc()).OnDraw(dc, client);
+      return true;
+    };
+  }
+  // The tiling and settings of now: a later command replaces the document's, not these.
+  return [source = doc().Snapshot(), client](paint::DC& dc, const std::atomic<bool>& cancel) {
+    TilingPainter painter(source);
     painter.SetCancel(&cancel);
     painter.OnDraw(dc, client);
     return !painter.Cancelled();
@@ -223,7 +203,6 @@ bool CDrovani2View::MustDrawNow() const { return doc().m_bExportImage || doc().m
 
 void CDrovani2View::onPrint(paint::DC& dc, paint::Rect) {
   wxBusyCursor wait;
-  beforeChange();  // the page is drawn here and now, not behind a picture in flight
   // The page gets the screen's zoom and scroll in printer pixels; a pending picture export takes
   // the view as shown on the screen, not the printed page.
   OnPrepareDC(dc);
@@ -264,8 +243,9 @@ void CDrovani2View::print(bool prompt) {
 
 void CDrovani2View::OnSaveAsImage() {
   wxString path;
-  if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "png",
-                          "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|", path))
+  if (!s_chooseExportFile(
+          wxTheApp->GetTopWindow(), "png",
+          "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|", path))
     return;
   const std::string p(path.utf8_str());
   wxString ext = wxFileName(path).GetExt().Lower();
@@ -275,7 +255,6 @@ void CDrovani2View::OnSaveAsImage() {
     return;
   }
   wxBusyCursor wait;
-  beforeChange();
   doc().RequestImageExport(p);
   invalidate();  // performed by the next paint
 }
@@ -283,7 +262,6 @@ void CDrovani2View::OnSaveAsImage() {
 void CDrovani2View::OnSaveAsPostScript() {
   wxString path;
   if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "ps", "PostScript File (*.ps)|*.ps", path)) return;
-  beforeChange();
   doc().RequestPostScriptExport(std::string(path.utf8_str()));
   invalidate();
 }
@@ -310,7 +288,6 @@ void CDrovani2View::OnColorSettings() {
   dlg.m_crRedP3 = s.m_crRedP3;
   dlg.m_nStripeWidth = int(s.m_dStripeWidth);
   if (dlg.ShowModal() != wxID_OK) return;
-  beforeChange();
   s.m_crBorder = dlg.m_crBorder;
   s.m_crRedP2 = dlg.m_crRedP2;
   s.m_crGreenP2 = dlg.m_crGreenP2;

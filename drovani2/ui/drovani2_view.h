@@ -3,10 +3,7 @@
 // carries the view's commands: the Penrose set, the display switches, the mouse modes, zooming,
 // the colour settings, the tiling commands, the exports, the clipboard and printing.
 #include <functional>
-#include <map>
 #include <string>
-
-#include <wx/menuitem.h>
 
 #include "drovani2/document.h"
 #include "drovani2/ui/drovani2_document.h"
@@ -41,10 +38,6 @@ class CDrovani2View : public CZoomView {
   // When set, Print writes the page to the PDF file it names instead of showing the print dialog.
   static std::function<bool(std::string& pdfPath)> s_printToFile;
 
-  // Whether a menu item of a checked command shows its checked image.
-  static bool menuShowsChecked(const wxMenuItem* item);
-  static std::map<const wxMenuItem*, bool> s_menuChecked;
-
  private:
   void setMouseMode(int mode);
   void toggle(int drovani2::DocumentSettings::*member);
@@ -52,8 +45,6 @@ class CDrovani2View : public CZoomView {
   void insert(drovani2::Prototile which);
   void print(bool prompt);
   bool nonEmpty() const;
-  // Stops every view's picture of this document in flight before a change to what it reads.
-  void beforeChange();
   int m_nCursorId = 0;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2View);

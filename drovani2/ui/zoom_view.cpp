@@ -330,7 +330,6 @@ void CZoomView::onDraw(paint::DC& dc) {
   const bool upToDate =
       m_pictureSerial == m_wantSerial && m_picture.width() == size.cx && m_picture.height() == size.cy;
   if (!upToDate && MustDrawNow()) {
-    quiescePainting();
     const int saved = dc.save();
     OnPrepareDC(dc);
     const std::atomic<bool> never{false};
@@ -405,12 +404,6 @@ void CZoomView::onPictureFinished() {
   m_pictureMapping = asked->mapping;
   m_picture = std::move(picture);
   m_pictureSerial = serial;
-  if (canvas()) canvas()->Refresh(false);
-}
-
-void CZoomView::quiescePainting() {
-  if (!m_render->quiesce()) return;
-  m_requestedSerial = 0;  // what was stopped is asked for again by the next paint
   if (canvas()) canvas()->Refresh(false);
 }
 

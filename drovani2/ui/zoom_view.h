@@ -25,8 +25,8 @@ class CZoomView : public docview::PaintView {
 
   using docview::PaintView::OnDraw;
   // The page drawing, made on the UI thread for a device context already prepared by OnPrepareDC.
-  // It may run on the painting thread: it holds copies of what it reads besides the document
-  // (never the view or a window) and returns false when it stopped because cancel was set.
+  // It may run on the painting thread: it holds copies of everything it reads (never the view, a
+  // window or the document) and returns false when it stopped because cancel was set.
   using PageDraw = std::function<bool(paint::DC& dc, const std::atomic<bool>& cancel)>;
   virtual PageDraw MakePageDraw(paint::Rect client) = 0;
   // True when the next picture must be drawn on the UI thread (it performs an export, which
@@ -34,9 +34,6 @@ class CZoomView : public docview::PaintView {
   virtual bool MustDrawNow() const { return false; }
   virtual void OnZoomChanged() {}
 
-  // Stops the picture being drawn (before a change to what the drawing reads); the next paint
-  // draws again. Returns once the painting thread is idle.
-  void quiescePainting();
   bool paintingIdle() const { return !m_render || m_render->idle(); }
   // The window shows the picture of the view's present state (nothing left to draw or to show).
   bool pictureCurrent() const;

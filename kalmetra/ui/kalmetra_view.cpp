@@ -17,6 +17,7 @@ std::function<bool(std::string&)> CKalmetraView::s_chooseMotifFile;
 std::function<bool(paint::Color&)> CKalmetraView::s_chooseColour;
 
 namespace {
+constexpr const char* kTooLargeMessage = "Buňka je příliš velká, motiv v ní nelze vykreslit.";
 bool validType(int t) { return t >= 1 && t <= 3; }
 void copyCell(const CGridCell& from, Cell& to, int n) {
   for (int k = 0; k < n; ++k) to[std::size_t(k)] = from.pt[k];
@@ -117,6 +118,7 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     (b.modeBar ? f->m_wndModeBar : f->m_wndLatticeBar)->check(b.command, (word & b.bit) != 0);
   // the mode in force follows the checked mode button
   if (auto mode = toolstate::modeFromWord(word)) m_nEditMode = *mode;
+  showEditMode();
   m_pGrid->m_bShowLattice = (word & toolstate::kLatticeShown) != 0;
   m_pGrid->m_bColourCopies = (word & toolstate::kColourCopies) != 0;
   if (canvas()) canvas()->Refresh(false);
@@ -135,9 +137,7 @@ void CKalmetraView::onDraw(paint::DC& dc) {
     m_bToldTooLarge = false;
   } else if (!m_bToldTooLarge && canvas()) {
     m_bToldTooLarge = true;
-    canvas()->CallAfter([] {
-      docview::messageBox(wxString::FromUTF8("Buňka je příliš velká, motiv v ní nelze vykreslit."), "Kalmetra");
-    });
+    canvas()->CallAfter([] { docview::messageBox(wxString::FromUTF8(kTooLargeMessage), "Kalmetra"); });
   }
 }
 
@@ -194,10 +194,19 @@ void CKalmetraView::showModeButtons(const LatticeChange& c) {
   docview::ToolBar* bar = frame()->m_wndModeBar;
   if (c.modeCommands)
     for (int i = 0; i < 5; ++i) bar->setCommandAt(i, (*c.modeCommands)[std::size_t(i)]);
-  if (c.toZoom) {
-    bar->check(kCmdFreeMove, false);
-    bar->check(kCmdZoom, true);
-  }
+  showEditMode();
+}
+
+void CKalmetraView::showEditMode() {
+  // A button keeps its pressed state when it is given another command, so every position is set:
+  // the mode in force shows pressed, whatever its button is called now, and no other.
+  docview::ToolBar* bar = frame()->m_wndModeBar;
+  for (int i = 0; i < int(kModeCommands.size()); ++i)
+    if (wxAuiToolBarItem* item = bar->FindToolByIndex(i)) {
+      const int state = item->GetState() & ~wxAUI_BUTTON_STATE_CHECKED;
+      item->SetState(i == m_nEditMode ? state | wxAUI_BUTTON_STATE_CHECKED : state);
+    }
+  bar->Refresh(false);
 }
 
 void CKalmetraView::showChange(const LatticeChange& c, kalmetra::LatticeType t) {
@@ -416,6 +425,11 @@ bool CKalmetraView::printToFile(const std::string& path, std::string& error) {
   page.fill(paint::kWhite);
   paint::DC dc(page);
   onPrint(dc, {0, 0, page.width(), page.height()});
+  // an empty page is no print of the pattern
+  if (m_pGrid->m_motif.m_bTooLarge) {
+    error = kTooLargeMessage;
+    return false;
+  }
   return docview::writePdf(path, {&page}, error);
 }
 

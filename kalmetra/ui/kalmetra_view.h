@@ -76,6 +76,7 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   void applyChange(const kalmetra::LatticeChange& c);
   void showChange(const kalmetra::LatticeChange& c, kalmetra::LatticeType t);
   void showModeButtons(const kalmetra::LatticeChange& c);
+  void showEditMode();
 
   wxDECLARE_DYNAMIC_CLASS(CKalmetraView);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <optional>
 
 #include "attract/stepper.h"
 #include "xml/text.h"
@@ -50,7 +51,7 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
   const int n = a.m_nPoints;
   // The buffer can be reused only while it holds this attractor's finished cloud.
   if (!force && ref.get() == m_attractor.get() && m_bReady && m_nCapacity >= n) {
-    Status(2, FormatC(" %i points", n));
+    Status(2, PointsStatusText(n));
     return true;
   }
   m_bReady = false;
@@ -191,18 +192,32 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
   return true;
 }
 
+std::string CaseStatusText(char letter) {
+  const auto info = DecodeCase(letter);
+  if (!info) return {};
+  if (info->kind <= 1) return FormatC("Case %c (D:%i O:%i M:%i)", letter, info->dim, info->order, info->count);
+  return FormatC("Case %c (D:%i M:%i)", letter, info->dim, info->count);
+}
+
+std::string PointsStatusText(int points) { return FormatC(" %i points", points); }
+
+std::string QualityStatusText(float l, float f) {
+  return FormatC(" l = %.3f  f = %.3f", static_cast<double>(l), static_cast<double>(f));
+}
+
+std::string StartStatusText(const CDisplaySettings& d) {
+  return FormatC(" x0 = %.2f y0 = %.2f z0 = %.2f w0 = %.2f", static_cast<double>(d.x0), static_cast<double>(d.y0),
+                 static_cast<double>(d.z0), static_cast<double>(d.w0));
+}
+
 void CAttractDoc::SetAttractor(const CAttractorRef& ref, const Point4& min, const Point4& max) {
   CAttractor& a = *ref;
   a.m_f = std::clamp(a.m_f, 0.0f, 2.0f);
   CAttractor::Normalize(m_points.get(), std::min(a.m_nPoints, m_nCapacity), min, max);
-  if (a.Kind() <= 1)
-    Status(1, FormatC("Case %c (D:%i O:%i M:%i)", a.CaseLetter(), a.Dim(), a.Order(), a.CoefficientCount()));
-  else Status(1, FormatC("Case %c (D:%i M:%i)", a.CaseLetter(), a.Dim(), a.CoefficientCount()));
-  Status(2, FormatC(" %i points", a.m_nPoints));
-  Status(3, FormatC(" l = %.3f  f = %.3f", static_cast<double>(a.m_l), static_cast<double>(a.m_f)));
-  const CDisplaySettings& d = a.m_display;
-  Status(4, FormatC(" x0 = %.2f y0 = %.2f z0 = %.2f w0 = %.2f", static_cast<double>(d.x0), static_cast<double>(d.y0),
-                    static_cast<double>(d.z0), static_cast<double>(d.w0)));
+  Status(1, CaseStatusText(a.CaseLetter()));
+  Status(2, PointsStatusText(a.m_nPoints));
+  Status(3, QualityStatusText(a.m_l, a.m_f));
+  Status(4, StartStatusText(a.m_display));
   m_host->ShowCode(a);
   a.MakeThumbnail();
   m_attractor = ref;
@@ -214,11 +229,14 @@ void CAttractDoc::Generate(CAttractorRef a, int flags, char caseLetter) {
   if (caseLetter != 0 && IsCaseLetter(caseLetter)) m_cPrefix = caseLetter;
   const bool test = (flags & kGenNoSearch) == 0;
   bool cont = true;
+  // one busy spell for the whole search: a key pressed between two attempts still cancels it
+  std::optional<BusyGuard> busy;
   for (;;) {
     if (!a || !a->IsValid()) {
       Message("Wrong attractor configuration!", "Attractor", MessageIcon::Exclamation, true);
       break;
     }
+    if (!busy) busy.emplace(*m_host);
     if (flags & kGenRandomize) a->Randomize(m_cPrefix, *m_random);
     if (flags & kGenSequenceNext) a->SequenceNext();
     if (flags & kGenSequencePrev) a->SequencePrevious();
@@ -236,7 +254,11 @@ void CAttractDoc::Generate(CAttractorRef a, int flags, char caseLetter) {
   }
 }
 
-void CAttractDoc::ShowStartupAttractor() { Generate(CAttractor::FromCode(kStartupCode), kGenShow, 0); }
+void CAttractDoc::ShowStartupAttractor() {
+  Generate(CAttractor::FromCode(kStartupCode), kGenShow, 0);
+  if (!m_startupNote.empty()) Status(0, m_startupNote);
+  m_startupNote.clear();
+}
 
 // ---- commands ----
 

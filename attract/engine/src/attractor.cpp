@@ -3,7 +3,7 @@
 namespace attract {
 
 CDisplaySettings g_defaults2D, g_defaults3D, g_defaults4D;
-int g_pointsCount = 50000;
+int g_pointsCount = kDefaultPointsCount;
 
 namespace {
 
@@ -57,7 +57,7 @@ void ResetGlobalDefaults() {
   g_defaults2D.SetDefaults();
   g_defaults3D.SetDefaults();
   g_defaults4D.SetDefaults();
-  g_pointsCount = 50000;
+  g_pointsCount = kDefaultPointsCount;
 }
 
 void PrepareStartupDefaults() { g_defaults4D.colorR = g_defaults4D.colorG = g_defaults4D.colorB = 3; }

@@ -126,18 +126,26 @@ void CAttractor::WriteXml(xml::Element& parent) const {
 
 // ---- the ".atr" document ----
 
+// Why a document file could not be read, in the words of the message box: a file that is not
+// there, or one that is there but is not a list of attractors.
+std::string CAttractDoc::ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into) {
+  std::error_code ec;
+  const std::string damaged = "The file \"" + path.filename().string() + "\" is damaged or is not an attractor file.";
+  try {
+    xml::Document doc;
+    if (!doc.Load(path)) return std::filesystem::exists(path, ec) ? damaged : "File not found.";
+    into.LoadXml(doc.DocumentElement());  // the root's name is not checked
+  } catch (const std::exception&) {
+    return damaged;
+  }
+  return {};
+}
+
 bool CAttractDoc::OnOpenDocument(const std::filesystem::path& path) {
   // Read into a list of its own: a file that fails half way leaves Saved as it was.
   CAttractorList loaded;
-  try {
-    xml::Document doc;
-    if (!doc.Load(path)) {
-      Message("File not found.", kErrorTitle, MessageIcon::Error, false);
-      return false;
-    }
-    loaded.LoadXml(doc.DocumentElement());  // the root's name is not checked
-  } catch (const std::exception&) {
-    Message("Exception occurred in OnOpenDocument", kErrorTitle, MessageIcon::Error, false);
+  if (const std::string error = ReadDocumentFile(path, loaded); !error.empty()) {
+    Message(error, kErrorTitle, MessageIcon::Error, false);
     return false;
   }
   m_saved.Swap(loaded);
@@ -164,12 +172,8 @@ bool CAttractDoc::OnSaveDocument(const std::filesystem::path& path) {
 
 void CAttractDoc::OnSavedJoin(const std::filesystem::path& path) {
   CAttractorList loaded;
-  try {
-    xml::Document doc;
-    if (!doc.Load(path)) throw xml::Error("cannot load " + path.string());
-    loaded.LoadXml(doc.DocumentElement());
-  } catch (const std::exception&) {
-    Message("Exception occurred in OnSavedJoin", kErrorTitle, MessageIcon::Error, false);
+  if (const std::string error = ReadDocumentFile(path, loaded); !error.empty()) {
+    Message(error + " Nothing was joined.", kErrorTitle, MessageIcon::Error, false);
     return;
   }
   m_saved.Append(loaded);
@@ -186,6 +190,11 @@ void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
     if (!doc.Load(path)) {
       std::error_code ec;
       if (std::filesystem::exists(path, ec)) KeepUnreadableConfig(path);  // else first start
+      return;
+    }
+    // Another program's file: not read, and kept from being overwritten at exit.
+    if (doc.DocumentElement().Name() != "attract") {
+      KeepUnreadableConfig(path);
       return;
     }
     for (const xml::Element& s : doc.ElementsByTagName("settings")) {
@@ -205,6 +214,14 @@ void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
       for (const xml::Element& d : s.ElementsByTagName("defaults2D")) g_defaults2D.ReadXml(d);
       for (const xml::Element& d : s.ElementsByTagName("defaults3D")) g_defaults3D.ReadXml(d);
       for (const xml::Element& d : s.ElementsByTagName("defaults4D")) g_defaults4D.ReadXml(d);
+    }
+    // A count whose buffer would take much of the machine is not computed at every start.
+    if (IsLargePointCount(g_pointsCount)) {
+      m_startupNote = xml::FormatC(
+          "The configuration asks for %i points (%s), more than a quarter of the memory: "
+          "started with %i points.",
+          g_pointsCount, SizeText(PointBufferBytes(g_pointsCount)).c_str(), kDefaultPointsCount);
+      g_pointsCount = kDefaultPointsCount;
     }
     for (const xml::Element& f : doc.ElementsByTagName("favorites")) m_favorites.LoadXml(f);
     for (const xml::Element& h : doc.ElementsByTagName("history")) m_history.LoadXml(h);

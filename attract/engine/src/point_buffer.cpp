@@ -1,6 +1,9 @@
 #include "attract/point_buffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <limits>
@@ -9,6 +12,23 @@ namespace attract {
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+std::uint64_t PointBufferBytes(long long points) {
+  return points <= 0 ? 0 : static_cast<std::uint64_t>(points) * sizeof(Point4);
+}
+
+bool IsLargePointCount(long long points) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return false;
+  return PointBufferBytes(points) > static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  char text[32];
+  if (bytes >= 1000000000) std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  else std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / 1e6);
+  return text;
 }
 
 bool PointBuffer::Reserve(std::size_t n) {

@@ -182,19 +182,17 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
   struct Case {
     const char* name;
     std::string text;
-    const char* openMessage;
   };
+  // an existing file that is not a list of attractors is named as such, never "not found"
+  const std::string damaged = "The file \"bad.atr\" is damaged or is not an attractor file.";
   const Case cases[] = {
-      {"garbage", garbage, "File not found."},
-      {"truncated", "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attr", "File not found."},
-      {"empty", "", "File not found."},
+      {"garbage", garbage},
+      {"truncated", "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attr"},
+      {"empty", ""},
       {"comment in the list",
-       "<attractSaved><attractor config='EWM?MPMMWMMMM'/><!-- x --><attractor config='EWM?MPMMWMMMM'/></attractSaved>",
-       "Exception occurred in OnOpenDocument"},
-      {"text in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/>words</attractSaved>",
-       "Exception occurred in OnOpenDocument"},
-      {"instruction in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/><?pi x?></attractSaved>",
-       "Exception occurred in OnOpenDocument"},
+       "<attractSaved><attractor config='EWM?MPMMWMMMM'/><!-- x --><attractor config='EWM?MPMMWMMMM'/></attractSaved>"},
+      {"text in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/>words</attractSaved>"},
+      {"instruction in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/><?pi x?></attractSaved>"},
   };
   auto doc = NewDoc();
   for (const Case& c : cases) {
@@ -207,14 +205,14 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
 
     EXPECT_FALSE(doc->OnOpenDocument(p));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, c.openMessage);
+    EXPECT_EQ(host.messages[0].text, damaged);
     EXPECT_EQ(host.messages[0].title, "Error");
     EXPECT_FALSE(host.messages[0].owned);
     EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
 
     doc->OnSavedJoin(p);
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1].text, "Exception occurred in OnSavedJoin");
+    EXPECT_EQ(host.messages[1].text, damaged + " Nothing was joined.");
     EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
     EXPECT_TRUE(host.hints.empty());
     EXPECT_TRUE(doc->IsModified());
@@ -223,6 +221,8 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
   host.Clear();
   EXPECT_FALSE(doc->OnOpenDocument(dir / "missing.atr"));
   EXPECT_EQ(host.messages.at(0).text, "File not found.");
+  doc->OnSavedJoin(dir / "missing.atr");
+  EXPECT_EQ(host.messages.at(1).text, "File not found. Nothing was joined.");
 }
 
 TEST_F(Files, JoinAppendsTheChildrenOfAnyRoot) {
@@ -357,6 +357,11 @@ TEST_F(Files, UnreadableConfigurationIsKeptAside) {
        "<?xml version='1.0'?><attract><favorites><attractor config='YNMMMMMMMMM'/><!-- c -->"
        "<attractor config='EAAAAAAAAAAAA'/></favorites><history/></attract>",
        1, true},
+      // well-formed, but another program's: nothing of it is read
+      {"foreign root",
+       "<?xml version='1.0'?><other><settings pointsCount='7'/><favorites><attractor config='YNMMMMMMMMM'/>"
+       "</favorites></other>",
+       0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -458,10 +463,11 @@ TEST_F(Files, IllFormedFilesAreMalformed) {
     host.Clear();
     EXPECT_FALSE(doc->OnOpenDocument(atr));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "File not found.");
+    const std::string damaged = "The file \"" + std::string(name) + "\" is damaged or is not an attractor file.";
+    EXPECT_EQ(host.messages[0].text, damaged);
     doc->OnSavedJoin(atr);
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1].text, "Exception occurred in OnSavedJoin");
+    EXPECT_EQ(host.messages[1].text, damaged + " Nothing was joined.");
     EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
     EXPECT_EQ(Read(atr), text);
 
@@ -600,4 +606,26 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
   EXPECT_STREQ(history.first_child().next_sibling().attribute("config").value(), "QQQ");
   // "0x10" no longer drops the History: all of it (and the start-up attractor) is kept.
   EXPECT_EQ(std::distance(history.children().begin(), history.children().end()), 4);
+}
+
+// A default count whose buffer would take more than a quarter of the machine is not computed at
+// start-up: the default count instead, said in the status bar; smaller counts stay.
+TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
+  ASSERT_TRUE(IsLargePointCount(2147483647));  // 34 GB: more than a quarter of any test machine
+  for (const int asked : {2147483647, 60000}) {
+    SCOPED_TRACE(asked);
+    ResetGlobalDefaults();
+    const fs::path cfg = Write("vodizov.xml", "<?xml version='1.0'?><attract><settings pointsCount='" +
+                                                  std::to_string(asked) + "'/><favorites/><history/></attract>");
+    host.Clear();
+    auto doc = NewDoc(cfg);
+    doc->ShowStartupAttractor();
+    const bool large = asked == 2147483647;
+    EXPECT_EQ(g_pointsCount, large ? kDefaultPointsCount : asked);
+    EXPECT_EQ(doc->m_attractor->m_nPoints, g_pointsCount);
+    EXPECT_EQ(host.Last(0), large ? "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of "
+                                    "the memory: started with 50000 points."
+                                  : "Done");
+    EXPECT_TRUE(host.messages.empty());
+  }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -260,6 +263,34 @@ TEST_F(Program, PanelButtonsAndKeysSwitchTheClientArea) {
   // the panel's close button
   clickTool(frame()->panelOf(kPanelFavorites)->CloseBar(), kCmdPanelClose);
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelNone; }));
+}
+
+TEST_F(Program, StatusPanesShowTheirWidestFiguresAtTheDefaultSize) {
+  EXPECT_EQ(frame()->GetSize(), wxSize(1000, 720));
+  keys("KP_Add");  // a computation writes every pane
+  ASSERT_TRUE(wait([] { return pane(2) == " 60000 points"; }));
+  wxStatusBar* sb = frame()->GetStatusBar();
+  CDisplaySettings start;
+  start.x0 = start.y0 = start.z0 = start.w0 = -1.25f;
+  // what the computation wrote, and the widest figures of each pane
+  const std::vector<std::pair<int, std::string>> texts = {
+      {1, std::string(pane(1).utf8_str())},
+      {2, std::string(pane(2).utf8_str())},
+      {3, std::string(pane(3).utf8_str())},
+      {4, std::string(pane(4).utf8_str())},
+      {1, CaseStatusText('X')},
+      {1, CaseStatusText('\\')},
+      {2, PointsStatusText(1756467000)},
+      {3, QualityStatusText(-1.234f, 1.987f)},
+      {4, StartStatusText(start)},
+  };
+  for (const auto& [i, text] : texts) {
+    wxRect r;
+    ASSERT_TRUE(sb->GetFieldRect(i, r));
+    EXPECT_LE(sb->GetTextExtent(wxString::FromUTF8(text)).x + 6, r.width) << i << " '" << text << "'";
+  }
+  frame()->setPaneText(2, wxString::FromUTF8(PointsStatusText(1756467000)));
+  shot("status-panes");
 }
 
 TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
@@ -644,7 +675,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   g_messages.clear();
   keys("ctrl+o");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages.back(), "File not found.");
+  EXPECT_EQ(g_messages.back(), "The file \"bad.atr\" is damaged or is not an attractor file.");
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
   // Join of a damaged file: its message, Saved as it was, not modified
@@ -655,7 +686,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   g_messages.clear();
   menuKeys("alt+f", "j");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages.back(), "Exception occurred in OnSavedJoin");
+  EXPECT_EQ(g_messages.back(), "The file \"comment.atr\" is damaged or is not an attractor file. Nothing was joined.");
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_FALSE(doc()->IsModified());
   // the Saved panel's open button opens a good file into the one document
@@ -695,6 +726,214 @@ TEST_F(Program, EscapeHeldDownCancelsALongComputation) {
   wxglue::test::pumpEvents();
   EXPECT_LT(core().m_attractor->m_nPoints, 3000000);
   std::system("xdotool keyup Escape");
+}
+
+TEST_F(Program, SettingsPagesSpreadAcrossTheSheet) {
+  int pagesSeen = 0;
+  answerShown([&](wxDialog* dlg) {
+    wxBookCtrlBase* book = static_cast<wxPropertySheetDialog*>(dlg)->GetBookCtrl();
+    for (std::size_t i = 0; i < book->GetPageCount(); ++i) {
+      book->SetSelection(i);
+      wxglue::test::pumpEvents();
+      wxWindow* page = book->GetPage(i);
+      const int width = page->GetClientSize().x;
+      int left = width, right = 0;
+      for (wxWindow* c : page->GetChildren()) {
+        left = std::min(left, c->GetRect().GetLeft());
+        right = std::max(right, c->GetRect().GetRight());
+      }
+      // the controls use the page's width, with a margin each side like the one at the left
+      EXPECT_GT(right, width * 9 / 10) << i << ": " << right << " of " << width;
+      EXPECT_LT(right, width - left / 2) << i;
+      ++pagesSeen;
+      if (i == 0) shot("settings-across");
+    }
+    clickWindow(dlg->FindWindow(wxID_CANCEL));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
+  EXPECT_EQ(pagesSeen, 4);
+}
+
+TEST_F(Program, AShortEscapeTapCancelsALongComputation) {
+  std::string code = "X" + std::string(504, 'M');
+  code[2] = 'L';
+  core().Generate(CAttractor::FromCode(code), kGenShow, 0);
+  core().m_attractor->m_nPoints = 3000000;
+  focusFrame();
+  // pressed and released at once: between two looks at the key's state it is up again
+  std::system("(sleep 1; xdotool key --delay 0 Escape) >/dev/null 2>&1 &");
+  std::system("xdotool key --clearmodifiers KP_Add");
+  ASSERT_TRUE(wait([] { return pane(0) == "Canceled by user" || pane(0) == "Done"; }));
+  EXPECT_EQ(pane(0), "Canceled by user");
+  EXPECT_LT(core().m_attractor->m_nPoints, 3000000);
+  // a tap the program has read before the next computation is not held against it
+  bool seen = false;
+  auto hook = [&seen](wxKeyEvent& e) {
+    seen = seen || e.GetKeyCode() == WXK_ESCAPE;
+    e.Skip();
+  };
+  frame()->Bind(wxEVT_CHAR_HOOK, hook);
+  keys("--delay 0 Escape");
+  EXPECT_TRUE(wait([&seen] { return seen; }));
+  frame()->Unbind(wxEVT_CHAR_HOOK, hook);
+  core().m_attractor->m_nPoints = core().m_nCapacity + 1000;  // more than the buffer holds: computed again
+  frame()->setPaneText(0, "marker");
+  keys("KP_Add");
+  ASSERT_TRUE(wait([] { return pane(0) == "Canceled by user" || pane(0) == "Done"; }));
+  EXPECT_EQ(pane(0), "Done");
+}
+
+TEST_F(Program, SettingsAskBeforeACountThatTakesAQuarterOfTheMemory) {
+  // the smallest count whose buffer is more than a quarter of this machine's memory
+  const long long quarter = (long long)sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) / 4;
+  const long long large = quarter / 16 + 1;
+  if (large > 2147483647) GTEST_SKIP() << "no count of points is that large here";
+  const int before = g_pointsCount;
+  int answer = wxNO;
+  docview::setMessageHook([&answer](const wxString& text, long) {
+    g_messages.push_back(std::string(text.utf8_str()));
+    return answer;
+  });
+  answerShown([&](wxDialog* dlg) {
+    wxWindow* page = static_cast<wxPropertySheetDialog*>(dlg)->GetBookCtrl()->GetPage(0);
+    typeInto(page, kIdDefaultPoints, std::to_string(large));
+    clickWindow(dlg->FindWindow(wxID_OK));
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    EXPECT_NE(g_messages.back().find(std::to_string(large) + " points need "), std::string::npos) << g_messages.back();
+    EXPECT_NE(g_messages.back().find(" GB of memory"), std::string::npos) << g_messages.back();
+    // "No": the sheet stays, the focus back in the field, nothing taken
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_EQ(wxWindow::FindFocus(), page->FindWindow(kIdDefaultPoints));
+    EXPECT_EQ(g_pointsCount, before);
+    // "Yes": taken, asked once
+    answer = wxYES;
+    g_messages.clear();
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
+  EXPECT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_pointsCount, large);
+  g_pointsCount = before;
+}
+
+namespace {
+
+// A PNG file read with libpng itself: RGB rows top down.
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+bool readPng(const fs::path& path, Png& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = int(image.width), out.height = int(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
+  wxWindow* canvas = frame()->viewOf(kPanelNone)->Canvas();
+  const wxSize client = canvas->GetClientSize();
+  // the view's antialiased picture as the screen shows it
+  clickTool(frame()->m_wndToolBar, kCmdAntialias);
+  wxglue::test::pumpEvents();
+  const std::string screenPng = (g_tmp / "view.png").string();
+  std::system(("import -window root " + screenPng + " 2>/dev/null").c_str());
+  const wxImage screen(screenPng);
+  ASSERT_TRUE(screen.IsOk());
+  const wxPoint origin = canvas->GetScreenPosition();
+
+  auto fields = [](wxDialog* dlg) {
+    std::vector<wxTextCtrl*> out;
+    for (wxWindow* c : dlg->GetChildren())
+      if (auto* t = dynamic_cast<wxTextCtrl*>(c)) out.push_back(t);
+    return out;
+  };
+  const fs::path file = g_tmp / "picture";  // typed without an extension
+  g_nextFile = wxString::FromUTF8(file.string());
+  answerShown([&](wxDialog* dlg) {
+    EXPECT_EQ(dlg->GetTitle(), "Save Picture");
+    const auto f = fields(dlg);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0]->GetValue(), wxString::Format("%d", client.x));  // the view's size by default
+    EXPECT_EQ(f[1]->GetValue(), wxString::Format("%d", client.y));
+    shot("save-picture");
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  menuKeys("alt+f", "i");
+  const fs::path png = g_tmp / "picture.png";
+  ASSERT_TRUE(wait([&] { return fs::exists(png); }));
+  Png picture;
+  ASSERT_TRUE(readPng(png, picture));
+  ASSERT_EQ(picture.width, client.x);
+  ASSERT_EQ(picture.height, client.y);
+  // Within one level, but for the odd pixel where two points of the same depth meet: the
+  // off-screen depth buffer breaks such a tie in one pass where the window's broke it the other way.
+  int off = 0, drawn = 0;
+  const unsigned char* bg = picture.at(0, 0);
+  for (int y = 0; y < client.y; ++y)
+    for (int x = 0; x < client.x; ++x) {
+      const unsigned char* p = picture.at(x, y);
+      const unsigned char s[] = {screen.GetRed(origin.x + x, origin.y + y), screen.GetGreen(origin.x + x, origin.y + y),
+                                 screen.GetBlue(origin.x + x, origin.y + y)};
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(p[c]) - int(s[c])));
+      off += worst > 1;
+      drawn += p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2];
+    }
+  EXPECT_LE(off, 3);
+  EXPECT_GT(drawn, 500);
+
+  // a size past the limit is refused in the dialog; a large one is drawn in pieces that meet
+  const fs::path big = g_tmp / "big.png";
+  g_nextFile = wxString::FromUTF8(big.string());
+  g_messages.clear();
+  answerShown([&](wxDialog* dlg) {
+    const auto f = fields(dlg);
+    ASSERT_EQ(f.size(), 2u);
+    doubleClickScreen(centreOf(f[0]));
+    std::system("xdotool key --clearmodifiers ctrl+a");
+    typeText("9000");
+    clickWindow(dlg->FindWindow(wxID_OK));
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    EXPECT_EQ(g_messages.back(), "Please enter an integer between 1 and 8192.");
+    EXPECT_TRUE(dlg->IsShown());
+    for (auto [t, v] : {std::pair{f[0], "3000"}, std::pair{f[1], "2100"}}) {
+      doubleClickScreen(centreOf(t));
+      std::system("xdotool key --clearmodifiers ctrl+a");
+      typeText(v);
+      ASSERT_TRUE(wait([t = t, v = v] { return t->GetValue() == v; }));
+    }
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  menuKeys("alt+f", "i");
+  ASSERT_TRUE(wait([&] { return fs::exists(big); }));
+  Png large;
+  ASSERT_TRUE(readPng(big, large));
+  EXPECT_EQ(large.width, 3000);
+  EXPECT_EQ(large.height, 2100);
+  // the figure runs on across the tiles' seams: drawn pixels on both sides of each
+  int left = 0, right = 0, low = 0, high = 0;
+  const unsigned char* lbg = large.at(0, 0);
+  for (int y = 0; y < large.height; ++y)
+    for (int x = 0; x < large.width; ++x) {
+      const unsigned char* p = large.at(x, y);
+      if (p[0] == lbg[0] && p[1] == lbg[1] && p[2] == lbg[2]) continue;
+      (x < 1024 ? left : right)++;
+      (y < 1024 ? low : high)++;
+    }
+  EXPECT_GT(left, 1000);
+  EXPECT_GT(right, 1000);
+  EXPECT_GT(low, 1000);
+  EXPECT_GT(high, 1000);
 }
 
 TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
@@ -762,6 +1001,29 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
   answerShown([&](wxDialog* dlg) {
     about = dlg->GetTitle() == "About Velmundo";
     shot("about");
+    // the icon whole: its figure well inside the square, nothing cut off at the edges
+    wxStaticBitmap* icon = nullptr;
+    for (wxWindow* c : dlg->GetChildren())
+      if (auto* b = dynamic_cast<wxStaticBitmap*>(c)) icon = b;
+    ASSERT_TRUE(icon);
+    wxglue::test::pumpEvents();
+    icon->Update();
+    const std::string png = (g_tmp / "about.png").string();
+    std::system(("import -window root " + png + " 2>/dev/null").c_str());
+    wxImage screen(png);
+    ASSERT_TRUE(screen.IsOk());
+    const wxRect r(icon->GetScreenPosition(), wxSize(32, 32));
+    int edge = 0, inside = 0, top = r.GetBottom(), bottom = r.y;
+    for (int y = r.y; y <= r.GetBottom(); ++y)
+      for (int x = r.x; x <= r.GetRight(); ++x) {
+        if (screen.GetRed(x, y) + screen.GetGreen(x, y) + screen.GetBlue(x, y) >= 600) continue;
+        const bool border = x == r.x || y == r.y || x == r.GetRight() || y == r.GetBottom();
+        (border ? edge : inside)++;
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(inside, 100);
+    EXPECT_GE(bottom - top, 20);  // the figure's height, not two arcs
     clickWindow(dlg->FindWindow(wxID_OK));
   });
   menuKeys("alt+h", "Return");

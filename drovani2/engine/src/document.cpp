@@ -35,7 +35,6 @@ bool CDrovani2Doc::OnNewDocument() {
 bool CDrovani2Doc::OnNewDocument(int draw) {
   StopDeflation();
   std::lock_guard lock(m_mutex);
-  m_nWork = 0;
   m_hStopEvent.Reset();
   m_hAckEvent.Reset();
   static_cast<DocumentSettings&>(*this) = DocumentSettings{};
@@ -45,19 +44,23 @@ bool CDrovani2Doc::OnNewDocument(int draw) {
   m_bWorkerBusy = 0;
   m_bDeflateEnabled = 1;
   Build(FirstPatchChoice(draw));
-  m_arrTriangles[1].clear();
+  Publish(std::move(m_work));
+  m_work = TriangleList();
   m_nCurrent = 0;
-  m_nWork = 1;
-  ++m_nListRevision;
   return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lists
 
+const RunBounds& Tiling::Bounds() const {
+  std::call_once(m_boundsBuilt, [this] { m_bounds.Build(m_triangles, 0); });
+  return m_bounds;
+}
+
 std::size_t CDrovani2Doc::CurrentCount() const {
   std::lock_guard lock(m_mutex);
-  return m_arrTriangles[m_nCurrent].size();
+  return m_current->Triangles().size();
 }
 
 int CDrovani2Doc::CurrentIndex() const {
@@ -65,18 +68,22 @@ int CDrovani2Doc::CurrentIndex() const {
   return m_nCurrent;
 }
 
-void CDrovani2Doc::SwapArrays() {
+PictureSource CDrovani2Doc::Snapshot() const {
   std::lock_guard lock(m_mutex);
-  m_nCurrent = m_nCurrent == 0 ? 1 : 0;
-  m_nWork = m_nWork == 0 ? 1 : 0;
-  ++m_nListRevision;
+  return {m_current, *this};
 }
 
-const RunBounds& CDrovani2Doc::CurrentRunBounds() const {
+void CDrovani2Doc::Publish(TriangleList list) {
+  m_replaced = std::move(m_current);
+  m_current = std::make_shared<const Tiling>(std::move(list));
+  m_nCurrent = 1 - m_nCurrent;
+}
+
+void CDrovani2Doc::SwapArrays() {
   std::lock_guard lock(m_mutex);
-  const TriangleList& list = Current();
-  if (!m_runBounds.IsFor(list, m_nListRevision)) m_runBounds.Build(list, m_nListRevision);
-  return m_runBounds;
+  Publish(std::move(m_work));
+  m_work = TriangleList();
+  m_replaced.reset();  // a picture drawing it holds its own reference
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -91,7 +98,7 @@ void CDrovani2Doc::InsertPrototile(Prototile which) {
 
 void CDrovani2Doc::ClearTiling() {
   StopDeflation();
-  WorkList().clear();
+  m_work.clear();
   SwapArrays();
   ResetDeflation();
   m_bDeflateEnabled = 0;
@@ -104,13 +111,19 @@ bool CDrovani2Doc::OnDeflate() {
   // A second Deflate (a queued accelerator, a second view) while a worker runs does nothing.
   if (!m_bDeflateEnabled || m_bWorkerBusy) return false;
   JoinWorker();  // a completed worker whose completion was dropped
+  TilingPtr source;
+  {
+    std::lock_guard lock(m_mutex);
+    m_replaced.reset();
+    source = m_current;
+  }
   m_bDeflateEnabled = 0;
   m_hStopEvent.Reset();
   m_hAckEvent.Reset();
   m_bWorkerBusy = 1;
   const std::uint64_t generation = ++m_nGeneration;
   try {
-    m_worker = std::thread(&CDrovani2Doc::DeflateThreadProc, this, generation);
+    m_worker = std::thread(&CDrovani2Doc::DeflateThreadProc, this, generation, std::move(source));
   } catch (const std::system_error&) {
     // No worker will ever acknowledge a stop: back to idle, or the next command would wait forever.
     m_bWorkerBusy = 0;
@@ -121,15 +134,13 @@ bool CDrovani2Doc::OnDeflate() {
   return true;
 }
 
-void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation) {
+void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation, TilingPtr from) {
   m_bWorkerBusy = 1;
-  // The user-interface thread changes neither index nor the current list while this runs.
-  const TriangleList& source = m_arrTriangles[m_nCurrent];
-  TriangleList& work = m_arrTriangles[m_nWork];
+  const TriangleList& source = from->Triangles();
   bool stopped = false;
   Outcome outcome = Outcome::Done;
+  TriangleList work;
   try {
-    work.clear();
     work.reserve(DeflatedCount(source));
     const Deflator deflator;
     for (const CTriangle& t : source) {
@@ -144,11 +155,11 @@ void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation) {
     TriangleList().swap(work);  // give the memory back; the current list stays valid
     outcome = Outcome::OutOfMemory;
   }
+  from.reset();
   if (!stopped) {
     if (outcome == Outcome::Done) {
       std::lock_guard lock(m_mutex);
-      std::swap(m_nCurrent, m_nWork);
-      ++m_nListRevision;
+      Publish(std::move(work));
     }
     m_bWorkerBusy = 0;
     if (m_poster) {

@@ -350,7 +350,8 @@ void CDrovani2Doc::SaveDvx(const std::string& path) const {
   // No exchange halfway through the list: the lock is held until every record is written, and
   // released before the file is synced and put in place.
   std::unique_lock lock(m_mutex);
-  WriteDvx(path, *this, m_nCurrent, m_arrTriangles[m_nCurrent], [&] { lock.unlock(); });
+  const TilingPtr tiling = m_current;
+  WriteDvx(path, *this, m_nCurrent, tiling->Triangles(), [&] { lock.unlock(); });
 }
 
 void CDrovani2Doc::LoadDvx(const std::string& path) {
@@ -367,11 +368,10 @@ void CDrovani2Doc::ApplyLoaded(const DocumentSettings& settings, int current, Tr
   StopDeflation();
   std::lock_guard lock(m_mutex);
   static_cast<DocumentSettings&>(*this) = settings;
-  m_nCurrent = current == 0 ? 0 : 1;
-  m_nWork = 1 - m_nCurrent;
-  m_arrTriangles[m_nCurrent] = std::move(triangles);
-  m_arrTriangles[m_nWork].clear();
-  ++m_nListRevision;
+  m_nCurrent = current == 0 ? 1 : 0;  // flipped back by the exchange
+  Publish(std::move(triangles));
+  m_replaced.reset();
+  m_work.clear();
   m_bExportImage = 0;
   m_bExportPostScript = 0;
   ResetDeflation();

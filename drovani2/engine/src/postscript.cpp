@@ -120,4 +120,106 @@ bool PostScriptWriter::Finish() {
   return ok;
 }
 
+// ---------------------------------------------------------------------------------------------
+// SVG
+
+SvgWriter::SvgWriter() = default;
+SvgWriter::~SvgWriter() = default;
+
+bool SvgWriter::Open(const std::string& path) {
+  try {
+    m_out = std::make_unique<archive::AtomicFile>(path);
+  } catch (const archive::Error&) {
+    return false;
+  }
+  m_failed = false;
+  Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"595pt\" height=\"842pt\" viewBox=\"0 0 595 842\">\n"
+      "<rect width=\"595\" height=\"842\" fill=\"#ffffff\"/>\n");
+  return !m_failed;
+}
+
+void SvgWriter::Put(const char* text) {
+  if (m_out && std::fputs(text, m_out->file()) < 0) m_failed = true;
+}
+
+void SvgWriter::Number(double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 6);
+  *r.ptr = '\0';
+  Put(buf);
+}
+
+void SvgWriter::Colour(std::uint32_t c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  Put(buf);
+}
+
+void SvgWriter::Point(const CVertex& p) { Number(p.m_x * kScale), Put(","), Number(p.m_y * kScale); }
+
+void SvgWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
+  Put("<path d=\"M"), Point(p), Put(" L"), Point(q), Put("\" stroke=\""), Colour(penColor);
+  Put("\" stroke-width=\"0.1\" fill=\"none\"/>\n");
+}
+
+void SvgWriter::Polygon(const CVertex* points, int count, std::uint32_t brushColor) {
+  if (count <= 0) return;
+  Put("<polygon points=\"");
+  for (int i = 0; i < count; ++i) {
+    if (i) Put(" ");
+    Point(points[i]);
+  }
+  Put("\" fill=\""), Colour(brushColor), Put("\"/>\n");
+}
+
+void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
+                    std::uint32_t penColor) {
+  // the PostScript file's arc: its width in whole points, its angles on the page (y up)
+  const double x1 = k1.m_x * kScale, x2 = k2.m_x * kScale;
+  const double y1 = k1.m_y * kScale, y2 = k2.m_y * kScale;
+  const double cx = x1 + (x2 - x1) * 0.5, cy = y1 + (y2 - y1) * 0.5, r = (x2 - x1) * 0.5;
+  const double a1 = PostScriptWriter::ArcAngle(k1, k2, s);
+  double sweep = PostScriptWriter::ArcAngle(k1, k2, e) - a1;
+  while (sweep < 0) sweep += 360;
+  if (!(r != 0) || !(sweep > 0)) return;
+  const double a2 = a1 + sweep;
+  auto at = [&](double deg, double& x, double& y) {
+    x = cx + r * std::cos(deg / kDegrees);
+    y = cy - r * std::sin(deg / kDegrees);  // y down
+  };
+  double sx, sy, ex, ey;
+  at(a1, sx, sy);
+  at(a2, ex, ey);
+  const int width = penWidth / 40;
+  Put("<path d=\"M"), Number(sx), Put(","), Number(sy), Put(" A"), Number(std::fabs(r)), Put(","), Number(std::fabs(r));
+  // counter-clockwise on the page is the negative sweep with y down
+  Put(sweep > 180 ? " 0 1 0 " : " 0 0 0 ");
+  Number(ex), Put(","), Number(ey), Put("\" stroke=\""), Colour(penColor);
+  // PostScript's zero width is the thinnest line the device can draw
+  if (width > 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\" stroke-width=\"%d\"", width);
+    Put(buf);
+  } else {
+    Put("\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"");
+  }
+  Put(" fill=\"none\"/>\n");
+}
+
+bool SvgWriter::Finish() {
+  if (!m_out) return false;
+  Put("</svg>\n");
+  bool ok = !m_failed;
+  if (ok) {
+    try {
+      m_out->commit();
+    } catch (const archive::Error&) {
+      ok = false;
+    }
+  }
+  m_out.reset();
+  return ok;
+}
+
 }  // namespace drovani2

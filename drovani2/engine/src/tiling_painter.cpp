@@ -74,39 +74,49 @@ int TilingPainter::StripePenWidth(const CTriangle& first, double stripeWidth) {
 }
 
 void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture) {
-  std::unique_ptr<PostScriptWriter> ps;
-  {
-    auto lock = m_doc.Lock();
-    if (m_doc.m_bExportPostScript) {
-      ps = std::make_unique<PostScriptWriter>();
-      if (!ps->Open(m_doc.m_strExportPath)) {
-        ps.reset();
-        m_doc.m_bExportPostScript = 0;
-        m_doc.Message("Cannot create the PostScript file " + m_doc.m_strExportPath + ".");
-      }
+  std::unique_ptr<FigureWriter> ps;
+  const bool svg = m_doc && m_doc->m_bExportImage && !m_doc->m_bExportPostScript &&
+                   PictureFormatFor(m_doc->m_strExportExt) == PictureFormat::Svg;
+  if (m_doc && m_doc->m_bExportPostScript) {
+    auto writer = std::make_unique<PostScriptWriter>();
+    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
+    else {
+      m_doc->m_bExportPostScript = 0;
+      m_doc->Message("Cannot create the PostScript file " + m_doc->m_strExportPath + ".");
     }
+  } else if (svg) {
+    auto writer = std::make_unique<SvgWriter>();
+    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
+    else {
+      m_doc->m_bExportImage = 0;
+      m_doc->Message("Cannot create the picture file " + m_doc->m_strExportPath + ".");
+    }
+  }
+  const bool exportImage = m_doc && m_doc->m_bExportImage && !svg;
+  {
     const int postScript = ps ? 1 : 0;
-    const TriangleList& list = m_doc.Current();
+    const DocumentSettings& set = m_source.settings;
+    const TriangleList& list = m_source.tiling->Triangles();
     if (!list.empty()) {
       Tools tools;
-      const int stripe = StripePenWidth(list.front(), m_doc.m_dStripeWidth);
-      tools.border = paint::Pen{paint::PenStyle::Solid, 1, m_doc.m_crBorder, true};
+      const int stripe = StripePenWidth(list.front(), set.m_dStripeWidth);
+      tools.border = paint::Pen{paint::PenStyle::Solid, 1, set.m_crBorder, true};
       tools.middle = paint::Pen{paint::PenStyle::Dot, 1, paint::kBlack, false};
-      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP2, false};
-      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP2, false};
-      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crRedP3, false};
-      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, m_doc.m_crGreenP3, false};
+      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP2, false};
+      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP2, false};
+      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP3, false};
+      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP3, false};
       tools.null = paint::Pen{paint::PenStyle::Null, 1, paint::kBlack, false};
-      tools.fill1 = paint::Brush::solid(m_doc.m_crFill1);
-      tools.fill2 = paint::Brush::solid(m_doc.m_crFill2);
-      tools.set = m_doc.m_nSet;
-      tools.fill = m_doc.m_bFill != 0;
-      tools.borders = m_doc.m_bBorderLines != 0;
-      tools.middles = m_doc.m_bMiddleLines != 0;
-      tools.redConwayP2 = m_doc.m_bRedConwayP2 != 0;
-      tools.greenConwayP2 = m_doc.m_bGreenConwayP2 != 0;
-      tools.redConwayP3 = m_doc.m_bRedConwayP3 != 0;
-      tools.greenConwayP3 = m_doc.m_bGreenConwayP3 != 0;
+      tools.fill1 = paint::Brush::solid(set.m_crFill1);
+      tools.fill2 = paint::Brush::solid(set.m_crFill2);
+      tools.set = set.m_nSet;
+      tools.fill = set.m_bFill != 0;
+      tools.borders = set.m_bBorderLines != 0;
+      tools.middles = set.m_bMiddleLines != 0;
+      tools.redConwayP2 = set.m_bRedConwayP2 != 0;
+      tools.greenConwayP2 = set.m_bGreenConwayP2 != 0;
+      tools.redConwayP3 = set.m_bRedConwayP3 != 0;
+      tools.greenConwayP3 = set.m_bGreenConwayP3 != 0;
       tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
       tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
 
@@ -127,8 +137,8 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
             return dc.lpToDp({0, l}).y;
           },
           client.top - 100, client.bottom + 99);
-      const std::vector<WholeBox>& runs = m_doc.CurrentRunBounds().Boxes();
-      const bool cancellable = m_cancel && !ps && !m_doc.m_bExportImage;
+      const std::vector<WholeBox>& runs = m_source.tiling->Bounds().Boxes();
+      const bool cancellable = m_cancel && !ps && !exportImage;
       std::size_t visited = 0;
       bool stop = false;
       for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
@@ -161,10 +171,13 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
       dc.restore(saved);
     }
   }
-  if (m_doc.m_bExportImage) ExportImage(dc, capture);
-  if (ps) {
-    m_doc.m_bExportPostScript = 0;
-    if (!ps->Finish()) m_doc.Message("Cannot write the PostScript file " + m_doc.m_strExportPath + ".");
+  if (exportImage) ExportImage(dc, capture);
+  if (ps && svg) {
+    m_doc->m_bExportImage = 0;
+    if (!ps->Finish()) m_doc->Message("Cannot write the picture file " + m_doc->m_strExportPath + ".");
+  } else if (ps) {
+    m_doc->m_bExportPostScript = 0;
+    if (!ps->Finish()) m_doc->Message("Cannot write the PostScript file " + m_doc->m_strExportPath + ".");
   }
 }
 
@@ -181,7 +194,7 @@ TilingPainter::Placed LerpPlaced(const TilingPainter::Placed& from, const Tiling
 }  // namespace
 
 void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b,
-                                 const CVertex& c, const Tools& k, PostScriptWriter* ps, int postScript) {
+                                 const CVertex& c, const Tools& k, FigureWriter* ps, int postScript) {
   const Placed A{t.m_A, t.m_A}, B{t.m_B, t.m_B}, C{t.m_C, t.m_C};
   const Placed pa{a, t.m_A}, pb{b, t.m_B}, pc{c, t.m_C};
   // M splits a kite half into the halves of a thin and a thick rhomb with equal sides: at 1 / phi^2
@@ -259,7 +272,7 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
   }
 }
 
-void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k, PostScriptWriter* ps,
+void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& k, FigureWriter* ps,
                                int postScript) {
   const CVertex &A = t.m_A, &B = t.m_B, &C = t.m_C;
   const Placed pA{A, A}, pB{B, B}, pC{C, C};
@@ -290,7 +303,7 @@ void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& 
 }
 
 void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q, bool startAtP,
-                              PostScriptWriter* ps, int postScript) {
+                              FigureWriter* ps, int postScript) {
   if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
   auto box = [r](const CVertex& c) { return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)}; };
   const auto [k1, k2] = box(z.screen);
@@ -303,13 +316,12 @@ void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Pl
   }
 }
 
-void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps, int postScript) {
+void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, FigureWriter* ps, int postScript) {
   DrawLine(dc, p.screen, q.screen, nullptr, 0);
   if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
 }
 
-void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps,
-                                  int postScript) {
+void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript) {
   CVertex screen[8], exact[8];
   count = std::min(count, 8);
   for (int i = 0; i < count; ++i) screen[i] = points[i].screen, exact[i] = points[i].exact;
@@ -317,13 +329,13 @@ void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count
   if (postScript && ps) ps->Polygon(exact, count, dc.brush().color);
 }
 
-void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript) {
+void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, FigureWriter* ps, int postScript) {
   dc.moveTo(Trunc(p.m_x), Trunc(p.m_y));
   dc.lineTo(Trunc(q.m_x), Trunc(q.m_y));
   if (postScript && ps) ps->Line(p, q, dc.pen().color);
 }
 
-void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps, int postScript) {
+void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count, FigureWriter* ps, int postScript) {
   paint::Point pts[8];
   count = std::min(count, 8);
   for (int i = 0; i < count; ++i) pts[i] = Whole(points[i]);
@@ -332,7 +344,7 @@ void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count,
 }
 
 void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
-                            const CVertex& end, PostScriptWriter* ps, int postScript) {
+                            const CVertex& end, FigureWriter* ps, int postScript) {
   dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y), Trunc(end.m_x),
          Trunc(end.m_y));
   if (postScript && ps) ps->Arc(k1, k2, start, end, dc.pen().width, dc.pen().color);
@@ -340,15 +352,15 @@ void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2,
 
 void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   const paint::Bitmap picture = capture ? capture() : dc.bitmap();
-  m_doc.m_bExportImage = 0;
-  const std::string& path = m_doc.m_strExportPath;
+  m_doc->m_bExportImage = 0;
+  const std::string& path = m_doc->m_strExportPath;
   try {
-    if (!WritePicture(path, m_doc.m_strExportExt, picture)) m_doc.Message(UnsupportedPictureMessage(path));
+    if (!WritePicture(path, m_doc->m_strExportExt, picture)) m_doc->Message(UnsupportedPictureMessage(path));
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     // the writers' messages name the file; one that does not gets the path added
-    if (reason.find(path) != std::string::npos) m_doc.Message("Cannot write the picture file: " + reason);
-    else m_doc.Message("Cannot write the picture file " + path + ": " + reason);
+    if (reason.find(path) != std::string::npos) m_doc->Message("Cannot write the picture file: " + reason);
+    else m_doc->Message("Cannot write the picture file " + path + ": " + reason);
   }
 }
 

@@ -293,17 +293,16 @@ TEST(Culling, ANewListIsCulledOnItsOwnBounds) {
   while (!doc.IsDeflateEnabled()) ASSERT_TRUE(queue.WaitAndRun());
   check("deflated by the worker");
 
-  // The list just painted is refilled in place with itself moved by (5000, 3000) (the same count,
-  // the same memory) while the other is current, then made current again.
-  const CTriangle* painted = doc.Current().data();
+  // The list just painted replaced by itself moved by (5000, 3000): the same count, the boxes of
+  // the new list.
   TriangleList moved = doc.Current();
   for (CTriangle& t : moved)
     for (CVertex* p : {&t.m_A, &t.m_B, &t.m_C}) *p = CVertex(p->m_x + 5000, p->m_y + 3000);
   doc.SwapArrays();
   doc.WorkList().assign(moved.begin(), moved.end());
   doc.SwapArrays();
-  ASSERT_EQ(doc.Current().data(), painted);
-  check("refilled in place");
+  ASSERT_EQ(doc.Current(), moved);
+  check("refilled");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Picture export during a paint, read back with libpng, libjpeg and libtiff.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "drovani2/tiling_painter.h"
 #include "readers.h"
@@ -83,7 +86,7 @@ TEST(PictureExport, OtherExtensionsWriteNothingAndFailuresAreReported) {
   doc.SetMessageSink([&](const std::string& m) { message = m; });
   PaintWithExport(doc, dir.File("view.bmp"));
   EXPECT_EQ(message, "The picture was not written to " + dir.File("view.bmp") +
-                         ": only names ending in .png, .jpg, .jpeg or .tif can be saved as pictures.");
+                         ": only names ending in .png, .jpg, .jpeg, .tif or .svg can be saved as pictures.");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   message.clear();
   PaintWithExport(doc, dir.File("missing/folder/view.png"));
@@ -101,6 +104,54 @@ TEST(PictureExport, OtherExtensionsWriteNothingAndFailuresAreReported) {
   const paint::Bitmap pic = readPng(dir.File("focus.png"));
   ASSERT_EQ(pic.width(), 30);
   EXPECT_EQ(pic.pixel(5, 5) & 0xFFFFFF, paint::rgb(1, 2, 3) & 0xFFFFFF);
+}
+
+// The SVG picture holds the figures of the PostScript file: rsvg-convert's rendering of one equals
+// ghostscript's rendering of the other.
+TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
+  TempDir dir;
+  struct Case {
+    int set;
+    bool fill, middles, conway;
+  } cases[] = {{2, true, true, true}, {3, true, true, true}, {1, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    CDrovani2Doc doc(nullptr);
+    doc.InsertPrototile(Prototile::Sun);
+    TriangleList g = doc.Current(), next;
+    for (int i = 0; i < 3; ++i) DeflateAll(g, next), g.swap(next);
+    doc.ApplyLoaded(doc, 0, g);
+    doc.m_nSet = c.set;
+    doc.m_bFill = c.fill;
+    doc.m_bMiddleLines = c.middles;
+    doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = c.conway;
+    doc.m_dStripeWidth = 40;  // arcs a few points wide
+    const std::string ps = dir.File("view.ps"), svg = dir.File("view.svg");
+    for (bool vector : {true, false}) {
+      if (vector) doc.RequestPostScriptExport(ps);
+      else doc.RequestImageExport(svg);
+      paint::Bitmap bmp(1024, 768);
+      paint::DC dc(bmp);
+      dc.setMapMode(paint::MapMode::Anisotropic);
+      dc.setWindowExt(28000, 28000);
+      dc.setViewportExt(768, 768);
+      dc.setViewportOrg(128, 0);
+      TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
+    }
+    EXPECT_EQ(doc.m_bExportImage, 0);
+    std::ifstream in(svg);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(text.str().rfind("<?xml", 0), 0u);
+    EXPECT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
+    if (c.conway) EXPECT_NE(text.str().find(" A"), std::string::npos);
+    paint::Bitmap a, b;
+    ASSERT_TRUE(test::renderVectorPages(
+        ps, svg, dir.File("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));
+    const auto [inked, far] = test::inkedAndFar(a, b);
+    EXPECT_GT(inked, 20000);
+    EXPECT_LT(far, inked / 1000) << inked;
+  }
 }
 
 }  // namespace

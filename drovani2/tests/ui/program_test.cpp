@@ -192,6 +192,8 @@ bool clipboardOffersPng() {
 void clearClipboard() { runPumping("printf x | xclip -selection clipboard -i"); }
 
 bool enabled(int id) { return frame()->isCommandEnabled(id); }
+// A menu item's check mark (GTK's own state of the item).
+bool menuChecked(const wxMenuItem* item) { return item && item->IsCheckable() && item->IsChecked(); }
 
 // A fresh window holding a kite (the generator's first value 0 draws the dart; the kite is put
 // in by its command so that each test starts from the same tiling).
@@ -272,9 +274,9 @@ TEST(Program, StartsWithADocumentFittedAndCentredInZoomInMode) {
   EXPECT_EQ(view()->cursorId(), kCurZoomIn);
   EXPECT_TRUE(tb()->isChecked(kCmdZoomInMode) || waitUntil([] { return tb()->isChecked(kCmdZoomInMode); }));
   EXPECT_FALSE(enabled(docview::kCmdEditUndo));
-  // the menus show the toolbar's images beside the matching commands
-  for (int id :
-       {int(kCmdDeflate), int(kCmdSetP1), int(kCmdBorderLines), int(kCmdColorSettings), int(docview::kCmdEditCopy)}) {
+  // the menus show the toolbar's images beside the matching commands; a command with a state shows
+  // its check mark instead
+  for (int id : {int(kCmdDeflate), int(kCmdColorSettings), int(docview::kCmdEditCopy)}) {
     wxMenuItem* item = bar->FindItem(docview::menuId(id, false));
     ASSERT_TRUE(item) << id;
     EXPECT_TRUE(item->GetBitmap().IsOk()) << id;
@@ -316,6 +318,52 @@ TEST(Program, WithoutADocumentTheMenuIsTheShortOne) {
   EXPECT_TRUE(frame()->GetMenuBar()->FindItem(docview::menuId(docview::kCmdFileNew, false))->GetBitmap().IsOk());
   keys("ctrl+n");
   ASSERT_TRUE(waitUntil([] { return view() != nullptr && frame()->GetMenuBar()->GetMenuCount() == 5; }));
+}
+
+// The View menu as GTK shows it: each switch of the toolbar is a check item whose mark follows
+// the state, read from the open menu's own widgets.
+TEST(Program, TheViewMenuShowsEachSwitchWithItsCheckMark) {
+  using GetType = unsigned long (*)();
+  auto checkType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_check_menu_item_get_type"));
+  auto isA = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  auto active = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_check_menu_item_get_active"));
+  auto mappedWidget = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  ASSERT_TRUE(checkType && isA && active && mappedWidget);
+  freshDocument();
+  keys("ctrl+3");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  const int ids[] = {kCmdZoomInMode,  kCmdZoomOutMode, kCmdSetP1,       kCmdSetP2,         kCmdSetP3,
+                     kCmdBorderLines, kCmdMiddleLines, kCmdRedConwayP2, kCmdGreenConwayP2, kCmdGreenConwayP3};
+  // the marks of the open View menu, or an empty string while it is not open or an item is no check item
+  auto marks = [&] {
+    std::string out;
+    wxMenuBar* bar = frame()->GetMenuBar();
+    for (int id : ids) {
+      wxMenuItem* item = bar->FindItem(docview::menuId(id, false));
+      void* w = item ? item->GetMenuItem() : nullptr;
+      if (!w || !isA(w, checkType()) || !mappedWidget(w)) return std::string();
+      out += active(w) ? '1' : '0';
+    }
+    return out;
+  };
+  struct Case {
+    const char* keys;
+    const char* want;  // in the order of ids
+  } cases[] = {
+      // a new document: zoom-in mode, P2, border lines
+      {"", "1001010000"},
+      {"3 o ctrl+b ctrl+m ctrl+r", "0100101100"},
+      {"1 i ctrl+b ctrl+g", "1010011110"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    if (*c.keys) keys(c.keys);
+    keys("alt+v");
+    EXPECT_TRUE(waitUntil([&] { return marks() == c.want; })) << c.keys << ": " << marks();
+    screenshot("view-menu-" + std::to_string(n++));
+    keys("Escape");
+    ASSERT_TRUE(waitUntil([&] { return marks().empty(); }));
+  }
 }
 
 // ------------------------------------------------------------------ the tiling
@@ -728,7 +776,8 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
     const std::string path = (g_tmp / c.name).string();
     CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& ext, const wxString& filter, wxString& p) {
       EXPECT_EQ(ext, "png");
-      EXPECT_EQ(filter, "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|");
+      EXPECT_EQ(filter.utf8_string(),
+                "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|");
       p = wxString::FromUTF8(path);
       return true;
     };
@@ -831,6 +880,41 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   keys("ctrl+d");
   waitDeflated(210);
   CDrovani2View::s_chooseExportFile = nullptr;
+}
+
+// Save as Image with an .svg name, from the menu: the figures of the view as the PostScript export
+// of the same view has them, rendered alike by rsvg-convert and ghostscript.
+TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
+  freshDocument();
+  keys("ctrl+3");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  deflate(3);
+  // fills and wide arcs: a file's hairlines are drawn a pixel wide by one renderer only
+  doc().m_bFill = 1;
+  doc().m_dStripeWidth = 40;
+  keys("3 ctrl+m ctrl+r ctrl+g");
+  ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3 && doc().m_bGreenConwayP2 == 1; }));
+  const std::string ps = (g_tmp / "view.ps").string(), svg = (g_tmp / "view.svg").string();
+  std::string next = ps;
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, const wxString&, wxString& p) {
+    p = wxString::FromUTF8(next);
+    return true;
+  };
+  keys("alt+f s s Return");  // File, Save as PostScript
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(ps) && doc().m_bExportPostScript == 0; }));
+  next = svg;
+  keys("alt+f e");  // File, Save as Image
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(svg) && doc().m_bExportImage == 0; }));
+  CDrovani2View::s_chooseExportFile = nullptr;
+  EXPECT_EQ(lastMessage(), "");
+  EXPECT_EQ(runPumping("xmllint --noout " + svg), 0);
+  paint::Bitmap a, b;
+  ASSERT_TRUE(drovani2::test::renderVectorPages(ps, svg, (g_tmp / "page").string(), runPumping, a, b));
+  const auto [inked, far] = drovani2::test::inkedAndFar(a, b);
+  EXPECT_GT(inked, 20000);
+  EXPECT_LT(far, inked / 1000) << inked;
+  // the view goes on as before: a picture, no pending export
+  EXPECT_TRUE(pictureCurrent());
 }
 
 TEST(Program, CopyImagePutsTheViewOnTheClipboard) {
@@ -1036,11 +1120,11 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   ASSERT_TRUE(waitUntil([&] { return opens > 0; }));
   frame()->Unbind(wxEVT_MENU_OPEN, record);
   EXPECT_TRUE(waitUntil([&] {
-    return CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdSetP2, false))) &&
-           CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdZoomOutMode, false)));
+    return menuChecked(bar->FindItem(docview::menuId(kCmdSetP2, false))) &&
+           menuChecked(bar->FindItem(docview::menuId(kCmdZoomOutMode, false)));
   }));
-  EXPECT_FALSE(CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdSetP3, false))));
-  EXPECT_FALSE(CDrovani2View::menuShowsChecked(bar->FindItem(docview::menuId(kCmdZoomInMode, false))));
+  EXPECT_FALSE(menuChecked(bar->FindItem(docview::menuId(kCmdSetP3, false))));
+  EXPECT_FALSE(menuChecked(bar->FindItem(docview::menuId(kCmdZoomInMode, false))));
   keys("Escape");
   // the picture that follows: generation 13 in P2, as a paint on this thread draws it
   waitDeflated(3178110);
@@ -1063,9 +1147,9 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   EXPECT_EQ(BackgroundPaint::liveThreads(), 0);
 }
 
-// A picture that cannot be finished (another thread holds the document's lock): the window
-// goes on showing the last one, moved by the scrolling, and keys are still acted on; the picture
-// follows once the lock is free.
+// A picture that cannot be finished (its thread is held back): the window goes on showing the
+// last one, moved by the scrolling, and keys are still acted on; the picture follows once the
+// thread goes on.
 TEST(Program, WhileAPictureIsDrawnTheWindowShowsTheLastOneMovedByTheScrolling) {
   freshDocument();
   keys("ctrl+3");
@@ -1076,23 +1160,24 @@ TEST(Program, WhileAPictureIsDrawnTheWindowShowsTheLastOneMovedByTheScrolling) {
   const paint::Bitmap before = shown();
   const paint::Point from = view()->scrollPosition();
   std::atomic<bool> held{false}, release{false};
-  std::thread holder([&] {
-    auto lock = doc().Lock();
+  BackgroundPaint::s_beforePicture = [&] {
     held = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+  };
   wxScrollBar* v = view()->verticalBar();
   clickIn(v, wxPoint(v->GetClientSize().x / 2, v->GetClientSize().y - 4));
   const bool scrolled = waitUntil([&] { return view()->scrollPosition().y > from.y; });
+  const bool holding = waitUntil([&] { return held.load(); });
   keys("o");
   const bool acted = waitUntil([] { return view()->zoomMode() == 2; });
   canvas()->Update();
   const bool stale = !view()->pictureCurrent();
   const paint::Bitmap during = view()->canvas()->backBuffer();
   release = true;
-  holder.join();
+  ASSERT_TRUE(waitUntil([] { return view()->paintingIdle(); }));
+  BackgroundPaint::s_beforePicture = nullptr;
   ASSERT_TRUE(scrolled);
+  ASSERT_TRUE(holding);
   EXPECT_TRUE(acted);
   EXPECT_TRUE(stale);
   const int dy = view()->scrollPosition().y - from.y;

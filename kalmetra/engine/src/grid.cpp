@@ -369,6 +369,12 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
     error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
     return false;
   }
+  // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
+  // impossible a document as a group of another lattice.
+  if (!kalmetra::panelCanTick(kalmetra::LatticeType(lattice), kalmetra::TickSet(mask))) {
+    error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
+    return false;
+  }
   // Everything checked: take it over.
   m_motif.Clear();
   if (!motif.empty()) m_motif.SetMotif(std::move(motif), motifBits);

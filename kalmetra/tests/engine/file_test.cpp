@@ -201,13 +201,17 @@ std::vector<std::uint8_t> Fixture(const char* name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Sets lattice, group and applied group of a whole document (grid part then the tool word).
+// Sets lattice, group and applied group of a whole document (grid part then the tool word), with
+// ticks that lattice's panel can make.
 void SetPair(std::vector<std::uint8_t>& f, int lattice, int group) {
   const std::size_t o = f.size() - 108;
   SetLE32(f.data() + o + 88, std::uint32_t(lattice));
   SetLE32(f.data() + o + 92, std::uint32_t(group));
   SetLE32(f.data() + o + 96, std::uint32_t(group));
+  SetLE32(f.data() + o + 100, lattice == 1 ? 0xE00u : lattice == 3 ? 7u : 15u);
 }
+
+void SetMask(std::vector<std::uint8_t>& f, std::uint32_t mask) { SetLE32(f.data() + f.size() - 8, mask); }
 
 std::int64_t CopyBytes(const CMotifBitmap& m) {
   std::int64_t sum = 0;
@@ -228,6 +232,33 @@ bool LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file, std::string& e
 }
 
 }  // namespace
+
+TEST(GridFile, TheEnableMaskIsTicksThePanelCanMake) {
+  // Inside one offered combination (partial sets too, as a lattice button applies them) loads;
+  // a box of no combination, a fourth tick on three edges or a bit past the panel is refused.
+  struct Case {
+    int lattice;
+    std::uint32_t mask;
+    bool loads;
+  } const cases[] = {
+      {1, 0xE00, true},   {1, 0x007, true},   {1, 0x200, true},  {1, 0, true},
+      {1, 0x00F, false},  {1, 0x1000, false}, {1, 0xE01, false}, {2, 15, true},
+      {2, 0x5000A, true}, {2, 0xF0000, true}, {2, 0x11, false},  {2, 1u << 24, false},
+      {3, 7, true},       {3, 0x1C0, true},   {3, 0x0F, false},  {3, 0x200, false},
+  };
+  CGrid source;
+  const auto good = Document(source);
+  for (const Case& c : cases) {
+    auto file = good;
+    SetPair(file, c.lattice, c.lattice == 1 ? 14 : c.lattice == 3 ? 23 : 1);
+    SetMask(file, c.mask);
+    CGrid g;
+    std::size_t used = 0;
+    std::string err;
+    EXPECT_EQ(g.Load(file, kTool, used, err), c.loads) << c.lattice << " " << std::hex << c.mask;
+    if (!c.loads) EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+  }
+}
 
 TEST(GridFile, EveryLatticeTakesExactlyTheGroupsItsPanelNames) {
   // Triangle 11, 12, 14..21; quadrilateral 1..10 and 13; hexagon 22..24.
@@ -259,6 +290,14 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   auto tri = Fixture("triangle-cell-776mb.kmt");
   ASSERT_EQ(tri.size(), 930u);
   SetPair(hex, 3, 22);
+  SetMask(tri, 0x7 | 0x8);  // as crafted: three half-turns and a third turn, four ticks on three edges
+  {
+    CGrid g;
+    std::string err;
+    EXPECT_FALSE(LoadAndDraw(g, tri, err));
+    EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+  }
+  SetPair(tri, 1, 17);
   for (const auto* file : {&hex, &tri}) {
     CGrid g;
     std::string err;

@@ -217,6 +217,33 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == "Failed to launch help."; }));
 }
 
+// The positions of the mode bar that show pressed.
+std::vector<int> pressedModes() {
+  std::vector<int> on;
+  for (int i = 0; i < 5; ++i)
+    if (frame()->m_wndModeBar->FindToolByIndex(i)->GetState() & wxAUI_BUTTON_STATE_CHECKED) on.push_back(i);
+  return on;
+}
+
+TEST_F(Input, OneModeButtonShowsPressedAfterEveryLatticeSwitchAndLoad) {
+  docview::ToolBar* lattice = frame()->m_wndLatticeBar;
+  const std::vector<int> lattices{kCmdTriangleLattice, kCmdHexagonLattice, kCmdTriangleLattice,
+                                  kCmdQuadLattice,     kCmdHexagonLattice, kCmdQuadLattice};
+  for (int id : lattices) {
+    ASSERT_TRUE(clickTool(lattice, id));
+    ASSERT_TRUE(waitUntil([&] { return lattice->isChecked(id); })) << id;
+    wxglue::test::pumpEvents();
+    EXPECT_EQ(pressedModes(), std::vector<int>{view()->m_nEditMode}) << "after lattice " << id;
+  }
+  // the documents' words and groups give their own modes (zoom for the triangle's p3ml)
+  for (const char* name : {"triangle.kmt", "hexagon.kmt"}) {
+    ASSERT_TRUE(manager()->CreateDocument(KALMETRA_UI_FIXTURES "/" + std::string(name), wxDOC_SILENT)) << name;
+    ASSERT_TRUE(waitUntil([&] { return view() && view()->doc()->GetFilename().EndsWith(name); })) << name;
+    wxglue::test::pumpEvents();
+    EXPECT_EQ(pressedModes(), std::vector<int>{view()->m_nEditMode}) << "after opening " << name;
+  }
+}
+
 TEST_F(Input, HoveringAButtonShowsItsPrompt) {
   const wxRect r = wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif);
   ASSERT_FALSE(r.IsEmpty());

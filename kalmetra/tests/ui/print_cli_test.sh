@@ -1,20 +1,22 @@
 #!/bin/sh
-# "kalmetra /p FILE" with a damaged FILE says why on standard error and ends with a non-zero status
-# instead of waiting at a message box; no page is written.
+# "kalmetra /p FILE" with a FILE it cannot print (damaged, or a cell too large to draw) says why on
+# standard error and ends with a non-zero status instead of waiting at a message box; no page is
+# written. Arguments: the program, the file, the text the message must hold.
 set -u
 exe=$1
 fixture=$2
+expected=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-cp "$fixture" "$dir/damaged.kmt"
-XDG_CONFIG_HOME=$dir XDG_DATA_HOME=$dir timeout 60 "$exe" /p "$dir/damaged.kmt" 2>"$dir/err"
+cp "$fixture" "$dir/doc.kmt"
+XDG_CONFIG_HOME=$dir XDG_DATA_HOME=$dir timeout 60 "$exe" /p "$dir/doc.kmt" 2>"$dir/err"
 status=$?
 if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
   echo "exit status $status"
   echo "0 passed, 1 failed"
   exit 1
 fi
-if ! grep -q "není dokument programu Kalmetra" "$dir/err" || [ -e "$dir/damaged.pdf" ]; then
+if ! grep -q "$expected" "$dir/err" || [ -e "$dir/doc.pdf" ]; then
   cat "$dir/err"
   echo "0 passed, 1 failed"
   exit 1

@@ -12,32 +12,9 @@
 
 namespace kalmetra {
 
-// Edge operations, named by their row label.
-enum class Op { T, H, R3, R4, M, G };
-
-// One panel's layout: its rows top to bottom and the number of edge columns. A box's bit in a tick
-// set (and in the grid's enable mask) is row * edges + edge.
-struct PanelLayout {
-  LatticeType type;
-  std::span<const Op> rows;
-  int edges;
-  int boxes() const { return int(rows.size()) * edges; }
-  int fullCount() const { return edges; }
-  int bit(Op op, int edge) const;  // -1 when the panel has no such row
-  Op opOfBit(int bit) const { return rows[std::size_t(bit / edges)]; }
-  int edgeOfBit(int bit) const { return bit % edges; }
-};
-
-const PanelLayout& panelLayout(LatticeType type);
-
-// The combinations a panel may be ticked into: each gives every edge one operation.
-const std::vector<TickSet>& allowedCombinations(LatticeType type);
-
 // The boxes to enable for the ticked set: the ticked ones and every box that, added to them, still
 // lies inside an allowed combination.
 TickSet enabledBoxes(LatticeType type, TickSet ticked);
-
-int countTicks(TickSet s);
 
 // Group names by code 1..24; "" outside.
 std::string_view groupName(int code);

@@ -1,22 +1,22 @@
 #include "kivrel/render.h"
-#include "kivrel/png16.h"
+#include "imageio/png.h"
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -76,6 +76,14 @@ bool allocate_samples(std::vector<std::uint16_t>& buffer, int width, int height)
   const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   if (h > buffer.max_size() / 3 / w) return false;
   try {
+    // Large pictures are backed by huge pages where the system offers them: zeroing 50 MB of small
+    // pages costs more page faults than the whole splatting.
+    buffer.clear();
+    buffer.reserve(w * h * 3);
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1),
+                         end = (begin + buffer.capacity() * sizeof(std::uint16_t)) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     buffer.assign(w * h * 3, 0);
   } catch (const std::bad_alloc&) {
     return false;
@@ -438,7 +446,7 @@ struct Shape {
   const std::vector<int>* steps;  // the ring's table, or nullptr
 };
 
-constexpr int chunk_points = 1 << 16;
+constexpr int chunk_points = 1 << 18;
 // Bands of rows small enough to stay in a core's cache (1440 x 88 rows of samples is about 760 kB), and
 // at most 1024 of them.
 int rows_per_band(int width, int height) {
@@ -448,12 +456,15 @@ int rows_per_band(int width, int height) {
 constexpr int slice_points = 1 << 12;
 constexpr int chunk_slices = chunk_points / slice_points;
 
+constexpr int slots = 4;
+
 // The render on several threads. The calling thread steps the system into chunks (the stepping is one
-// chain of dependent steps) and reports the progress. The workers take each chunk in two phases: first
-// its slices, each projected and coloured by whichever worker claims it, then the bands of output
-// rows, each splatted by whichever worker claims it with every point of the chunk that falls in it, in
-// trajectory order. Every pixel therefore sees its hits in the same order as in one pass, the last
-// point written included, and the picture is the same.
+// chain of dependent steps) and reports the progress. A chunk's work has two kinds of task: its
+// slices, each coloured and projected by whichever worker claims it, and then its bands of output
+// rows, each splatted with every point of the chunk that falls in it, in trajectory order, once the
+// same band of the chunk before is done. Every pixel therefore sees its hits in the same order as in
+// one pass, the last point written included, and the picture is the same. A worker takes any task
+// that is ready, so a worker the system holds back delays only the band it holds, not the others.
 class Pipeline {
  public:
   Pipeline(RenderContext& ctx, const Attractor& a, int method)
@@ -464,7 +475,9 @@ class Pipeline {
         outlines_(method == Circles || method == Squares),
         band_rows_(rows_per_band(ctx.width, ctx.height)),
         bands_((ctx.height + band_rows_ - 1) / band_rows_),
-        stepper_(a) {
+        stepper_(a),
+        band_done_(static_cast<std::size_t>(bands_)),
+        band_claimed_(static_cast<std::size_t>(bands_)) {
     for (int i = 0; i < 256; ++i) {
       const double c = i / 255.0;
       increments_[i] = c * 0.001f * 65535;
@@ -473,55 +486,43 @@ class Pipeline {
     for (Slot& slot : slots_) {
       slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * bands_);
       slot.shapes.resize(outlines_ ? chunk_slices : 0);
+      slot.bands_done.store(bands_, std::memory_order_relaxed);
     }
   }
 
   // Returns false when no worker could be started; the caller then renders on its own.
   bool run(long long iterations, ProgressCount& count, int workers) {
     std::vector<std::thread> pool;
+    worker_largest_.assign(static_cast<std::size_t>(workers), ctx_.largest);
+    last_shape_.assign(static_cast<std::size_t>(workers), {-1, 0});
     for (int t = 0; t < workers; ++t) {
       try {
-        pool.emplace_back([this, t] { work(t); });
+        pool.emplace_back([this, t, workers] { work(t, workers); });
       } catch (const std::system_error&) {
         break;
       }
     }
     if (pool.empty()) return false;
-    worker_largest_.assign(pool.size(), ctx_.largest);
-    last_shape_.assign(pool.size(), {-1, 0});
-    {
-      std::lock_guard lock(mutex_);
-      barrier_.emplace(static_cast<std::ptrdiff_t>(pool.size()), Completion{this});
-      workers_ = static_cast<int>(pool.size());
-      started_ = true;
-    }
-    changed_.notify_all();
 
     long long chunk = 0;
     for (long long left = iterations; left > 0; ++chunk) {
       const int n = static_cast<int>(std::min<long long>(left, chunk_points));
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return chunk - consumed_ < 2; });
-      }
-      Slot& slot = slots_[chunk % 2];
+      Slot& slot = slots_[chunk % slots];
+      wait_for(slot.bands_done, bands_);  // the chunk that had the slot is splatted everywhere
       stepper_.fill(slot.points, n);
-      slot.count = n;
       slot.first = iterations - left;
-      slot.next_slice.store(0, std::memory_order_relaxed);
-      {
-        std::lock_guard lock(mutex_);
-        produced_ = chunk + 1;
-      }
-      changed_.notify_all();
+      slot.count.store(n, std::memory_order_relaxed);
+      slot.slices_done.store(0, std::memory_order_relaxed);
+      slot.bands_done.store(0, std::memory_order_relaxed);
+      slot.chunk.store(chunk, std::memory_order_relaxed);
+      slot.slice_claim.store(tag(chunk), std::memory_order_release);
+      produced_.store(chunk + 1, std::memory_order_release);
+      wake();
       for (int i = 0; i < n; ++i) count.step();
       left -= n;
     }
-    {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    changed_.notify_all();
+    finished_.store(true, std::memory_order_release);
+    wake();
     for (auto& t : pool) t.join();
 
     for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
@@ -532,55 +533,96 @@ class Pipeline {
   }
 
  private:
+  // A slice claim holds the chunk in its high bits and the next slice in its low 20, so a worker late
+  // on a chunk whose slot was refilled cannot claim the new chunk's work by mistake.
+  static std::uint64_t tag(long long chunk) { return static_cast<std::uint64_t>(chunk) << 20; }
+  static int claim(std::atomic<std::uint64_t>& word, long long chunk, int limit) {
+    std::uint64_t v = word.load(std::memory_order_acquire);
+    for (;;) {
+      if ((v >> 20) != static_cast<std::uint64_t>(chunk) || static_cast<int>(v & 0xfffff) >= limit) return -1;
+      if (word.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel)) return static_cast<int>(v & 0xfffff);
+    }
+  }
+  template <class T>
+  static void wait_for(std::atomic<T>& value, T wanted) {
+    for (T v; (v = value.load(std::memory_order_acquire)) != wanted;) value.wait(v, std::memory_order_acquire);
+  }
+  static int slices_of(int count) { return (count + slice_points - 1) / slice_points; }
+  // Idle workers sleep on the epoch; every event that may make a task ready moves it on.
+  void wake() {
+    epoch_.fetch_add(1, std::memory_order_release);
+    epoch_.notify_all();
+  }
+
   struct Slot {
     std::vector<Vec3> points;
-    int count = 0;
     long long first = 0;                      // index of the chunk's first point in the kept trajectory
     std::vector<std::vector<PixelHit>> hits;  // per slice and band
     std::vector<std::vector<Shape>> shapes;   // per slice
-    std::atomic<int> next_slice{0};
-    std::atomic<int> next_band{0};
+    std::atomic<long long> chunk{-1};
+    std::atomic<int> count{0};
+    std::atomic<std::uint64_t> slice_claim{~std::uint64_t{0}};
+    std::atomic<int> slices_done{0};
+    std::atomic<int> bands_done{0};
   };
 
-  // Runs once per chunk when every worker has projected its slices: the chunk's points are free for
-  // the stepper again, and its bands may be claimed.
-  struct Completion {
-    Pipeline* p;
-    void operator()() noexcept {
-      p->slots_[p->projected_ % 2].next_band.store(0, std::memory_order_relaxed);
-      {
-        std::lock_guard lock(p->mutex_);
-        p->consumed_ = ++p->projected_;
-      }
-      p->changed_.notify_all();
-    }
-  };
+  // Splats band b of its next chunk if that chunk is projected and no one else has taken it.
+  bool try_band(int b, long long produced, std::uint16_t& largest) {
+    const long long k = band_done_[b].load(std::memory_order_acquire);
+    if (k >= produced) return false;
+    Slot& slot = slots_[k % slots];
+    if (slot.chunk.load(std::memory_order_acquire) != k) return false;
+    const int slices = slices_of(slot.count.load(std::memory_order_relaxed));
+    if (slot.slices_done.load(std::memory_order_acquire) != slices) return false;
+    long long expected = k;
+    if (!band_claimed_[b].compare_exchange_strong(expected, k + 1, std::memory_order_acq_rel)) return false;
+    // Ours now: the slot keeps chunk k until this band is done.
+    largest = splat_band(slot, slices, b, largest);
+    band_done_[b].store(k + 1, std::memory_order_release);
+    if (slot.bands_done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands_) slot.bands_done.notify_all();
+    wake();
+    return true;
+  }
 
-  void work(int t) {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return started_; });
+  bool try_slice(long long produced, int t) {
+    for (long long k = std::max(0LL, produced - slots); k < produced; ++k) {
+      Slot& slot = slots_[k % slots];
+      const int slices = slices_of(slot.count.load(std::memory_order_relaxed));
+      const int s = claim(slot.slice_claim, k, slices);
+      if (s < 0) continue;
+      project_slice(slot, s, t);
+      if (slot.slices_done.fetch_add(1, std::memory_order_acq_rel) + 1 == slices) wake();
+      return true;
     }
-    if (t >= workers_) return;
+    return false;
+  }
+
+  void work(int t, int workers) {
     std::uint16_t largest = worker_largest_[t];
-    for (long long chunk = 0;; ++chunk) {
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return produced_ > chunk || finished_; });
-        if (produced_ <= chunk) break;
+    int next = static_cast<int>(static_cast<long long>(bands_) * t / workers);
+    for (;;) {
+      const unsigned seen = epoch_.load(std::memory_order_acquire);
+      const bool finished = finished_.load(std::memory_order_acquire);
+      const long long produced = produced_.load(std::memory_order_acquire);
+      bool did = false, all_done = true;
+      for (int i = 0; i < bands_ && !did; ++i) {
+        const int b = (next + i) % bands_;
+        if (band_done_[b].load(std::memory_order_relaxed) < produced) all_done = false;
+        if (try_band(b, produced, largest)) {
+          did = true;
+          next = b + 1;
+        }
       }
-      Slot& slot = slots_[chunk % 2];
-      const int slices = (slot.count + slice_points - 1) / slice_points;
-      for (int s; (s = slot.next_slice.fetch_add(1, std::memory_order_relaxed)) < slices;) project_slice(slot, s, t);
-      barrier_->arrive_and_wait();
-      for (int b; (b = slot.next_band.fetch_add(1, std::memory_order_relaxed)) < bands_;)
-        largest = splat_band(slot, slices, b, largest);
+      if (did || try_slice(produced, t)) continue;
+      if (finished && all_done) break;
+      epoch_.wait(seen, std::memory_order_acquire);
     }
     worker_largest_[t] = largest;
   }
 
   void project_slice(Slot& slot, int s, int t) {
-    const int begin = s * slice_points, end = std::min(slot.count, begin + slice_points);
+    const int begin = s * slice_points,
+              end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
     if (outlines_) slot.shapes[s].clear();
     else
       for (int b = 0; b < bands_; ++b) slot.hits[static_cast<std::size_t>(s) * bands_ + b].clear();
@@ -695,14 +737,12 @@ class Pipeline {
   RingTables tables_;
   double increments_[256];
   std::uint16_t overwrites_[256];
-  Slot slots_[2];
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool started_ = false, finished_ = false;
-  int workers_ = 0;
-  long long produced_ = 0, consumed_ = 0, projected_ = 0;
-  std::optional<std::barrier<Completion>> barrier_;
+  Slot slots_[slots];
+  std::vector<std::atomic<long long>> band_done_;     // per band: the chunks splatted into it
+  std::vector<std::atomic<long long>> band_claimed_;  // per band: the chunks taken for it
+  std::atomic<long long> produced_{0};
+  std::atomic<bool> finished_{false};
+  std::atomic<unsigned> epoch_{0};
   std::vector<std::uint16_t> worker_largest_;
   std::vector<std::pair<long long, int>> last_shape_;
 };
@@ -770,54 +810,29 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   if (!a.valid) return {false, invalid_attractor_text};
   if (path.empty()) return {false, cannot_create_text};
 
+  // Refused before the render, not after it: a target that is a folder or read-only, or a folder
+  // where no file can be made.
   const std::string target = final_target(path);
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0)) return {false, cannot_create_text};
+  if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
+    return {false, cannot_create_text};
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  const std::string where = folder.empty() ? "." : folder.string();
+  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(where.c_str(), W_OK | X_OK) != 0)
+    return {false, cannot_create_text};
 
   std::vector<std::uint16_t> buffer;
   if (!allocate_samples(buffer, request.width, request.height))
     return {false, "Not enough memory for a picture of this size."};
 
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return {false, cannot_create_text};
-  // A replaced picture keeps its permissions; a new one gets those of any newly created file.
-  if (exists) {
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
-  }
-
   RenderSettings s = settings;
   s.iterations = request.iterations;
   render_image(buffer, request.width, request.height, camera, a, s);
 
-  std::string error;
-  bool ok = write_png16(file, buffer.data(), request.width, request.height, error);
-  if (std::fflush(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return {false, "Cannot write the PNG file: " + error};
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return {false, cannot_create_text};
+  try {
+    imageio::writePng16(path, request.width, request.height, buffer, imageio::RowOrder::BottomUp);
+  } catch (const imageio::Error& e) {
+    return {false, e.what()};
   }
   return {true, {}};
 }

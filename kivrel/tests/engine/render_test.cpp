@@ -1,12 +1,15 @@
 #include "kivrel/render.h"
-#include "kivrel/png16.h"
+#include "imageio/png.h"
 #include "png_readback.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -266,10 +269,7 @@ TEST(Png, SixteenBitRgbBigEndianUprightAndMinimal) {
   std::vector<std::uint16_t> s(w * h * 3, 0);
   s[0] = 0x1234;
   s[(1 * w + 2) * 3 + 2] = 0xABCD;
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  std::string error;
-  ASSERT_TRUE(write_png16(f, s.data(), w, h, error)) << error;
-  std::fclose(f);
+  imageio::writePng16(file, w, h, s, imageio::RowOrder::BottomUp);
 
   PngImage img;
   ASSERT_TRUE(read_png(file, img));
@@ -285,16 +285,31 @@ TEST(Png, SixteenBitRgbBigEndianUprightAndMinimal) {
   EXPECT_EQ(chunk_kinds(file), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 }
 
-TEST(Png, WriterFailureIsReportedNotFatal) {
+TEST(RenderFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   TempDir dir;
-  const fs::path file = dir.path / "ro.png";
-  std::ofstream(file) << "x";
-  std::FILE* f = std::fopen(file.c_str(), "rb");  // writing to it fails
-  std::vector<std::uint16_t> s(300 * 300 * 3, 7);
-  std::string error;
-  EXPECT_FALSE(write_png16(f, s.data(), 300, 300, error));
-  EXPECT_FALSE(error.empty());
-  std::fclose(f);
+  const Attractor a = lorenz_set();
+  const Camera cam = fitted(a, 300, 300);
+  const fs::path file = dir.path / "keep.png";
+  std::ofstream(file) << "old contents";
+  // Files may grow to 2 kB only: the picture's write fails half-way with EFBIG.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  RenderSettings s;
+  s.method = Velocity;
+  const RenderOutcome r = render_to_file(file, 300, 300, 100000, cam, a, s);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("File too large"), std::string::npos) << r.message;
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "old contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1) << "no temporary left";
 }
 
 TEST(RenderFile, WritesAnUprightPictureOfTheView) {

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "impl.h"
 
@@ -156,8 +158,22 @@ DC::Impl::Extents DC::Impl::extents(const DC& dc) {
 
 namespace {
 constexpr i64 kDeviceLimit = i64(1) << 60;  // device coordinates are clamped here, far off any bitmap
+constexpr i64 kFastLimit = i64(1) << 61;
 
 i64 mapAxis(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
+  // The same rounding in 64 bits while every step fits (any page and zoom a view uses): the
+  // 128-bit division costs several times more and this runs for every point drawn.
+  i64 d, n, n2, t, v64;
+  if (we != 0 && we > -kFastLimit && ve != std::numeric_limits<i64>::min() && we < kFastLimit &&
+      !__builtin_sub_overflow(l, wo, &d) && !__builtin_mul_overflow(d, we < 0 ? -ve : ve, &n) &&
+      !__builtin_mul_overflow(n, i64(2), &n2)) {
+    const i64 den2 = 2 * (we < 0 ? -we : we);
+    if (!__builtin_add_overflow(n2, den2 / 2, &t)) {
+      i64 q = t / den2;
+      if (t % den2 != 0 && t < 0) --q;
+      if (!__builtin_add_overflow(q, vo, &v64)) return std::clamp(v64, -kDeviceLimit, kDeviceLimit);
+    }
+  }
   i128 num = i128(l - wo) * ve;
   i128 den = we;
   if (den < 0) {

@@ -129,18 +129,28 @@ class CAttractDoc {
   }
   void Hint(int hint) { m_host->UpdateAllViews(hint); }
   void KeepUnreadableConfig(const std::filesystem::path& path);
+  static std::string ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
 
   IAttractHost* m_host;
   std::unique_ptr<RandomSource> m_random;
   PointBuffer m_points;
   bool m_bModified = false;
-  bool m_bConfigWriteBlocked = false;  // an unreadable configuration could not be kept aside
+  bool m_bConfigWriteBlocked = false;
+  std::string m_startupNote;  // said in the status bar once the start-up attractor is shown  // an unreadable
+                              // configuration could not be kept aside
   using PollClock = std::chrono::steady_clock;
   int m_pollStride = 1024;
   std::chrono::nanoseconds m_pollInterval = std::chrono::milliseconds(4);
   PollClock::time_point m_lastPoll{};
   bool m_polledOnce = false;
 };
+
+// Texts of status panes 1 to 4: the case, the number of points, the exponent and dimension, the
+// start point.
+std::string CaseStatusText(char letter);
+std::string PointsStatusText(int points);
+std::string QualityStatusText(float l, float f);
+std::string StartStatusText(const CDisplaySettings& d);
 
 // Where the configuration file lives: $XDG_CONFIG_HOME (or ~/.config)/<program>/<program>.xml. When it
 // is not there yet, a file an earlier version kept beside the program (or directly in the

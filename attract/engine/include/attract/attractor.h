@@ -65,6 +65,7 @@ class CDisplaySettings {
 
 // Global defaults of new attractors: display records per dimension and the number of points.
 extern CDisplaySettings g_defaults2D, g_defaults3D, g_defaults4D;
+inline constexpr int kDefaultPointsCount = 50000;
 extern int g_pointsCount;
 CDisplaySettings& DefaultsFor(int dim);  // 3 and 4 pick their own, anything else 2D
 // Back to the values before start-up (tests; the program itself never needs it).

@@ -4,10 +4,19 @@
 // touching fresh memory page by page costs more than computing the points that fill it.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "attract/attractor.h"
 
 namespace attract {
+
+// Bytes of the buffer of `points` points, and whether they exceed a quarter of the machine's
+// memory (such a count is asked for, not taken silently).
+std::uint64_t PointBufferBytes(long long points);
+bool IsLargePointCount(long long points);
+// "3.2 GB", "640 MB": a size as the messages name it.
+std::string SizeText(std::uint64_t bytes);
 
 class PointBuffer {
  public:

@@ -3,7 +3,6 @@
 // that fills the second from the first, the display settings read by the drawing, the pending
 // export requests and the ".dvx" file. Toolkit-free: the GUI injects how a completion reaches its
 // event loop and how all views of the document are updated.
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -55,6 +54,29 @@ struct DocumentSettings {
   friend bool operator==(const DocumentSettings&, const DocumentSettings&) = default;
 };
 
+// A list of half tiles as it is drawn: never changed once made, so a picture drawn from it on
+// another thread needs no lock. Its run boxes are built by the first paint that wants them.
+class Tiling {
+ public:
+  Tiling() = default;
+  explicit Tiling(TriangleList triangles) : m_triangles(std::move(triangles)) {}
+  const TriangleList& Triangles() const { return m_triangles; }
+  const RunBounds& Bounds() const;
+
+ private:
+  TriangleList m_triangles;
+  mutable std::once_flag m_boundsBuilt;
+  mutable RunBounds m_bounds;
+};
+using TilingPtr = std::shared_ptr<const Tiling>;
+
+// What a picture is drawn from: the tiling and the display settings as they were when it was
+// asked for. A later command replaces the document's, never these.
+struct PictureSource {
+  TilingPtr tiling;
+  DocumentSettings settings;
+};
+
 class CDrovani2Doc : public DocumentSettings {
  public:
   // Hands a task to the user-interface thread (e.g. by queueing it on the event loop). Called from
@@ -81,16 +103,19 @@ class CDrovani2Doc : public DocumentSettings {
   bool OnNewDocument(int draw);
   static Prototile FirstPatchChoice(int draw);
 
-  // --- the lists. Read the current list only while holding Lock() (or while no worker can run).
+  // --- the lists. Current() is valid while holding Lock(), and on the user-interface thread until
+  // its next command (a finishing worker keeps the list it replaced until then).
   std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(m_mutex); }
-  const TriangleList& Current() const { return m_arrTriangles[m_nCurrent]; }
+  const TriangleList& Current() const { return m_current->Triangles(); }
   std::size_t CurrentCount() const;  // takes the lock
   bool IsEmpty() const { return CurrentCount() == 0; }
   int CurrentIndex() const;
+  // The current tiling and the settings, to draw from on any thread.
+  PictureSource Snapshot() const;
+  // The work list becomes the current one (the file's index of the current list flips).
   void SwapArrays();
-  // The run boxes of the current list, built by the first call after the list was replaced. Call
-  // it holding Lock(), like Current().
-  const RunBounds& CurrentRunBounds() const;
+  // The run boxes of the current list. Call it holding Lock(), like Current().
+  const RunBounds& CurrentRunBounds() const { return m_current->Bounds(); }
 
   // --- builders: each empties the work list and fills it
   void AddTriangle(double u1, double v1, double u2, double v2, double u3, double v3, int kind);
@@ -105,7 +130,7 @@ class CDrovani2Doc : public DocumentSettings {
   void BuildQueen();
   void BuildKing();
   void Build(Prototile which);
-  TriangleList& WorkList() { return m_arrTriangles[m_nWork]; }
+  TriangleList& WorkList() { return m_work; }
 
   // --- tiling commands: stop the worker, rebuild, exchange, back to idle
   void InsertPrototile(Prototile which);
@@ -141,17 +166,18 @@ class CDrovani2Doc : public DocumentSettings {
 
  private:
   enum class Outcome { Done, OutOfMemory };
-  void DeflateThreadProc(std::uint64_t generation);
+  void DeflateThreadProc(std::uint64_t generation, TilingPtr source);
+  void Publish(TriangleList list);  // the lock held
   void OnDeflateDone(std::uint64_t generation, Outcome outcome);
   void JoinWorker();
 
-  std::array<TriangleList, 2> m_arrTriangles;
+  // The list shown, replaced whole (under the lock) by an exchange; the one a worker's exchange
+  // replaced stays until the next command. The builders fill m_work. The file stores which of
+  // its two lists is current: m_nCurrent keeps that index.
+  TilingPtr m_current = std::make_shared<const Tiling>();
+  TilingPtr m_replaced;
+  TriangleList m_work;
   int m_nCurrent = 0;
-  int m_nWork = 1;
-  // Moved on (under the lock) whenever another list becomes the current one or its contents are
-  // replaced, so the run boxes are rebuilt.
-  std::uint64_t m_nListRevision = 0;
-  mutable RunBounds m_runBounds;
   mutable std::recursive_mutex m_mutex;
   AutoResetEvent m_hStopEvent;
   AutoResetEvent m_hAckEvent;

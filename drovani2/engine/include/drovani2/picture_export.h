@@ -1,21 +1,22 @@
 #pragma once
-// The picture export: PNG, JPEG or TIFF chosen by the lower-cased extension of the path.
+// The picture export: PNG, JPEG, TIFF or SVG chosen by the lower-cased extension of the path.
 #include <string>
 
 #include "paint/bitmap.h"
 
 namespace drovani2 {
 
-enum class PictureFormat { None, Png, Jpeg, Tiff };
+enum class PictureFormat { None, Png, Jpeg, Tiff, Svg };
 
-// "png", "jpg" or "jpeg", "tif"; anything else writes nothing.
+// "png", "jpg" or "jpeg", "tif", "svg"; anything else writes nothing.
 PictureFormat PictureFormatFor(const std::string& lowerExt);
 
 // What the user is told when a name has none of those extensions.
 std::string UnsupportedPictureMessage(const std::string& path);
 
 // Writes the bitmap with the encoder's default settings; returns false (and writes nothing) for an
-// extension without an encoder. Throws std::exception with a message when the file cannot be written.
+// extension without an encoder, and for SVG, which the paint records figure by figure. Throws std::exception with a
+// message when the file cannot be written.
 bool WritePicture(const std::string& path, const std::string& lowerExt, const paint::Bitmap& picture);
 
 }  // namespace drovani2

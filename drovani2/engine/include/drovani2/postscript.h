@@ -14,10 +14,24 @@ class AtomicFile;
 
 namespace drovani2 {
 
-class PostScriptWriter {
+// The figures of a paint as a vector file records them, in page units with their exact corners.
+class FigureWriter {
+ public:
+  virtual ~FigureWriter() = default;
+  virtual void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) = 0;
+  virtual void Polygon(const CVertex* points, int count, std::uint32_t brushColor) = 0;
+  // Arc of the circle inscribed in the rectangle k1-k2, counter-clockwise on the page from the ray
+  // towards s to the ray towards e.
+  virtual void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
+                   std::uint32_t penColor) = 0;
+  // Ends the file and puts it in place; false when anything could not be written.
+  virtual bool Finish() = 0;
+};
+
+class PostScriptWriter : public FigureWriter {
  public:
   PostScriptWriter();
-  ~PostScriptWriter();
+  ~PostScriptWriter() override;
   PostScriptWriter(const PostScriptWriter&) = delete;
   PostScriptWriter& operator=(const PostScriptWriter&) = delete;
 
@@ -25,13 +39,12 @@ class PostScriptWriter {
   // file beside path that Finish puts in its place, so a failed export leaves the old file whole.
   bool Open(const std::string& path);
   bool IsOpen() const { return m_out != nullptr; }
-  void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor);
-  void Polygon(const CVertex* points, int count, std::uint32_t brushColor);
-  // Arc of the circle inscribed in the rectangle k1-k2 from the ray towards s to the ray towards e.
+  void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
+  void Polygon(const CVertex* points, int count, std::uint32_t brushColor) override;
   void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
-           std::uint32_t penColor);
-  // Writes "showpage" and puts the file in place; false when anything could not be written.
-  bool Finish();
+           std::uint32_t penColor) override;
+  // Writes "showpage" and puts the file in place.
+  bool Finish() override;
 
   // Direction in degrees (counter-clockwise, 0 to the right on the page) from the centre of the
   // rectangle k1-k2 to p. A point on the centre gives 0.
@@ -41,6 +54,29 @@ class PostScriptWriter {
   void Put(const char* text);
   void Number(double v);  // "%f", whatever the process locale
   void Colour(std::uint32_t c);
+  std::unique_ptr<archive::AtomicFile> m_out;
+  bool m_failed = false;
+};
+
+// The same figures as an SVG drawing of the A4 page in points, y down: a page unit maps to
+// x' = x * 0.02 and y' = y * 0.02, the PostScript file's places seen from the page's top.
+class SvgWriter : public FigureWriter {
+ public:
+  SvgWriter();
+  ~SvgWriter() override;
+  // Starts the file beside path (put in place by Finish, as the PostScript file is).
+  bool Open(const std::string& path);
+  void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
+  void Polygon(const CVertex* points, int count, std::uint32_t brushColor) override;
+  void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
+           std::uint32_t penColor) override;
+  bool Finish() override;
+
+ private:
+  void Put(const char* text);
+  void Number(double v);
+  void Colour(std::uint32_t c);  // "#rrggbb"
+  void Point(const CVertex& p);  // "x,y" in points
   std::unique_ptr<archive::AtomicFile> m_out;
   bool m_failed = false;
 };

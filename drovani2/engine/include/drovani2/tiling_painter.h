@@ -1,6 +1,7 @@
 #pragma once
 // The paint of a drovani2 view: the document's current triangles drawn as Penrose set P1, P2 or P3
-// with fills, border, middle and Conway lines, plus the pending PostScript and picture exports.
+// with fills, border, middle and Conway lines, plus the pending PostScript and picture exports
+// (an SVG picture records the same figures as the PostScript file).
 // The caller (the zoom view, the printout) has already set the device context's mapping.
 #include <atomic>
 #include <functional>
@@ -16,7 +17,10 @@ class TilingPainter {
   // The picture a pending image export writes: the client area of the view being painted.
   using Capture = std::function<paint::Bitmap()>;
 
-  explicit TilingPainter(CDrovani2Doc& doc) : m_doc(doc) {}
+  // Draws the document as it is now and performs its pending exports (the user-interface thread).
+  explicit TilingPainter(CDrovani2Doc& doc) : m_doc(&doc), m_source(doc.Snapshot()) {}
+  // Draws a snapshot, on any thread; exports are left to the document's own paint.
+  explicit TilingPainter(PictureSource source) : m_source(std::move(source)) {}
 
   // client: the view's client rectangle in device units (the culling area before its margin).
   // Without a capture, the image export writes the device context's own bitmap.
@@ -28,10 +32,10 @@ class TilingPainter {
   bool Cancelled() const { return m_cancelled; }
 
   // The figure routines: draw on the device context and, with postScript set, append the figure.
-  void DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, PostScriptWriter* ps, int postScript);
-  void DrawPolygon(paint::DC& dc, const CVertex* points, int count, PostScriptWriter* ps, int postScript);
+  void DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, FigureWriter* ps, int postScript);
+  void DrawPolygon(paint::DC& dc, const CVertex* points, int count, FigureWriter* ps, int postScript);
   void DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start, const CVertex& end,
-               PostScriptWriter* ps, int postScript);
+               FigureWriter* ps, int postScript);
 
   // Stripe pen width of a paint: |AB| of the first triangle times the stripe width / 150.
   static int StripePenWidth(const CTriangle& first, double stripeWidth);
@@ -41,17 +45,18 @@ class TilingPainter {
  private:
   struct Tools;
   void DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b, const CVertex& c,
-                    const Tools& tools, PostScriptWriter* ps, int postScript);
-  void DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& tools, PostScriptWriter* ps,
+                    const Tools& tools, FigureWriter* ps, int postScript);
+  void DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& tools, FigureWriter* ps,
                   int postScript);
   void ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q, bool startAtP,
-                 PostScriptWriter* ps, int postScript);
+                 FigureWriter* ps, int postScript);
   // The figures with their screen and exact points.
-  void PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, PostScriptWriter* ps, int postScript);
-  void PlacedPolygon(paint::DC& dc, const Placed* points, int count, PostScriptWriter* ps, int postScript);
+  void PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, FigureWriter* ps, int postScript);
+  void PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript);
   void ExportImage(const paint::DC& dc, const Capture& capture);
 
-  CDrovani2Doc& m_doc;
+  CDrovani2Doc* m_doc = nullptr;
+  PictureSource m_source;
   const std::atomic<bool>* m_cancel = nullptr;
   bool m_cancelled = false;
 };

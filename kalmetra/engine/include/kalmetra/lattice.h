@@ -3,6 +3,8 @@
 // grid keeps and the editor changes as one piece.
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "paint/types.h"
 
@@ -29,5 +31,31 @@ struct LatticeSettings {
   bool dirty = false;  // the motif copies must be rebuilt before the next drawing
   bool operator==(const LatticeSettings&) const = default;
 };
+
+// Edge operations, named by their row label.
+enum class Op { T, H, R3, R4, M, G };
+
+// One panel's layout: its rows top to bottom and the number of edge columns. A box's bit in a tick
+// set (and in the grid's enable mask) is row * edges + edge.
+struct PanelLayout {
+  LatticeType type;
+  std::span<const Op> rows;
+  int edges;
+  int boxes() const { return int(rows.size()) * edges; }
+  int fullCount() const { return edges; }
+  int bit(Op op, int edge) const;  // -1 when the panel has no such row
+  Op opOfBit(int bit) const { return rows[std::size_t(bit / edges)]; }
+  int edgeOfBit(int bit) const { return bit % edges; }
+};
+
+const PanelLayout& panelLayout(LatticeType type);
+
+// The combinations a panel may be ticked into: each gives every edge one operation.
+const std::vector<TickSet>& allowedCombinations(LatticeType type);
+
+int countTicks(TickSet s);
+
+// Whether the panel of type t can be ticked into s: s lies inside one of its combinations.
+bool panelCanTick(LatticeType t, TickSet s);
 
 }  // namespace kalmetra
