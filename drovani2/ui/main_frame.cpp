@@ -121,7 +121,10 @@ wxString CDrovani2App::s_helpFile;
 
 wxString CDrovani2App::helpFile() {
   if (!s_helpFile.empty()) return s_helpFile;
-  return docview::helpPath();
+  // in docview's folder for help (share/drovani2/ when installed, else beside the program)
+  wxFileName page(docview::helpPath());
+  page.SetFullName("drovani2.html");
+  return page.GetFullPath();
 }
 
 bool CDrovani2App::OnInit() {
