@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include <wx/app.h>
@@ -64,6 +65,10 @@ class GLCloudCanvas : public wxGLCanvas {
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
       if (view_) view_->Activate(true);
+    });
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+      e.Skip();
+      if (view_) view_->OnIdle(e);
     });
   }
 
@@ -162,6 +167,7 @@ class CloudPrintout : public wxPrintout {
 // ---------------------------------------------------------------- the view
 
 CAttractView::CAttractView() : CommandTarget(this) {
+  m_arrays.SetProgressive(true);
   onCommand(kCmdAntialiasing, [this] { RenderAntialiased(); });
   onCommand(kCmdSavePicture, [this] { SavePicture(); });
 }
@@ -193,13 +199,22 @@ void CAttractView::Paint() {
   glViewport(0, 0, s.x, s.y);
   glEnable(GL_DEPTH_TEST);
   if (const CAttractDoc* doc = Core()) {
-    RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
+    m_drawn = RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
   } else {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   glFinish();
   m_canvas->SwapBuffers();
+}
+
+// The rest of a large new cloud is converted a piece at a time between events; the full picture is
+// drawn once it is all there.
+void CAttractView::OnIdle(wxIdleEvent& e) {
+  const CAttractDoc* doc = Core();
+  if (!doc || !doc->m_attractor || !doc->m_bReady || m_arrays.Complete() || !m_canvas) return;
+  if (m_arrays.Extend(*doc, *doc->m_attractor, 2000000)) m_canvas->Refresh(false);
+  else e.RequestMore();
 }
 
 void CAttractView::OnUpdate(wxView*, wxObject*) {
@@ -245,6 +260,7 @@ void CAttractView::RenderAntialiased() {
   glEnable(GL_DEPTH_TEST);
   const double aspect = double(s.x) / s.y;
   const double z = doc->m_attractor ? doc->m_attractor->m_zoom : 0.0;
+  if (doc->m_attractor && doc->m_bReady) m_arrays.Extend(*doc, *doc->m_attractor, INT_MAX);
   const auto table = JitterTable(doc->m_nAntialias);
   const std::size_t bytes = std::size_t(client.x) * std::size_t(client.y) * 4;
   std::vector<std::uint32_t> sum(bytes, 0);
@@ -347,6 +363,7 @@ bool CAttractView::WritePicture(const std::string& path, wxSize size, std::strin
     return false;
   }
   wxBusyCursor busy;
+  if (doc->m_attractor && doc->m_bReady) m_arrays.Extend(*doc, *doc->m_attractor, INT_MAX);
   std::vector<std::uint8_t> rgb;
   if (!RenderPicture(*doc, m_arrays, size.x, size.y, true, rgb, error)) return false;
   try {

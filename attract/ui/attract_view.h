@@ -60,6 +60,8 @@ class CAttractView : public wxView, public docview::CommandTarget {
   bool IsDragging() const { return m_bDragging; }
   // Builds of the point arrays so far (tests).
   int ArrayBuilds() const { return m_arrays.Builds(); }
+  // Points drawn in the last frame.
+  int DrawnPoints() const { return m_drawn; }
 
   // The context menu's commands, for the right button (posted to the main window).
   static wxMenu* CreateContextMenu();
@@ -78,6 +80,7 @@ class CAttractView : public wxView, public docview::CommandTarget {
   void OnMouseWheel(int delta);
   void OnRButtonUp();
   void OnCaptureLost();
+  void OnIdle(wxIdleEvent& e);
   void CanvasGone() { m_canvas = nullptr; }
 
   GLCloudCanvas* m_canvas = nullptr;
@@ -85,6 +88,7 @@ class CAttractView : public wxView, public docview::CommandTarget {
   wxPoint m_ptLast;
   paint::Rect m_rectPrint;
   PointArrays m_arrays;
+  int m_drawn = 0;
   bool m_inOwnHandlers = false;
 };
 

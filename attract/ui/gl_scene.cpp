@@ -59,34 +59,54 @@ PointArrays::Key PointArrays::KeyOf(const CAttractDoc& doc, const CAttractor& a)
   return k;
 }
 
-int PointArrays::Update(const CAttractDoc& doc, const CAttractor& a) {
+bool PointArrays::Rebuild(const CAttractDoc& doc, const CAttractor& a) {
   const Key key = KeyOf(doc, a);
-  if (valid_ && key == key_) return count_;
+  if (valid_ && key == key_) return false;
   key_ = key;
   valid_ = true;
   ++builds_;
   count_ = std::max(0, key.limit - kFirstDrawnPoint);
-  xyz_.resize(std::size_t(count_) * 3);
-  rgb_.resize(std::size_t(count_) * 3);
-  const Point4* points = doc.Points();
-  float* v = xyz_.data();
-  float* c = rgb_.data();
-  for (int i = 0; i < count_; ++i, v += 3, c += 3) {
-    const Point4& p = points[kFirstDrawnPoint + i];
-    for (int axis = 0; axis < 3; ++axis) v[axis] = CDisplaySettings::Select(p, key.coord[axis], 0.0f);
-    for (int ch = 0; ch < 3; ++ch) c[ch] = ChannelValue(p, key.colour[ch]) * key.foreground[std::size_t(ch)];
+  built_ = 0;
+  const std::size_t need = std::size_t(count_) * 3;
+  if (need > room_ || need < room_ / 4) {
+    xyz_.reset(new float[need]);
+    rgb_.reset(new float[need]);
+    room_ = need;
   }
-  return count_;
+  return true;
 }
 
-void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
-                 const ScenePart& part) {
+bool PointArrays::Extend(const CAttractDoc& doc, const CAttractor& a, int budget) {
+  Rebuild(doc, a);
+  const int end = int(std::min<long long>(count_, (long long)built_ + std::max(budget, 0)));
+  const Point4* points = doc.Points();
+  float* v = xyz_.get() + std::size_t(built_) * 3;
+  float* c = rgb_.get() + std::size_t(built_) * 3;
+  for (int i = built_; i < end; ++i, v += 3, c += 3) {
+    const Point4& p = points[kFirstDrawnPoint + i];
+    for (int axis = 0; axis < 3; ++axis) v[axis] = CDisplaySettings::Select(p, key_.coord[axis], 0.0f);
+    for (int ch = 0; ch < 3; ++ch) c[ch] = ChannelValue(p, key_.colour[ch]) * key_.foreground[std::size_t(ch)];
+  }
+  built_ = end;
+  return built_ == count_;
+}
+
+int PointArrays::Update(const CAttractDoc& doc, const CAttractor& a) {
+  if (!Rebuild(doc, a) && built_ == count_) return built_;
+  const bool reduced = progressive_ && count_ > kProgressivePoints;
+  if (!reduced) Extend(doc, a, count_);
+  else if (built_ < kDragPointLimit - kFirstDrawnPoint) Extend(doc, a, kDragPointLimit - kFirstDrawnPoint - built_);
+  return built_;
+}
+
+int RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
+                const ScenePart& part) {
   const CAttractor* a = doc.m_attractor.get();
   if (!a) {
     const Rgb bg = doc.m_bViewBlackWhite ? Rgb{1, 1, 1} : DefaultsFor(2).bgColor;
     glClearColor(bg[0], bg[1], bg[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return;
+    return 0;
   }
   // the document may replace its attractor while this frame draws (a paint inside a computation)
   const CAttractorRef hold = doc.m_attractor;
@@ -107,8 +127,9 @@ void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double 
   glRotated(a->m_pitch, 1, 0, 0);
   glRotated(a->m_yaw, 0, 1, 0);
 
+  int count = 0;
   if (doc.m_bReady) {
-    int count = arrays.Update(doc, *a);
+    count = arrays.Update(doc, *a);
     if (dragging && doc.m_bViewAdaptive)
       count = std::min(count, std::max(0, std::min(PointLimit(doc, *a), kDragPointLimit) - kFirstDrawnPoint));
     if (count > 0) {
@@ -129,6 +150,7 @@ void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double 
   } else if (doc.m_bViewBox) {
     DrawBox(colours.box);
   }
+  return count;
 }
 
 void DrawBox(const Rgb& colour) {

@@ -4,6 +4,7 @@
 // antialiased render. Draws into whatever context is current.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,17 +38,27 @@ using JitterPair = std::array<float, 2>;
 // The published 4- and 8-point subpixel tables; quality 0 takes four passes, anything else eight.
 std::span<const JitterPair> JitterTable(int antialias);
 
+// Clouds of more points than this are drawn first with the dragging path's points, while the rest
+// are converted in idle time: a new cloud of millions of points answers at once.
+inline constexpr int kProgressivePoints = 1000000;
+
 // Positions and colours of points 100..N-1, laid out for glVertexPointer/glColorPointer.
 class PointArrays {
  public:
   // Forget what is held: the next Update rebuilds (called on every view hint, since a
   // recomputation can keep the attractor, its count and the buffer).
   void Invalidate() { valid_ = false; }
-  // Brings the arrays up to the document's points; returns the number of points they hold.
+  // Brings the arrays up to the document's points; returns the number of points they hold. When
+  // progressive, a rebuild of a large cloud converts only the dragging path's points; Extend
+  // converts the rest.
   int Update(const CAttractDoc& doc, const CAttractor& a);
-  const float* Positions() const { return xyz_.data(); }
-  const float* Colours() const { return rgb_.data(); }
-  int Count() const { return count_; }
+  // Converts up to `budget` more points; true when the arrays hold the whole cloud.
+  bool Extend(const CAttractDoc& doc, const CAttractor& a, int budget);
+  void SetProgressive(bool on) { progressive_ = on; }
+  bool Complete() const { return valid_ && built_ == count_; }
+  const float* Positions() const { return xyz_.get(); }
+  const float* Colours() const { return rgb_.get(); }
+  int Count() const { return built_; }
   // How many times the arrays were built (tests and benchmarks).
   int Builds() const { return builds_; }
 
@@ -62,10 +73,15 @@ class PointArrays {
     bool operator==(const Key&) const = default;
   };
   static Key KeyOf(const CAttractDoc& doc, const CAttractor& a);
+  // Starts over for the document's cloud when it is not the one held; true when it started over.
+  bool Rebuild(const CAttractDoc& doc, const CAttractor& a);
   bool valid_ = false;
+  bool progressive_ = false;
   Key key_;
-  std::vector<float> xyz_, rgb_;
-  int count_ = 0;
+  // not zero-filled: a cloud of tens of millions of points is converted in pieces
+  std::unique_ptr<float[]> xyz_, rgb_;
+  std::size_t room_ = 0;
+  int count_ = 0, built_ = 0;
   int builds_ = 0;
 };
 
@@ -77,8 +93,9 @@ class PointArrays {
 struct ScenePart {
   double left = 0, bottom = 0, right = 1, top = 1;
 };
-void RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
-                 const ScenePart& part = {});
+// Returns the number of points drawn.
+int RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
+                const ScenePart& part = {});
 void DrawBox(const Rgb& colour);
 void DrawCross();
 

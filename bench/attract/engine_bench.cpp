@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -44,47 +45,70 @@ void BM_StartupAttractorMillionPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupAttractorMillionPoints)->Unit(benchmark::kMillisecond);
 
-// The least a computation of the start-up attractor must do, written apart from the engine: a
-// double-precision quadratic map of the plane and its shadow, the exponent, the box and the
-// dimension sampling, floats stored into a buffer that is already in memory.
-double ReferenceLoop(const CAttractor& a, Point4* pts, int n, RandomSource& random) {
+// A computation of the start-up attractor spelled out without the engine: its twelve coefficients
+// from the code's letters, the quadratic map of the plane in double and its shadow renormalised
+// every step, the exponent, floats stored into a buffer already in memory, the box from point 100,
+// and from point 5000 a random earlier point compared for the dimension, with the C standard's
+// example generator written in place; then the cloud scaled into the unit box. The same work per
+// point as Compute, with no generality.
+double ReferenceLoop(const char* code, float x0, float y0, Point4* pts, int n, std::uint32_t seed) {
   double c[12];
-  for (int k = 0; k < 12; ++k) c[k] = a.Coefficient(k + 1);
-  const CDisplaySettings& ds = a.m_display;
-  double x = ds.x0, y = ds.y0, sx = ds.x0 + 1e-6f, sy = ds.y0;
-  auto step = [&](double& px, double& py) {
-    const double nx = c[0] + c[1] * px + c[2] * px * px + c[3] * px * py + c[4] * py + c[5] * py * py;
-    const double ny = c[6] + c[7] * px + c[8] * px * px + c[9] * px * py + c[10] * py + c[11] * py * py;
-    px = nx, py = ny;
-  };
-  double sum = 0, l = 0;
-  float mn[4] = {}, mx[4] = {};
-  double r1 = 0, n1 = 1, n2 = 1;
+  for (int k = 0; k < 12; ++k) c[k] = static_cast<float>((code[k + 1] - 77) * 0.1f);
+  double x = x0, y = y0, sx = static_cast<double>(x0) + static_cast<double>(1e-6f), sy = y0;
+  float sum = 0, l = 0, f = 0;
+  float mn[2] = {}, mx[2] = {};
+  float r1 = 0, r2 = 0, n1 = 0, n2 = 0;
+  std::uint32_t state = seed;
   for (int i = 0; i < n; ++i) {
-    step(x, y);
-    step(sx, sy);
-    const double dx = sx - x, dy = sy - y, d2 = (dx * dx + dy * dy) * 1e9;
+    const double nx = c[0] + c[1] * x + c[2] * x * x + c[3] * x * y + c[4] * y + c[5] * y * y;
+    const double ny = c[6] + c[7] * x + c[8] * x * x + c[9] * x * y + c[10] * y + c[11] * y * y;
+    const double snx = c[0] + c[1] * sx + c[2] * sx * sx + c[3] * sx * sy + c[4] * sy + c[5] * sy * sy;
+    const double sny = c[6] + c[7] * sx + c[8] * sx * sx + c[9] * sx * sy + c[10] * sy + c[11] * sy * sy;
+    const double dx = snx - nx, dy = sny - ny, d2 = (dx * dx + dy * dy) * 1e9f;
     if (d2 > 0) {
       const double root = std::sqrt(d2);
-      sx = x + dx / root, sy = y + dy / root;
-      sum += std::log(d2);
-      if (i >= 1) l = 0.721347 * sum / i;
+      sx = nx + dx / root, sy = ny + dy / root;
+      sum = static_cast<float>(sum + std::log(d2));
+      if (i >= 1) l = static_cast<float>(0.721347f * static_cast<double>(sum) / i);
+    } else {
+      sx = nx, sy = ny;
     }
-    pts[i] = Point4{static_cast<float>(x), static_cast<float>(y), 0, 0};
-    for (int k = 0; k < 4; ++k) {
-      if (pts[i][k] > mx[k]) mx[k] = pts[i][k];
-      else if (pts[i][k] < mn[k]) mn[k] = pts[i][k];
+    x = nx, y = ny;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    pts[i] = Point4{fx, fy, 0, 0};
+    if (i == 100) {
+      mn[0] = mx[0] = fx, mn[1] = mx[1] = fy;
+    } else if (i > 100) {
+      if (fx > mx[0]) mx[0] = fx;
+      else if (fx < mn[0]) mn[0] = fx;
+      if (fy > mx[1]) mx[1] = fy;
+      else if (fy < mn[1]) mn[1] = fy;
     }
-    if (i == 5000) r1 = 0.001 * 4 * ((mx[0] - mn[0]) * (mx[0] - mn[0]) + (mx[1] - mn[1]) * (mx[1] - mn[1]));
-    if (i > 5000) {
-      const int k = static_cast<int>(random.Next() * static_cast<double>(i) * 3.0518509e-05);
-      double d = 0;
-      for (int j = 0; j < 4; ++j) d += (pts[i][j] - pts[k][j]) * static_cast<double>(pts[i][j] - pts[k][j]);
+    if (i == 5000) {
+      const float h = 4 * ((mx[0] - mn[0]) * (mx[0] - mn[0]) + (mx[1] - mn[1]) * (mx[1] - mn[1]));
+      r1 = 0.001f * h, r2 = 0.00001f * h, n1 = n2 = 1;
+    } else if (i > 5000) {
+      state = state * 1103515245u + 12345u;
+      const int r = static_cast<int>((state >> 16) & 0x7fffu);
+      const int k = std::clamp(static_cast<int>(r * static_cast<double>(i) * 3.0518509e-05), 0, i);
+      const double ddx = static_cast<double>(fx) - pts[k][0], ddy = static_cast<double>(fy) - pts[k][1];
+      const double d = ddx * ddx + ddy * ddy;
       if (d < r1) n2 += 1;
-      if (d <= r1 * 0.01) n1 += 1;
+      if (d <= r2) {
+        n1 += 1;
+        f = static_cast<float>(0.434294f * std::log(static_cast<double>(n2) / (n1 - 0.5)));
+      }
     }
   }
-  return l + n1 + n2;
+  // and the cloud scaled into the unit box, as the view draws it
+  float centre[2], scale[2];
+  for (int k = 0; k < 2; ++k) {
+    centre[k] = mn[k] + (mx[k] - mn[k]) * 0.5f;
+    scale[k] = mx[k] - centre[k] == 0 ? 1.0f : 1.0f / (mx[k] - centre[k]);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 2; ++k) pts[i][k] = (pts[i][k] - centre[k]) * scale[k];
+  return l + f;
 }
 
 std::size_t DistinctPoints(const Point4* pts, int n) {
@@ -96,43 +120,39 @@ std::size_t DistinctPoints(const Point4* pts, int n) {
       v.begin());
 }
 
-// 10^6 points of the start-up attractor: the first Compute of a fresh document and a repeated one,
-// each against the reference loop in the same iteration (the machine's load changes all three
-// alike). Also the cloud's quality: distinct points and the exponent.
+// 10^6 points of the start-up attractor computed again (the buffer already in memory) against the
+// loop above, alternating in every iteration. first_s is a fresh document's first computation, which
+// also maps its buffer.
 void BM_ComputeAgainstReference(benchmark::State& state) {
   constexpr int kPoints = 1'000'000;
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
   std::vector<Point4> refBuffer(kPoints);  // touched once: the reference pays no page faults
-  double first = 0, repeated = 0, reference = 0, l = 0;
+  double first = 0, reference = 0, l = 0;
   std::size_t distinct = 0;
   for (auto _ : state) {
     CAttractorRef a = CAttractor::FromCode(kStartupCode);
     a->m_nPoints = kPoints;
-    Rand15 refRandom(1);
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ReferenceLoop(*a, refBuffer.data(), kPoints, refRandom));
-    const auto t1 = Clock::now();
     IAttractHost host;
     CAttractDoc doc(host, {}, std::make_unique<Rand15>(1));
+    const auto t0 = Clock::now();
+    doc.Compute(a, true, false, nullptr);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(
+        ReferenceLoop(kStartupCode, a->m_display.x0, a->m_display.y0, refBuffer.data(), kPoints, 1));
     const auto t2 = Clock::now();
     doc.Compute(a, true, false, nullptr);
     const auto t3 = Clock::now();
-    doc.Compute(a, true, false, nullptr);
-    const auto t4 = Clock::now();
-    reference += seconds(t0, t1), first += seconds(t2, t3), repeated += seconds(t3, t4);
-    state.SetIterationTime(seconds(t2, t3) + seconds(t3, t4));
+    first += seconds(t0, t1), reference += seconds(t1, t2);
+    state.SetIterationTime(seconds(t2, t3));
     state.PauseTiming();
     distinct = DistinctPoints(doc.Points(), kPoints);
     l = a->m_l;
     state.ResumeTiming();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ref_ms"] = reference / n * 1e3;
-  state.counters["first_ms"] = first / n * 1e3;
-  state.counters["repeat_ms"] = repeated / n * 1e3;
-  state.counters["first_ratio"] = first / reference;
-  state.counters["repeat_ratio"] = repeated / reference;
+  state.SetLabel("vs a plain loop of the start-up map with the same per-point bookkeeping");
+  state.counters["ref_s"] = benchmark::Counter(reference, benchmark::Counter::kAvgIterations);
+  state.counters["first_s"] = benchmark::Counter(first, benchmark::Counter::kAvgIterations);
   state.counters["distinct"] = static_cast<double>(distinct);
   state.counters["l"] = l;
 }

@@ -1,11 +1,12 @@
 // The view's frames under Xvfb on Mesa's software renderer, run by hand:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/vodizov_view_bench
-// A full repaint of 1,000,000 points at 1280 x 1024 against a bare loop that draws the same arrays
-// with glDrawArrays, a dragging frame (10000 points) and an 8-pass antialiased render.
+// A full repaint of 1,000,000 points at 1280 x 1024 interleaved with a bare frame that draws the same
+// arrays with glDrawArrays, a dragging frame (10000 points) and an 8-pass antialiased render.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -62,26 +63,19 @@ void SetPoints(int n) {
   Pump();
 }
 
-void BM_FullRepaint1M(benchmark::State& state) {
-  SetPoints(1000000);
-  const int before = g_paints;
-  for (auto _ : state) Repaint();
-  state.counters["points"] = 1000000 - 100;
-  state.counters["paints/iteration"] = double(g_paints - before) / double(state.iterations());
-}
-BENCHMARK(BM_FullRepaint1M)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-// The same arrays, camera and buffer swap, nothing else.
-void BM_BareDrawArrays1M(benchmark::State& state) {
+// A full repaint of the view through a real paint event against a bare frame that draws the same
+// arrays with glDrawArrays (same camera, clear, finish and buffer swap, its own context made
+// current), the two alternating frame by frame.
+void BM_RepaintAgainstBareDrawArrays1M(benchmark::State& state) {
   SetPoints(1000000);
   CAttractDoc& doc = g_setup->doc->Core();
   ui::PointArrays arrays;
   const int count = arrays.Update(doc, *doc.m_attractor);
   wxGLContext context(g_setup->canvas());
-  context.SetCurrent(*g_setup->canvas());
   const wxSize s = g_setup->canvas()->GetClientSize() + wxSize(1, 1);
   const CAttractor& a = *doc.m_attractor;
-  for (auto _ : state) {
+  auto bare = [&] {
+    context.SetCurrent(*g_setup->canvas());
     glViewport(0, 0, s.x, s.y);
     glEnable(GL_DEPTH_TEST);
     glClearColor(1, 1, 1, 1);
@@ -104,9 +98,25 @@ void BM_BareDrawArrays1M(benchmark::State& state) {
     glDisableClientState(GL_VERTEX_ARRAY);
     glFinish();
     g_setup->canvas()->SwapBuffers();
+  };
+  using Clock = std::chrono::steady_clock;
+  double reference = 0;
+  const int before = g_paints;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Repaint();
+    const auto t1 = Clock::now();
+    bare();
+    const auto t2 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    reference += std::chrono::duration<double>(t2 - t1).count();
   }
+  state.SetLabel("vs a bare glDrawArrays frame of the same arrays");
+  state.counters["ref_s"] = benchmark::Counter(reference, benchmark::Counter::kAvgIterations);
+  state.counters["points"] = count;
+  state.counters["paints/iteration"] = double(g_paints - before) / double(state.iterations());
 }
-BENCHMARK(BM_BareDrawArrays1M)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RepaintAgainstBareDrawArrays1M)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 // A motion event while the left button is held (adaptive degradation on): the camera turns and
 // the frame draws the first 10000 points.

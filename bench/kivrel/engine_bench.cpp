@@ -28,6 +28,15 @@ Attractor accepted_lorenz() {
   return a;
 }
 
+// The program's view at start-up, fitted to the set.
+Camera default_view(const Attractor& a) {
+  Camera cam;
+  cam.view_width = 740;
+  cam.view_height = 680;
+  fit_view(cam, a);
+  return cam;
+}
+
 void BM_ChaosTests10000(benchmark::State& state) {
   Attractor a = accepted_lorenz();
   LcgRandom15 r;
@@ -44,10 +53,7 @@ BENCHMARK(BM_ChaosTests10000)->Unit(benchmark::kMillisecond);
 
 void BM_DefaultRender(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   RenderSettings s;
   s.method = static_cast<int>(state.range(0));
   s.iterations = 5000000;
@@ -146,10 +152,7 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 void BM_SmokeInMemory(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
   const int w = 1440, h = 900;
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   RenderSettings s;
   s.method = Smoke;
   s.iterations = 5000000;
@@ -172,15 +175,41 @@ void BM_SmokeInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_SmokeInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// The default Circles render on the CPUs the process may use against the same render on one thread
+// (run under taskset to choose the CPUs).
+void BM_CirclesAllCpusVsOne(benchmark::State& state) {
+  const Attractor a = accepted_lorenz();
+  Camera cam = default_view(a);
+  RenderSettings s;
+  s.method = Circles;
+  s.iterations = 5000000;
+  stops = {white, {255, 0, 0}};
+  std::vector<std::uint16_t> ours, one;
+  allocate_samples(ours, 1440, 900);
+  allocate_samples(one, 1440, 900);
+  double ref_s = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    render_image(ours, 1440, 900, cam, a, s);
+    state.SetIterationTime(seconds_since(t));
+    RenderSettings alone = s;
+    alone.threads = 1;
+    t = Clock::now();
+    render_image(one, 1440, 900, cam, a, alone);
+    ref_s += seconds_since(t);
+  }
+  if (ours != one) state.SkipWithError("the pictures differ");
+  state.counters["ref_s"] = benchmark::Counter(ref_s, benchmark::Counter::kAvgIterations);
+  state.SetLabel("vs the same render on one thread, " + std::to_string(usable_cpus()) + " CPUs");
+}
+BENCHMARK(BM_CirclesAllCpusVsOne)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // What the user waits for: a 3840 x 2160 render of 10^8 points to its file.
 void BM_Render100MToFile(benchmark::State& state) {
   const Attractor a = accepted_lorenz();
   const int w = 3840, h = 2160;
   const long long n = 100000000;
-  Camera cam;
-  cam.view_width = 740;
-  cam.view_height = 680;
-  fit_view(cam, a);
+  Camera cam = default_view(a);
   cam.rotation_x = 20;
   RenderSettings s;
   s.method = static_cast<int>(state.range(0));

@@ -2,9 +2,21 @@
 
 #include <cmath>
 
+#include <filesystem>
+
+#include <wx/button.h>
 #include <wx/colordlg.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include "imageio/error.h"
+#include "imageio/jpeg.h"
+#include "imageio/png.h"
+#include "imageio/tiff.h"
 
 #include "docview/services.h"
 #include "kalmetra/ui/core/state.h"
@@ -41,6 +53,7 @@ CKalmetraView::CKalmetraView() {
   onCommand(kCmdTransparentColour, [this] { OnTransparentColour(); });
   onCommand(kCmdEditCopy, [this] { OnEditCopy(); });
   onCommand(kCmdEditPaste, [this] { OnEditPaste(); });
+  onCommand(kCmdExportImage, [this] { OnExportImage(); });
   onUpdate(kCmdEditCopy, [this](wxUpdateUIEvent& e) { e.Enable(m_pGrid && m_pGrid->m_motif.HasMotif()); });
   onUpdate(kCmdEditPaste, [](wxUpdateUIEvent& e) { e.Enable(docview::clipboardHasImage()); });
 }
@@ -389,6 +402,109 @@ void CKalmetraView::OnEditPaste() {
   frame()->m_wndLatticeBar->check(kCmdLoadMotif, true);
   m_pGrid->m_bDirty = true;
   repaint(true);
+}
+
+// ---------------------------------------------------------------- picture export
+
+namespace {
+
+// The picture's size in pixels, the view's by default.
+class CExportDialog : public wxDialog {
+ public:
+  CExportDialog(wxWindow* parent, wxSize size) : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Exportovat obrázek")) {
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    auto field = [&](const char* label, int value) {
+      grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
+      auto* s = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
+                               1000000, value);
+      grid->Add(s, 1, wxEXPAND);
+      return s;
+    };
+    width_ = field("Šířka (body):", size.x);
+    height_ = field("Výška (body):", size.y);
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Storno"));
+    buttons->Realize();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxALL | wxEXPAND, 12);
+    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 12);
+    SetSizerAndFit(top);
+    width_->SetFocus();
+    width_->SetSelection(-1, -1);
+  }
+  wxSize size() const { return {width_->GetValue(), height_->GetValue()}; }
+
+ private:
+  wxSpinCtrl* width_;
+  wxSpinCtrl* height_;
+};
+
+}  // namespace
+
+paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
+  paint::Bitmap bmp(width, height);
+  bmp.fill(paint::kWhite);  // the window's background
+  {
+    paint::DC dc(bmp);
+    m_pGrid->m_rcDraw = {0, 0, width, height};
+    auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+    auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+    m_pGrid->Draw(dc, true, m_pGrid->m_nGroup);
+  }
+  rebuildScreenCells();
+  return bmp;
+}
+
+bool CKalmetraView::exportImage(std::string& path, int width, int height, std::string& error) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext.empty()) {
+    path += ".png";
+    ext = ".png";
+  }
+  const std::filesystem::path p(path);
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".tif" && ext != ".tiff") {
+    error = "Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.";
+    return false;
+  }
+  try {
+    const paint::Bitmap bmp = renderPicture(width, height);
+    if (ext == ".png") imageio::writePng(p, bmp);
+    else if (ext == ".tif" || ext == ".tiff") imageio::writeTiff(p, bmp);
+    else imageio::writeJpeg(p, bmp);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+void CKalmetraView::OnExportImage() {
+  const paint::Rect r = clientRect();
+  CExportDialog dlg(frame(), wxSize(std::max(1, r.width()), std::max(1, r.height())));
+  if (dlg.ShowModal() != wxID_OK) return;
+  const wxSize size = dlg.size();
+  // the picture is held whole in memory, as the motif copies are: the same budget bounds it
+  if (std::int64_t(size.x) * size.y * 4 > CMotifBitmap::kMaxCopiesBytes) {
+    docview::messageBox(wxString::Format(wxString::FromUTF8("Obrázek %d × %d bodů je příliš velký: smí mít nejvýše "
+                                                            "%lld milionů bodů."),
+                                         size.x, size.y, (long long)(CMotifBitmap::kMaxCopiesBytes / 4 / 1000000)),
+                        "Kalmetra");
+    return;
+  }
+  wxFileDialog files(frame(), wxString::FromUTF8("Exportovat obrázek"), wxString(), wxString(),
+                     wxString::FromUTF8("Obrázek PNG (*.png)|*.png|Obrázek JPEG (*.jpg)|*.jpg;*.jpeg|Obrázek TIFF "
+                                        "(*.tif)|*.tif;*.tiff"),
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (files.ShowModal() != wxID_OK) return;
+  std::string path(files.GetPath().utf8_str());
+  std::string error;
+  wxBusyCursor wait;
+  if (!exportImage(path, size.x, size.y, error))
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + error), "Kalmetra");
 }
 
 // One page: the header, two rules and the picture, all laid out in one logical space 700 units

@@ -53,6 +53,12 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   void OnTransparentColour();
   void OnEditCopy();
   void OnEditPaste();
+  void OnExportImage();
+
+  // The view's drawing (pattern and lattice lines as shown) at any size.
+  paint::Bitmap renderPicture(int width, int height);
+  // Writes renderPicture as PNG, JPEG or TIFF by the name's extension (none: PNG, ".png" added).
+  bool exportImage(std::string& path, int width, int height, std::string& error);
 
   // Renders the printed page into a PDF file without a dialog.
   bool printToFile(const std::string& path, std::string& error);

@@ -300,7 +300,7 @@ void TFrmHlavni::ActVykresliExecute() {
 void TFrmHlavni::ActUlozExecute() {
   if (computing_) return;
   auto choice = forms::dialogs().save(this, kSaveFilter);
-  if (!choice || choice->filterIndex < 1 || choice->filterIndex > 5) return;
+  if (!choice || choice->filterIndex < int(SaveFormat::Bmp) || choice->filterIndex > int(SaveFormat::Slc)) return;
   SaveFields fields{{EdtSegment->Text(), EdtOpak->Text(), EdtUhel->Text(), EdtOpacKrok->Text()},
                     EdtSilaCary->Text(),
                     EdtSilaVnitrCary->Text(),

@@ -3,6 +3,7 @@
 #include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
+#include "imageio/png.h"
 
 namespace zrbproject {
 namespace {
@@ -29,6 +30,7 @@ TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870
   Vd = new forms::Edit(p, 88, 104, 89, 21, "-3,7");
   Label2 = new forms::Label(p, 16, 144, "Iterations");
   Iter = new forms::SpinEdit(p, 88, 136, 89, 22, 100000, 1000, 0, 10000000);
+  Iter->SetRangeOnEnter(false);  // a negative count typed and entered is refused by the render
   Label3 = new forms::Label(p, 16, 168, "Size in %");
   Size = new forms::SpinEdit(p, 88, 160, 89, 22, 100, 5, 0, 0);
   Label4 = new forms::Label(p, 16, 192, "Randomizer");
@@ -111,15 +113,20 @@ void TZorbica_FI::Save1Click() {
   auto choice = forms::dialogs().save(this, kSaveFilter);
   if (!choice) return;
   try {
-    if (choice->filterIndex == 2) {
-      DataFile d{
-          Va->Text(),          Vb->Text(),     Vc->Text(),
-          Vd->Text(),          Iter->Value(),  Size->Value(),
-          Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
-          PictureSize->Value()};
-      forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
-    } else {
-      imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture());
+    switch (SaveFormat(choice->filterIndex)) {
+      case SaveFormat::Data: {
+        DataFile d{
+            Va->Text(),          Vb->Text(),     Vc->Text(),
+            Vd->Text(),          Iter->Value(),  Size->Value(),
+            Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
+            PictureSize->Value()};
+        forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
+        break;
+      }
+      case SaveFormat::Png:
+        imageio::writePngGreyOrRgb(forms::withExtension(choice->path, ".png"), Img->Picture());
+        break;
+      default: imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture()); break;
     }
   } catch (const forms::FileError& e) {
     throw std::runtime_error(fileMessage(e));
@@ -129,18 +136,22 @@ void TZorbica_FI::Save1Click() {
 void TZorbica_FI::Load1Click() {
   auto choice = forms::dialogs().open(this, kOpenFilter);
   if (!choice) return;
-  DataFile d = readDataFile(choice->path);  // all or nothing: a bad file changes no field
-  Va->SetText(d.a);
-  Vb->SetText(d.b);
-  Vc->SetText(d.c);
-  Vd->SetText(d.d);
-  Iter->SetValue(d.iterations);
-  Size->SetValue(d.size);
-  Randomizer->SetValue(d.randomizer);
-  Steps->SetValue(d.steps);
-  for (int i = 0; i < 3; ++i)
-    if (d.process == kProcessNames[i]) Proces->SetItemIndex(i);
-  PictureSize->SetValue(d.pictureSize);
+  // Line by line: the fields read before a bad line keep their new values.
+  const DataFileLines r = readDataFileLines(choice->path);
+  const DataFile& d = r.data;
+  forms::Edit* texts[] = {Va, Vb, Vc, Vd};
+  forms::SpinEdit* numbers[] = {Iter, Size, Randomizer, Steps};
+  const std::int32_t values[] = {d.iterations, d.size, d.randomizer, d.steps};
+  const std::string* strings[] = {&d.a, &d.b, &d.c, &d.d};
+  for (int line = 0; line < r.lines; ++line) {
+    if (line < 4) texts[line]->SetText(*strings[line]);
+    else if (line < 8) numbers[line - 4]->SetValue(values[line - 4]);
+    else if (line == 8) {
+      for (int i = 0; i < 3; ++i)
+        if (d.process == kProcessNames[i]) Proces->SetItemIndex(i);
+    } else PictureSize->SetValue(d.pictureSize);
+  }
+  if (r.lines < 10) throw DataFileError(r.error);
 }
 
 void TZorbica_FI::Close1Click() { Close(); }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "attract/stepper.h"
+#include "polynomial_step.h"
 #include "xml/text.h"
 
 namespace attract {
@@ -67,127 +68,137 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
   }
 
   BusyGuard busy(*m_host);
-  Point4* pts = m_points.get();
-  const Stepper step(a);
-  // The time coordinate of the special families moves by 1/N a step whatever the orbit does: it
-  // says nothing about whether the orbit has stopped.
-  const std::size_t moving = a.Kind() >= 2 ? 3 : 4;
-  const CDisplaySettings& ds = a.m_display;
-  // The trajectory and its shadow are iterated in double; only the buffer holds floats.
-  Point4d p{ds.x0, ds.y0, ds.z0, ds.w0};
-  Point4d s{static_cast<double>(ds.x0) + static_cast<double>(1e-6f), ds.y0, ds.z0, ds.w0};
-  a.m_l = a.m_f = 0;
-  float sumL = 0;
-  Point4 mn{0, 0, 0, 0}, mx{0, 0, 0, 0};
-  float r1 = 0, r2 = 0, n1 = 0, n2 = 0;
-  const double dimSq = static_cast<double>(a.Dim()) * a.Dim();
+  // The loop is compiled for each polynomial step: a call through a pointer twice a point would
+  // cost as much as the polynomial itself.
+  Point4 boxMin{}, boxMax{};
+  const bool finished = WithStep(a, [&](auto step) {
+    // the loop's state lives here, where no store into the buffer can be taken to change it
+    Point4* pts = m_points.get();
+    // coordinates the step can make other than 0; the others are 0 in every point and its shadow
+    constexpr std::size_t live = decltype(step)::kLive;
+    // The time coordinate of the special families moves by 1/N a step whatever the orbit does: it
+    // says nothing about whether the orbit has stopped.
+    const std::size_t moving = a.Kind() >= 2 ? 3 : 4;
+    const CDisplaySettings& ds = a.m_display;
+    // The trajectory and its shadow are iterated in double; only the buffer holds floats.
+    Point4d p{ds.x0, ds.y0, ds.z0, ds.w0};
+    Point4d s{static_cast<double>(ds.x0) + static_cast<double>(1e-6f), ds.y0, ds.z0, ds.w0};
+    a.m_l = a.m_f = 0;
+    float sumL = 0;
+    Point4 mn{0, 0, 0, 0}, mx{0, 0, 0, 0};
+    float r1 = 0, r2 = 0, n1 = 0, n2 = 0;
+    const double dimSq = static_cast<double>(a.Dim()) * a.Dim();
 
-  // The poll clock runs across calls: a search makes many short attempts, and polling at the
-  // start of each one would cost more than the attempts themselves.
-  int nextPoll = 0;
-  std::string lastProgress;
-
-  for (int i = 0; i < n; ++i) {
-    if (i == nextPoll) {
-      // Key-state queries and status repaints cost far more than a point: poll on a clock.
-      nextPoll += m_pollStride;
-      const PollClock::time_point now = PollClock::now();
-      if (!m_polledOnce || now - m_lastPoll >= m_pollInterval) {
-        m_polledOnce = true;
-        m_lastPoll = now;
-        std::string progress = i < 5000 ? std::string("Searching... press ESC to cancel")
-                                        : FormatC("Computing %.0f%% press ESC to cancel",
-                                                  static_cast<double>(i / 5000 * 5000) / n * 100.0);
-        if (progress != lastProgress) {
-          Status(0, progress);
-          lastProgress = std::move(progress);
-        }
-        if (m_host->CancelRequested()) {
-          if (i >= 1000) {
-            a.m_nPoints = i;
-            m_nCapacity = i;
-            SetAttractor(ref, mn, mx);
+    // The poll clock runs across calls: a search makes many short attempts, and polling at the
+    // start of each one would cost more than the attempts themselves.
+    int nextPoll = 0;
+    std::string lastProgress;
+    // the program's own generator is called directly, not through the interface
+    Rand15* const fastRandom = dynamic_cast<Rand15*>(m_random.get());
+    for (int i = 0; i < n; ++i) {
+      if (i == nextPoll) {
+        // Key-state queries and status repaints cost far more than a point: poll on a clock.
+        nextPoll += m_pollStride;
+        const PollClock::time_point now = PollClock::now();
+        if (!m_polledOnce || now - m_lastPoll >= m_pollInterval) {
+          m_polledOnce = true;
+          m_lastPoll = now;
+          std::string progress = i < 5000 ? std::string("Searching... press ESC to cancel")
+                                          : FormatC("Computing %.0f%% press ESC to cancel",
+                                                    static_cast<double>(i / 5000 * 5000) / n * 100.0);
+          if (progress != lastProgress) {
+            Status(0, progress);
+            lastProgress = std::move(progress);
           }
-          Status(0, "Canceled by user");
-          if (pContinue) *pContinue = false;
+          if (m_host->CancelRequested()) {
+            if (i >= 1000) {
+              a.m_nPoints = i;
+              m_nCapacity = i;
+              SetAttractor(ref, mn, mx);
+            }
+            Status(0, "Canceled by user");
+            if (pContinue) *pContinue = false;
+            return false;
+          }
+        }
+      }
+
+      Point4d y;
+      step(p, y, i);
+      const Point4 yf = ToFloat(y);
+      if (test) {
+        // Finite as stored: a double beyond the float range would become infinite in the buffer.
+        if (!std::isfinite(yf[0]) || !std::isfinite(yf[1]) || !std::isfinite(yf[2]) || !std::isfinite(yf[3]))
           return false;
+        double moved = 0;
+        for (std::size_t k = 0; k < moving; ++k) moved += std::fabs(y[k] - p[k]);
+        if (moved < 1e-6) return false;  // the orbit has stopped
+      }
+
+      // Shadow trajectory at a separation renormalised to 1/sqrt(1e9) after every step.
+      Point4d s2;
+      step(s, s2, i);
+      double d[4], d2 = 0;
+      for (std::size_t k = 0; k < live; ++k) {
+        d[k] = s2[k] - y[k];
+        d2 += d[k] * d[k];
+      }
+      d2 *= 1e9f;
+      if (!std::isfinite(d2)) {
+        // A diverging shadow would give an infinite or undefined exponent that no test catches.
+        if (test) return false;
+        s = y;
+      } else if (d2 == 0) {
+        s = y;
+      } else {
+        const double root = std::sqrt(d2);
+        for (std::size_t k = 0; k < live; ++k) s[k] = y[k] + d[k] / root;
+        sumL = static_cast<float>(sumL + std::log(d2));
+        if (i >= 1) a.m_l = static_cast<float>(0.721347f * static_cast<double>(sumL) / i);
+      }
+      if (test && i >= 500 && i < 5000 && a.m_l < 0.005f) return false;
+
+      pts[i] = yf;
+      p = y;
+
+      if (i == 100) {
+        mn = mx = yf;
+      } else if (i > 100) {
+        for (std::size_t k = 0; k < live; ++k) {
+          if (yf[k] > mx[k]) mx[k] = yf[k];
+          else if (yf[k] < mn[k]) mn[k] = yf[k];
+        }
+      }
+
+      if (i == 5000) {
+        double diag = 0;
+        for (std::size_t k = 0; k < 4; ++k) diag += static_cast<double>(mx[k] - mn[k]) * (mx[k] - mn[k]);
+        const float diagSq = static_cast<float>(diag);
+        const float h = static_cast<float>(dimSq * diagSq);
+        r1 = static_cast<float>(0.001f * static_cast<double>(h));
+        r2 = static_cast<float>(0.00001f * static_cast<double>(h));
+        n1 = n2 = 1;
+      } else if (i > 5000) {
+        const int r = fastRandom ? fastRandom->Next() : m_random->Next();
+        int k = static_cast<int>(static_cast<double>(r) * i * static_cast<double>(3.0518509e-05f));
+        k = std::clamp(k, 0, i);
+        double dist = 0;
+        for (std::size_t c = 0; c < live; ++c) {
+          const double dc = static_cast<double>(yf[c]) - pts[k][c];
+          dist += dc * dc;
+        }
+        if (dist < r1) n2 += 1;
+        if (dist <= r2) {
+          n1 += 1;
+          a.m_f = static_cast<float>(0.434294f * std::log(static_cast<double>(n2) / (n1 - 0.5)));
         }
       }
     }
-
-    Point4d y;
-    step(p, y, i);
-    const Point4 yf = ToFloat(y);
-    if (test) {
-      // Finite as stored: a double beyond the float range would become infinite in the buffer.
-      if (!std::isfinite(yf[0]) || !std::isfinite(yf[1]) || !std::isfinite(yf[2]) || !std::isfinite(yf[3]))
-        return false;
-      double moved = 0;
-      for (std::size_t k = 0; k < moving; ++k) moved += std::fabs(y[k] - p[k]);
-      if (moved < 1e-6) return false;  // the orbit has stopped
-    }
-
-    // Shadow trajectory at a separation renormalised to 1/sqrt(1e9) after every step.
-    Point4d s2;
-    step(s, s2, i);
-    double d[4], d2 = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      d[k] = s2[k] - y[k];
-      d2 += d[k] * d[k];
-    }
-    d2 *= 1e9f;
-    if (!std::isfinite(d2)) {
-      // A diverging shadow would give an infinite or undefined exponent that no test catches.
-      if (test) return false;
-      s = y;
-    } else if (d2 == 0) {
-      s = y;
-    } else {
-      const double root = std::sqrt(d2);
-      for (std::size_t k = 0; k < 4; ++k) s[k] = y[k] + d[k] / root;
-      sumL = static_cast<float>(sumL + std::log(d2));
-      if (i >= 1) a.m_l = static_cast<float>(0.721347f * static_cast<double>(sumL) / i);
-    }
-    if (test && i >= 500 && i < 5000 && a.m_l < 0.005f) return false;
-
-    pts[i] = yf;
-    p = y;
-
-    if (i == 100) {
-      mn = mx = yf;
-    } else if (i > 100) {
-      for (std::size_t k = 0; k < 4; ++k) {
-        if (yf[k] > mx[k]) mx[k] = yf[k];
-        else if (yf[k] < mn[k]) mn[k] = yf[k];
-      }
-    }
-
-    if (i == 5000) {
-      double diag = 0;
-      for (std::size_t k = 0; k < 4; ++k) diag += static_cast<double>(mx[k] - mn[k]) * (mx[k] - mn[k]);
-      const float diagSq = static_cast<float>(diag);
-      const float h = static_cast<float>(dimSq * diagSq);
-      r1 = static_cast<float>(0.001f * static_cast<double>(h));
-      r2 = static_cast<float>(0.00001f * static_cast<double>(h));
-      n1 = n2 = 1;
-    } else if (i > 5000) {
-      const int r = m_random->Next();
-      int k = static_cast<int>(static_cast<double>(r) * i * static_cast<double>(3.0518509e-05f));
-      k = std::clamp(k, 0, i);
-      double dist = 0;
-      for (std::size_t c = 0; c < 4; ++c) {
-        const double dc = static_cast<double>(yf[c]) - pts[k][c];
-        dist += dc * dc;
-      }
-      if (dist < r1) n2 += 1;
-      if (dist <= r2) {
-        n1 += 1;
-        a.m_f = static_cast<float>(0.434294f * std::log(static_cast<double>(n2) / (n1 - 0.5)));
-      }
-    }
-  }
-
-  SetAttractor(ref, mn, mx);
+    boxMin = mn, boxMax = mx;
+    return true;
+  });
+  if (!finished) return false;
+  SetAttractor(ref, boxMin, boxMax);
   Status(0, "Done");
   return true;
 }

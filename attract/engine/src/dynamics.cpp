@@ -9,38 +9,11 @@
 
 #include "attract/attractor.h"
 #include "attract/stepper.h"
+#include "polynomial_step.h"
 
 namespace attract {
 
-// Monomials of degree <= O in D variables in the order the coefficients use them: the constant,
-// then depth first x_p, x_p x_q (q >= p), x_p x_q x_r (r >= q), ... Each monomial after the
-// constant is a parent monomial times one variable, so a step builds them all in one pass.
-struct MonomialTable {
-  int count = 0;
-  std::array<std::uint8_t, 126> parent{};
-  std::array<std::uint8_t, 126> var{};
-};
-
 namespace {
-
-constexpr void Build(MonomialTable& t, int dim, int order, int parent, int first, int degree) {
-  for (int p = first; p < dim; ++p) {
-    const int self = t.count++;
-    t.parent[static_cast<std::size_t>(self)] = static_cast<std::uint8_t>(parent);
-    t.var[static_cast<std::size_t>(self)] = static_cast<std::uint8_t>(p);
-    if (degree < order) Build(t, dim, order, self, p, degree + 1);
-  }
-}
-
-constexpr MonomialTable MakeTable(int dim, int order) {
-  MonomialTable t;
-  t.count = 1;  // the constant
-  Build(t, dim, order, 0, 0, 1);
-  return t;
-}
-
-template <int D, int O>
-constexpr MonomialTable kTable = MakeTable(D, O);
 
 // T(v): truncation toward zero, saturated to 64 bits, of which the low 32 are used.
 std::int32_t Trunc32(double v) {
@@ -75,21 +48,7 @@ const MonomialTable* MonomialsFor(int dim, int order) {
 
 template <int D, int O, bool Ode>
 void Stepper::Polynomial(const Stepper& s, const Point4d& in, Point4d& out, int) {
-  constexpr const MonomialTable& t = kTable<D, O>;
-  constexpr int n = t.count;
-  double mono[n];
-  mono[0] = 1.0;
-  for (int m = 1; m < n; ++m)
-    mono[m] = mono[t.parent[static_cast<std::size_t>(m)]] * in[t.var[static_cast<std::size_t>(m)]];
-  const float* a = s.m_a;
-  Point4d next{0, 0, 0, 0};  // coordinates beyond D stay 0
-  for (int j = 0; j < D; ++j) {
-    double sum = 0;
-    for (int m = 0; m < n; ++m) sum += a[m] * mono[m];
-    a += n;
-    next[static_cast<std::size_t>(j)] = Ode ? in[static_cast<std::size_t>(j)] + 0.1f * sum : sum;
-  }
-  out = next;
+  PolynomialStep<D, O, Ode>(s.m_a, in, out);
 }
 
 void Stepper::Identity(const Stepper&, const Point4d& in, Point4d& out, int) { out = in; }
@@ -196,15 +155,18 @@ void CAttractor::Sample(Point4* points, int count, Point4& min, Point4& max) con
 }
 
 void CAttractor::Normalize(Point4* points, int count, const Point4& min, const Point4& max) {
+  Point4 centre, scale;
   for (std::size_t k = 0; k < 4; ++k) {
-    const float c = min[k] + (max[k] - min[k]) * 0.5f;
-    const float h = max[k] - c;
-    const float s = h == 0 ? 1.0f : 1.0f / h;
-    for (int i = 0; i < count; ++i) {
-      float v = points[i][k] - c;
-      points[i][k] = v * s;
-    }
+    centre[k] = min[k] + (max[k] - min[k]) * 0.5f;
+    const float h = max[k] - centre[k];
+    scale[k] = h == 0 ? 1.0f : 1.0f / h;
   }
+  // one pass over the buffer, which is far larger than any cache
+  for (int i = 0; i < count; ++i)
+    for (std::size_t k = 0; k < 4; ++k) {
+      const float v = points[i][k] - centre[k];
+      points[i][k] = v * scale[k];
+    }
 }
 
 void CAttractor::MakeThumbnail() {

@@ -784,6 +784,29 @@ TEST_F(Program, AShortEscapeTapCancelsALongComputation) {
   EXPECT_EQ(pane(0), "Done");
 }
 
+TEST_F(Program, ALargeNewCloudIsDrawnReducedFirstThenWhole) {
+  CAttractView* view = frame()->viewOf(kPanelNone);
+  std::vector<int> frames;
+  bool recording = false;
+  auto record = [&](wxPaintEvent& e) {
+    e.Skip();
+    if (recording) wxTheApp->CallAfter([&] { frames.push_back(view->DrawnPoints()); });
+  };
+  view->Canvas()->Bind(wxEVT_PAINT, record);
+  core().m_attractor->m_nPoints = 2000000;
+  recording = true;
+  keys("KP_Add");  // 2,010,000 points
+  ASSERT_TRUE(wait([] { return pane(2) == " 2010000 points"; }));
+  const int whole = 2010000 - 100;
+  ASSERT_TRUE(wait([&] { return !frames.empty() && frames.back() == whole; }));
+  recording = false;
+  view->Canvas()->Unbind(wxEVT_PAINT, record);
+  // the first frame after the computation: the dragging path's points only
+  EXPECT_LE(frames.front(), 10000 - 100);
+  EXPECT_GT(frames.front(), 0);
+  EXPECT_GT(drawnPixels(view->Canvas()), 500);
+}
+
 TEST_F(Program, SettingsAskBeforeACountThatTakesAQuarterOfTheMemory) {
   // the smallest count whose buffer is more than a quarter of this machine's memory
   const long long quarter = (long long)sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) / 4;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <dlfcn.h>
+#include <png.h>
 
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -242,6 +243,133 @@ TEST_F(Input, OneModeButtonShowsPressedAfterEveryLatticeSwitchAndLoad) {
     wxglue::test::pumpEvents();
     EXPECT_EQ(pressedModes(), std::vector<int>{view()->m_nEditMode}) << "after opening " << name;
   }
+}
+
+// A PNG file's pixels as libpng reads them (RGB), empty when it cannot be read.
+std::vector<std::uint8_t> readPng(const std::string& path, int& w, int& h) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+  img.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
+  w = int(img.width);
+  h = int(img.height);
+  return px;
+}
+
+// The screen's pixels of a window's area, read back from the X server.
+wxImage screenOf(wxWindow* w, const std::string& file) {
+  const wxRect r = wxglue::test::screenRect(w);
+  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " " + file;
+  if (wxglue::test::runPumping(cmd) != 0) return {};
+  return wxImage(file);
+}
+
+// Types keys into a dialog: its X window gets the focus first; xdotool is given a time limit.
+bool typeInto(wxDialog* d, const std::string& xdotoolArgs) {
+  auto gdkWindow = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto xid = reinterpret_cast<unsigned long (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  void* w = gdkWindow && d->GetHandle() ? gdkWindow(d->GetHandle()) : nullptr;
+  if (!w || !xid) return false;
+  return wxglue::test::runPumping("timeout 20 xdotool windowfocus " + std::to_string(xid(w)) + " sleep 0.3 " +
+                                  xdotoolArgs) == 0;
+}
+
+// A dialog the typed keys did not close within a few seconds is cancelled: the case fails, the
+// binary goes on.
+void closeIfOpen(wxDialog* d) {
+  if (!waitUntil([d] { return !d->IsModal(); }, std::chrono::seconds(8))) {
+    ADD_FAILURE() << "the keys left the dialog open";
+    d->EndModal(wxID_CANCEL);
+  }
+}
+
+TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
+  ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  wxglue::test::pumpEvents();
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
+  wxMenuItem* item = file->FindItem(docview::menuId(kCmdExportImage));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8("Exportovat obrázek..."));
+  const wxRect canvas = wxglue::test::screenRect(view()->canvas());
+  const std::string shots = std::getenv("KALMETRA_TEST_SHOTS") ? std::getenv("KALMETRA_TEST_SHOTS") : "";
+  // through the menu: the size dialog (the view's size offered, taken with Enter), then the GTK
+  // file dialog (a typed name without extension, Enter)
+  auto exportThroughMenu = [&](const std::string& name, const std::string& sizeKeys) {
+    wxSize offered;
+    dialogs().push([&](wxDialog* d) {
+      d->CallAfter([&, d] {
+        offered = static_cast<wxWindow*>(d)->GetSize();
+        if (!shots.empty()) screenOf(d, shots + "/export-dialog.png");
+        typeInto(d, "key --delay 30 " + sizeKeys + " Return");
+        closeIfOpen(d);
+      });
+      return wxID_NONE;
+    });
+    dialogs().push([&](wxDialog* d) {
+      d->CallAfter([&, d, name] {
+        typeInto(d, "type --delay 20 '" + (g_tmp / name).string() + "'");
+        if (!shots.empty()) wxglue::test::runPumping("import -window root " + shots + "/export-file-dialog.png");
+        typeInto(d, "key Return");
+        closeIfOpen(d);
+      });
+      return wxID_NONE;
+    });
+    dialogs().push(wxID_NONE);  // the GTK file dialog passes the hook twice: as itself and as a dialog
+    const std::size_t seen = dialogs().seen().size();
+    if (!clickAt(wxglue::test::menuTitleScreenRect(file))) return false;
+    if (!waitUntil([&] { return wxglue::test::isMenuItemShown(item); })) return false;
+    if (!clickAt(wxglue::test::menuItemScreenRect(item))) return false;
+    return waitUntil([&] { return dialogs().seen().size() == seen + 3 && fs::exists(g_tmp / (name + ".png")); },
+                     std::chrono::seconds(20));
+  };
+  ASSERT_TRUE(exportThroughMenu("pattern", "")) << [] {
+    std::string t;
+    for (const auto& s : dialogs().seen()) t += "[" + s + "] ";
+    for (const auto& m : g_messages) t += "{" + m.utf8_string() + "} ";
+    return t;
+  }();
+  int w = 0, h = 0;
+  const auto px = readPng((g_tmp / "pattern.png").string(), w, h);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(w, canvas.width);
+  EXPECT_EQ(h, canvas.height);
+  const wxImage screen = screenOf(view()->canvas(), (g_tmp / "screen.png").string());
+  ASSERT_TRUE(screen.IsOk());
+  ASSERT_EQ(screen.GetWidth(), w);
+  ASSERT_EQ(screen.GetHeight(), h);
+  long differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &px[std::size_t(y * w + x) * 3];
+      differ += p[0] != screen.GetRed(x, y) || p[1] != screen.GetGreen(x, y) || p[2] != screen.GetBlue(x, y);
+    }
+  EXPECT_EQ(differ, 0) << "of " << w * h << " pixels";
+  long ink = 0;  // the motif's red and blue are in it, not only the lattice
+  for (std::size_t i = 0; i + 2 < px.size(); i += 3) ink += px[i] > 200 && px[i + 1] < 60 && px[i + 2] < 60;
+  EXPECT_GT(ink, 1000);
+
+  // a size typed into the dialog (tab to the height field); past the budget a message, no file
+  ASSERT_TRUE(exportThroughMenu("small", "ctrl+a 3 0 0 Tab ctrl+a 2 0 0"));
+  ASSERT_FALSE(readPng((g_tmp / "small.png").string(), w, h).empty());
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(h, 200);
+  g_messages.clear();
+  dialogs().push([](wxDialog* d) {
+    d->CallAfter([d] {
+      typeInto(d, "key --delay 30 ctrl+a 2 0 0 0 0 Tab ctrl+a 2 0 0 0 0 Return");
+      closeIfOpen(d);
+    });
+    return wxID_NONE;
+  });
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(item); }));
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(item)));
+  ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }, std::chrono::seconds(10)));
+  EXPECT_NE(g_messages.back().utf8_string().find("příliš velký"), std::string::npos) << g_messages.back();
 }
 
 TEST_F(Input, HoveringAButtonShowsItsPrompt) {

@@ -24,6 +24,7 @@ enum Command : int {
   kCmdModeOff = 32781,  // no text, no handler: a mode button given it is greyed
   kCmdColourCopies = 32783,
   kCmdTransparentColour = 32784,
+  kCmdExportImage = 32785,
 };
 
 namespace toolstate {

@@ -446,7 +446,7 @@ struct Shape {
   const std::vector<int>* steps;  // the ring's table, or nullptr
 };
 
-constexpr int chunk_points = 1 << 18;
+constexpr int chunk_points = 1 << 16;
 // Bands of rows small enough to stay in a core's cache (1440 x 88 rows of samples is about 760 kB), and
 // at most 1024 of them.
 int rows_per_band(int width, int height) {
@@ -484,17 +484,22 @@ class Pipeline {
       overwrites_[i] = static_cast<std::uint16_t>(c * 65535);
     }
     for (Slot& slot : slots_) {
-      slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * bands_);
+      slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_points));
+      slot.band_starts.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * (bands_ + 1));
       slot.shapes.resize(outlines_ ? chunk_slices : 0);
       slot.bands_done.store(bands_, std::memory_order_relaxed);
     }
   }
 
-  // Returns false when no worker could be started; the caller then renders on its own.
-  bool run(long long iterations, ProgressCount& count, int workers) {
+  // With no worker (or none that could be started) the calling thread does every task itself, chunk
+  // after chunk: splatting band after band keeps it in cache, which a point-by-point pass does not.
+  void run(long long iterations, ProgressCount& count, int workers) {
     std::vector<std::thread> pool;
-    worker_largest_.assign(static_cast<std::size_t>(workers), ctx_.largest);
-    last_shape_.assign(static_cast<std::size_t>(workers), {-1, 0});
+    worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
+    last_shape_.assign(worker_largest_.size(), {-1, 0});
+    unsorted_.assign(worker_largest_.size(), {});
+    for (auto& u : unsorted_) u.reserve(slice_points);
+    band_counts_.assign(worker_largest_.size(), std::vector<int>(static_cast<std::size_t>(bands_)));
     for (int t = 0; t < workers; ++t) {
       try {
         pool.emplace_back([this, t, workers] { work(t, workers); });
@@ -502,7 +507,11 @@ class Pipeline {
         break;
       }
     }
-    if (pool.empty()) return false;
+    if (pool.empty()) {
+      run_alone(iterations, count);
+      finish(iterations);
+      return;
+    }
 
     long long chunk = 0;
     for (long long left = iterations; left > 0; ++chunk) {
@@ -524,15 +533,34 @@ class Pipeline {
     finished_.store(true, std::memory_order_release);
     wake();
     for (auto& t : pool) t.join();
+    finish(iterations);
+  }
 
+ private:
+  void run_alone(long long iterations, ProgressCount& count) {
+    Slot& slot = slots_[0];
+    std::uint16_t largest = ctx_.largest;
+    for (long long left = iterations; left > 0;) {
+      const int n = static_cast<int>(std::min<long long>(left, chunk_points));
+      stepper_.fill(slot.points, n);
+      slot.first = iterations - left;
+      slot.count.store(n, std::memory_order_relaxed);
+      const int slices = slices_of(n);
+      for (int s = 0; s < slices; ++s) project_slice(slot, s, 0);
+      for (int b = 0; b < bands_; ++b) largest = splat_band(slot, slices, b, largest);
+      for (int i = 0; i < n; ++i) count.step();
+      left -= n;
+    }
+    worker_largest_[0] = largest;
+  }
+
+  void finish(long long iterations) {
     for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
     if (method_ == Basic && iterations > 0) ctx_.largest = 65535;
     const auto last = std::max_element(last_shape_.begin(), last_shape_.end());
     if (last != last_shape_.end() && last->first >= 0) ctx_.current_radius = last->second;
-    return true;
   }
 
- private:
   // A slice claim holds the chunk in its high bits and the next slice in its low 20, so a worker late
   // on a chunk whose slot was refilled cannot claim the new chunk's work by mistake.
   static std::uint64_t tag(long long chunk) { return static_cast<std::uint64_t>(chunk) << 20; }
@@ -549,16 +577,24 @@ class Pipeline {
   }
   static int slices_of(int count) { return (count + slice_points - 1) / slice_points; }
   // Idle workers sleep on the epoch; every event that may make a task ready moves it on.
+  // The system call is made only while a worker sleeps: a sleeper counts itself before it reads the
+  // epoch a last time, and a waker moves the epoch before it reads the count.
   void wake() {
-    epoch_.fetch_add(1, std::memory_order_release);
-    epoch_.notify_all();
+    epoch_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) epoch_.notify_all();
+  }
+  void sleep(unsigned seen) {
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    if (epoch_.load(std::memory_order_seq_cst) == seen) epoch_.wait(seen, std::memory_order_seq_cst);
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
   }
 
   struct Slot {
     std::vector<Vec3> points;
-    long long first = 0;                      // index of the chunk's first point in the kept trajectory
-    std::vector<std::vector<PixelHit>> hits;  // per slice and band
-    std::vector<std::vector<Shape>> shapes;   // per slice
+    long long first = 0;                     // index of the chunk's first point in the kept trajectory
+    std::vector<PixelHit> hits;              // each slice's hits in its own part, sorted by band
+    std::vector<int> band_starts;            // per slice: where each band's hits start in its part, and the end
+    std::vector<std::vector<Shape>> shapes;  // per slice
     std::atomic<long long> chunk{-1};
     std::atomic<int> count{0};
     std::atomic<std::uint64_t> slice_claim{~std::uint64_t{0}};
@@ -615,7 +651,7 @@ class Pipeline {
       }
       if (did || try_slice(produced, t)) continue;
       if (finished && all_done) break;
-      epoch_.wait(seen, std::memory_order_acquire);
+      sleep(seen);
     }
     worker_largest_[t] = largest;
   }
@@ -624,8 +660,8 @@ class Pipeline {
     const int begin = s * slice_points,
               end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
     if (outlines_) slot.shapes[s].clear();
-    else
-      for (int b = 0; b < bands_; ++b) slot.hits[static_cast<std::size_t>(s) * bands_ + b].clear();
+    std::vector<PixelHit>& unsorted = unsorted_[t];
+    unsorted.clear();
     const Vec3* pts = slot.points.data();
     for (int j = begin; j < end; ++j) {
       const Vec3& v = pts[j + 2];
@@ -644,9 +680,23 @@ class Pipeline {
       } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
         continue;
       }
-      const PixelHit hit{static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c};
-      slot.hits[static_cast<std::size_t>(s) * bands_ + hit.y / band_rows_].push_back(hit);
+      unsorted.push_back({static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c});
     }
+    if (outlines_) return;
+    // A counting sort by band keeps each band's hits in trajectory order.
+    std::vector<int>& counts = band_counts_[t];
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const PixelHit& h : unsorted) ++counts[h.y / band_rows_];
+    int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
+    int at = 0;
+    for (int b = 0; b < bands_; ++b) {
+      starts[b] = at;
+      at += counts[b];
+      counts[b] = starts[b];
+    }
+    starts[bands_] = at;
+    PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
+    for (const PixelHit& h : unsorted) part[counts[h.y / band_rows_]++] = h;
   }
 
   // The outline a projected point draws, as splat_point decides it; false when it draws nothing.
@@ -675,35 +725,38 @@ class Pipeline {
 
   std::uint16_t splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
     const int row0 = band * band_rows_, row1 = std::min(ctx_.height, row0 + band_rows_);
-    std::uint16_t* const buffer = ctx_.buffer;
-    const std::size_t width = static_cast<std::size_t>(ctx_.width);
     for (int s = 0; s < slices; ++s) {
       if (outlines_) {
         for (const Shape& o : slot.shapes[s]) {
           if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
-          if (method_ == Squares) largest = square_in_band(o, row0, row1, largest);
-          else if (o.steps)
-            largest = ring_in_band(buffer, ctx_.width, row0, row1, o.cx, o.cy, *o.steps, increment(o.c), largest);
-          else largest = circle_outline(buffer, ctx_.width, row0, row1, o.cx, o.cy, o.r, increment(o.c), largest);
+          largest = draw_shape(o, row0, row1, largest);
         }
         continue;
       }
-      const auto& hits = slot.hits[static_cast<std::size_t>(s) * bands_ + band];
-      if (method_ == Basic) {
-        for (const PixelHit& h : hits) {
-          std::uint16_t* p = buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3;
-          p[0] = overwrites_[h.c.r];
-          p[1] = overwrites_[h.c.g];
-          p[2] = overwrites_[h.c.b];
-        }
-      } else {
-        for (const PixelHit& h : hits)
-          largest = std::max(
-              largest, blend_pixel(buffer + (static_cast<std::size_t>(h.y) * width + static_cast<std::size_t>(h.x)) * 3,
-                                   increment(h.c)));
-      }
+      const int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
+      const PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
+      for (const PixelHit *h = part + starts[band], *end = part + starts[band + 1]; h != end; ++h)
+        largest = splat_hit(*h, largest);
     }
     return largest;
+  }
+
+  std::uint16_t splat_hit(const PixelHit& h, std::uint16_t largest) const {
+    std::uint16_t* p =
+        ctx_.buffer +
+        (static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x)) * 3;
+    if (method_ != Basic) return std::max(largest, blend_pixel(p, increment(h.c)));
+    p[0] = overwrites_[h.c.r];
+    p[1] = overwrites_[h.c.g];
+    p[2] = overwrites_[h.c.b];
+    return largest;
+  }
+
+  std::uint16_t draw_shape(const Shape& o, int row0, int row1, std::uint16_t largest) {
+    if (method_ == Squares) return square_in_band(o, row0, row1, largest);
+    if (o.steps)
+      return ring_in_band(ctx_.buffer, ctx_.width, row0, row1, o.cx, o.cy, *o.steps, increment(o.c), largest);
+    return circle_outline(ctx_.buffer, ctx_.width, row0, row1, o.cx, o.cy, o.r, increment(o.c), largest);
   }
 
   // The pixels of a square's outline that lie in rows [row0, row1), hit as often as in splat_point.
@@ -743,8 +796,11 @@ class Pipeline {
   std::atomic<long long> produced_{0};
   std::atomic<bool> finished_{false};
   std::atomic<unsigned> epoch_{0};
+  std::atomic<int> sleepers_{0};
   std::vector<std::uint16_t> worker_largest_;
   std::vector<std::pair<long long, int>> last_shape_;
+  std::vector<std::vector<PixelHit>> unsorted_;  // per worker: a slice's hits before the sort
+  std::vector<std::vector<int>> band_counts_;    // per worker
 };
 
 }  // namespace
@@ -753,15 +809,10 @@ void generate_render_points(int method, long long iterations, RenderContext& ctx
   ctx.method = method;
   ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
   const int threads = ctx.threads > 0 ? ctx.threads : usable_cpus();
-  if (threads > 1 && iterations > 0) {
-    if (stops.empty()) stops.push_back(white);
-    Pipeline pipeline(ctx, a, method);
-    if (pipeline.run(iterations, count, threads)) return;
-  }
-  walk_trajectory(a, method, iterations, 0.5, [&](const Vec3& v, const Colour& c) {
-    count.step();
-    splat_point(v, c, ctx);
-  });
+  if (iterations <= 0) return;
+  if (stops.empty()) stops.push_back(white);
+  Pipeline pipeline(ctx, a, method);
+  pipeline.run(iterations, count, threads > 1 ? threads : 0);
 }
 
 void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma) {

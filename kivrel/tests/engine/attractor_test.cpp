@@ -232,3 +232,14 @@ TEST(Random15, StaysWithinFifteenBits) {
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 32767);
 }
+
+// The program's sequence is the published one of the 214013 / 2531011 generator, unseeded (seed 1)
+// and after srand.
+TEST(Random15, DrawsThePublishedSequence) {
+  LcgRandom15 r;
+  std::vector<int> got;
+  for (int i = 0; i < 6; ++i) got.push_back(r.rand());
+  EXPECT_EQ(got, (std::vector<int>{41, 18467, 6334, 26500, 19169, 15724}));
+  r.srand(1);
+  EXPECT_EQ(r.rand(), 41);
+}

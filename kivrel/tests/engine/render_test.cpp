@@ -543,7 +543,7 @@ TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
     s.radius2 = 30;
     const std::vector<std::uint16_t> want = one_pass(2000, 300, cam, a, s);
     EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), 3000) << method;
-    for (int threads : {2, 5}) {
+    for (int threads : {1, 2, 5}) {
       s.threads = threads;
       std::vector<std::uint16_t> got;
       ASSERT_TRUE(allocate_samples(got, 2000, 300));

@@ -200,7 +200,7 @@ SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int 
   // Enter commits the typed value as leaving the field does, before the form's default button
   // (which sees the key next, as it travels up) reads it.
   edit_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) ClampToRange();
+    if (rangeOnEnter_ && (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER)) ClampToRange();
     e.Skip();
   });
 }

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -103,6 +104,23 @@ void typeInto(wxWindow* w, const std::string& text) {
   sim.Char('a', wxMOD_CONTROL);  // select what is there, so the text replaces it
   sim.Text(text.c_str());
   wxglue::test::pumpEvents();
+}
+
+paint::Bitmap readPngFile(const std::string& path, bool* grey) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+  if (grey) *grey = (img.format & PNG_FORMAT_FLAG_COLOR) == 0;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return {};
+  paint::Bitmap b(int(img.width), int(img.height));
+  const std::uint8_t* p = rgb.data();
+  for (std::uint32_t& px : b.rgbPixels()) {
+    px = paint::rgb(p[0], p[1], p[2]);
+    p += 3;
+  }
+  return b;
 }
 
 }  // namespace forms::testing

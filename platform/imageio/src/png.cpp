@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <csetjmp>
@@ -80,6 +81,19 @@ const void* bitmapRow(const RowSource& src, int y, std::vector<std::uint8_t>& sc
   return scratch.data();
 }
 
+const void* greyBitmapRow(const RowSource& src, int y, std::vector<std::uint8_t>& scratch) {
+  const auto& bitmap = *static_cast<const paint::Bitmap*>(src.data);
+  const std::uint32_t* rgb = bitmap.isIndexed() ? nullptr : bitmap.rgbRow(y);
+  for (int x = 0; x < src.width; ++x) scratch[std::size_t(x)] = paint::red(rgb ? rgb[x] : bitmap.pixel(x, y));
+  return scratch.data();
+}
+
+bool allGrey(const paint::Bitmap& bitmap) {
+  auto grey = [](paint::Color c) { return paint::red(c) == paint::green(c) && paint::green(c) == paint::blue(c); };
+  if (bitmap.isIndexed()) return std::all_of(bitmap.palette().begin(), bitmap.palette().end(), grey);
+  return std::all_of(bitmap.rgbPixels().begin(), bitmap.rgbPixels().end(), grey);
+}
+
 void write(const std::filesystem::path& path, const RowSource& src) {
   if (src.width <= 0 || src.height <= 0) throw Error("Cannot write an empty picture to '" + path.string() + "'");
   std::vector<std::uint8_t> scratch(std::size_t(src.width) * 3);
@@ -104,6 +118,17 @@ void writePng(const std::filesystem::path& path, const paint::Bitmap& bitmap) {
   src.width = bitmap.width();
   src.height = bitmap.height();
   src.row = bitmapRow;
+  src.data = &bitmap;
+  write(path, src);
+}
+
+void writePngGreyOrRgb(const std::filesystem::path& path, const paint::Bitmap& bitmap) {
+  RowSource src;
+  src.width = bitmap.width();
+  src.height = bitmap.height();
+  const bool grey = allGrey(bitmap);
+  src.colorType = grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
+  src.row = grey ? greyBitmapRow : bitmapRow;
   src.data = &bitmap;
   write(path, src);
 }

@@ -15,6 +15,10 @@ constexpr double kMaxPixel = double(std::numeric_limits<std::int32_t>::max());
 
 const char* const kTooLarge = "Spirolaterála se při tomto přiblížení nevejde do rozsahu souřadnic obrázku.";
 
+// Round half to even for |v| < 2^51 without a library call: adding 1.5 * 2^52 leaves no fraction bits.
+constexpr double kRoundShift = 6755399441055744.0;
+inline double roundHalfEven(double v) { return (v + kRoundShift) - kRoundShift; }
+
 std::int32_t addPixel(std::int64_t a, std::int64_t b) {
   std::int64_t s = a + b;
   if (s < std::numeric_limits<std::int32_t>::min() || s > std::numeric_limits<std::int32_t>::max())
@@ -89,7 +93,8 @@ void PaintCanvas::arc(Point c1, Point c2, Point start, Point end) {
 }
 
 std::int32_t roundPixel(double v) {
-  double r = std::nearbyint(v);
+  if (!(v > kMinPixel - 1 && v < kMaxPixel + 1)) throw DrawError(kTooLarge);
+  const double r = roundHalfEven(v);
   if (!(r >= kMinPixel && r <= kMaxPixel)) throw DrawError(kTooLarge);
   return std::int32_t(r);
 }
@@ -141,6 +146,9 @@ void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double sc
   if (isClosed(s, scale)) arcThrough(canvas, m, at(s, L - 2), at(s, L - 1), at(s, 1));
 }
 
+// Both coordinates at once, lane by lane the same operations as on V.
+using V2 = double __attribute__((vector_size(16)));
+
 void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale, DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
   const std::int64_t n = s.SegmentCount;
@@ -149,21 +157,49 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
   bool towardsEnd = style == kVnejsiObloucky || style == kVlnovka;
   const bool wave = style == kVlnovka;
   const double r = std::hypot(s.Points[1].X - s.Points[0].X, s.Points[1].Y - s.Points[0].Y) / 2;
+  // Below this every product rounds and takes its offset within 32 bits, so the mapping cannot fail.
+  const double safe = kMaxPixel - 2 - std::max(std::abs(double(ox)), std::abs(double(oy)));
+  const V2 rv = {r, r}, scv = {scale, scale}, shift = {kRoundShift, kRoundShift};
   for (std::size_t i = 0; i + 1 < L; ++i) {
     const V p = at(s, i), q = at(s, i + 1);
     const std::int64_t k = std::int64_t(i % std::size_t(n)) + 1;
     const V step = (q - p) / double(k);
     V c = p + step / 2;
     const Point mp = m.arcPixel(p), mq = m.arcPixel(q);
-    for (std::int64_t j = 0; j < k; ++j) {
-      Point c1 = m.arcPixel(V{c.x - r, c.y - r});
-      Point c2 = m.arcPixel(V{c.x + r, c.y + r});
-      if (towardsEnd) canvas.arc(c1, c2, mq, mp);
+    auto half = [&](V centre, bool side) {
+      Point c1 = m.arcPixel(V{centre.x - r, centre.y - r});
+      Point c2 = m.arcPixel(V{centre.x + r, centre.y + r});
+      if (side) canvas.arc(c1, c2, mq, mp);
       else canvas.arc(c1, c2, mp, mq);
-      c = c + step;
-      if (wave) towardsEnd = !towardsEnd;
-      if (pacer) pacer->piece();
+    };
+    const double reach = (std::max({std::abs(p.x), std::abs(q.x), std::abs(p.y), std::abs(q.y)}) + r) * scale;
+    if (!(reach * (1 + 1e-9) + 1 < safe)) {
+      // near the end of the pixel range: every box through the checked mapping
+      for (std::int64_t j = 0; j < k; ++j) {
+        half(c, towardsEnd);
+        c = c + step;
+        if (wave) towardsEnd = !towardsEnd;
+      }
+    } else {
+      // Small figures make most boxes less than a pixel wide; a box whose corners round to one
+      // column or one row holds no arc, so only the others go to the canvas.
+      V2 cv = {c.x, c.y};
+      const V2 sv = {step.x, step.y};
+      for (std::int64_t j = 0; j < k;) {
+        for (; j < k; ++j) {
+          const V2 lo = (cv - rv) * scv, hi = (cv + rv) * scv;
+          const auto apart = ((lo + shift) - shift) != ((hi + shift) - shift);
+          if (apart[0] & apart[1]) break;
+          cv += sv;
+        }
+        if (j == k) break;
+        half(V{cv[0], cv[1]}, wave ? towardsEnd != bool(j & 1) : towardsEnd);
+        cv += sv;
+        ++j;
+      }
+      if (wave && (k & 1)) towardsEnd = !towardsEnd;
     }
+    if (pacer) pacer->piece(k);
   }
 }
 

@@ -42,6 +42,7 @@ bool validUtf8Text(const std::string& s) {
 const char* extensionOf(SaveFormat f) {
   switch (f) {
     case SaveFormat::Bmp: return ".bmp";
+    case SaveFormat::Png: return ".png";
     case SaveFormat::Jpeg: return ".jpg";
     case SaveFormat::Hpgl: return ".plt";
     case SaveFormat::Svg: return ".svg";
@@ -99,21 +100,30 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
            "\" stroke-width=\"0\" />");
   if (!s.Points.empty()) {
     const int m = exportLastIndex(s);
+    // Long point lists go out as a chain of polylines, each starting at the last point of the one
+    // before: SVG readers limit the length of one attribute (libxml2's is 10 MB).
     auto polyline = [&](paint::Color c, const std::string& width) {
-      out.line("<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"");
-      out.write("points=\"");
+      const std::string head =
+          "<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"";
       std::string piece;
-      for (int i = 0; i <= m; ++i) {
-        const TBod& p = s.Points[std::size_t(i)];
-        paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
-        piece.clear();
-        if (i > 0) piece += ',';
-        piece += std::to_string(px.x);
-        piece += ',';
-        piece += std::to_string(px.y);
-        out.write(piece);
-      }
-      out.line("\" />");
+      int first = 0;
+      do {
+        const int last = std::min(m, first + kSvgPolylinePoints - 1);
+        out.line(head);
+        out.write("points=\"");
+        for (int i = first; i <= last; ++i) {
+          const TBod& p = s.Points[std::size_t(i)];
+          paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
+          piece.clear();
+          if (i > first) piece += ',';
+          piece += std::to_string(px.x);
+          piece += ',';
+          piece += std::to_string(px.y);
+          out.write(piece);
+        }
+        out.line("\" />");
+        first = last;
+      } while (first < m);
     };
     polyline(s.OuterColor, outerWidth);
     if (innerLine) polyline(s.InnerColor, innerWidth);

@@ -3,6 +3,7 @@
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg.h"
+#include "imageio/png.h"
 
 namespace rivizurereruv {
 
@@ -11,6 +12,7 @@ std::string saveAs(const std::string& fileName, SaveFormat format, const SpiroSt
   const std::string path = forms::withExtension(fileName, extensionOf(format));
   switch (format) {
     case SaveFormat::Bmp: imageio::writeBmp(path, picture); break;
+    case SaveFormat::Png: imageio::writePngGreyOrRgb(path, picture); break;
     case SaveFormat::Jpeg: imageio::writeJpeg(path, picture, kJpegQuality); break;
     case SaveFormat::Hpgl: saveHpgl(path, state); break;
     case SaveFormat::Svg:

@@ -187,6 +187,66 @@ TEST(Styles, SmallArcsCountSideAndWave) {
   }
 }
 
+// The small arcs as they were first drawn: every half circle handed to the canvas.
+void halfCirclesArcByArc(const SpiroState& s, Canvas& canvas, int style) {
+  const double r = std::hypot(s.Points[1].X - s.Points[0].X, s.Points[1].Y - s.Points[0].Y) / 2;
+  bool towardsEnd = style == kVnejsiObloucky || style == kVlnovka;
+  auto px = [&](double x, double y) { return mapRoundThenOffset(x, y, s.Scale, s.OffsetX, s.OffsetY); };
+  for (std::size_t i = 0; i + 1 < s.Points.size(); ++i) {
+    const TBod p = s.Points[i], q = s.Points[i + 1];
+    const double k = double(i % std::size_t(s.SegmentCount) + 1);
+    const double sx = (q.X - p.X) / k, sy = (q.Y - p.Y) / k;
+    double cx = p.X + sx / 2, cy = p.Y + sy / 2;
+    const paint::Point mp = px(p.X, p.Y), mq = px(q.X, q.Y);
+    for (int j = 0; j < int(k); ++j) {
+      const paint::Point c1 = px(cx - r, cy - r), c2 = px(cx + r, cy + r);
+      if (towardsEnd) canvas.arc(c1, c2, mq, mp);
+      else canvas.arc(c1, c2, mp, mq);
+      cx = cx + sx;
+      cy = cy + sy;
+      if (style == kVlnovka) towardsEnd = !towardsEnd;
+    }
+  }
+}
+
+// Figures whose half circles range from far below a pixel (most boxes empty) to a few pixels, in
+// each of the three styles and two pen widths: the same pixels as arc by arc.
+TEST(Styles, SmallArcsDrawTheSamePixelsAsArcByArc) {
+  struct Case {
+    const char *segments, *repetitions, *angle, *reversed;
+    int width, height, zoom;
+  } cases[] = {
+      {"700", "7", "3", "8", 580, 600, 0},     {"300", "7", "3", "8", 580, 600, 1},
+      {"70", "7", "3", "8", 300, 200, 10},     {"100", "10", "91", "0;0;0", 580, 600, 0},
+      {"40", "9", "100", "3;7", 580, 600, -5}, {"3", "4", "90", "0;0;0", 110, 120, 0},
+  };
+  for (const Case& c : cases) {
+    SpiroInputs in;
+    in.segments = c.segments;
+    in.repetitions = c.repetitions;
+    in.angle = c.angle;
+    in.reversedSteps = c.reversed;
+    SpiroState s = computed(in);
+    fitToPicture(s, c.width, c.height, c.zoom);
+    for (int style : {kVnejsiObloucky, kVnitrniObloucky, kVlnovka})
+      for (int pen : {1, 3}) {
+        paint::Bitmap ours(c.width, c.height), ref(c.width, c.height);
+        ours.fill(paint::kWhite);
+        ref.fill(paint::kWhite);
+        paint::DC od(ours), rd(ref);
+        PaintCanvas oc(od), rc(rd);
+        oc.setPen(pen, paint::kBlack);
+        rc.setPen(pen, paint::kBlack);
+        KresliObloucky(s, oc, style, s.OffsetX, s.OffsetY, s.Scale);
+        halfCirclesArcByArc(s, rc, style);
+        int black = 0;
+        for (auto v : ref.rgbPixels()) black += v == paint::kBlack;
+        EXPECT_GT(black, 50) << c.segments << " zoom " << c.zoom;
+        EXPECT_TRUE(ours == ref) << c.segments << " zoom " << c.zoom << " style " << style << " pen " << pen;
+      }
+  }
+}
+
 TEST(Styles, QuadraticPiecesEndNextToTheirStartOnAClosedCurve) {
   SpiroState s = computed();
   fitToPicture(s, 580, 600, 0);

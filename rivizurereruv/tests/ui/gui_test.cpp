@@ -9,7 +9,10 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <pugixml.hpp>
+
 #include "forms/testing.h"
+#include "imageio/bmp.h"
 #include "rivizurereruv/ui/frm_hlavni.h"
 #include "rivizurereruv/ui/frm_oprog.h"
 #include "wxglue/test_env.h"
@@ -74,7 +77,7 @@ struct MainForm : ::testing::Test {
   fs::path dir;
 };
 
-// The slow half-circle figure (7070 segments, 7 repetitions) loaded and its style chosen, the
+// The half-circle figure (7070 segments, 7 repetitions) loaded, zoomed in and its style chosen, the
 // focus in the form; then stop() is done once the drawing shows progress.
 struct SlowDrawing {
   bool seen = false;
@@ -86,6 +89,7 @@ SlowDrawing drawAndStop(MainForm& t, const std::function<void()>& stop) {
   t.dialogs.opens = {forms::FileChoice{RIVI_FIXTURES "/half-circles-slow.slc", 1}};
   form->MainMenu1->Choose(form->GetMenuBar()->FindMenuItem("Soubor", "Otevřít…"));
   EXPECT_EQ(form->EdtSegment->Text(), "7070");
+  form->EdtZoom->SetText("50");  // half circles 100 pixels wide: a drawing of many seconds
   form->CBCara->Choose(kVnejsiObloucky);
   form->Raise();
   form->EdtSegment->SetFocus();
@@ -126,6 +130,7 @@ TEST_F(MainForm, DrawingShowsProgressAndStopsAtPrerusitOrEscape) {
   // A stopped drawing leaves the form as usual: the next one runs.
   form->EdtSegment->SetText("3");
   form->EdtOpak->SetText("4");
+  form->EdtZoom->SetText("0");
   form->CBCara->Choose(kUsecky);
   form->BtnVykresli->Click();
   EXPECT_TRUE(form->State.DrawingComplete);
@@ -333,7 +338,8 @@ TEST_F(MainForm, FailedRestartDoesNotStickSegmentMode) {
 TEST_F(MainForm, SaveOpenAndNew) {
   form->BtnVykresli->Click();
   std::string base = (dir / "kresba").string();
-  dialogs.saves = {forms::FileChoice{base, 3}, forms::FileChoice{base, 5}, forms::FileChoice{base, 1}};
+  dialogs.saves = {forms::FileChoice{base, int(SaveFormat::Hpgl)}, forms::FileChoice{base, int(SaveFormat::Slc)},
+                   forms::FileChoice{base, int(SaveFormat::Bmp)}};
   form->ActUloz.Execute();
   form->ActUloz.Execute();
   form->ActUloz.Execute();
@@ -368,6 +374,109 @@ TEST_F(MainForm, SaveOpenAndNew) {
   EXPECT_EQ(form->Panel1->Color(), paint::rgb(0, 0, 255));
   EXPECT_TRUE(form->State.Points.empty());
   EXPECT_EQ(form->Image1->Picture().pixel(10, 10), paint::kWhite);
+}
+
+// Saving with Ctrl+S: the picture as PNG beside BMP, and a long figure as SVG.
+struct Saved : MainForm {
+  std::string save(SaveFormat format, const char* name, const char* ext) {
+    const std::string base = (dir / name).string();
+    dialogs.saves = {forms::FileChoice{base, int(format)}};
+    form->Raise();
+    form->EdtUhel->SetFocus();
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtUhel; }));
+    forms::testing::xdotoolKey("ctrl+s");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return fs::exists(base + ext); })) << name;
+    return base + ext;
+  }
+  void draw() {
+    form->State.DrawingComplete = false;  // set again by the drawing the click starts
+    forms::testing::xdotoolClick(form->BtnVykresli);
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->State.DrawingComplete; }, std::chrono::seconds(30)));
+  }
+};
+
+TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
+  form->Panel1->SetColor(paint::rgb(0, 0, 200));
+  draw();
+  const std::string png = save(SaveFormat::Png, "kresba", ".png"), bmp = save(SaveFormat::Bmp, "kresba", ".bmp");
+  EXPECT_EQ(dialogs.filters[0], kSaveFilter);
+  EXPECT_NE(std::string_view(kSaveFilter).find("Rastr BMP (*.bmp)|*.bmp|Rastr PNG (*.png)|*.png|"),
+            std::string_view::npos);
+  bool grey = true;
+  const paint::Bitmap back = forms::testing::readPngFile(png, &grey);
+  EXPECT_FALSE(grey);
+  EXPECT_TRUE(back == form->Image1->Picture());
+  EXPECT_TRUE(back == imageio::readBmp(bmp).toRgb32());
+  // A black-and-white figure is stored as grey.
+  form->Panel1->SetColor(paint::kWhite);
+  draw();
+  const paint::Bitmap bw = forms::testing::readPngFile(save(SaveFormat::Png, "bw", ".png"), &grey);
+  EXPECT_TRUE(grey);
+  EXPECT_TRUE(bw == form->Image1->Picture());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A figure of 20,001 points (two spirals) goes out as polylines of at most 10,000 points that join end to start,
+// and rsvg-convert draws them as it draws the one polyline of the same points.
+TEST_F(Saved, LongSvgIsAChainOfPolylinesDrawnLikeOne) {
+  form->EdtSegment->SetText("10000");
+  form->EdtOpak->SetText("2");
+  form->EdtUhel->SetText("178.5");
+  form->EdtSilaCary->SetText("2");
+  draw();
+  const std::string file = save(SaveFormat::Svg, "dlouha", ".svg");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(file.c_str()));
+  std::vector<std::pair<long, long>> chain;
+  std::string stroke;
+  int lines = 0;
+  for (pugi::xml_node pl : doc.child("svg").children("polyline")) {
+    ++lines;
+    const std::string attrs = std::string(pl.attribute("stroke").value()) + pl.attribute("stroke-width").value();
+    if (lines == 1) stroke = attrs;
+    EXPECT_EQ(attrs, stroke);
+    std::vector<long> v;
+    for (const char* p = pl.attribute("points").value(); *p;) {
+      char* end;
+      v.push_back(std::strtol(p, &end, 10));
+      p = *end == ',' ? end + 1 : end;
+    }
+    ASSERT_EQ(v.size() % 2, 0u);
+    EXPECT_LE(v.size() / 2, 10000u);
+    if (!chain.empty()) EXPECT_EQ(chain.back(), std::make_pair(v[0], v[1])) << "polyline " << lines;
+    for (std::size_t i = chain.empty() ? 0 : 2; i < v.size(); i += 2) chain.emplace_back(v[i], v[i + 1]);
+  }
+  EXPECT_EQ(lines, 3);
+  ASSERT_EQ(chain.size(), form->State.Points.size());
+  for (std::size_t i = 0; i < chain.size(); i += 997) {
+    const TBod& p = form->State.Points[i];
+    const paint::Point px = mapOffsetThenRound(p.X, p.Y, form->State.Scale, form->State.OffsetX, form->State.OffsetY);
+    EXPECT_EQ(chain[i], std::make_pair(long(px.x), long(px.y))) << i;
+  }
+  // The same drawing as one polyline.
+  std::string text = slurp(file);
+  const std::size_t from = text.find("<polyline"), to = text.rfind("</svg>");
+  std::string one = "<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"\r\npoints=\"";
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    one += (i ? "," : "") + std::to_string(chain[i].first) + "," + std::to_string(chain[i].second);
+  one += "\" />\r\n";
+  std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
+  const std::string a = (dir / "chain.png").string(), b = (dir / "one.png").string();
+  for (const auto& [svg, png] : {std::pair{file, a}, std::pair{(dir / "one.svg").string(), b}})
+    ASSERT_EQ(std::system(("rsvg-convert -z 0.5 -o " + png + " " + svg).c_str()), 0);
+  const paint::Bitmap pa = forms::testing::readPngFile(a), pb = forms::testing::readPngFile(b);
+  ASSERT_EQ(pa.width(), (form->Image1->Picture().width() + 1) / 2);
+  ASSERT_TRUE(pa.width() == pb.width() && pa.height() == pb.height());
+  // Where separate polylines overlap, their edge pixels are blended twice: up to a quarter of the
+  // range. More than that, beyond a few pixels at the joints, is a different drawing.
+  int differ = 0, dark = 0;
+  for (std::size_t i = 0; i < pa.rgbPixels().size(); ++i) {
+    const paint::Color x = pa.rgbPixels()[i], y = pb.rgbPixels()[i];
+    differ += std::abs(int(paint::green(x)) - int(paint::green(y))) > 80;
+    dark += paint::green(y) < 128;
+  }
+  EXPECT_GT(dark, 1000);
+  EXPECT_LE(differ, 4) << "pixels that differ by more than antialiasing";
 }
 
 TEST_F(MainForm, ColourChipsShareTheDialogAndTakeEffectAtTheNextComputation) {

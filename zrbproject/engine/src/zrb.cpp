@@ -92,28 +92,34 @@ std::string dataFileText(const DataFile& d) {
                           std::to_string(d.pictureSize)});
 }
 
-DataFile readDataFile(const std::string& path) {
+DataFileLines readDataFileLines(const std::string& path) {
   std::vector<std::string> lines = forms::readTextLines(path, 10, 64 * 1024);
-  auto whole = [&](std::size_t index) {
-    std::string text = index < lines.size() ? lines[index] : std::string();
-    auto v = forms::parseInt(text);
-    if (!v)
-      throw DataFileError("Line " + std::to_string(index + 1) + " of \"" + path + "\": '" + text +
-                          "' is not a valid integer value.");
-    return *v;
-  };
-  DataFile d;
-  d.iterations = whole(4);
-  d.size = whole(5);
-  d.randomizer = whole(6);
-  d.steps = whole(7);
-  d.pictureSize = whole(9);
-  d.a = lines[0];
-  d.b = lines[1];
-  d.c = lines[2];
-  d.d = lines[3];
-  d.process = lines[8];
-  return d;
+  lines.resize(10);  // missing lines read as empty
+  DataFileLines r;
+  DataFile& d = r.data;
+  std::string* texts[] = {&d.a, &d.b, &d.c, &d.d};
+  std::int32_t* numbers[] = {&d.iterations, &d.size, &d.randomizer, &d.steps};
+  for (; r.lines < 10; ++r.lines) {
+    const std::string& text = lines[std::size_t(r.lines)];
+    if (r.lines < 4) *texts[r.lines] = text;
+    else if (r.lines == 8) d.process = text;
+    else {
+      auto v = forms::parseInt(text);
+      if (!v) {
+        r.error = "Line " + std::to_string(r.lines + 1) + " of \"" + path + "\": '" + text +
+                  "' is not a valid integer value.";
+        break;
+      }
+      *(r.lines == 9 ? &d.pictureSize : numbers[r.lines - 4]) = *v;
+    }
+  }
+  return r;
+}
+
+DataFile readDataFile(const std::string& path) {
+  DataFileLines r = readDataFileLines(path);
+  if (r.lines < 10) throw DataFileError(r.error);
+  return r.data;
 }
 
 }  // namespace zrbproject

@@ -183,7 +183,7 @@ TEST_F(ZrbForm, SavesAndLoadsTheDataFileAndThePicture) {
   form->Iter->SetValue(5000);
   form->Render->Click();
   std::string base = (dir / "data").string();
-  dialogs.saves = {forms::FileChoice{base, 2}, forms::FileChoice{base, 1}};
+  dialogs.saves = {forms::FileChoice{base, int(SaveFormat::Data)}, forms::FileChoice{base, int(SaveFormat::Bmp)}};
   form->Menu->Choose(menuItem("Save"));
   form->Menu->Choose(menuItem("Save"));
   EXPECT_EQ(slurp(base + ".txt"), "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n");
@@ -205,13 +205,76 @@ TEST_F(ZrbForm, SavesAndLoadsTheDataFileAndThePicture) {
   EXPECT_EQ(form->PictureSize->Value(), 500);
   EXPECT_TRUE(form->Img->Picture() == before);  // loading does not render
 
-  form->Menu->Choose(menuItem("Load"));  // a bad line: the error box, nothing changed
+  form->Menu->Choose(menuItem("Load"));  // a bad line: the error box, the lines before it taken
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].find("Line 5"), std::string::npos);
-  EXPECT_EQ(form->Va->Text(), "1,5");
+  EXPECT_EQ(form->Va->Text(), "9");
+  EXPECT_EQ(form->Iter->Value(), 10000000);
   form->Menu->Choose(menuItem("Load"));  // other letter case: the process stays
   EXPECT_EQ(form->Proces->ItemIndex(), 1);
   EXPECT_EQ(form->Va->Text(), "1");
+}
+
+// Save through the keyboard: F10 opens "File", Down twice and Return take "Save".
+TEST_F(ZrbForm, SavesThePictureAsAGreyPngEqualToTheBmp) {
+  form->Iter->SetValue(20000);
+  form->Steps->SetValue(8);
+  forms::testing::xdotoolClick(form->Render);
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().pixel(280, 347) != paint::kWhite; }));
+  const std::string base = (dir / "picture").string();
+  dialogs.saves = {forms::FileChoice{base, int(SaveFormat::Png)}, forms::FileChoice{base, int(SaveFormat::Bmp)}};
+  for (const char* ext : {".png", ".bmp"}) {
+    forms::testing::xdotoolKey("F10");
+    pumpFor(200);
+    forms::testing::xdotoolKey("Down Down");
+    pumpFor(100);
+    forms::testing::xdotoolKey("Return");
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return fs::exists(base + ext); })) << ext;
+  }
+  EXPECT_EQ(dialogs.filters[0], "Picture (BMP)|*.bmp|Picture (PNG)|*.png|Datafile (TXT)|*.txt");
+  bool grey = false;
+  const paint::Bitmap png = forms::testing::readPngFile(base + ".png", &grey);
+  EXPECT_TRUE(grey);
+  EXPECT_TRUE(png == form->Img->Picture());
+  EXPECT_TRUE(png == imageio::readBmp(base + ".bmp").toRgb32());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ZrbForm, NegativeIterationsTypedAndEnteredAreRefusedBeforeAnyPoint) {
+  forms::testing::typeInto(form->Iter->TextControl(), "-5");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Iter->Text() == "-5"; }));
+  forms::testing::xdotoolKey("Return");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return !dialogs.messages.empty(); }));
+  EXPECT_NE(dialogs.messages[0].find("-5"), std::string::npos) << dialogs.messages[0];
+  for (auto px : form->Img->Picture().rgbPixels()) ASSERT_EQ(px, paint::kWhite);
+}
+
+// Load through the keyboard (F10 opens "File", Down and Return take its first item, "Load").
+TEST_F(ZrbForm, ABadDataFileLineKeepsTheFieldsReadBeforeIt) {
+  const std::string bad = (dir / "bad.txt").string(), cut = (dir / "cut.txt").string();
+  std::ofstream(bad, std::ios::binary) << "1\r\n2\r\n3\r\n4\r\nxyz\r\n120\r\n10\r\n5\r\nPower\r\n500\r\n";
+  std::ofstream(cut, std::ios::binary) << "5\r\n6\r\n7\r\n8\r\n2000\r\n150\r\n20";
+  dialogs.opens = {forms::FileChoice{bad, 1}, forms::FileChoice{cut, 1}};
+  form->Raise();
+  form->Va->SetFocus();
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->Va; }));
+  const std::string expected[2][10] = {{"1", "2", "3", "4", "100000", "100", "0", "0", "0", "800"},
+                                       {"5", "6", "7", "8", "2000", "150", "20", "0", "0", "800"}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    forms::testing::xdotoolKey("F10");
+    pumpFor(200);
+    forms::testing::xdotoolKey("Down");
+    pumpFor(100);
+    forms::testing::xdotoolKey("Return");
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.messages.size() == k + 1; })) << k;
+    EXPECT_NE(dialogs.messages[k].find(k == 0 ? "Line 5" : "Line 8"), std::string::npos) << dialogs.messages[k];
+    const std::string got[10] = {
+        form->Va->Text(),         form->Vb->Text(),    form->Vc->Text(),
+        form->Vd->Text(),         form->Iter->Text(),  form->Size->Text(),
+        form->Randomizer->Text(), form->Steps->Text(), std::to_string(form->Proces->ItemIndex()),
+        form->PictureSize->Text()};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], expected[k][i]) << "file " << k << " line " << i + 1;
+  }
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ class CAttractor {
   int Kind() const { return m_nKind; }
   int Dim() const { return m_nDim; }
   int Order() const { return m_nOrder; }
-  int CoefficientCount() const { return m_nLength - 1; }                          // M
-  float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }  // k = 1..M
+  int CoefficientCount() const { return m_nLength - 1; }                                      // M
+  float Coefficient(int k) const { return m_coef[static_cast<std::size_t>(k)]; }              // k = 1..M
+  const float* Coefficients() const { return m_coef.empty() ? nullptr : m_coef.data() + 1; }  // a1..aM
 
   bool SetCase(char letter);
   // Also false for a character outside printable ASCII: a code must be storable in the files, and

@@ -2,7 +2,7 @@
 // The finder's one source of random draws: integers 0..32767, the range the letter and sample
 // scalings (25/32767, 1/32767) assume. Tests inject their own sequences.
 
-#include <cstdint>
+#include "random/lcg15.h"
 
 namespace attract {
 
@@ -14,16 +14,6 @@ class RandomSource {
 
 // Linear congruential generator with 15-bit results (the portable one of the C standard's
 // example), independent of the C library's rand() and its range.
-class Rand15 final : public RandomSource {
- public:
-  explicit Rand15(std::uint32_t seed) : state_(seed) {}
-  int Next() override {
-    state_ = state_ * 1103515245u + 12345u;
-    return static_cast<int>((state_ >> 16) & 0x7fffu);
-  }
-
- private:
-  std::uint32_t state_;
-};
+using Rand15 = rnd::Lcg15<1103515245u, 12345u, RandomSource>;
 
 }  // namespace attract

@@ -5,21 +5,11 @@
 #include <cstdint>
 #include <ctime>
 
+#include "random/lcg15.h"
+
 namespace drovani2 {
 
-class Random15 {
- public:
-  static constexpr int kMax = 32767;
-  explicit Random15(std::uint32_t seed = 1) : m_state(seed) {}
-  void Seed(std::uint32_t seed) { m_state = seed; }
-  int Next() {
-    m_state = m_state * 1103515245u + 12345u;
-    return int((m_state >> 16) & 0x7FFFu);
-  }
-
- private:
-  std::uint32_t m_state;
-};
+using Random15 = rnd::Lcg15<1103515245u, 12345u>;
 
 // The seed of a new document: seconds times minutes times 5000 of the local time.
 inline std::uint32_t FirstPatchSeed(const std::tm& local) {

@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdint>
+#include "random/lcg15.h"
 
 namespace kivrel {
 
@@ -14,17 +14,13 @@ class Random15 {
   virtual int rand() = 0;
 };
 
-// Linear congruential generator whose high bits give 15-bit values.
 class LcgRandom15 final : public Random15 {
  public:
-  void srand(unsigned seed) override { state_ = seed; }
-  int rand() override {
-    state_ = state_ * 214013u + 2531011u;
-    return static_cast<int>((state_ >> 16) & 0x7fffu);
-  }
+  void srand(unsigned seed) override { lcg_.Seed(seed); }
+  int rand() override { return lcg_.Next(); }
 
  private:
-  std::uint32_t state_ = 1;
+  rnd::Lcg15<214013u, 2531011u> lcg_;
 };
 
 // The one generator of the running program.

@@ -204,12 +204,16 @@ class SpinEdit : public wxPanel {
   void SetText(std::string_view t) { edit_->ChangeValue(u8(t)); }
   wxTextCtrl* TextControl() const { return edit_; }
   void ClampToRange();  // what losing the focus does
+  // Enter applies the range as leaving the field does (the default); without, the value stays as
+  // typed for the form's default button to take or refuse.
+  void SetRangeOnEnter(bool on) { rangeOnEnter_ = on; }
 
  private:
   int clamp(int v) const;
   wxTextCtrl* edit_;
   ArrowButtons* spin_;
   int increment_, min_, max_;
+  bool rangeOnEnter_ = true;
 };
 
 // A picture shown on the form; its canvas is a paint device context whose pen and brush persist

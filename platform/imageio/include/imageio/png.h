@@ -15,6 +15,8 @@ enum class RowOrder { TopDown, BottomUp };  // order of the rows in the caller's
 
 // 8-bit RGB picture of a bitmap (indexed bitmaps are resolved through their colour table).
 void writePng(const std::filesystem::path& path, const paint::Bitmap& bitmap);
+// The same as it is: 8-bit grey when every pixel has equal red, green and blue, 8-bit RGB otherwise.
+void writePngGreyOrRgb(const std::filesystem::path& path, const paint::Bitmap& bitmap);
 // 8 bits per sample, interleaved RGB (channels 3) or RGBA (channels 4), rows tightly packed.
 void writePng8(const std::filesystem::path& path, int width, int height, int channels,
                std::span<const std::uint8_t> samples, RowOrder order = RowOrder::TopDown);

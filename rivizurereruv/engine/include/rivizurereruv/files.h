@@ -8,12 +8,12 @@
 namespace rivizurereruv {
 
 inline constexpr const char* kSaveFilter =
-    "Rastr BMP (*.bmp)|*.bmp|Rastr JPEG (*.jpg)|*.jpg|Hewlett-Packard Graphics Language "
+    "Rastr BMP (*.bmp)|*.bmp|Rastr PNG (*.png)|*.png|Rastr JPEG (*.jpg)|*.jpg|Hewlett-Packard Graphics Language "
     "(*.plt)|*.plt|Scalable Vector Graphics (*.svg)|*.svg|Spirolaterální křivka (*.slc)|*.slc";
 inline constexpr const char* kOpenFilter = "Spirolaterální křivka (*.slc)|*.slc";
 
 // The save dialog's filter entries, 1-based as the dialog reports them.
-enum class SaveFormat { Bmp = 1, Jpeg = 2, Hpgl = 3, Svg = 4, Slc = 5 };
+enum class SaveFormat { Bmp = 1, Png = 2, Jpeg = 3, Hpgl = 4, Svg = 5, Slc = 6 };
 const char* extensionOf(SaveFormat format);
 
 // Index of the last point the vector exports write: every point when the drawing is complete,
@@ -21,6 +21,9 @@ const char* extensionOf(SaveFormat format);
 int exportLastIndex(const SpiroState& state);
 
 std::string hpglText(const SpiroState& state);
+
+// Points in one polyline of the SVG export; longer lines are split into polylines that join.
+inline constexpr int kSvgPolylinePoints = 10000;
 
 // The polylines take the width fields' texts as shown; the inner one only when innerLine is set.
 std::string svgText(const SpiroState& state, int width, int height, const std::string& outerWidth,

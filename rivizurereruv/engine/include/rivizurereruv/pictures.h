@@ -1,5 +1,5 @@
 #pragma once
-// Saving the picture as BMP or JPEG (quality 80), and the dispatch of the save dialog's choice.
+// Saving the picture as BMP, PNG or JPEG (quality 80), and the dispatch of the save dialog's choice.
 #include <string>
 
 #include "paint/bitmap.h"

@@ -11,7 +11,9 @@
 namespace zrbproject {
 
 inline constexpr const char* kProcessNames[3] = {"Clifford Pickover", "Paul Bourke", "Power"};
-inline constexpr const char* kSaveFilter = "Picture (BMP)|*.bmp|Datafile (TXT)|*.txt";
+inline constexpr const char* kSaveFilter = "Picture (BMP)|*.bmp|Picture (PNG)|*.png|Datafile (TXT)|*.txt";
+// The save dialog's filter entries, 1-based as the dialog reports them.
+enum class SaveFormat { Bmp = 1, Png = 2, Data = 3 };
 inline constexpr const char* kOpenFilter = "DataFile (TXT)|*.txt";
 
 // The runtime's linear congruential generator; the seed starts at 0 and is never reseeded.
@@ -83,8 +85,18 @@ struct DataFile {
   std::int32_t pictureSize = 0;
 };
 std::string dataFileText(const DataFile& data);
-// Throws forms::FileError when unreadable and DataFileError for a line that should be a whole
-// number and is not (missing lines included); nothing is returned half-read.
+
+// A data file read line by line, as loading fills the fields: `lines` of the ten were taken (10 for a
+// good file); when fewer, `error` says why the next one is not a whole number (missing lines
+// included). Throws forms::FileError when the file cannot be read.
+struct DataFileLines {
+  DataFile data;
+  int lines = 0;
+  std::string error;
+};
+DataFileLines readDataFileLines(const std::string& path);
+
+// The same, all or nothing: throws DataFileError for a bad line.
 DataFile readDataFile(const std::string& path);
 
 class DataFileError : public std::runtime_error {
