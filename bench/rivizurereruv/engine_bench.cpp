@@ -126,62 +126,87 @@ const SpiroState& bigFigure() {
   return s;
 }
 
-void drawBig(benchmark::State& st, int width, bool inner) {
-  SpiroState s = bigFigure();
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The figure drawn as the form draws it (a fresh white picture, the background fill, the outer
+// line, the inner line when asked); returns the seconds it took.
+double drawFigure(SpiroState& s, paint::Bitmap& bmp, int width, bool inner) {
+  const auto t = Clock::now();
+  bmp.fill(paint::kWhite);
+  paint::DC dc(bmp);
+  PaintCanvas canvas(dc);
   s.OuterWidth = width;
-  paint::Bitmap bmp(580, 600);
-  for (auto _ : st) {
-    bmp.fill(paint::kWhite);
-    paint::DC dc(bmp);
-    PaintCanvas canvas(dc);
-    s.StartIndex = 0;
-    ActVykresli(s, canvas, {0, kUsecky, inner});
-    benchmark::DoNotOptimize(bmp.rgbPixels().data());
-  }
-  st.counters["points"] = double(s.Points.size());
+  s.StartIndex = 0;
+  ActVykresli(s, canvas, {0, kUsecky, inner});
+  benchmark::DoNotOptimize(bmp.rgbPixels().data());
+  return since(t);
 }
 
-void BM_DrawLinesWidth1(benchmark::State& st) { drawBig(st, 1, false); }
-BENCHMARK(BM_DrawLinesWidth1)->Unit(benchmark::kMillisecond);
-void BM_DrawLinesWidth4(benchmark::State& st) { drawBig(st, 4, false); }
-BENCHMARK(BM_DrawLinesWidth4)->Unit(benchmark::kMillisecond);
-void BM_DrawLinesWidth4InnerLine(benchmark::State& st) { drawBig(st, 4, true); }
-BENCHMARK(BM_DrawLinesWidth4InnerLine)->Unit(benchmark::kMillisecond);
+// The floor of any line drawer for these pixels: the same white picture, then a plain Bresenham
+// loop over the same pixel end points (the end point of each line left out, as the device context
+// does), writing straight into the rows.
+double plainBresenham(const std::vector<paint::Point>& px, paint::Bitmap& bmp) {
+  const auto t = Clock::now();
+  bmp.fill(paint::kWhite);
+  std::uint32_t* base = bmp.rgbRow(0);
+  const int stride = bmp.width(), w = bmp.width(), h = bmp.height();
+  for (std::size_t i = 1; i < px.size(); ++i) {
+    int x = px[i - 1].x, y = px[i - 1].y;
+    const int x1 = px[i].x, y1 = px[i].y;
+    const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+    const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x != x1 || y != y1) {
+      if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)) base[y * stride + x] = 0;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(bmp.rgbPixels().data());
+  return since(t);
+}
 
-void BM_PlainBresenhamSamePixels(benchmark::State& st) {
+// 9,000,001 points at width 1, interleaved with the plain loop over the same pixels.
+void BM_DrawLinesWidth1(benchmark::State& st) {
   SpiroState s = bigFigure();
   fitToPicture(s, 580, 600, 0);
   std::vector<paint::Point> px;
   px.reserve(s.Points.size());
   for (const TBod& p : s.Points) px.push_back(mapRoundThenOffset(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY));
-  paint::Bitmap bmp(580, 600);
+  paint::Bitmap bmp(580, 600), ref(580, 600);
+  double refSeconds = 0;
   for (auto _ : st) {
-    bmp.fill(paint::kWhite);
-    std::uint32_t* base = bmp.rgbRow(0);
-    const int stride = bmp.width(), w = bmp.width(), h = bmp.height();
-    for (std::size_t i = 1; i < px.size(); ++i) {
-      int x = px[i - 1].x, y = px[i - 1].y;
-      const int x1 = px[i].x, y1 = px[i].y;
-      const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
-      const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
-      int err = dx + dy;
-      while (x != x1 || y != y1) {  // the end point excluded, as the device context does
-        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)) base[y * stride + x] = 0;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-          err += dy;
-          x += sx;
-        }
-        if (e2 <= dx) {
-          err += dx;
-          y += sy;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(bmp.rgbPixels().data());
+    st.SetIterationTime(drawFigure(s, bmp, 1, false));
+    refSeconds += plainBresenham(px, ref);
   }
+  st.counters["ref_s"] = benchmark::Counter(refSeconds, benchmark::Counter::kAvgIterations);
+  st.counters["points"] = double(s.Points.size());
+  st.SetLabel("vs a plain Bresenham loop over the same pixel end points");
 }
-BENCHMARK(BM_PlainBresenhamSamePixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLinesWidth1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The outer line 4 pixels wide with the one-pixel inner line on top, interleaved with the same
+// figure drawn at width 1 alone.
+void BM_DrawLinesWidth4InnerLine(benchmark::State& st) {
+  SpiroState s = bigFigure(), thin = bigFigure();
+  paint::Bitmap bmp(580, 600), ref(580, 600);
+  double refSeconds = 0;
+  for (auto _ : st) {
+    st.SetIterationTime(drawFigure(s, bmp, 4, true));
+    refSeconds += drawFigure(thin, ref, 1, false);
+  }
+  st.counters["ref_s"] = benchmark::Counter(refSeconds, benchmark::Counter::kAvgIterations);
+  st.SetLabel("vs the same figure at width 1 without the inner line");
+}
+BENCHMARK(BM_DrawLinesWidth4InnerLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

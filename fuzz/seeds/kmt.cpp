@@ -15,7 +15,7 @@ void fuzz::writeSeeds(SeedSink& sink) {
       const int group = classifyGroup(t, ticks, 0, defaults.group);
       const auto ops = edgeOperations(t, ticks);
       const Cell cell = reshapeCell(t, group, ticks, defaults.cell, defaults.cell);
-      grid.m_nLatticeType = int(t);
+      grid.m_nLatticeType = t;
       for (int k = 0; k < 4; ++k) {
         grid.m_cellModel.pt[k] = cell[std::size_t(k)];
         grid.m_nEdgeOp[k] = ops[std::size_t(k)];

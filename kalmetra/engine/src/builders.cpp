@@ -11,9 +11,6 @@ namespace {
 
 constexpr double kFourNinths = 0.4444444444444444;
 
-DPoint operator+(DPoint a, DPoint b) { return {a.x + b.x, a.y + b.y}; }
-DPoint operator-(DPoint a, DPoint b) { return {a.x - b.x, a.y - b.y}; }
-DPoint operator*(double k, DPoint a) { return {k * a.x, k * a.y}; }
 DPoint Mid(DPoint a, DPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
 // Mirror image of p in the line through e1 and e2; an almost vertical line is taken as the

@@ -8,9 +8,6 @@ namespace {
 
 constexpr double kFourNinths = 0.4444444444444444;
 
-DPoint operator+(DPoint a, DPoint b) { return {a.x + b.x, a.y + b.y}; }
-DPoint operator-(DPoint a, DPoint b) { return {a.x - b.x, a.y - b.y}; }
-
 // Coordinates as device pixels: far-off values are pinned so the conversion stays defined.
 int Trunc(double v) {
   if (!(v > -1e9)) return -1000000000;

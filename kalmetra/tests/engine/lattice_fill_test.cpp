@@ -35,8 +35,8 @@ bool WhollyInside(const Polygon& poly, const paint::Rect& r) {
 
 P Centroid(const Polygon& poly) {
   P s{};
-  for (P p : poly) s = Add(s, p);
-  return Scale(s, 1.0 / poly.size());
+  for (P p : poly) s = s + p;
+  return s * (1.0 / poly.size());
 }
 
 // Signed distance of q inside a convex polygon: positive inside, the smallest distance to an edge.
@@ -45,7 +45,7 @@ double Depth(const Polygon& poly, P q) {
   double depth = 1e300;
   for (std::size_t j = 0; j < poly.size(); ++j) {
     const P a = poly[j], b = poly[(j + 1) % poly.size()];
-    const P d = Sub(b, a);
+    const P d = b - a;
     const double len = std::hypot(d.x, d.y);
     if (len < 1e-9) continue;
     auto side = [&](P p) { return (d.x * (p.y - a.y) - d.y * (p.x - a.x)) / len; };
@@ -100,27 +100,27 @@ bool Near(P p, const paint::Rect& r, double margin) {
 // Every cell of the lattice that comes near the area, from the model cell's geometry.
 std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
   const P* W = g.m_cellModel.pt;
-  const P u = Sub(W[1], W[0]), v = Sub(W[2], W[0]);
+  const P u = W[1] - W[0], v = W[2] - W[0];
   std::vector<Polygon> base;  // the cells of one period
   P t1, t2;                   // the two translation vectors of the lattice
   if (g.m_nLatticeType == kalmetra::kQuad && !g.m_bAltQuadLayout) {
-    base = {{W[0], Add(W[0], u), Add(Add(W[0], u), v), Add(W[0], v)}};
+    base = {{W[0], W[0] + u, W[0] + u + v, W[0] + v}};
     t1 = u;
     t2 = v;
   } else if (g.m_nLatticeType == kalmetra::kQuad) {
     // Three parallelograms, spanned by u and v, by v and u + v, by u and u + v, make a hexagon
     // with edges u, u + v, v, -u, -u - v, -v, which repeats by 2u + v and u + 2v.
-    const P w = Add(u, v);
-    auto para = [](P o, P a, P b) { return Polygon{o, Add(o, a), Add(Add(o, a), b), Add(o, b)}; };
-    base = {para(W[0], u, v), para(Add(W[0], u), v, w), para(Add(W[0], v), u, w)};
-    t1 = Add(u, w);
-    t2 = Add(v, w);
+    const P w = u + v;
+    auto para = [](P o, P a, P b) { return Polygon{o, o + a, o + a + b, o + b}; };
+    base = {para(W[0], u, v), para(W[0] + u, v, w), para(W[0] + v, u, w)};
+    t1 = u + w;
+    t2 = v + w;
   } else if (g.m_nLatticeType == kalmetra::kHexagon) {
-    const P p4 = Add(W[3], Sub(W[0], W[1])), p5 = Add(W[0], Sub(W[3], W[2]));
+    const P p4 = W[3] + (W[0] - W[1]), p5 = W[0] + (W[3] - W[2]);
     base = {{W[0], W[1], W[2], W[3], p4, p5}};
     // Edges a, b, c, -a, -b, -c: the hexagon repeats by a + b and b + c.
-    t1 = Sub(W[2], W[0]);
-    t2 = Sub(W[3], W[1]);
+    t1 = W[2] - W[0];
+    t2 = W[3] - W[1];
   }
   const double size = std::max({std::hypot(u.x, u.y), std::hypot(v.x, v.y), std::hypot(t1.x, t1.y), 1.0});
   CellIndex found;
@@ -131,7 +131,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
     const double m = 3 * size;
     for (P q : {P{area.left - m, area.top - m}, P{area.right + m, area.top - m}, P{area.left - m, area.bottom + m},
                 P{area.right + m, area.bottom + m}}) {
-      const P d = Sub(q, W[0]);
+      const P d = q - W[0];
       const double i = (d.x * t2.y - d.y * t2.x) / det, j = (t1.x * d.y - t1.y * d.x) / det;
       lo[0] = std::min(lo[0], i);
       hi[0] = std::max(hi[0], i);
@@ -142,7 +142,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
       for (long j = long(std::floor(lo[1])) - 1; j <= long(std::ceil(hi[1])) + 1; ++j)
         for (const Polygon& b : base) {
           Polygon moved;
-          for (P p : b) moved.push_back(Add(p, Add(Scale(t1, double(i)), Scale(t2, double(j)))));
+          for (P p : b) moved.push_back(p + (t1 * double(i) + t2 * double(j)));
           if (Near(Centroid(moved), area, 2 * size)) found.add(moved);
         }
     return found.cells();
@@ -160,9 +160,9 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
     return false;
   };
   auto mirror = [](P q, P a, P b) {
-    const P d = Sub(b, a);
+    const P d = b - a;
     const double t = ((q.x - a.x) * d.x + (q.y - a.y) * d.y) / (d.x * d.x + d.y * d.y);
-    return Sub(Scale(Add(a, Scale(d, t)), 2), q);
+    return (a + d * t) * 2 - q;
   };
   std::vector<Polygon> queue{{W[0], W[1], W[2]}};
   found.add(queue[0]);
@@ -171,7 +171,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
     queue.pop_back();
     for (int k = 0; k < 3; ++k) {
       const P a = t[(k + 1) % 3], b = t[(k + 2) % 3], opp = t[k];
-      const P x = halfTurn(a, b) ? Sub(Add(a, b), opp) : mirror(opp, a, b);
+      const P x = halfTurn(a, b) ? (a + b - opp) : mirror(opp, a, b);
       Polygon n{x, a, b};
       if (Near(Centroid(n), area, 2 * size) && found.add(n)) queue.push_back(n);
     }
@@ -183,7 +183,7 @@ Polygon BuiltPolygon(const CGrid& g, const CGridCell& c) {
   const P* W = c.pt;
   if (g.m_nLatticeType == kalmetra::kTriangle) return {W[0], W[1], W[2]};
   if (g.m_nLatticeType == kalmetra::kQuad) return {W[0], W[1], W[3], W[2]};
-  return {W[0], W[1], W[2], W[3], Add(W[3], Sub(W[0], W[1])), Add(W[0], Sub(W[3], W[2]))};
+  return {W[0], W[1], W[2], W[3], W[3] + (W[0] - W[1]), W[0] + (W[3] - W[2])};
 }
 
 constexpr paint::Color kBackground = paint::rgb(0, 0, 0);
@@ -297,7 +297,7 @@ void Place(CGrid& g, double s, P to) {
   Polygon poly = BuiltPolygon(g, g.m_cellModel);
   P lo = poly[0];
   for (P p : poly) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-  for (int j = 0; j < n; ++j) W[j] = Add(to, Scale(Sub(W[j], lo), s));
+  for (int j = 0; j < n; ++j) W[j] = to + (W[j] - lo) * s;
   if (n == 3) W[3] = {};
 }
 
@@ -308,7 +308,7 @@ P Extent(const CGrid& g) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
   }
-  return Sub(hi, lo);
+  return hi - lo;
 }
 
 struct Placement {
@@ -393,7 +393,7 @@ TEST(LatticeFill, DefaultAndSkewedCellsFillTheWholeArea) {
     g.m_nLatticeType = kalmetra::LatticeType(k.lattice);
     for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = k.ops[j];
     for (int j = 0; j < 4; ++j) g.m_cellModel.pt[j] = k.p[j];
-    if (k.lattice == 2) g.m_cellModel.pt[3] = Add(k.p[1], Sub(k.p[2], k.p[0]));
+    if (k.lattice == 2) g.m_cellModel.pt[3] = k.p[1] + (k.p[2] - k.p[0]);
     EXPECT_GT(CheckFill(g, k.group, k.area, k.name), 12u) << k.name;
   }
 }

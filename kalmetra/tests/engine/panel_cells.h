@@ -17,9 +17,6 @@ namespace panel_cells {
 using P = paint::PointD;
 constexpr double kPi = std::numbers::pi;
 
-inline P Add(P a, P b) { return {a.x + b.x, a.y + b.y}; }
-inline P Sub(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-inline P Scale(P a, double k) { return {a.x * k, a.y * k}; }
 // The panels' turn: (x cos t - y sin t, x sin t + y cos t), degrees.
 inline P Turn(P v, double deg) {
   const double t = deg * kPi / 180;
@@ -102,13 +99,13 @@ inline void ShapeModelCell(CGrid& g, const Combination& c) {
     const int ea = c.ops[0], eb = c.ops[1], ec = c.ops[2];
     auto threeCases = [&](double deg) {
       if (ea == 1 || ea == 4) {
-        W[2] = Add(p0, Turn(Sub(p1, p0), deg));
+        W[2] = p0 + Turn(p1 - p0, deg);
       } else if (eb == 1 || eb == 4) {
-        W[2] = Add(p1, Turn(Sub(p0, p1), deg));
+        W[2] = p1 + Turn(p0 - p1, deg);
       } else {
         W[0] = p0;
         W[2] = p2;
-        W[1] = Add(p2, Turn(Sub(p0, p2), deg));
+        W[1] = p2 + Turn(p0 - p2, deg);
       }
     };
     switch (c.group) {
@@ -117,14 +114,14 @@ inline void ShapeModelCell(CGrid& g, const Combination& c) {
       case 20: threeCases(-90); break;
       case 15:
       case 16: threeCases(-120); break;
-      case 14: W[2] = Add(p0, Turn(Sub(p1, p0), -60)); break;
+      case 14: W[2] = p0 + Turn(p1 - p0, -60); break;
       case 17:
       case 21:
-        if (ec == 1 || c.group == 17) W[2] = Add(p0, Turn(Scale(Sub(p1, p0), 0.5), -60));
+        if (ec == 1 || c.group == 17) W[2] = p0 + Turn((p1 - p0) * 0.5, -60);
         else if (eb == 1) {
-          W[1] = Add(p2, Turn(Scale(Sub(p0, p2), 0.5), -60));
+          W[1] = p2 + Turn((p0 - p2) * 0.5, -60);
         } else {
-          W[0] = Add(p2, Turn(Scale(Sub(p1, p2), 0.5), -60));
+          W[0] = p2 + Turn((p1 - p2) * 0.5, -60);
         }
         break;
       default: break;
@@ -134,7 +131,7 @@ inline void ShapeModelCell(CGrid& g, const Combination& c) {
     W[0] = p0;
     W[1] = p1;
     W[2] = p2;
-    W[3] = Add(p1, Sub(p2, p0));
+    W[3] = p1 + (p2 - p0);
     if (c.group >= 3 && c.group <= 9) {
       W[1] = {p1.x, p0.y};
       W[2] = {p0.x, p2.y};
@@ -145,17 +142,17 @@ inline void ShapeModelCell(CGrid& g, const Combination& c) {
       W[2] = {p0.x, p0.y + s};
       W[3] = {p1.x, p0.y + s};
     } else if (c.group == 13) {
-      const P a = Add(p0, Turn(Sub(p1, p0), 120)), b = Add(p0, Turn(Sub(p1, p0), -120));
+      const P a = p0 + Turn(p1 - p0, 120), b = p0 + Turn(p1 - p0, -120);
       W[2] = a.y > b.y ? a : b;
-      W[3] = Add(W[2], Sub(p1, p0));
+      W[3] = W[2] + (p1 - p0);
     }
     g.m_bAltQuadLayout = c.group == 13;
   } else {
     const P p[4] = {{170, 210}, {200, 190}, {260, 190}, {290, 240}};
     for (int j = 0; j < 4; ++j) W[j] = p[j];
     if (c.group == 22) {
-      W[0] = Sub(p[1], Turn(Sub(p[2], p[1]), -60));
-      W[3] = Sub(p[2], Turn(Sub(p[1], p[2]), 60));
+      W[0] = p[1] - Turn(p[2] - p[1], -60);
+      W[3] = p[2] - Turn(p[1] - p[2], 60);
     }
   }
   // A cell edited into its mirror image runs clockwise: its turned copies must turn the other way.

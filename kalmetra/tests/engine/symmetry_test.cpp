@@ -102,7 +102,7 @@ std::vector<P> CellCorners(const CGrid& g, const CGridCell& c) {
   if (g.m_nLatticeType == kalmetra::kQuad) return {c.pt[0], c.pt[1], c.pt[2], c.pt[3]};
   P a, b, d;
   CGrid::HexagonMotifBox(c.pt, a, b, d);
-  return {a, b, d, Add(b, Sub(d, a))};
+  return {a, b, d, b + (d - a)};
 }
 
 bool SameSet(std::vector<P> a, std::vector<P> b, double tol) {
@@ -136,19 +136,19 @@ TEST_P(AllowedCombinations, EveryCopyLandsOnItsCell) {
     const auto t = job.target();
     // The copy's top-left is the corner of the warped parallelogram; it is drawn at the corner of
     // the cell's motif area.
-    const std::vector<P> warped = c.lattice == 1 ? std::vector<P>{t[0], t[1], t[2]}
-                                                 : std::vector<P>{t[0], t[1], t[2], Add(t[1], Sub(t[2], t[0]))};
-    const std::vector<P> nominal{t[0], t[1], t[2], Add(t[1], Sub(t[2], t[0]))};
+    const std::vector<P> warped =
+        c.lattice == 1 ? std::vector<P>{t[0], t[1], t[2]} : std::vector<P>{t[0], t[1], t[2], t[1] + (t[2] - t[0])};
+    const std::vector<P> nominal{t[0], t[1], t[2], t[1] + (t[2] - t[0])};
     std::vector<P> area = CellCorners(g, *cell);
-    if (c.lattice == 1) area.push_back(Add(cell->pt[1], Sub(cell->pt[2], cell->pt[0])));
+    if (c.lattice == 1) area.push_back(cell->pt[1] + (cell->pt[2] - cell->pt[0]));
     auto minOf = [](const std::vector<P>& v) {
       P m = v[0];
       for (const P& p : v) m = {std::min(m.x, p.x), std::min(m.y, p.y)};
       return m;
     };
-    const P shift = Sub(minOf(area), minOf(nominal));
+    const P shift = minOf(area) - minOf(nominal);
     std::vector<P> placed;
-    for (const P& p : warped) placed.push_back(Add(p, shift));
+    for (const P& p : warped) placed.push_back(p + shift);
     EXPECT_TRUE(SameSet(placed, CellCorners(g, *cell), 1e-3))
         << c.name << ": variant " << cell->variant << " at " << cell->pt[0].x << "," << cell->pt[0].y;
   });
@@ -169,10 +169,10 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
     auto centroid = [&](const CGridCell& k) {
       const auto v = CellCorners(g, k);
       P sum{};
-      for (const P& q : v) sum = Add(sum, q);
-      return Scale(sum, 1.0 / v.size());
+      for (const P& q : v) sum = sum + q;
+      return sum * (1.0 / v.size());
     };
-    const P d = Sub(centroid(*cell), centroid(g.m_cellModel));
+    const P d = centroid(*cell) - centroid(g.m_cellModel);
     if (std::hypot(d.x, d.y) < best && std::hypot(d.x, d.y) > 1) {
       best = std::hypot(d.x, d.y);
       shift = d;
@@ -185,7 +185,7 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
     for (int x = int(middle.x - radius); x < int(middle.x + radius); ++x, ++seen)
       holes += r.picture.pixel(x, y) == kBackground;
   EXPECT_LT(holes, seen / 100) << c.name;
-  EXPECT_LT(Mismatch(r.picture, middle, radius, [&](P q) { return Add(q, shift); }), 0.08) << c.name;
+  EXPECT_LT(Mismatch(r.picture, middle, radius, [&](P q) { return q + shift; }), 0.08) << c.name;
 
   if (c.rotation < 2) return;
   // Rotation: about some vertex, edge midpoint or centre of a cell near the middle.
@@ -200,23 +200,23 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
            cell->pt[1],
            cell->pt[2],
            cell->pt[3],
-           Add(cell->pt[3], Sub(cell->pt[0], cell->pt[1])),
-           Add(cell->pt[0], Sub(cell->pt[3], cell->pt[2]))};
+           cell->pt[3] + (cell->pt[0] - cell->pt[1]),
+           cell->pt[0] + (cell->pt[3] - cell->pt[2])};
     P sum{};
     for (std::size_t j = 0; j < v.size(); ++j) {
       centres.push_back(v[j]);
-      centres.push_back(Scale(Add(v[j], v[(j + 1) % v.size()]), 0.5));
-      sum = Add(sum, v[j]);
+      centres.push_back((v[j] + v[(j + 1) % v.size()]) * 0.5);
+      sum = sum + v[j];
     }
-    centres.push_back(Scale(sum, 1.0 / v.size()));
+    centres.push_back(sum * (1.0 / v.size()));
   });
   const double angle = 2 * kPi / c.rotation;
   double lowest = 1;
   for (const P& z : centres) {
     if (std::hypot(z.x - middle.x, z.y - middle.y) > 60) continue;
     const double m = Mismatch(r.picture, z, radius, [&](P q) {
-      const P v = Sub(q, z);
-      return Add(z, P{v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)});
+      const P v = q - z;
+      return z + P{v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)};
     });
     lowest = std::min(lowest, m);
   }
@@ -244,45 +244,41 @@ TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
     const Kind k[] = {kH, kH, kRot3, kRot4, kM};  // triangle rows: H 1, R3 2, R4 3, M 4
     for (int j = 0; j < 3; ++j) kinds.push_back(k[c.ops[j]]);
   } else if (c.lattice == 2) {
-    const P u = Sub(m.pt[1], m.pt[0]), v = Sub(m.pt[2], m.pt[0]);
-    edges = {{m.pt[2], m.pt[3], v},
-             {m.pt[1], m.pt[3], u},
-             {m.pt[0], m.pt[1], Scale(v, -1)},
-             {m.pt[0], m.pt[2], Scale(u, -1)}};
+    const P u = m.pt[1] - m.pt[0], v = m.pt[2] - m.pt[0];
+    edges = {{m.pt[2], m.pt[3], v}, {m.pt[1], m.pt[3], u}, {m.pt[0], m.pt[1], v * -1}, {m.pt[0], m.pt[2], u * -1}};
     const Kind k[] = {kT, kT, kH, kRot3, kRot4, kM, kG};  // rows T 1, H 2, R3 3, R4 4, M 5, G 6
     for (int j = 0; j < 4; ++j) kinds.push_back(k[c.ops[j]]);
   } else {
-    const P p4 = Add(m.pt[3], Sub(m.pt[0], m.pt[1]));
-    edges = {{m.pt[0], m.pt[1], Sub(m.pt[1], m.pt[3])},
-             {m.pt[1], m.pt[2], Sub(m.pt[2], p4)},
-             {m.pt[2], m.pt[3], Sub(m.pt[2], m.pt[0])}};
+    const P p4 = m.pt[3] + (m.pt[0] - m.pt[1]);
+    edges = {
+        {m.pt[0], m.pt[1], m.pt[1] - m.pt[3]}, {m.pt[1], m.pt[2], m.pt[2] - p4}, {m.pt[2], m.pt[3], m.pt[2] - m.pt[0]}};
     const Kind k[] = {kT, kT, kH, kRot3};  // rows T 1, H 2, R3 3
     for (int j = 0; j < 3; ++j) kinds.push_back(k[c.ops[j]]);
   }
   const std::vector<P> corners = CellCorners(g, m);
   P centre{};
-  for (const P& q : corners) centre = Add(centre, q);
-  centre = Scale(centre, 1.0 / corners.size());
-  if (c.lattice == 3) centre = Scale(Add(m.pt[0], m.pt[3]), 0.5);
+  for (const P& q : corners) centre = centre + q;
+  centre = centre * (1.0 / corners.size());
+  if (c.lattice == 3) centre = (m.pt[0] + m.pt[3]) * 0.5;
   const double radius = 45;
   auto reflect = [](P q, P a, P dir) {  // in the line through a along dir
     const double len2 = dir.x * dir.x + dir.y * dir.y;
-    const P d = Sub(q, a);
+    const P d = q - a;
     const double t = (d.x * dir.x + d.y * dir.y) / len2;
-    const P foot = Add(a, Scale(dir, t));
-    return Sub(Scale(foot, 2), q);
+    const P foot = a + dir * t;
+    return foot * 2 - q;
   };
   for (std::size_t j = 0; j < edges.size(); ++j) {
     const Edge& e = edges[j];
-    const P mid = Scale(Add(e.e1, e.e2), 0.5), dir = Sub(e.e2, e.e1);
+    const P mid = (e.e1 + e.e2) * 0.5, dir = e.e2 - e.e1;
     double worst = 0;
     switch (kinds[j]) {
-      case kT: worst = Mismatch(r.picture, centre, radius, [&](P q) { return Add(q, e.across); }); break;
-      case kH: worst = Mismatch(r.picture, centre, radius, [&](P q) { return Sub(Scale(mid, 2), q); }); break;
+      case kT: worst = Mismatch(r.picture, centre, radius, [&](P q) { return q + e.across; }); break;
+      case kH: worst = Mismatch(r.picture, centre, radius, [&](P q) { return mid * 2 - q; }); break;
       case kM: worst = Mismatch(r.picture, centre, radius, [&](P q) { return reflect(q, e.e1, dir); }); break;
       case kG: {
-        const P step = Scale(Sub(mid, centre), 2);
-        worst = Mismatch(r.picture, centre, radius, [&](P q) { return Add(reflect(q, mid, P{-dir.y, dir.x}), step); });
+        const P step = (mid - centre) * 2;
+        worst = Mismatch(r.picture, centre, radius, [&](P q) { return reflect(q, mid, P{-dir.y, dir.x}) + step; });
         break;
       }
       case kRot3:
@@ -291,11 +287,11 @@ TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
         worst = 1;
         for (P z : {e.e1, e.e2})
           for (double a : {angle, -angle})
-            worst = std::min(
-                worst, Mismatch(r.picture, centre, radius, [&](P q) {
-                  const P d = Sub(q, z);
-                  return Add(z, P{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)});
-                }));
+            worst =
+                std::min(worst, Mismatch(r.picture, centre, radius, [&](P q) {
+                           const P d = q - z;
+                           return z + P{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
+                         }));
         break;
       }
     }

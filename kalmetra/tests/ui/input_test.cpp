@@ -372,6 +372,43 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   EXPECT_NE(g_messages.back().utf8_string().find("příliš velký"), std::string::npos) << g_messages.back();
 }
 
+// The screen rectangle of the popup window that shows a menu item.
+wxRect popupScreenRect(wxMenuItem* item) {
+  auto toplevel = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+  auto window = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto origin = reinterpret_cast<int (*)(void*, int*, int*)>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  auto width = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+  auto height = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+  if (!toplevel || !window || !origin || !width || !height || !item->GetMenuItem()) return {};
+  void* top = toplevel(item->GetMenuItem());
+  void* gw = top ? window(top) : nullptr;
+  if (!gw) return {};
+  int x = 0, y = 0;
+  origin(gw, &x, &y);
+  return {x, y, width(top), height(top)};
+}
+
+TEST_F(Input, TheWindowMenuOpensWholeWithItsWindowList) {
+  wxMenu* menu = frame()->GetMenuBar()->GetMenu(4);
+  ASSERT_EQ(frame()->GetMenuBar()->GetMenuLabelText(4), "Okno");
+  ASSERT_TRUE(waitUntil([&] { return !wxglue::test::menuTitleScreenRect(menu).IsEmpty(); }));
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(menu)));
+  wxMenuItem* first = menu->FindItemByPosition(0);
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(first); }));
+  wxglue::test::pumpEvents();
+  wxMenuItem* last = menu->FindItemByPosition(menu->GetMenuItemCount() - 1);
+  EXPECT_EQ(last->GetItemLabelText(), "1 " + view()->doc()->GetUserReadableName());  // the window list
+  const wxRect popup = popupScreenRect(first);
+  const wxRect top = wxglue::test::menuItemScreenRect(first), bottom = wxglue::test::menuItemScreenRect(last);
+  ASSERT_FALSE(popup.IsEmpty());
+  // no scroll arrow above the first item or below the last: every item lies inside the popup
+  EXPECT_LE(top.y - popup.y, 8) << "first item at " << top.y << ", popup at " << popup.y;
+  EXPECT_LE(bottom.GetBottom(), popup.GetBottom()) << "popup " << popup.y << "+" << popup.height;
+  EXPECT_LE(popup.GetBottom() - bottom.GetBottom(), 8);
+  ASSERT_TRUE(keys("Escape"));
+  EXPECT_TRUE(waitUntil([&] { return !wxglue::test::isMenuItemShown(first); }));
+}
+
 TEST_F(Input, HoveringAButtonShowsItsPrompt) {
   const wxRect r = wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif);
   ASSERT_FALSE(r.IsEmpty());

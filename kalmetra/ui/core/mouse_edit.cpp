@@ -10,9 +10,6 @@ namespace {
 using P = paint::PointD;
 constexpr double kPi = 3.14159265358979323846;
 
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
-P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-P operator*(double s, P a) { return {s * a.x, s * a.y}; }
 double cross(P a, P b) { return a.x * b.y - a.y * b.x; }
 double length(P a) { return std::hypot(a.x, a.y); }
 P rotate(P v, double t) { return {v.x * std::cos(t) - v.y * std::sin(t), v.x * std::sin(t) + v.y * std::cos(t)}; }

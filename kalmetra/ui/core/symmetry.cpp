@@ -93,8 +93,6 @@ int classifyHexagon(const Ticks& t, int group) {
   return group;
 }
 
-paint::PointD operator+(paint::PointD p, paint::PointD q) { return {p.x + q.x, p.y + q.y}; }
-paint::PointD operator-(paint::PointD p, paint::PointD q) { return {p.x - q.x, p.y - q.y}; }
 paint::PointD half(paint::PointD p) { return {p.x / 2, p.y / 2}; }
 
 constexpr double kPi = 3.14159265358979323846;

@@ -2,7 +2,9 @@
 #include "imageio/png.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -41,16 +44,23 @@ bool parse_decimal(const std::string& text, double& out) {
   std::size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  if (b < e && text[b] == '+') ++b;
-  // Only digits and a point may start the number ("inf", "nan" and hexadecimal are no typed values).
-  const std::size_t first = b < e && text[b] == '-' ? b + 1 : b;
+  const bool plus = b < e && text[b] == '+';
+  if (plus) ++b;
+  // Only digits and a point may start the number ("inf", "nan" and hexadecimal are no typed values),
+  // after one sign at most.
+  const std::size_t first = !plus && b < e && text[b] == '-' ? b + 1 : b;
   if (first >= e || !(std::isdigit(static_cast<unsigned char>(text[first])) || text[first] == '.')) return false;
   double v = 0;
   const auto r = std::from_chars(text.data() + b, text.data() + e, v, std::chars_format::general);
   if (r.ptr != text.data() + e) return false;
-  if (r.ec == std::errc::result_out_of_range)
-    v = text[b] == '-' ? -HUGE_VAL : HUGE_VAL;  // too large (or too small) for the range check to pass
-  else if (r.ec != std::errc()) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large is infinite, which no range check passes; too small is zero (or a denormal), which
+    // Iterations takes. from_chars gives no value for either, the C library does.
+    static const locale_t c_numbers = newlocale(LC_ALL_MASK, "C", nullptr);
+    v = strtod_l(std::string(text, b, e - b).c_str(), nullptr, c_numbers);
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
   out = v;
   return true;
 }

@@ -445,6 +445,7 @@ TEST(RenderFile, TypedFieldsAreReadAsPlainNumbersOrRefusedByName) {
       {" 64 ", "+48", "2e4", nullptr, 64, 48, 2e4},
       {"10.9", ".5", "-0.5", nullptr, 10.9, 0.5, -0.5},  // the range check comes after
       {"1e999", "1", "0", nullptr, HUGE_VAL, 1, 0},
+      {"10", "10", "1e-400", nullptr, 10, 10, 0},  // too small to be told from zero
       {"", "900", "5", "\"Width:\" field is empty"},
       {"10", "\t", "5", "\"Height:\" field is empty"},
       {"10", "10", "", "\"Iterations:\" field is empty"},
@@ -456,6 +457,7 @@ TEST(RenderFile, TypedFieldsAreReadAsPlainNumbersOrRefusedByName) {
       {"10", "10", "2e", "\"Iterations:\" field holds \"2e\""},
       {"6 4", "10", "1", "\"Width:\" field holds \"6 4\""},
       {"-", "10", "1", "\"Width:\" field holds \"-\""},
+      {"+-5", "10", "1", "\"Width:\" field holds \"+-5\""},
       {"1.2.3", "10", "1", "\"Width:\" field holds \"1.2.3\""},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,8 @@ namespace {
 std::string describe(const std::string& name) { return name.empty() ? "the file" : "'" + name + "'"; }
 
 [[noreturn]] void ioError(const std::string& verb, const std::string& name, int err) {
-  throw Error(Error::Kind::Io, "Cannot " + verb + " " + describe(name) + ": " + std::strerror(err ? err : EIO));
+  err = err ? err : EIO;
+  throw Error(Error::Kind::Io, "Cannot " + verb + " " + describe(name) + ": " + std::strerror(err), err);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ void AtomicFile::commit() {
 }
 
 void AtomicFile::fail(int err) const {
-  throw Error(Error::Kind::Io, "Cannot write '" + target_.string() + "': " + std::strerror(err ? err : EIO));
+  err = err ? err : EIO;
+  throw Error(Error::Kind::Io, "Cannot write '" + target_.string() + "': " + std::strerror(err), err);
 }
 
 void atomicSave(const std::filesystem::path& path, const std::function<void(Writer&)>& write) {
@@ -78,6 +79,10 @@ void atomicSave(const std::filesystem::path& path, const std::function<void(Writ
   Writer writer(file.file(), path.string());
   write(writer);
   file.commit();
+}
+
+void atomicSave(const std::filesystem::path& path, std::string_view bytes) {
+  atomicSave(path, [&](Writer& w) { w.writeRaw(bytes.data(), bytes.size()); });
 }
 
 }  // namespace archive

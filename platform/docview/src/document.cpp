@@ -15,6 +15,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
+#include "archive/atomic_save.h"
 #include "docview/services.h"
 #include "docview/view.h"
 
@@ -36,28 +37,13 @@ bool Document::OnSaveModified() {
 }
 
 bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + tmp;
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      error = "cannot write " + tmp;
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    error = "cannot replace " + path;
+  try {
+    archive::atomicSave(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return true;
+  } catch (const archive::Error& e) {
+    error = e.what();
     return false;
   }
-  return true;
 }
 
 bool Document::DoSaveDocument(const wxString& file) {

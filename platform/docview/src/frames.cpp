@@ -17,7 +17,6 @@ MdiParentFrame::MdiParentFrame(wxDocManager* manager, const wxString& title, con
   aui_.SetManagedWindow(this);
   aui_.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("client").CenterPane().PaneBorder(false));
   Bind(wxEVT_IDLE, &MdiParentFrame::onIdle, this);
-  Bind(wxEVT_MENU_OPEN, &MdiParentFrame::onWindowMenuOpen, this);
   onCommand(kCmdWindowNext, [this] { ActivateNext(); });
   onCommand(kCmdWindowPrevious, [this] { ActivatePrevious(); });
   Bind(
@@ -155,29 +154,35 @@ void MdiParentFrame::updateMenus() {
   }
 }
 
-void MdiParentFrame::onWindowMenuOpen(wxMenuEvent& e) {
-  e.Skip();
-  if (!windowMenu_ || e.GetMenu() != windowMenu_) return;
-  for (wxMenuItem* item : windowList_) windowMenu_->Destroy(item);
-  windowList_.clear();
-  int k = 0;
+void MdiParentFrame::updateWindowList() {
+  if (!windowMenu_) return;
+  // The list is brought up to date while the menu is closed: items added when it opens come after
+  // GTK has sized the popup, which then scrolls.
+  std::vector<std::pair<wxString, bool>> want;
   auto addFrom = [&](wxWindow* parent) {
     for (wxWindow* w : parent->GetChildren())
-      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w)) {
-        wxMenuItem* item =
-            windowMenu_->AppendCheckItem(kCmdWindowListFirst + k, wxString::Format("&%d %s", k + 1, c->GetTitle()));
-        if (c == GetActiveChild()) item->Check(true);
-        windowList_.push_back(item);
-        ++k;
-      }
+      if (auto* c = dynamic_cast<wxMDIChildFrame*>(w))
+        want.emplace_back(wxString::Format("&%d %s", int(want.size()) + 1, c->GetTitle()), c == GetActiveChild());
   };
   addFrom(this);
   addFrom(GetClientWindow());
+  bool same = want.size() == windowList_.size();
+  for (std::size_t k = 0; same && k < want.size(); ++k)
+    same = windowList_[k]->GetItemLabel() == want[k].first && windowList_[k]->IsChecked() == want[k].second;
+  if (same) return;
+  for (wxMenuItem* item : windowList_) windowMenu_->Destroy(item);
+  windowList_.clear();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    wxMenuItem* item = windowMenu_->AppendCheckItem(kCmdWindowListFirst + int(k), want[k].first);
+    if (want[k].second) item->Check(true);
+    windowList_.push_back(item);
+  }
 }
 
 void MdiParentFrame::onIdle(wxIdleEvent& e) {
   e.Skip();
   updateMenus();
+  updateWindowList();
   // a status bar of the message pane alone has no indicators to update
   if (wxStatusBar* sb = GetStatusBar(); sb && sb->GetFieldsCount() >= 4) {
     auto set = [&](int pane, wxKeyCode key, const char* text) {

@@ -2,10 +2,12 @@
 // greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fstream>
 
@@ -101,6 +103,36 @@ TEST(Services, AtomicWriteReplacesAndLeavesNoTemporary) {
   EXPECT_FALSE(docview::atomicWrite((dir / "missing" / "x").string(), {1}, error));
   EXPECT_FALSE(error.empty());
   std::filesystem::remove_all(dir);
+}
+
+// A saved document keeps its file's mode and the file its link points at; a save that fails on a
+// full disk leaves the old bytes and no temporary file.
+TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
+  namespace fs = std::filesystem;
+  const auto dir = tempDir() / "keep";
+  fs::create_directories(dir);
+  const std::string real = (dir / "real.kmt").string(), link = (dir / "link.kmt").string();
+  std::string error;
+  ASSERT_TRUE(docview::atomicWrite(real, {1}, error));
+  fs::permissions(real, fs::perms(0604));
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(docview::atomicWrite(link, {2, 3}, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
+  EXPECT_EQ(fs::file_size(real), 2u);
+
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool wrote = docview::atomicWrite(real, std::vector<std::uint8_t>(100000, 7), error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(wrote) << "a full disk was reported as success";
+  EXPECT_EQ(fs::file_size(real), 2u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link
+  fs::remove_all(dir);
 }
 
 TEST(Services, PdfPageRendersWithGhostscript) {

@@ -1,14 +1,11 @@
 #include "forms/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "archive/atomic_save.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <utility>
 
 namespace forms {
@@ -71,68 +68,34 @@ std::vector<std::string> readTextLines(const std::string& path, std::size_t maxL
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
-  std::random_device rd;
-  tmp_ = path_ + ".tmp" + std::to_string(rd() % 1000000);
-  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw FileError(FileError::Op::Create, path_, reason());
-  buf_.reserve(64 * 1024);
-}
-
-AtomicFileWriter::~AtomicFileWriter() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(tmp_.c_str());
+  try {
+    file_ = std::make_unique<archive::AtomicFile>(path_);
+  } catch (const archive::Error& e) {
+    throw FileError(FileError::Op::Create, path_, std::strerror(e.code()));
   }
+  std::setvbuf(file_->file(), nullptr, _IOFBF, 64 * 1024);
 }
 
-void AtomicFileWriter::fail(FileError::Op op) {
-  std::string why = reason();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  ::unlink(tmp_.c_str());
-  throw FileError(op, path_, why);
-}
+AtomicFileWriter::~AtomicFileWriter() = default;
 
-void AtomicFileWriter::writeAll(const char* p, std::size_t left) {
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(FileError::Op::Write);
-    }
-    p += n;
-    left -= std::size_t(n);
-  }
-}
-
-void AtomicFileWriter::flush() {
-  writeAll(buf_.data(), buf_.size());
-  buf_.clear();
+void AtomicFileWriter::fail(int err) {
+  file_.reset();  // removes the temporary file; the old one stays
+  throw FileError(FileError::Op::Write, path_, std::strerror(err));
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-  if (fd_ < 0) throw FileError(FileError::Op::Write, path_, "");
-  if (buf_.size() + bytes.size() > buf_.capacity()) {
-    flush();
-    if (bytes.size() >= buf_.capacity()) {  // a large piece goes straight through
-      writeAll(bytes.data(), bytes.size());
-      return;
-    }
-  }
-  buf_.append(bytes);
+  if (!file_) throw FileError(FileError::Op::Write, path_, "");
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_->file()) != bytes.size()) fail(errno);
 }
 
 void AtomicFileWriter::commit() {
-  if (fd_ < 0) throw FileError(FileError::Op::Write, path_, "");
-  flush();
-  if (::fsync(fd_) != 0) fail(FileError::Op::Write);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 || ::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    std::string why = reason();
-    ::unlink(tmp_.c_str());
-    throw FileError(FileError::Op::Write, path_, why);
+  if (!file_) throw FileError(FileError::Op::Write, path_, "");
+  try {
+    file_->commit();
+  } catch (const archive::Error& e) {
+    fail(e.code());
   }
+  file_.reset();
 }
 
 void writeFileAtomic(const std::string& path, std::string_view bytes) {

@@ -1,8 +1,10 @@
 // Numbers as typed and the small file helpers.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +114,42 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
   EXPECT_EQ(withExtension("kresba.bmpx", ".bmp"), "kresba.bmpx");
   EXPECT_EQ(filterExtension("*.slc"), ".slc");
   EXPECT_EQ(filterExtension("*.*"), "");
+}
+
+// A replaced file keeps its mode and stays where a link points; a write that fails on a full disk
+// leaves the old file as it was and no temporary.
+TEST(TextFiles, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("forms_keep_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string real = (dir / "real.txt").string(), link = (dir / "link.txt").string();
+  writeFileAtomic(real, "old");
+  fs::permissions(real, fs::perms(0604));
+  fs::create_symlink(real, link);
+  writeFileAtomic(link, "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
+  EXPECT_EQ(readTextLines(real, 10), std::vector<std::string>{"new"});
+
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool threw = false;
+  try {
+    AtomicFileWriter out(real);
+    for (int i = 0; i < 1000; ++i) out.line(std::string(100, 'x'));
+    out.commit();
+  } catch (const FileError& e) {
+    threw = e.op() == FileError::Op::Write && !e.reason().empty();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_TRUE(threw) << "a full disk was reported as success";
+  EXPECT_EQ(readTextLines(real, 10), std::vector<std::string>{"new"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -188,10 +188,13 @@ i64 mapAxis(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
 }  // namespace
 
 i64 DC::Impl::devX(const DC& dc, i64 lx) {
+  // unit extents: a shift, exact without the division (int inputs stay far inside the limit)
+  if (dc.mapMode_ == MapMode::Text) return lx - dc.windowOrg_.x + dc.viewportOrg_.x;
   const Extents e = extents(dc);
   return mapAxis(lx, dc.windowOrg_.x, dc.viewportOrg_.x, e.wx, e.vx);
 }
 i64 DC::Impl::devY(const DC& dc, i64 ly) {
+  if (dc.mapMode_ == MapMode::Text) return ly - dc.windowOrg_.y + dc.viewportOrg_.y;
   const Extents e = extents(dc);
   return mapAxis(ly, dc.windowOrg_.y, dc.viewportOrg_.y, e.wy, e.vy);
 }

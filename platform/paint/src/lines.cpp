@@ -123,8 +123,11 @@ void DC::Impl::thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b) {
   ia = std::max<i64>(ia, 0);
   ib = std::min<i64>(ib, n);
   if (ia >= ib) return;
-  // and whose minor coordinate is too (it is monotonic in i)
-  if (dv >= 0) {
+  // and whose minor coordinate is too (it is monotonic in i); with both ends inside the clip every
+  // step is, and the walk starts at the first point (minorAt(0) = 0, rem = n)
+  i64 m = 0, rem = n;
+  if (s.inside(a.x, a.y) && s.inside(b.x, b.y)) {
+  } else if (dv >= 0) {
     ia = firstTrue(ia, ib, [&](i64 i) { return v0 + minorAt(i, dv, n) >= vmin; });
     ib = firstTrue(ia, ib, [&](i64 i) { return v0 + minorAt(i, dv, n) >= vmax; });
   } else {
@@ -135,8 +138,10 @@ void DC::Impl::thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b) {
 
   // Incremental form: N(i) = 2*i*dv - n, m = ceil(N / 2n), rem = m*2n - N in [0, 2n).
   const i64 twoN = 2 * n;
-  i64 m = minorAt(ia, dv, n);
-  i64 rem = i64(i128(m) * twoN - (i128(2) * ia * dv - n));
+  if (ia > 0) {
+    m = minorAt(ia, dv, n);
+    rem = i64(i128(m) * twoN - (i128(2) * ia * dv - n));
+  }
   const Color pen = dc.pen_.color;
   if (!styled && dc.rop2_ == Rop2::CopyPen && !dc.target_->isIndexed()) {
     // every step left is inside the clip: write straight into the rows

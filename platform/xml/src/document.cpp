@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "archive/atomic_save.h"
 #include "xml/text.h"
 
 namespace figures::xml {
@@ -32,10 +33,6 @@ class StringWriter : public pugi::xml_writer {
   void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
   std::string text;
 };
-
-std::string ErrnoText(const std::string& what, const std::filesystem::path& p) {
-  return what + " " + p.string() + ": " + std::strerror(errno);
-}
 
 // pugixml accepts an element with the same attribute twice; such a file is not well-formed XML.
 // The names are sorted per element: a hostile element with millions of attributes must not make
@@ -523,43 +520,10 @@ std::string Document::ToString() const {
 
 void Document::Save(const std::filesystem::path& path) const {
   const std::string text = ToString();
-  std::filesystem::path dir = path.parent_path();
-  std::string tmpl =
-      (dir.empty() ? std::filesystem::path(".") : dir).string() + "/." + path.filename().string() + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw Error(ErrnoText("XML: cannot create a temporary file for", path));
-  const std::filesystem::path tmp(name.data());
-
-  // Keep the permissions of the file we replace; a new file gets the usual 0666 less the umask.
-  struct stat st {};
-  mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (ok && left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string msg = ErrnoText("XML: cannot write", path);
-    unlink(tmp.c_str());
-    throw Error(msg);
+  try {
+    archive::atomicSave(path, text);
+  } catch (const archive::Error& e) {
+    throw Error(std::string("XML: ") + e.what());
   }
 }
 

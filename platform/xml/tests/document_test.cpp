@@ -343,3 +343,13 @@ TEST_F(XmlDocument, AFailedSaveThrowsAndKeepsTheOldFile) {
   EXPECT_NE(Read(p).find("<new"), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // + "taken"
 }
+
+TEST_F(XmlDocument, SavingThroughALinkReplacesTheFileItPointsAt) {
+  fs::path real = Write("real.xml", "<old/>");
+  fs::create_symlink(real, dir_ / "link.xml");
+  Document doc;
+  doc.CreateRoot("new");
+  doc.Save(dir_ / "link.xml");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.xml"));
+  EXPECT_NE(Read(real).find("<new"), std::string::npos);
+}

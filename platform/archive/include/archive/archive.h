@@ -20,13 +20,15 @@ class Error : public std::runtime_error {
     BadFormat,  // the values read make no sense for the document (thrown by the documents)
     Io,         // the file could not be opened, read or written
   };
-  Error(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Error(Kind kind, const std::string& what, int code = 0) : std::runtime_error(what), kind_(kind), code_(code) {}
   Kind kind() const { return kind_; }
+  int code() const { return code_; }  // the errno of an Io error, 0 when there is none
   // "Unexpected file format." plus the detail, for documents that find nonsense in a file.
   static Error badFormat(const std::string& detail = {});
 
  private:
   Kind kind_;
+  int code_;
 };
 
 class Reader {

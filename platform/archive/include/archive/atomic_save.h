@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive.h"
 
@@ -33,5 +34,6 @@ class AtomicFile {
 // or a failed write, flush, sync or rename, leaves the old file as it was and no temporary file;
 // the exception propagates (write errors as Error with the errno text).
 void atomicSave(const std::filesystem::path& path, const std::function<void(Writer&)>& write);
+void atomicSave(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace archive

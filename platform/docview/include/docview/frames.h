@@ -101,7 +101,7 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
   void onIdle(wxIdleEvent& e);
   void onCharHook(wxKeyEvent& e);
   std::vector<Accel> accels_;
-  void onWindowMenuOpen(wxMenuEvent& e);
+  void updateWindowList();
   void updateMenus();
 
   const StringTable& strings_;

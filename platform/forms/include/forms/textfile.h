@@ -2,10 +2,15 @@
 // Small file helpers shared by the programs: CRLF text files, atomic replacement of a file and the
 // rule that appends a dialog filter's extension to a typed name.
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace archive {
+class AtomicFile;
+}
 
 namespace forms {
 
@@ -54,11 +59,9 @@ class AtomicFileWriter {
   void commit();
 
  private:
-  void flush();
-  void writeAll(const char* p, std::size_t n);
-  [[noreturn]] void fail(FileError::Op op);
-  std::string path_, tmp_, buf_;
-  int fd_ = -1;
+  [[noreturn]] void fail(int err);
+  std::string path_;
+  std::unique_ptr<archive::AtomicFile> file_;
 };
 
 // The file name with ext appended unless the name part (after the last '/') already contains ext

@@ -47,9 +47,15 @@ inline Rect intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
+// A point or a vector in exact logical coordinates.
 struct PointD {
   double x = 0, y = 0;
   friend bool operator==(const PointD&, const PointD&) = default;
+  friend constexpr PointD operator+(PointD a, PointD b) { return {a.x + b.x, a.y + b.y}; }
+  friend constexpr PointD operator-(PointD a, PointD b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr PointD operator*(double k, PointD a) { return {k * a.x, k * a.y}; }
+  friend constexpr PointD operator*(PointD a, double k) { return {a.x * k, a.y * k}; }
+  friend constexpr PointD operator/(PointD a, double k) { return {a.x / k, a.y / k}; }
 };
 
 }  // namespace paint

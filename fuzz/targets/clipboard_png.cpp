@@ -1,0 +1,62 @@
+// Caps: input at most 262144 bytes; an accepted picture's motif is drawn into one 60-pixel cell of 96 x 96.
+// A picture pasted from the X11 clipboard, which offers it as PNG: the toolkit's PNG handler decodes
+// the bytes as its bitmap data object does, the clipboard layer makes the packed DIB (alpha dropped,
+// 24 bits) and Kalmetra takes that as its motif and draws the pattern with it. The toolkit bitmap in
+// between needs a display and keeps the image's pixels, so it is left out.
+#include <cstdint>
+#include <new>
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "imageio/dib.h"
+#include "kalmetra/grid.h"
+#include "paint/dc.h"
+#include "support.h"
+#include "wxglue/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 262144) return 0;
+  static const bool handlers = [] {
+    wxImage::AddHandler(new wxPNGHandler);
+    return true;
+  }();
+  (void)handlers;
+  wxLogNull quiet;  // a damaged picture is logged by the handler; the layer only sees that it failed
+
+  wxMemoryInputStream in(data, size);
+  wxImage image;
+  if (!image.LoadFile(in, wxBITMAP_TYPE_PNG) || !image.IsOk()) return 0;
+  if (image.HasAlpha()) image.ClearAlpha();
+  const paint::Bitmap rgb = wxglue::fromWxImage(image);
+  FUZZ_CHECK(rgb.width() == image.GetWidth() && rgb.height() == image.GetHeight(), "the picture has another size");
+  std::vector<std::uint8_t> dib;
+  try {
+    dib = imageio::encodeDib(rgb, 24);
+  } catch (const std::bad_alloc&) {
+    return 0;  // the layer offers nothing to paste
+  }
+  paint::Bitmap back;
+  try {
+    back = imageio::decodeDib(dib);
+  } catch (const imageio::Error& e) {
+    FUZZ_CHECK(false, std::string("the layer's own DIB is refused: ") + e.what());
+  }
+  FUZZ_CHECK(back == rgb, "the layer's own DIB reads back different");
+
+  CGrid grid;
+  std::string error;
+  if (!grid.m_motif.LoadFromDib(dib, &error)) {
+    FUZZ_CHECK(!error.empty(), "a refused picture without a message");
+    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused picture left a motif");
+    return 0;
+  }
+  paint::Bitmap screen(96, 96);
+  paint::DC dc(screen);
+  grid.m_rcDraw = {0, 0, 96, 96};
+  grid.m_bDirty = true;
+  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+  grid.Draw(dc, true, grid.m_nGroup);
+  return 0;
+}
