@@ -1068,11 +1068,19 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   const auto bytes = fs::file_size(path);
   keys("ctrl+d");
   ASSERT_TRUE(waitUntil([] { return !doc().IsDeflateEnabled(); }));
-  const auto start = std::chrono::steady_clock::now();
+  // timed from the File menu's opening: xdotool's own start is no part of it on a loaded machine
+  std::chrono::steady_clock::time_point start{};
+  auto opened = [&](wxMenuEvent& e) {
+    e.Skip();
+    if (start == std::chrono::steady_clock::time_point{}) start = std::chrono::steady_clock::now();
+  };
+  frame()->Bind(wxEVT_MENU_OPEN, opened);
   keys("alt+f c");  // File, Close, while the worker runs
   ASSERT_TRUE(waitUntil([&] { return manager()->GetDocuments().size() == 1; }, kLong));
+  frame()->Unbind(wxEVT_MENU_OPEN, opened);
+  ASSERT_NE(start, std::chrono::steady_clock::time_point{});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);  // typing and closing, not the deflation's seconds
+  EXPECT_LT(seconds, 2.0);  // choosing and closing, not the deflation's seconds
   EXPECT_EQ(fs::file_size(path), bytes);
   ASSERT_EQ(manager()->GetCurrentDocument(), other);
   EXPECT_EQ(static_cast<CDrovani2Document*>(other)->tiling().CurrentCount(), 6u);

@@ -17,6 +17,10 @@ int g_painting = 0;
 }
 bool inPaint() { return g_painting > 0; }
 
+PaintCanvas::~PaintCanvas() {
+  if (view_ && view_->canvas_ == this) view_->canvas_ = nullptr;
+}
+
 PaintCanvas::PaintCanvas(wxWindow* parent, PaintView* view)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), view_(view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -20,6 +20,7 @@ bool inPaint();
 class PaintCanvas : public wxWindow {
  public:
   PaintCanvas(wxWindow* parent, PaintView* view);
+  ~PaintCanvas() override;  // a view that outlives its window forgets it
   const paint::Bitmap& backBuffer() const { return buffer_; }
   // Renders the view into the back buffer at the client size and returns it.
   const paint::Bitmap& render();
@@ -65,6 +66,7 @@ class PaintView : public wxView, public CommandTarget {
   bool TryBefore(wxEvent& event) override;
 
  private:
+  friend class PaintCanvas;
   PaintCanvas* canvas_ = nullptr;
   bool initialised_ = false;
   bool inOwnHandlers_ = false;
