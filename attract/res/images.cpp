@@ -10,6 +10,7 @@
 #include "attract/attractor.h"
 #include "attract/res/resources.h"
 #include "docview/frames.h"
+#include "figures/program_icon_wx.h"
 
 namespace attract::res {
 
@@ -326,25 +327,7 @@ wxBitmap closeButtonImage() {
   return bmp;
 }
 
-wxBitmap programIcon() {
-  wxBitmap bmp(32, 32, 24);
-  {
-    wxMemoryDC dc(bmp);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    // a few hundred points of the start-up map; y is the previous x, so both run over -1.3..1.3
-    // and share one scale, which keeps the whole figure inside the square
-    double x = 0.05, y = 0.05;
-    dc.SetPen(wxPen(wxColour(30, 60, 160)));
-    for (int i = 0; i < 1500; ++i) {
-      const double nx = 1 - 1.4 * x * x + 0.3 * y;
-      y = x;
-      x = nx;
-      if (i > 50) dc.DrawPoint(int(16 + x * 11), int(16 - y * 11));
-    }
-  }
-  return bmp;
-}
+wxBitmap programIcon() { return figures::programIconBitmap(32); }
 
 wxBitmap mainToolImage(int command) {
   switch (command) {

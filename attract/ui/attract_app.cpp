@@ -13,6 +13,7 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "figures/program_icon.h"
 #include "wxglue/startup.h"
 
 namespace attract::ui {
@@ -82,7 +83,8 @@ bool CAttractApp::OnInit() {
   onCommand(kCmdPanelFileOpen, [this] { manager_->CreateDocument(wxString(), 0); });
 
   docview::registerShellType({"vodizov", "Velmundo", "application/x-vodizov", "atr", "Attractor",
-                              std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str())});
+                              std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
+                              figures::largestProgramIconPng()});
 
   // the one document first; a file named on the command line then opens into it
   if (!manager_->CreateDocument(wxString(), wxDOC_NEW)) return false;

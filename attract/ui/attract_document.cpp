@@ -47,8 +47,7 @@ bool CAttractDocument::SaveAs() {
   wxDocTemplate* t = GetDocumentTemplate();
   wxString path = GetFilename();
   const wxString filter = t ? t->GetDescription() + "|" + t->GetFileFilter() : wxString("*.atr");
-  if (!docview::chooseFile(GetDocumentWindow(), true, filter, path)) return false;
-  if (!path.Lower().EndsWith(".atr") && path.AfterLast('/').Find('.') == wxNOT_FOUND) path += ".atr";
+  if (!docview::chooseSavePath(GetDocumentWindow(), filter, "atr", path)) return false;
   if (!OnSaveDocument(path)) return false;
   SetFilename(path, true);
   SetTitle(wxFileNameFromPath(path));

@@ -15,6 +15,7 @@
 #include "attract/ui/attract_document.h"
 #include "attract/ui/panels.h"
 #include "docview/frames.h"
+#include "figures/program_icon_wx.h"
 
 namespace attract::ui {
 
@@ -22,9 +23,7 @@ using namespace attract::res;
 using docview::ToolBar;
 
 CMainFrame::CMainFrame(wxDocManager* manager) : docview::SdiParentFrame(manager, "Velmundo", res::strings()) {
-  wxIcon icon;
-  icon.CopyFromBitmap(programIcon());
-  SetIcon(icon);
+  SetIcons(figures::programIconBundle());
   buildBars();
   m_wndClient = new wxPanel(this, wxID_ANY);
   m_wndClient->SetSizer(new wxBoxSizer(wxVERTICAL));

@@ -240,6 +240,38 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_DvxSaveLoadAgainstDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// Generation 12 (1213800 triangles, 97 MB): a whole .dvx load, the file opened, checked and
+// decoded into a new tiling, against reading the same bytes into memory the process already owns,
+// alternately in every iteration.
+void BM_DvxLoadAgainstRead(benchmark::State& state) {
+  const std::string docFile = BenchFile();
+  {
+    CDrovani2Doc doc(nullptr);
+    doc.ApplyLoaded(doc, 0, SunGeneration(12));
+    doc.SaveDvx(docFile);
+  }
+  const std::size_t size = std::size_t(std::filesystem::file_size(docFile));
+  std::vector<std::uint8_t> owned(size, 0);
+  CDrovani2Doc loaded(nullptr);
+  double ref = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    loaded.LoadDvx(docFile);
+    const auto t1 = Clock::now();
+    ReadInto(docFile, owned);
+    const auto t2 = Clock::now();
+    state.SetIterationTime(Seconds(t0, t1));
+    ref += Seconds(t1, t2);
+    benchmark::DoNotOptimize(owned.data());
+  }
+  state.counters["ref_s"] = benchmark::Counter(ref, benchmark::Counter::kAvgIterations);
+  state.counters["MB"] = double(size) / 1e6;
+  if (loaded.CurrentCount() != SunGeneration(12).size()) state.SkipWithError("the load lost triangles");
+  state.SetLabel("vs a read of the same bytes into owned memory");
+  std::filesystem::remove(docFile);
+}
+BENCHMARK(BM_DvxLoadAgainstRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // PostScript of generation 8 in P3 at the view fitted to the page (1024 x 768): how far the rhomb
 // sides in the file are from equal (every P3 border line is a rhomb side).
 void BM_PostScriptFittedP3Generation8(benchmark::State& state) {

@@ -1,8 +1,13 @@
 // The tiling view's costs, run by hand under Xvfb (xvfb-run -a -s "-screen 0 1280x1024x24"):
 // a fitted repaint of generation 12 of the sun at 1280 x 1024, the same tiling zoomed in by 1000
 // (culling leaves a few tiles), and how long a typed key (a set key, a mode key) waits while a
-// deflation from generation 13 to 14 runs on the worker.
+// deflation from generation 13 to 14 runs on the worker, and how long a set key takes to reach the
+// screen at 1000 x 720 with generation 12. Every wait is bounded: the program stays up for the whole
+// run, so any number of repetitions can follow each other.
 #include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,6 +24,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "bench_wx.h"
 #include "drovani2/res/resources.h"
 #include "drovani2/tiling_painter.h"
 #include "drovani2/ui/drovani2_view.h"
@@ -90,18 +96,7 @@ BENCHMARK(BM_FittedRepaintGeneration12)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_RepaintZoomedIn1000Generation12(benchmark::State& state) { repaintGeneration12(state, 1000.0); }
 BENCHMARK(BM_RepaintZoomedIn1000Generation12)->Unit(benchmark::kMillisecond);
 
-// Runs a command while the program keeps handling its events. Spawned without copying this
-// process's page tables (fork would, and the tilings take a gigabyte): the time is the key's.
-void runPumping(const std::string& command) {
-  const char* args[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-  }
-}
+using bench::runPumping;
 
 // One xdotool for the whole run, reading its commands from a pipe: a key is typed as soon as its
 // line is written, without xdotool's own pause between press and release, so the time measured is
@@ -145,14 +140,6 @@ class Typist {
   std::FILE* m_in = nullptr;
 };
 
-void pumpUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
-
 Typist& typist() {
   static Typist t;
   return t;
@@ -161,7 +148,8 @@ Typist& typist() {
 // The whole program, started once: a window with the sun deflated to generation 13.
 CDrovani2View* view() { return dynamic_cast<CDrovani2View*>(theApp().docManager()->GetCurrentView()); }
 
-drovani2::CDrovani2Doc& programAtGeneration13() {
+// The program, started once for the whole run.
+bool startProgram() {
   static bool started = false;
   if (!started) {
     static int argc = 1;
@@ -170,18 +158,25 @@ drovani2::CDrovani2Doc& programAtGeneration13() {
     wxApp::SetInstance(new CDrovani2App);
     wxEntryStart(argc, argv);
     wxTheApp->CallOnInit();
-    pumpUntil([&] { return view() && view()->canvas()->backBuffer().width() > 0; });
+    if (!bench::pumpUntil([&] { return view() && view()->canvas()->backBuffer().width() > 0; })) return false;
     runPumping("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Drovani 2$' | head -n 1)");
     typist().warmUp();
     started = true;
   }
+  return true;
+}
+
+// The sun deflated to generation g in the program's window; null when the program did not get there.
+drovani2::CDrovani2Doc* programAtGeneration(int g) {
+  if (!startProgram()) return nullptr;
   drovani2::CDrovani2Doc& doc = view()->doc();
+  if (!bench::pumpUntil([&] { return doc.IsDeflateEnabled(); })) return nullptr;
   doc.InsertPrototile(drovani2::Prototile::Sun);
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < g; ++i) {
     doc.OnDeflate();
-    pumpUntil([&] { return doc.IsDeflateEnabled(); });
+    if (!bench::pumpUntil([&] { return doc.IsDeflateEnabled(); })) return nullptr;
   }
-  return doc;
+  return &doc;
 }
 
 // A typed key while the worker deflates generation 13 into 14, from the key to the command's
@@ -190,11 +185,15 @@ drovani2::CDrovani2Doc& programAtGeneration13() {
 // previous key asked for, the one of generation 13 that the completed deflation asked for).
 void keyWhileDeflating(benchmark::State& state, const char* keyA, const char* keyB,
                        const std::function<bool(bool)>& acted) {
-  drovani2::CDrovani2Doc& doc = programAtGeneration13();
+  drovani2::CDrovani2Doc* doc = programAtGeneration(13);
+  if (!doc) {
+    state.SkipWithError("the program did not reach generation 13");
+    return;
+  }
   double worst = 0;
   std::vector<double> times;
   bool a = !acted(true);
-  doc.OnDeflate();
+  doc->OnDeflate();
   for (auto _ : state) {
     std::chrono::steady_clock::time_point t0;
     std::thread typing([&] {
@@ -202,8 +201,12 @@ void keyWhileDeflating(benchmark::State& state, const char* keyA, const char* ke
       t0 = std::chrono::steady_clock::now();
       typist().key(a ? keyA : keyB);
     });
-    pumpUntil([&] { return acted(a); });
+    const bool done = bench::pumpUntil([&] { return acted(a); }, std::chrono::seconds(20));
     typing.join();
+    if (!done) {
+      state.SkipWithError("the key was not acted on");
+      break;
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);
     worst = std::max(worst, ms);
@@ -213,9 +216,9 @@ void keyWhileDeflating(benchmark::State& state, const char* keyA, const char* ke
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
   state.counters["worst_ms"] = worst;
-  state.counters["worker_still_running"] = doc.IsDeflateEnabled() ? 0 : 1;
-  pumpUntil([&] { return doc.IsDeflateEnabled(); });
-  state.counters["triangles_after"] = double(doc.CurrentCount());
+  state.counters["worker_still_running"] = doc->IsDeflateEnabled() ? 0 : 1;
+  bench::pumpUntil([&] { return doc->IsDeflateEnabled(); });
+  state.counters["triangles_after"] = double(doc->CurrentCount());
 }
 
 // "1" or "2": the set switched.
@@ -231,9 +234,107 @@ void BM_ModeKeyWhileDeflating13To14(benchmark::State& state) {
     return view()->zoomMode() == (first ? 2 : 1) &&
            mainFrame()->m_wndToolBar->isChecked(first ? drovani2::res::kCmdZoomOutMode : drovani2::res::kCmdZoomInMode);
   });
-  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
 }
 BENCHMARK(BM_ModeKeyWhileDeflating13To14)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The view's area of the screen, read from the X server as another program would see it.
+class ScreenReader {
+ public:
+  ScreenReader() : m_display(XOpenDisplay(nullptr)) {}
+  ~ScreenReader() {
+    if (m_display) XCloseDisplay(m_display);
+  }
+  // True when the screen at the rectangle shows exactly the picture.
+  bool shows(const wxRect& r, const paint::Bitmap& picture) {
+    if (!m_display || r.width != picture.width() || r.height != picture.height()) return false;
+    XImage* img = XGetImage(m_display, DefaultRootWindow(m_display), r.x, r.y, unsigned(r.width), unsigned(r.height),
+                            AllPlanes, ZPixmap);
+    if (!img) return false;
+    bool same = img->bits_per_pixel == 32;
+    for (int y = 0; same && y < r.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + std::size_t(y) * img->bytes_per_line);
+      const std::uint32_t* want = picture.rgbRow(y);
+      for (int x = 0; x < r.width; ++x) {
+        const std::uint32_t c = want[x];  // 0x00BBGGRR against the server's 0x00RRGGBB
+        if ((row[x] & 0xFFFFFF) != (((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF))) {
+          same = false;
+          break;
+        }
+      }
+    }
+    XDestroyImage(img);
+    return same;
+  }
+
+ private:
+  Display* m_display;
+};
+
+// The picture the view must come to show for set `set`: drawn here, as the painting thread draws it.
+paint::Bitmap expectedPicture(drovani2::CDrovani2Doc& doc, int set) {
+  const int before = doc.m_nSet;
+  doc.m_nSet = set;
+  const wxSize client = view()->canvas()->GetClientSize();
+  paint::Bitmap b(client.x, client.y);
+  b.fill(paint::kWhite);
+  paint::DC dc(b);
+  view()->OnPrepareDC(dc);
+  drovani2::TilingPainter(doc).OnDraw(dc, view()->clientRect());
+  doc.m_nSet = before;
+  return b;
+}
+
+// "1" or "2" typed into a 1000 x 720 window showing generation 12 (1.2 million triangles), until the
+// screen shows the other set's picture, read back from the X server pixel for pixel.
+void BM_SetKeyToScreenGeneration12(benchmark::State& state) {
+  drovani2::CDrovani2Doc* doc = programAtGeneration(12);
+  if (!doc) {
+    state.SkipWithError("the program did not reach generation 12");
+    return;
+  }
+  mainFrame()->SetSize(1000, 720);
+  view()->ZoomToFit();
+  ScreenReader screen;
+  const wxWindow* canvas = view()->canvas();
+  if (!bench::pumpUntil(state, "the window was not laid out", [&] {
+        view()->canvas()->Update();
+        return mainFrame()->GetSize() == wxSize(1000, 720) && view()->pictureCurrent();
+      }))
+    return;
+  const paint::Bitmap p1 = expectedPicture(*doc, 1), p2 = expectedPicture(*doc, 2);
+  bool one = doc->m_nSet != 1;
+  std::vector<double> times, drawn;
+  for (auto _ : state) {
+    const paint::Bitmap& want = one ? p1 : p2;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t serial = view()->pictureSerial();
+    typist().key(one ? "1" : "2");
+    // the painting thread's picture first (a cheap test), then the screen
+    if (!bench::pumpUntil(
+            state, "no picture was drawn", [&] { return view()->pictureSerial() != serial; }, std::chrono::seconds(20)))
+      break;
+    drawn.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (!bench::pumpUntil(
+            state, "the picture did not reach the screen", [&] { return screen.shows(canvas->GetScreenRect(), want); },
+            std::chrono::seconds(20)))
+      break;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    times.push_back(s * 1e3);
+    one = !one;
+    // a person looks at the picture before the next key
+    bench::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+  state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
+  std::sort(drawn.begin(), drawn.end());
+  state.counters["drawn_median_ms"] = drawn.empty() ? 0.0 : drawn[drawn.size() / 2];
+  state.counters["triangles"] = double(doc->CurrentCount());
+  state.SetLabel(std::to_string(canvas->GetClientSize().x) + "x" + std::to_string(canvas->GetClientSize().y) +
+                 " client of a 1000x720 window");
+}
+BENCHMARK(BM_SetKeyToScreenGeneration12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

@@ -3,7 +3,10 @@
 // preview window renders it. Run under a display: xvfb-run -a -s "-screen 0 1920x1200x24".
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+
+#include <dlfcn.h>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -14,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench_wx.h"
 #include "docview/screen.h"
+#include "docview/view.h"
 #include "kalmetra/grid.h"
 #include "kalmetra/ui/core/mouse_edit.h"
 #include "kalmetra/ui/kalmetra_app.h"
@@ -60,6 +65,75 @@ void BM_FullPaint1920x1080(benchmark::State& state) {
   wxYield();
 }
 BENCHMARK(BM_FullPaint1920x1080)->Unit(benchmark::kMillisecond);
+
+// A 1920 x 1080 view painted through a real paint event of the layer's canvas (drawing, the rows it
+// changed sent to the display, the window's damage copied there), against the drawing alone into a
+// bitmap of the same size. `changed` shows and hides the motifs in turn, so that nearly every row
+// differs from the picture on the screen; otherwise each paint draws the same picture again.
+class GridView : public docview::PaintView {
+ public:
+  CGrid grid;
+  bool motifs = true;
+  void onDraw(paint::DC& dc) override {
+    auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
+    auto brush = dc.select(paint::Brush::solid(paint::kWhite));
+    grid.m_rcDraw = {0, 0, 1920, 1080};
+    grid.Draw(dc, motifs, grid.m_nGroup);
+  }
+};
+
+void windowPaint(benchmark::State& state, bool changed) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1920, 1080));
+  GridView view;
+  view.createCanvas(frame);
+  docview::PaintCanvas* canvas = view.canvas();
+  canvas->SetSize(1920, 1080);
+  int paints = 0;
+  canvas->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  frame->Show();
+  setMotif(view.grid);
+  if (!bench::pumpUntil(state, "the canvas never painted", [&] { return paints > 0 && canvas->IsShownOnScreen(); }))
+    return;
+  CGrid ref;
+  setMotif(ref);
+  paint::Bitmap alone(1920, 1080);
+  drawInto(ref, alone, true);
+  auto sync = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+  auto display = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  double refSeconds = 0;
+  for (auto _ : state) {
+    if (changed) view.motifs = !view.motifs;
+    const int before = paints;
+    const auto t0 = std::chrono::steady_clock::now();
+    canvas->Refresh(false);
+    canvas->Update();                      // the paint event, handled now
+    if (sync && display) sync(display());  // and the display server done with it
+    const auto t1 = std::chrono::steady_clock::now();
+    drawInto(ref, alone, view.motifs);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (paints == before) {
+      state.SkipWithError("no paint event came");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    refSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ref_s"] = benchmark::Counter(refSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["rows_sent"] = canvas->rowsSentByLastPaint();
+  state.SetLabel("vs the drawing alone into a bitmap");
+  view.OnClose(false);  // the canvas goes with its frame
+  frame->Destroy();
+  wxYield();
+}
+
+void BM_WindowPaint1920x1080(benchmark::State& state) { windowPaint(state, false); }
+BENCHMARK(BM_WindowPaint1920x1080)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_WindowPaintChanged1920x1080(benchmark::State& state) { windowPaint(state, true); }
+BENCHMARK(BM_WindowPaintChanged1920x1080)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 100 accepted free moves of a vertex of a small triangle lattice, each redrawn without motifs.
 void BM_TriangleDrag100(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "drovani2/res/resources.h"
 #include "drovani2/ui/drovani2_document.h"
 #include "drovani2/ui/drovani2_view.h"
+#include "figures/program_icon_wx.h"
 #include "wxglue/startup.h"
 
 using namespace docview;
@@ -29,6 +30,7 @@ constexpr const char* kRecentFiles = "/drovani2/Recent File List";
 
 CMainFrame::CMainFrame(wxDocManager* manager)
     : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
+  SetIcons(figures::programIconBundle());
   SetAcceleratorTable(buildAccelerators(accelerators()));
   // The bars carry the identifiers of their show/hide commands (shifted into wx's range like the
   // menus'), so the idle update that greys the windows of unhandled identifiers leaves them enabled.
@@ -119,9 +121,10 @@ wxString CDrovani2App::s_helpFile;
 
 wxString CDrovani2App::helpFile() {
   if (!s_helpFile.empty()) return s_helpFile;
-  wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-  exe.SetFullName("drovani2.html");
-  return exe.GetFullPath();
+  // in docview's folder for help (share/drovani2/ when installed, else beside the program)
+  wxFileName page(docview::helpPath());
+  page.SetFullName("drovani2.html");
+  return page.GetFullPath();
 }
 
 bool CDrovani2App::OnInit() {

@@ -60,7 +60,7 @@ class CDrovani2App : public wxApp, public docview::CommandTarget {
 
   // Opens an address in the desktop's browser (help, the About box's link); tests replace it.
   static std::function<bool(const wxString& url)> s_openUrl;
-  // The help page: the program's name with ".html" beside it.
+  // The help page "drovani2.html", in docview's folder for help.
   static wxString helpFile();
   static wxString s_helpFile;  // set by tests; empty: beside the program
 

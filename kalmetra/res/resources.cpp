@@ -4,6 +4,7 @@
 #include <wx/image.h>
 
 #include "docview/frames.h"
+#include "figures/program_icon_wx.h"
 #include "paint/dc.h"
 #include "wxglue/image.h"
 
@@ -210,20 +211,7 @@ wxBitmap toolbarImage(int command) {
   }
 }
 
-wxBitmap programIcon() {
-  // a small wallpaper: a triangle motif repeated on a skewed lattice of four cells
-  paint::Bitmap b(32, 32);
-  b.fill(paint::kWhite);
-  paint::DC dc(b);
-  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::rgb(40, 40, 40)});
-  for (int row = 0; row < 2; ++row)
-    for (int col = 0; col < 2; ++col) {
-      const int x = 2 + 14 * col + 3 * row, y = 2 + 14 * row;
-      auto fill = dc.select(paint::Brush::solid((row + col) % 2 ? paint::rgb(200, 30, 30) : paint::rgb(30, 60, 200)));
-      dc.polygon(std::vector<paint::Point>{{x, y + 12}, {x + 6, y}, {x + 12, y + 12}});
-    }
-  return wxBitmap(wxglue::toWxImage(b));
-}
+wxBitmap programIcon() { return figures::programIconBitmap(32); }
 
 const DialogTemplate& aboutDialog() {
   static const DialogTemplate d{"About Kalmetra",

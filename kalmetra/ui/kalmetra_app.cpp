@@ -9,6 +9,7 @@
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
+#include "figures/program_icon.h"
 #include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_view.h"
@@ -34,7 +35,7 @@ class CKalmetraDocManager : public docview::DocManager {
 }  // namespace
 
 bool CKalmetraApp::OnInit() {
-  wxglue::startUp();  // locale, UTF-8, "C" numbers, image handlers
+  wxglue::startUp(wxglue::Language::Czech);  // locale, UTF-8, "C" numbers, image handlers, Czech dialogs
   SetAppName("kalmetra");
   SetAppDisplayName("Kalmetra");
   openProfile("kalmetra");
@@ -56,7 +57,7 @@ bool CKalmetraApp::OnInit() {
 
   onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
   for (int id : {kCmdHelpIndex, kCmdHelpUsing, kCmdContextHelp, kCmdHelpFinder})
-    frame_->onCommand(id, [this] { openHelp(frame_); });
+    frame_->onCommand(id, [this] { openHelp(frame_, wxString::FromUTF8("Nápovědu se nepodařilo otevřít.")); });
   frame_->onCommand(kCmdAppExit, [this] { frame_->Close(); });
   frame_->onCommand(kCmdNextPane, [] {});  // no splitter panes to switch
   frame_->onCommand(kCmdPrevPane, [] {});
@@ -86,7 +87,8 @@ bool CKalmetraApp::OnInit() {
   });
 
   registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
-                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str())});
+                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
+                     figures::largestProgramIconPng()});
 
   // command line: none (a new document), FILE (open it), /p FILE (print it to FILE.pdf and end)
   wxString open;

@@ -13,6 +13,7 @@
 
 #include "docview/services.h"
 #include "docview/view.h"
+#include "figures/program_icon_wx.h"
 #include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/panel_picture.h"
 #include "kalmetra/ui/core/state.h"
@@ -146,11 +147,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager,
     SetSize(normal);
     if (maximised) Maximize(true);
   }
-  {
-    wxIcon icon;
-    icon.CopyFromBitmap(res::programIcon());
-    SetIcon(icon);
-  }
+  SetIcons(figures::programIconBundle());
   setAccelerators(res::accelerators());
   m_wndToolBar = addToolBar(128, res::toolbarMain(), res::toolbarImage);
   m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);

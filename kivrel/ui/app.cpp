@@ -1,4 +1,5 @@
 #include "kivrel/ui/app.h"
+#include "figures/program_icon.h"
 #include "kivrel/render.h"
 
 #include <FL/Fl.H>
@@ -8,6 +9,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_PNG_Image.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
@@ -21,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace kivrel::ui {
 
@@ -534,9 +538,21 @@ void draw_scene() {
 
 void start(int argc, char** argv) {
   Fl::scheme("plastic");
+  // every window shows the pictures the desktop shows for the program (FLTK copies them)
+  {
+    std::vector<std::unique_ptr<Fl_PNG_Image>> icons;
+    std::vector<const Fl_RGB_Image*> sizes;
+    for (int i = 0; i < figures::kProgramIconCount; ++i) {
+      const figures::IconPng& png = figures::kProgramIcon[i];
+      icons.push_back(std::make_unique<Fl_PNG_Image>(nullptr, png.data, int(png.length)));
+      sizes.push_back(icons.back().get());
+    }
+    Fl_Window::default_icons(sizes.data(), int(sizes.size()));
+  }
   w.main = new Fl_Window(1000, 700);
   // The window carries the program's file name, as the toolkit gives it on other systems.
   if (argc > 0 && argv[0]) w.main->copy_label(fl_filename_name(argv[0]));
+  fl_message_title_default("Kivrel");
   build_panel();
   w.main->show(argc, argv);
 

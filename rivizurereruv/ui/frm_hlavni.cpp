@@ -1,5 +1,6 @@
 #include "rivizurereruv/ui/frm_hlavni.h"
 
+#include "figures/program_icon_wx.h"
 #include "forms/numbers.h"
 #include "forms/textfile.h"
 #include "imageio/error.h"
@@ -58,6 +59,7 @@ std::string fileErrorText(const forms::FileError& e) {
 TFrmHlavni::TFrmHlavni() : forms::Form(nullptr, "Generátor spirolaterál", 775, 656) {
   using namespace forms;
   SetMinSize(wxSize(550, 450));
+  SetIcons(figures::programIconBundle());
   ScrollBox1 = new ScrollBox(this, 0, 0, 185, 602);
   Panel2 = new wxPanel(this, wxID_ANY, wxPoint(185, 0), wxSize(582, 602), wxBORDER_SUNKEN);
   Image1 = new Image(Panel2, 0, 0, 580, 600);

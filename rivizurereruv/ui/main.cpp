@@ -6,7 +6,7 @@ namespace {
 class SpiroApp : public wxApp {
  public:
   bool OnInit() override {
-    forms::initLocale();
+    forms::initLocale(wxglue::Language::Czech);
     SetAppDisplayName(forms::u8("Generátor spirolaterál"));
     (new rivizurereruv::TFrmHlavni)->Show();
     return true;

@@ -1,5 +1,6 @@
 #include "zrbproject/ui/zorbica.h"
 
+#include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
 #include "imageio/png.h"
@@ -16,6 +17,7 @@ std::string fileMessage(const forms::FileError& e) { return e.what(); }
 
 TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870) {
   Move(114, 75);
+  SetIcons(figures::programIconBundle());
   auto* p = new wxPanel(this);
   p->SetBackgroundColour(GetBackgroundColour());
   Img = new forms::Image(p, 184, 8, 800, 800);

@@ -289,17 +289,25 @@ void CAttractDoc::WriteCfg(const std::filesystem::path& path) {
 
 std::filesystem::path DefaultConfigPath(const std::filesystem::path& programFile) {
   namespace fs = std::filesystem;
-  const std::string name = programFile.stem().string() + ".xml";
-  fs::path dir = programFile.parent_path();
-  if (dir.empty()) dir = ".";
-  if (access(dir.c_str(), W_OK) == 0) return dir / name;
+  const std::string stem = programFile.stem().string(), name = stem + ".xml";
   fs::path base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') base = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".config";
   else base = fs::temp_directory_path();
+  const fs::path path = base / stem / name;
   std::error_code ec;
-  fs::create_directories(base, ec);
-  return base / name;
+  fs::create_directories(path.parent_path(), ec);
+  if (fs::exists(path, ec)) return path;
+  // Earlier versions kept the file beside the program, or directly in the configuration folder
+  // when the program's folder was not writable: the first start takes it over from there.
+  fs::path dir = programFile.parent_path();
+  if (dir.empty()) dir = ".";
+  for (const fs::path& old : {dir / name, base / name})
+    if (fs::is_regular_file(old, ec)) {
+      fs::copy_file(old, path, ec);
+      break;
+    }
+  return path;
 }
 
 }  // namespace attract

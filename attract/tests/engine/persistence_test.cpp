@@ -388,7 +388,7 @@ TEST_F(Files, UnreadableConfigurationIsKeptAside) {
   }
 }
 
-TEST_F(Files, ConfigurationPathFollowsWritableFolders) {
+TEST_F(Files, ConfigurationLivesInTheConfigFolderAndTakesOverTheOldOne) {
   // Puts an environment variable back as it was when the test ends.
   struct Env {
     explicit Env(const char* n) : name(n), had(std::getenv(n) != nullptr), old(had ? std::getenv(n) : "") {}
@@ -397,27 +397,38 @@ TEST_F(Files, ConfigurationPathFollowsWritableFolders) {
     bool had;
     std::string old;
   } xdg("XDG_CONFIG_HOME"), home("HOME");
+  auto text = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
 
-  fs::path prog = dir / "bin" / "vodizov";
+  // the program's folder is writable, yet nothing goes there
+  const fs::path prog = dir / "bin" / "vodizov";
   fs::create_directories(prog.parent_path());
-  EXPECT_EQ(DefaultConfigPath(prog), dir / "bin" / "vodizov.xml");
-
-  // A folder nobody can write to (it does not exist, so even root cannot): $XDG_CONFIG_HOME,
-  // created when missing; a relative one is ignored in favour of ~/.config.
-  fs::path nowhere = dir / "missing" / "vodizov";
   setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
-  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "xdg" / "vodizov.xml");
-  EXPECT_TRUE(fs::is_directory(dir / "xdg"));
+  EXPECT_EQ(DefaultConfigPath(prog), dir / "xdg" / "vodizov" / "vodizov.xml");
+  EXPECT_TRUE(fs::is_directory(dir / "xdg" / "vodizov"));
+  EXPECT_FALSE(fs::exists(dir / "bin" / "vodizov.xml"));
+
+  // a relative $XDG_CONFIG_HOME is ignored in favour of ~/.config; the file an earlier version kept
+  // beside the program is taken over once, and later changes to it are not
   setenv("XDG_CONFIG_HOME", "relative", 1);
   setenv("HOME", (dir / "home").c_str(), 1);
-  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "home" / ".config" / "vodizov.xml");
+  std::ofstream(dir / "bin" / "vodizov.xml") << "<old/>";
+  const fs::path moved = dir / "home" / ".config" / "vodizov" / "vodizov.xml";
+  EXPECT_EQ(DefaultConfigPath(prog), moved);
+  EXPECT_EQ(text(moved), "<old/>");
+  std::ofstream(dir / "bin" / "vodizov.xml") << "<older/>";
+  EXPECT_EQ(DefaultConfigPath(prog), moved);
+  EXPECT_EQ(text(moved), "<old/>");
+
+  // the earlier fallback, directly in the configuration folder, is taken over too
   unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(DefaultConfigPath(nowhere), dir / "home" / ".config" / "vodizov.xml");
-  if (geteuid() != 0) {  // root writes to any folder
-    fs::permissions(prog.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(DefaultConfigPath(prog), dir / "home" / ".config" / "vodizov.xml");
-    fs::permissions(prog.parent_path(), fs::perms::owner_all);
-  }
+  setenv("HOME", (dir / "home2").c_str(), 1);
+  fs::create_directories(dir / "home2" / ".config");
+  std::ofstream(dir / "home2" / ".config" / "vodizov.xml") << "<fallback/>";
+  const fs::path nowhere = dir / "missing" / "vodizov";
+  EXPECT_EQ(text(DefaultConfigPath(nowhere)), "<fallback/>");
 }
 
 TEST_F(Files, FailedConfigurationWriteIsReported) {

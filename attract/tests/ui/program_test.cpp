@@ -711,6 +711,46 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   EXPECT_EQ(core().m_history.GetCount(), 1u);  // History belongs to the program, not the file
 }
 
+TEST_F(Program, SaveWritesTheNamedDocumentEveryTimeAndSaveAsAddsTheExtension) {
+  core().AddToSaved();
+  const fs::path bare = g_tmp / "plain";
+  const fs::path file = g_tmp / "plain.atr";
+  auto text = [&] {
+    std::ifstream in(file);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  // a name typed without the extension gets it
+  g_nextFile = wxString::FromUTF8(bare.string());
+  menuKeys("alt+f", "a");
+  ASSERT_TRUE(wait([&] { return fs::exists(file); }));
+  EXPECT_FALSE(fs::exists(bare));
+  const std::string written = text();
+  ASSERT_NE(written.find("<attractSaved>"), std::string::npos);
+  // Save writes the unmodified named document every time: from the menu, then from its key
+  ASSERT_FALSE(doc()->IsModified());
+  std::ofstream(file, std::ios::trunc) << "x";
+  menuKeys("alt+f", "s");
+  EXPECT_TRUE(wait([&] { return text() == written; }));
+  std::ofstream(file, std::ios::trunc) << "y";
+  keys("ctrl+s");
+  EXPECT_TRUE(wait([&] { return text() == written; }));
+  // the bare name again: replacing plain.atr is asked first, and No keeps it
+  std::ofstream(file, std::ios::trunc) << "z";
+  docview::setMessageHook([](const wxString& t, long) {
+    g_messages.push_back(std::string(t.utf8_str()));
+    g_nextFile.clear();  // back in the dialog, the person cancels
+    return wxNO;
+  });
+  g_messages.clear();
+  menuKeys("alt+f", "a");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  EXPECT_NE(g_messages.back().find("plain.atr"), std::string::npos) << g_messages.back();
+  wxglue::test::pumpEvents();
+  EXPECT_EQ(text(), "z");
+}
+
 TEST_F(Program, EscapeHeldDownCancelsALongComputation) {
   // a four-dimensional equation of 504 coefficients: slow steps, so the computation lasts
   std::string code = "X" + std::string(504, 'M');

@@ -17,32 +17,52 @@ constexpr double kByte = 0.00392156862745098;  // 1 / 255
 constexpr double kDegrees = 57.29577951308232;
 }  // namespace
 
-PostScriptWriter::PostScriptWriter() = default;
-PostScriptWriter::~PostScriptWriter() = default;  // an unfinished file is removed, the old one kept
+FigureWriter::FigureWriter() = default;
+FigureWriter::~FigureWriter() = default;
 
-bool PostScriptWriter::Open(const std::string& path) {
+bool FigureWriter::OpenFile(const std::string& path) {
   try {
     m_out = std::make_unique<archive::AtomicFile>(path);
   } catch (const archive::Error&) {
     return false;
   }
   m_failed = false;
-  Put("%!PS-Adobe-2.0\n");
-  Put("/m {newpath moveto} bind def\n/l {lineto} bind def\n/cp {closepath} bind def\n"
-      "/s {stroke} bind def\n/sg {setgray} bind def\n/sc {setrgbcolor} bind def\n");
-  Put("a4\n");
-  return !m_failed;
+  return true;
 }
 
-void PostScriptWriter::Put(const char* text) {
+void FigureWriter::Put(const char* text) {
   if (m_out && std::fputs(text, m_out->file()) < 0) m_failed = true;
 }
 
-void PostScriptWriter::Number(double v) {
+void FigureWriter::Number(double v) {
   char buf[400];
   const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 6);
   *r.ptr = '\0';
   Put(buf);
+}
+
+bool FigureWriter::Commit(const char* ending) {
+  if (!m_out) return false;
+  Put(ending);
+  bool ok = !m_failed;
+  if (ok) {
+    try {
+      m_out->commit();
+    } catch (const archive::Error&) {
+      ok = false;
+    }
+  }
+  m_out.reset();
+  return ok;
+}
+
+bool PostScriptWriter::Open(const std::string& path) {
+  if (!OpenFile(path)) return false;
+  Put("%!PS-Adobe-2.0\n");
+  Put("/m {newpath moveto} bind def\n/l {lineto} bind def\n/cp {closepath} bind def\n"
+      "/s {stroke} bind def\n/sg {setgray} bind def\n/sc {setrgbcolor} bind def\n");
+  Put("a4\n");
+  return !Failed();
 }
 
 void PostScriptWriter::Colour(std::uint32_t c) {
@@ -105,49 +125,17 @@ double PostScriptWriter::ArcAngle(const CVertex& k1, const CVertex& k2, const CV
   return dy >= 0 ? 180 - b : 180 + b;
 }
 
-bool PostScriptWriter::Finish() {
-  if (!m_out) return false;
-  Put("showpage\n");
-  bool ok = !m_failed;
-  if (ok) {
-    try {
-      m_out->commit();
-    } catch (const archive::Error&) {
-      ok = false;
-    }
-  }
-  m_out.reset();
-  return ok;
-}
+bool PostScriptWriter::Finish() { return Commit("showpage\n"); }
 
 // ---------------------------------------------------------------------------------------------
 // SVG
 
-SvgWriter::SvgWriter() = default;
-SvgWriter::~SvgWriter() = default;
-
 bool SvgWriter::Open(const std::string& path) {
-  try {
-    m_out = std::make_unique<archive::AtomicFile>(path);
-  } catch (const archive::Error&) {
-    return false;
-  }
-  m_failed = false;
+  if (!OpenFile(path)) return false;
   Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"595pt\" height=\"842pt\" viewBox=\"0 0 595 842\">\n"
       "<rect width=\"595\" height=\"842\" fill=\"#ffffff\"/>\n");
-  return !m_failed;
-}
-
-void SvgWriter::Put(const char* text) {
-  if (m_out && std::fputs(text, m_out->file()) < 0) m_failed = true;
-}
-
-void SvgWriter::Number(double v) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 6);
-  *r.ptr = '\0';
-  Put(buf);
+  return !Failed();
 }
 
 void SvgWriter::Colour(std::uint32_t c) {
@@ -207,19 +195,6 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
   Put(" fill=\"none\"/>\n");
 }
 
-bool SvgWriter::Finish() {
-  if (!m_out) return false;
-  Put("</svg>\n");
-  bool ok = !m_failed;
-  if (ok) {
-    try {
-      m_out->commit();
-    } catch (const archive::Error&) {
-      ok = false;
-    }
-  }
-  m_out.reset();
-  return ok;
-}
+bool SvgWriter::Finish() { return Commit("</svg>\n"); }
 
 }  // namespace drovani2

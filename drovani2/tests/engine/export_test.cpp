@@ -144,7 +144,9 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
     text << in.rdbuf();
     ASSERT_EQ(text.str().rfind("<?xml", 0), 0u);
     EXPECT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
-    if (c.conway) EXPECT_NE(text.str().find(" A"), std::string::npos);
+    if (c.conway) {
+      EXPECT_NE(text.str().find(" A"), std::string::npos);
+    }
     paint::Bitmap a, b;
     ASSERT_TRUE(test::renderVectorPages(
         ps, svg, dir.File("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));

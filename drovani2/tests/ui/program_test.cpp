@@ -1047,6 +1047,39 @@ TEST(Program, SavedDocumentOpensAgainWithItsTilingAndSettings) {
   EXPECT_EQ(manager()->GetDocuments().size(), docs);
 }
 
+TEST(Program, SaveWritesTheNamedDocumentEveryTimeFromTheMenuAndCtrlS) {
+  freshDocument();
+  keys("ctrl+4");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  const std::string path = (g_tmp / "again.dvx").string();
+  wxDocument* d = manager()->GetCurrentDocument();
+  d->SetFilename(wxString::FromUTF8(path));
+  d->SetDocumentSaved(true);
+  auto savedCount = [&] {
+    try {
+      return drovani2::DecodeDvx(drovani2::ReadDvxBytes(path)).triangles.size();
+    } catch (const std::exception&) {
+      return std::size_t(0);
+    }
+  };
+  // a deflation marks nothing: the named, unmodified document is written from the menu
+  deflate(1);
+  ASSERT_FALSE(d->IsModified());
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
+  wxMenuItem* save = file->FindItem(docview::menuId(docview::kCmdFileSave));
+  ASSERT_TRUE(save);
+  ASSERT_TRUE(wxglue::test::clickAt(wxglue::test::menuTitleScreenRect(file)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(save); }));
+  ASSERT_TRUE(wxglue::test::clickAt(wxglue::test::menuItemScreenRect(save)));
+  EXPECT_TRUE(waitUntil([&] { return savedCount() == doc().CurrentCount(); })) << savedCount();
+  // and again from its key, after another deflation
+  deflate(1);
+  ASSERT_FALSE(d->IsModified());
+  keys("ctrl+s");
+  EXPECT_TRUE(waitUntil([&] { return savedCount() == doc().CurrentCount(); })) << savedCount();
+  EXPECT_TRUE(g_messages.empty()) << lastMessage();
+}
+
 TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   freshDocument();
   wxDocument* other = manager()->GetCurrentDocument();
@@ -1068,11 +1101,19 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   const auto bytes = fs::file_size(path);
   keys("ctrl+d");
   ASSERT_TRUE(waitUntil([] { return !doc().IsDeflateEnabled(); }));
-  const auto start = std::chrono::steady_clock::now();
+  // timed from the File menu's opening: xdotool's own start is no part of it on a loaded machine
+  std::chrono::steady_clock::time_point start{};
+  auto opened = [&](wxMenuEvent& e) {
+    e.Skip();
+    if (start == std::chrono::steady_clock::time_point{}) start = std::chrono::steady_clock::now();
+  };
+  frame()->Bind(wxEVT_MENU_OPEN, opened);
   keys("alt+f c");  // File, Close, while the worker runs
   ASSERT_TRUE(waitUntil([&] { return manager()->GetDocuments().size() == 1; }, kLong));
+  frame()->Unbind(wxEVT_MENU_OPEN, opened);
+  ASSERT_NE(start, std::chrono::steady_clock::time_point{});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);  // typing and closing, not the deflation's seconds
+  EXPECT_LT(seconds, 2.0);  // choosing and closing, not the deflation's seconds
   EXPECT_EQ(fs::file_size(path), bytes);
   ASSERT_EQ(manager()->GetCurrentDocument(), other);
   EXPECT_EQ(static_cast<CDrovani2Document*>(other)->tiling().CurrentCount(), 6u);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <dlfcn.h>
 #include <png.h>
@@ -102,6 +103,13 @@ double brightness(const wxImage& img, wxPoint p) {
   for (int y = p.y - 2; y < p.y + 2; ++y)
     for (int x = p.x - 2; x < p.x + 2; ++x) sum += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
   return sum / (16 * 3);
+}
+
+wxString helpFailure() { return wxString::FromUTF8("Nápovědu se nepodařilo otevřít."); }
+
+std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Each case starts with one fresh unmodified document, no dialog pending, no message.
@@ -215,7 +223,7 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
   EXPECT_EQ(dialogs().seen().back(), "About Kalmetra");
   ASSERT_TRUE(clickTool(main, docview::kCmdContextHelp));
-  EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == "Failed to launch help."; }));
+  EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
 }
 
 // The positions of the mode bar that show pressed.
@@ -498,7 +506,7 @@ TEST_F(Input, EveryAcceleratorFires) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(view()->m_pGrid->m_cellModel.pt[k].x, cell.pt[k].x);
   EXPECT_TRUE(g_messages.empty());
   ASSERT_TRUE(keys("F1"));
-  EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == "Failed to launch help."; }));
+  EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
 }
 
 TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
@@ -634,6 +642,41 @@ TEST_F(Input, ARefusedFileSaysTheProgramsReasonAloneWithItsTabOutOfSight) {
   EXPECT_EQ(shownAtMessage[0]->GetTitle(), before->GetUserReadableName());
   EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
   EXPECT_EQ(manager()->GetCurrentDocument(), before);
+}
+
+TEST_F(Input, SaveWritesANamedDocumentEveryTimeFromTheMenuAndCtrlS) {
+  const fs::path path = g_tmp / "named.kmt";
+  fs::copy_file(KALMETRA_UI_FIXTURES "/triangle.kmt", path, fs::copy_options::overwrite_existing);
+  auto* d = dynamic_cast<docview::Document*>(manager()->CreateDocument(path.string(), wxDOC_SILENT));
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(waitUntil([&] { return view() && view()->GetDocument() == d; }));
+  const std::vector<std::uint8_t> stored = d->storeFile();
+  const std::string expected(stored.begin(), stored.end());
+  ASSERT_FALSE(d->IsModified());
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
+  wxMenuItem* save = file->FindItem(docview::menuId(docview::kCmdFileSave));
+  ASSERT_TRUE(save);
+  // the file changed behind the unmodified document: Save writes the document again
+  std::ofstream(path, std::ios::trunc) << "x";
+  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
+  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(save); }));
+  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(save)));
+  EXPECT_TRUE(waitUntil([&] { return fileBytes(path) == expected; }));
+  std::ofstream(path, std::ios::trunc) << "y";
+  ASSERT_TRUE(keys("ctrl+s"));
+  EXPECT_TRUE(waitUntil([&] { return fileBytes(path) == expected; }));
+  EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Input, HelpWithoutABrowserSaysSoInCzechAndTheKeysStillWork) {
+  ASSERT_TRUE(clickTool(frame()->m_wndToolBar, docview::kCmdContextHelp));
+  EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); }));
+  ASSERT_TRUE(keys("F1"));
+  EXPECT_TRUE(waitUntil([] { return g_messages.size() == 2 && g_messages.back() == helpFailure(); }));
+  // the next accelerator works at once
+  const std::size_t seen = expectDialog();
+  ASSERT_TRUE(keys("ctrl+o"));
+  EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "docview/document.h"
 #include "docview/frames.h"
+#include "docview/preview.h"
 #include "docview/resources.h"
 #include "docview/services.h"
 
@@ -94,7 +95,7 @@ DocManager::DocManager() : wxDocManager(0, false), CommandTarget(this) {
   bind(kCmdFileNew, &wxDocManager::OnFileNew, &wxDocManager::OnUpdateFileNew);
   bind(kCmdFileOpen, &wxDocManager::OnFileOpen, &wxDocManager::OnUpdateFileOpen);
   bind(kCmdFileClose, &wxDocManager::OnFileClose, &wxDocManager::OnUpdateDisableIfNoDoc);
-  bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateFileSave);
+  bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateDisableIfNoDoc);  // Save always writes
   bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateFileSaveAs);
   bind(kCmdPrint, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
   bind(kCmdPrintDirect, &wxDocManager::OnPrint, &wxDocManager::OnUpdateDisableIfNoDoc);
@@ -140,6 +141,10 @@ wxDocTemplate* DocManager::SelectDocumentPath(wxDocTemplate** templates, int cou
   if (!t) t = FindTemplateForPath(path);
   if (!t) messageBox(_("Sorry, the format for this file is unknown."), caption);
   return t;
+}
+
+wxPreviewFrame* DocManager::CreatePreviewFrame(wxPrintPreviewBase* preview, wxWindow* parent, const wxString& title) {
+  return new PreviewFrame(preview, parent, title);
 }
 
 void DocManager::OnMRUFileNotExist(unsigned n, const wxString& filename) {

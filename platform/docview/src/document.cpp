@@ -16,6 +16,7 @@
 #include <wx/intl.h>
 
 #include "archive/atomic_save.h"
+#include "docview/sdi.h"
 #include "docview/services.h"
 #include "docview/view.h"
 
@@ -101,15 +102,20 @@ void Document::refuse(const wxString& text) {
   messageBox(text, wxTheApp->GetAppDisplayName());
 }
 
+bool Document::Save() {
+  if (GetFilename().empty() || !GetDocumentSaved()) return SaveAs();
+  return OnSaveDocument(GetFilename());
+}
+
 bool Document::SaveAs() {
   wxDocTemplate* t = GetDocumentTemplate();
   if (!t) return false;
   wxString dir = t->GetDirectory();
   if (dir.empty()) dir = wxPathOnly(GetFilename());
   if (dir.empty() && GetDocumentManager()) dir = GetDocumentManager()->GetLastDirectory();
-  const wxString name = wxFileSelector(_("Save As"), dir, wxFileNameFromPath(GetFilename()), t->GetDefaultExtension(),
-                                       fileFilter(*t), wxFD_SAVE | wxFD_OVERWRITE_PROMPT, GetDocumentWindow());
-  if (name.empty()) return false;  // cancelled
+  wxString name = GetFilename().empty() ? wxString() : wxFileName(dir, wxFileNameFromPath(GetFilename())).GetFullPath();
+  if (name.empty() && !dir.empty()) name = dir + wxFILE_SEP_PATH;
+  if (!chooseSavePath(GetDocumentWindow(), fileFilter(*t), t->GetDefaultExtension(), name)) return false;
   if (!OnSaveDocument(name)) return false;
   SetTitle(wxFileNameFromPath(name));
   SetFilename(name, true);

@@ -6,6 +6,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "docview/routing.h"
 #include "docview/view.h"
 
 namespace docview {
@@ -224,7 +225,7 @@ bool MdiParentFrame::TryBefore(wxEvent& event) {
 
 bool MdiParentFrame::TryAfter(wxEvent& event) {
   if (wxDocMDIParentFrame::TryAfter(event)) return true;
-  if (event.GetEventType() == wxEVT_UPDATE_UI) {
+  if (event.GetEventType() == wxEVT_UPDATE_UI && !isForeignUpdate(event, this)) {
     // nothing along the route spoke for this command: grey it unless something handles it
     auto& u = static_cast<wxUpdateUIEvent&>(event);
     const int id = u.GetId();

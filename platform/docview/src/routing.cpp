@@ -1,6 +1,8 @@
 #include "docview/routing.h"
 
 #include <wx/app.h>
+#include <wx/aui/aui.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "docview/commands.h"
@@ -32,6 +34,14 @@ bool routeHandles(CommandTarget* frame, wxWindow* activeChild, wxDocManager* man
     }
   }
   return false;
+}
+
+bool isForeignUpdate(const wxEvent& event, const wxWindow* frame) {
+  if (event.GetEventType() != wxEVT_UPDATE_UI) return false;
+  auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+  if (!w) return false;
+  wxWindow* top = wxGetTopLevelParent(w);
+  return top && top != frame && !dynamic_cast<wxAuiFloatingFrame*>(top);
 }
 
 bool greyUnhandled(wxEvent& event, CommandTarget* frame, wxWindow* activeChild, wxDocManager* manager) {

@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include "docview/frames.h"
+#include "docview/preview.h"
 #include "docview/routing.h"
 #include "docview/services.h"
 #include "wxglue/image.h"
@@ -81,6 +82,7 @@ bool SdiParentFrame::TryBefore(wxEvent& event) {
 
 bool SdiParentFrame::TryAfter(wxEvent& event) {
   if (wxDocParentFrame::TryAfter(event)) return true;
+  if (isForeignUpdate(event, this)) return false;
   return greyUnhandled(event, this, nullptr, GetDocumentManager());
 }
 
@@ -115,11 +117,30 @@ void setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
 
 bool chooseFile(wxWindow* parent, bool save, const wxString& filter, wxString& path) {
   if (fileChooser()) return fileChooser()(parent, save, filter, path);
-  wxFileDialog dlg(parent, save ? "Save As" : "Open", wxString(), path, filter,
+  wxString dir, name, ext;
+  wxFileName::SplitPath(path, &dir, &name, &ext);
+  if (!ext.empty()) name << '.' << ext;
+  wxFileDialog dlg(parent, save ? "Save As" : "Open", dir, name, filter,
                    save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return false;
   path = dlg.GetPath();
   return true;
+}
+
+bool chooseSavePath(wxWindow* parent, const wxString& filter, const wxString& extension, wxString& path) {
+  for (;;) {
+    if (!chooseFile(parent, true, filter, path)) return false;
+    if (extension.empty() || !wxFileName(path).GetExt().empty()) return true;
+    // the dialog asked about the name as typed; the file written is another one
+    path << '.' << extension;
+    if (!wxFileName::FileExists(path)) return true;
+    const wxString question =
+        wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"), wxFileNameFromPath(path));
+    if (messageBox(question, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxYES_NO | wxICON_QUESTION,
+                   parent) == wxYES)
+      return true;
+    path = wxPathOnly(path) + wxFILE_SEP_PATH;  // back to the dialog, in the same folder
+  }
 }
 
 void setPrintDestination(PrintDestination destination) { printDestination() = std::move(destination); }
@@ -166,7 +187,7 @@ SdiDocManager::SdiDocManager(const wxString& untitled, int historySize)
   };
   bind(kCmdFileNew, &wxDocManager::OnFileNew, nullptr);
   bind(kCmdFileOpen, &wxDocManager::OnFileOpen, nullptr);
-  bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateFileSave);
+  bind(kCmdFileSave, &wxDocManager::OnFileSave, &wxDocManager::OnUpdateDisableIfNoDoc);  // Save always writes
   bind(kCmdFileSaveAs, &wxDocManager::OnFileSaveAs, &wxDocManager::OnUpdateDisableIfNoDoc);
   bind(kCmdPrintSetup, &wxDocManager::OnPageSetup, nullptr);
   for (int id : {kCmdPrint, kCmdPrintDirect}) {
@@ -241,5 +262,10 @@ void SdiDocManager::onPrint(wxCommandEvent& e) {
 }
 
 void SdiDocManager::onPreview(wxCommandEvent& e) { OnPreview(e); }
+
+wxPreviewFrame* SdiDocManager::CreatePreviewFrame(wxPrintPreviewBase* preview, wxWindow* parent,
+                                                  const wxString& title) {
+  return new PreviewFrame(preview, parent, title);
+}
 
 }  // namespace docview

@@ -12,6 +12,7 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
@@ -37,14 +38,29 @@ std::filesystem::path xdgDir(const char* var, const char* fallback) {
   return std::filesystem::path(home ? home : ".") / fallback;
 }
 
-void writeIfChanged(const std::filesystem::path& path, const std::string& text) {
+// true when the file was written
+bool writeIfChanged(const std::filesystem::path& path, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::stringstream old;
   old << in.rdbuf();
-  if (in && old.str() == text) return;
-  std::ofstream(path, std::ios::trunc) << text;
+  if (in && old.str() == text) return false;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return true;
+}
+
+std::string shellQuoted(const std::filesystem::path& p) {
+  std::string out = "'";
+  for (char c : p.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A desktop tool run on a folder; a missing or failing tool leaves its cache as it was, which only
+// means the desktop learns of the file type later.
+void runTool(const char* tool, const std::filesystem::path& folder) {
+  [[maybe_unused]] const int status =
+      std::system((std::string(tool) + " " + shellQuoted(folder) + " >/dev/null 2>&1").c_str());
 }
 
 }  // namespace
@@ -90,18 +106,36 @@ bool clipboardSetDib(const std::vector<std::uint8_t>& dib) {
 
 void setHelpPath(const wxString& path) { helpOverride() = path; }
 
+std::filesystem::path installedDataDir() {
+  if (!wxTheApp) return {};
+  const std::filesystem::path exe(std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()));
+  const std::filesystem::path share = exe.parent_path() / FIGURES_BIN_TO_DATA;
+  const std::string id = FIGURES_ID_PREFIX + std::string(wxTheApp->GetAppName().utf8_str());
+  std::error_code ec;
+  return std::filesystem::exists(share / "applications" / (id + ".desktop"), ec) ? share.lexically_normal()
+                                                                                 : std::filesystem::path();
+}
+
 wxString helpPath() {
   if (!helpOverride().empty()) return helpOverride();
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
   exe.SetExt("html");
+  // installed: share/<program>/; from the build tree: beside the program
+  if (const std::filesystem::path share = installedDataDir(); !share.empty())
+    return wxString::FromUTF8(
+        (share / std::string(wxTheApp->GetAppName().utf8_str()) / std::string(exe.GetFullName().utf8_str())).string());
   return exe.GetFullPath();
 }
 
-void openHelp(wxWindow* parent) {
+void openHelp(wxWindow* parent, const wxString& failure) {
   const wxString path = helpPath();
-  if (!wxFileName::FileExists(path) || !wxLaunchDefaultBrowser(wxFileName::FileNameToURL(path)))
-    messageBox("Failed to launch help.", wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-               wxOK | wxICON_EXCLAMATION, parent);
+  bool shown = false;
+  if (wxFileName::FileExists(path)) {
+    wxLogNull quiet;  // wx's own English report of a missing browser is not the program's
+    shown = wxLaunchDefaultBrowser(wxFileName::FileNameToURL(path));
+  }
+  if (!shown)
+    messageBox(failure, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_EXCLAMATION, parent);
 }
 
 void openProfile(const wxString& appName) {
@@ -113,17 +147,27 @@ void openProfile(const wxString& appName) {
 }
 
 void registerShellType(const ShellType& t) {
+  // an installed program has its entry, icon and file type in its prefix
+  if (!installedDataDir().empty()) return;
   const std::filesystem::path data = xdgDir("XDG_DATA_HOME", ".local/share");
   std::ostringstream desktop;
   desktop << "[Desktop Entry]\nType=Application\nName=" << t.displayName << "\nExec=\"" << t.executable
           << "\" %f\nMimeType=" << t.mimeType << ";\nTerminal=false\nCategories=Graphics;\n";
-  writeIfChanged(data / "applications" / (t.appName + ".desktop"), desktop.str());
+  if (!t.iconPng.empty()) desktop << "Icon=" << t.appName << "\n";
+  const bool entry = writeIfChanged(data / "applications" / (t.appName + ".desktop"), desktop.str());
+  if (!t.iconPng.empty())
+    writeIfChanged(data / "icons" / "hicolor" / "256x256" / "apps" / (t.appName + ".png"), t.iconPng);
   std::ostringstream mime;
   mime << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
        << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
        << "  <mime-type type=\"" << t.mimeType << "\">\n    <comment>" << t.description << "</comment>\n"
        << "    <glob pattern=\"*." << t.extension << "\"/>\n  </mime-type>\n</mime-info>\n";
-  writeIfChanged(data / "mime" / "packages" / (t.appName + ".xml"), mime.str());
+  const bool type = writeIfChanged(data / "mime" / "packages" / (t.appName + ".xml"), mime.str());
+  // the desktop reads the caches, not these files: rebuild them when something changed
+  std::error_code ec;
+  if (type || !std::filesystem::exists(data / "mime" / "mime.cache", ec))
+    runTool("update-mime-database", data / "mime");
+  if (entry) runTool("update-desktop-database", data / "applications");
 }
 
 bool writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages, std::string& error) {

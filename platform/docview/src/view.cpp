@@ -17,6 +17,10 @@ int g_painting = 0;
 }
 bool inPaint() { return g_painting > 0; }
 
+PaintCanvas::~PaintCanvas() {
+  if (view_ && view_->canvas_ == this) view_->canvas_ = nullptr;
+}
+
 PaintCanvas::PaintCanvas(wxWindow* parent, PaintView* view)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), view_(view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -27,15 +31,18 @@ PaintCanvas::PaintCanvas(wxWindow* parent, PaintView* view)
 }
 
 const paint::Bitmap& PaintCanvas::render() {
+  // never into the picture on the screen: the next paint compares with it
+  latest_ = shown_ == 0 ? 1 : 0;
+  paint::Bitmap& buffer = buffers_[latest_];
   const wxSize size = GetClientSize();
-  if (buffer_.width() != size.x || buffer_.height() != size.y)
-    buffer_ = paint::Bitmap(std::max(size.x, 0), std::max(size.y, 0));
-  buffer_.fill(paint::kWhite);
-  if (view_ && !buffer_.empty()) {
-    paint::DC dc(buffer_);
+  if (buffer.width() != size.x || buffer.height() != size.y)
+    buffer = paint::Bitmap(std::max(size.x, 0), std::max(size.y, 0));
+  buffer.fill(paint::kWhite);
+  if (view_ && !buffer.empty()) {
+    paint::DC dc(buffer);
     view_->onDraw(dc);
   }
-  return buffer_;
+  return buffer;
 }
 
 void PaintCanvas::onPaint(wxPaintEvent&) {
@@ -43,7 +50,13 @@ void PaintCanvas::onPaint(wxPaintEvent&) {
   ++g_painting;
   render();
   --g_painting;
-  blit(dc, buffer_, screen_);
+  const paint::Bitmap& picture = buffers_[latest_];
+  if (screenImage_.show(dc, picture, shown_ >= 0 ? &buffers_[shown_] : nullptr)) {
+    shown_ = latest_;
+    return;
+  }
+  shown_ = -1;
+  blit(dc, picture, screen_);
 }
 
 void PaintCanvas::onMouse(wxMouseEvent& e) {

@@ -25,7 +25,9 @@
 #include "docview/docmanager.h"
 #include "docview/document.h"
 #include "docview/frames.h"
+#include "docview/preview.h"
 #include "docview/screen.h"
+#include "docview/sdi.h"
 #include "docview/services.h"
 #include "paint/dc.h"
 #include "wxglue/image.h"
@@ -165,7 +167,32 @@ TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   docview::setHelpPath("/nonexistent/help.html");
   docview::openHelp(nullptr);
   EXPECT_EQ(seen, "Failed to launch help.");
+  // a help file but no browser to show it: the program's words, not wx's report
+  const auto dir = tempDir();
+  std::ofstream(dir / "help.html") << "<html></html>";
+  docview::setHelpPath(wxString((dir / "help.html").string()));
+  struct Recorder : wxLog {
+    std::vector<wxString> said;
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { said.push_back(msg); }
+  };
+  auto* recorder = new Recorder;
+  wxLog* old = wxLog::SetActiveTarget(recorder);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const std::string browser = std::getenv("BROWSER") ? std::getenv("BROWSER") : "";
+  ::setenv("PATH", dir.c_str(), 1);
+  ::unsetenv("BROWSER");
+  seen.clear();
+  docview::openHelp(nullptr, wxString::FromUTF8("Nápověda chybí."));
+  ::setenv("PATH", path.c_str(), 1);
+  if (!browser.empty()) ::setenv("BROWSER", browser.c_str(), 1);
+  wxLog::FlushActive();
+  wxLog::SetActiveTarget(old);
+  EXPECT_EQ(seen, wxString::FromUTF8("Nápověda chybí."));
+  EXPECT_TRUE(recorder->said.empty()) << recorder->said.front();
+  delete recorder;
+  docview::setHelpPath(wxString());
   docview::setMessageHook({});
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Screen, BlitShowsTheBufferAndReusesItsNativeBitmap) {
@@ -220,10 +247,22 @@ class TextDoc : public docview::Document {
 };
 wxIMPLEMENT_DYNAMIC_CLASS(TextDoc, wxDocument);
 
+// Two pages, so that the preview's page buttons have somewhere to go.
+class TwoPages : public wxPrintout {
+ public:
+  bool HasPage(int page) override { return page == 1 || page == 2; }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    *minPage = *from = 1;
+    *maxPage = *to = 2;
+  }
+  bool OnPrintPage(int) override { return true; }
+};
+
 class TextView : public wxView {
  public:
   bool OnCreate(wxDocument*, long) override { return true; }
   void OnDraw(wxDC*) override {}
+  wxPrintout* OnCreatePrintout() override { return new TwoPages; }
   wxDECLARE_DYNAMIC_CLASS(TextView);
 };
 wxIMPLEMENT_DYNAMIC_CLASS(TextView, wxView);
@@ -284,8 +323,13 @@ struct InputFrame {
                                  {},
                                  {docview::kCmdMruFirst, "Recent File"},
                                  {},
-                                 {docview::kCmdAppExit, "&Konec"}}}};
+                                 {docview::kCmdAppExit, "&Konec"}}},
+                               {"&Dokument",
+                                {{docview::kCmdFileSave, "&Uložit\tCtrl+S"},
+                                 {docview::kCmdFileSaveAs, "Uložit &jako..."},
+                                 {docview::kCmdPrintPreview, "&Náhled"}}}};
     menus = docview::buildMenuBar(def, inputStrings());
+    frame->setAccelerators({{wxACCEL_CTRL, 'S', docview::kCmdFileSave}});
     manager->FileHistoryUseMenu(menus->GetMenu(0));
     frame->setMenus(menus, menus);
     frame->layout();
@@ -477,4 +521,196 @@ TEST(Printing, ThePageIsDrawnAtTheDevicesSizeNotThePrintersPixels) {
   EXPECT_EQ(view->page.height(), 1130);
   printout.reset();
   delete view;
+}
+
+// ---------------------------------------------------------------- saving and the preview
+
+namespace {
+
+std::string fileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Clicks a menu's title, then its item, as a person does.
+bool chooseMenuItem(wxMenu* menu, int command) {
+  wxMenuItem* item = menu->FindItem(docview::menuId(command));
+  if (!item || !clickAt(wxglue::test::menuTitleScreenRect(menu))) return false;
+  if (!waitUntil([&] { return wxglue::test::isMenuItemShown(item); })) return false;
+  return clickAt(wxglue::test::menuItemScreenRect(item));
+}
+
+docview::PreviewFrame* shownPreview() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* p = dynamic_cast<docview::PreviewFrame*>(w); p && p->IsShownOnScreen() && !p->IsBeingDeleted()) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Saving, SaveWritesANamedDocumentEveryTimeFromTheMenuAndTheKey) {
+  const auto dir = tempDir();
+  const auto path = dir / "named.txt";
+  std::ofstream(path) << "old";
+  InputFrame f;
+  auto* doc = dynamic_cast<TextDoc*>(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
+  ASSERT_TRUE(doc);
+  // a change nothing marked: the document is not modified, and Save still writes it
+  doc->bytes.assign({'m', 'e', 'n', 'u'});
+  ASSERT_FALSE(doc->IsModified());
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdFileSave));
+  EXPECT_TRUE(waitUntil([&] { return fileText(path) == "menu"; })) << fileText(path);
+  doc->bytes.assign({'k', 'e', 'y'});
+  ASSERT_TRUE(wxglue::test::pressKeys(f.frame, "ctrl+s"));
+  EXPECT_TRUE(waitUntil([&] { return fileText(path) == "key"; })) << fileText(path);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Saving, SaveAsAddsTheTypesExtensionAndAsksBeforeReplacingAFile) {
+  const auto dir = tempDir();
+  InputFrame f;
+  auto* doc = dynamic_cast<TextDoc*>(f.manager->CreateDocument(wxString(), wxDOC_NEW));
+  ASSERT_TRUE(doc);
+  doc->bytes.assign({'o', 'n', 'e'});
+  // the name typed, answered through the layer's dialog interface; then a cancel
+  std::vector<wxString> typed;
+  docview::setFileChooser([&](wxWindow*, bool save, const wxString&, wxString& p) {
+    EXPECT_TRUE(save);
+    if (typed.empty()) return false;
+    p = typed.front();
+    typed.erase(typed.begin());
+    return true;
+  });
+  std::vector<wxString> asked;
+  int answer = wxNO;
+  docview::setMessageHook([&](const wxString& text, long) {
+    asked.push_back(text);
+    return answer;
+  });
+  const wxString bare = wxString((dir / "doc1").string());
+  typed = {bare};
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdFileSaveAs));
+  EXPECT_TRUE(waitUntil([&] { return fileText(dir / "doc1.txt") == "one"; }));
+  EXPECT_FALSE(std::filesystem::exists(dir / "doc1"));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(doc->GetFilename(), wxString((dir / "doc1.txt").string()));
+  // the same name again for another text: asked first; No goes back to the dialog (cancelled here)
+  doc->bytes.assign({'t', 'w', 'o'});
+  typed = {bare};
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdFileSaveAs));
+  ASSERT_TRUE(waitUntil([&] { return asked.size() == 1 && typed.empty(); }));
+  EXPECT_TRUE(asked[0].Contains("doc1.txt")) << asked[0];
+  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(fileText(dir / "doc1.txt"), "one");
+  // Yes replaces it; a name with an extension of its own is kept as typed
+  answer = wxYES;
+  typed = {bare};
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdFileSaveAs));
+  EXPECT_TRUE(waitUntil([&] { return fileText(dir / "doc1.txt") == "two"; }));
+  typed = {wxString((dir / "notes.md").string())};
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdFileSaveAs));
+  EXPECT_TRUE(waitUntil([&] { return fileText(dir / "notes.md") == "two"; }));
+  EXPECT_EQ(asked.size(), 2u);
+  docview::setFileChooser({});
+  docview::setMessageHook({});
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
+  const auto dir = tempDir();
+  const auto path = dir / "pages.txt";
+  std::ofstream(path) << "pages";
+  InputFrame f;
+  wxTheApp->SetTopWindow(f.frame);
+  ASSERT_TRUE(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
+  ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+  docview::PreviewFrame* p = shownPreview();
+  const wxRect r = p->GetScreenRect();
+  EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  wxPrintPreviewBase* preview = p->GetControlBar()->GetPrintPreview();
+  auto button = [&](int id) { return p->GetControlBar()->FindWindow(id); };
+  // idle updates have run: the buttons keep the preview's own state
+  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  for (int id : {wxID_PREVIEW_CLOSE, wxID_PREVIEW_PRINT, wxID_PREVIEW_NEXT, wxID_PREVIEW_LAST, wxID_PREVIEW_ZOOM_IN})
+    EXPECT_TRUE(button(id) && button(id)->IsEnabled()) << id;
+  EXPECT_FALSE(button(wxID_PREVIEW_PREVIOUS)->IsEnabled());  // on the first page
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_NEXT))));
+  EXPECT_TRUE(waitUntil([&] { return preview->GetCurrentPage() == 2; }));
+  EXPECT_TRUE(waitUntil([&] { return button(wxID_PREVIEW_PREVIOUS)->IsEnabled(); }));
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_FIRST))));
+  EXPECT_TRUE(waitUntil([&] { return preview->GetCurrentPage() == 1; }));
+  const int zoom = preview->GetZoom();
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_ZOOM_IN))));
+  EXPECT_TRUE(waitUntil([&] { return preview->GetZoom() > zoom; }));
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_ZOOM_OUT))));
+  EXPECT_TRUE(waitUntil([&] { return preview->GetZoom() == zoom; }));
+  // Print opens the print dialog (cancelled)
+  const std::size_t seen = wxglue::test::dialogs().seen().size();
+  wxglue::test::dialogs().push(wxID_CANCEL);
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_PRINT))));
+  EXPECT_TRUE(waitUntil([&] { return wxglue::test::dialogs().seen().size() == seen + 1; }));
+  // Escape closes it
+  ASSERT_TRUE(wxglue::test::pressKeys(p, "Escape"));
+  EXPECT_TRUE(waitUntil([] { return shownPreview() == nullptr; }));
+  // and so does its Close button
+  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
+  ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+  p = shownPreview();
+  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(p->GetControlBar()->FindWindow(wxID_PREVIEW_CLOSE))));
+  EXPECT_TRUE(waitUntil([] { return shownPreview() == nullptr; }));
+  wxglue::test::pumpEvents();
+  std::filesystem::remove_all(dir);
+}
+
+namespace {
+// Fills the window white with a band of blue rows that a test moves.
+class BandView : public docview::PaintView {
+ public:
+  int top = 10, rows = 10;
+  void onDraw(paint::DC& dc) override {
+    dc.fillRect({0, top, 200, top + rows}, paint::Brush::solid(paint::rgb(0, 0, 200)));
+  }
+};
+}  // namespace
+
+TEST(Screen, APaintSendsOnlyTheRowsTheDrawingChangedAndTheWindowShowsThePicture) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "band", wxPoint(60, 60), wxSize(200, 120));
+  BandView view;
+  view.createCanvas(frame);
+  frame->Show();
+  docview::PaintCanvas* canvas = view.canvas();
+  ASSERT_TRUE(waitUntil([&] { return canvas->IsShownOnScreen() && !canvas->backBuffer().empty(); }));
+  canvas->Refresh(false);
+  canvas->Update();
+  const int h = canvas->GetClientSize().y;
+  // the same picture again: nothing to send
+  canvas->Refresh(false);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 0);
+  // the band moves down by 5 rows: 5 rows leave it, 5 join it
+  view.top = 15;
+  canvas->Refresh(false);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 10);
+  EXPECT_GT(h, 40);
+  // what the display shows is the picture
+  const auto png = tempDir() / "band.png";
+  ASSERT_EQ(wxglue::test::runPumping("import -window root " + png.string()), 0);
+  wxImage shot(png.string());
+  ASSERT_TRUE(shot.IsOk());
+  const wxPoint at = canvas->GetScreenPosition();
+  const paint::Bitmap& picture = canvas->backBuffer();
+  int wrong = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const paint::Color c = picture.pixel(x, y);
+      wrong += shot.GetRed(at.x + x, at.y + y) != paint::red(c) || shot.GetBlue(at.x + x, at.y + y) != paint::blue(c);
+    }
+  EXPECT_EQ(wrong, 0);
+  view.OnClose(false);  // the canvas goes with its frame
+  frame->Destroy();
+  wxglue::test::pumpEvents();
+  std::filesystem::remove_all(tempDir());
 }

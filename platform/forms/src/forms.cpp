@@ -14,7 +14,7 @@ std::string str(const wxString& t) { return std::string(t.utf8_str()); }
 wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }
 paint::Color fromWx(const wxColour& c) { return paint::rgb(c.Red(), c.Green(), c.Blue()); }
 
-void initLocale() { wxglue::startUp(); }
+void initLocale(wxglue::Language language) { wxglue::startUp(language); }
 
 // --- dialogs
 namespace {

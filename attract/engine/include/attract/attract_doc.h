@@ -152,8 +152,9 @@ std::string PointsStatusText(int points);
 std::string QualityStatusText(float l, float f);
 std::string StartStatusText(const CDisplaySettings& d);
 
-// Where the configuration file lives: beside the program file when that folder is writable,
-// else in $XDG_CONFIG_HOME (or ~/.config), named after the program with ".xml".
+// Where the configuration file lives: $XDG_CONFIG_HOME (or ~/.config)/<program>/<program>.xml. When it
+// is not there yet, a file an earlier version kept beside the program (or directly in the
+// configuration folder) is copied there first.
 std::filesystem::path DefaultConfigPath(const std::filesystem::path& programFile);
 
 }  // namespace attract

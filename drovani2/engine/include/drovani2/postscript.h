@@ -15,9 +15,15 @@ class AtomicFile;
 namespace drovani2 {
 
 // The figures of a paint as a vector file records them, in page units with their exact corners.
+// The text goes to a temporary file beside the path that Finish puts in its place, so a failed
+// export leaves the old file whole.
 class FigureWriter {
  public:
-  virtual ~FigureWriter() = default;
+  FigureWriter();
+  virtual ~FigureWriter();  // an unfinished file is removed, the old one kept
+  FigureWriter(const FigureWriter&) = delete;
+  FigureWriter& operator=(const FigureWriter&) = delete;
+  bool IsOpen() const { return m_out != nullptr; }
   virtual void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) = 0;
   virtual void Polygon(const CVertex* points, int count, std::uint32_t brushColor) = 0;
   // Arc of the circle inscribed in the rectangle k1-k2, counter-clockwise on the page from the ray
@@ -26,19 +32,23 @@ class FigureWriter {
                    std::uint32_t penColor) = 0;
   // Ends the file and puts it in place; false when anything could not be written.
   virtual bool Finish() = 0;
+
+ protected:
+  bool OpenFile(const std::string& path);
+  bool Commit(const char* ending);  // writes the ending, then puts the file in place
+  void Put(const char* text);
+  void Number(double v);  // "%f", whatever the process locale
+  bool Failed() const { return m_failed; }
+
+ private:
+  std::unique_ptr<archive::AtomicFile> m_out;
+  bool m_failed = false;
 };
 
 class PostScriptWriter : public FigureWriter {
  public:
-  PostScriptWriter();
-  ~PostScriptWriter() override;
-  PostScriptWriter(const PostScriptWriter&) = delete;
-  PostScriptWriter& operator=(const PostScriptWriter&) = delete;
-
-  // Starts the file and writes the header, the prologue and "a4". The text goes to a temporary
-  // file beside path that Finish puts in its place, so a failed export leaves the old file whole.
+  // Starts the file and writes the header, the prologue and "a4".
   bool Open(const std::string& path);
-  bool IsOpen() const { return m_out != nullptr; }
   void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
   void Polygon(const CVertex* points, int count, std::uint32_t brushColor) override;
   void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
@@ -51,20 +61,14 @@ class PostScriptWriter : public FigureWriter {
   static double ArcAngle(const CVertex& k1, const CVertex& k2, const CVertex& p);
 
  private:
-  void Put(const char* text);
-  void Number(double v);  // "%f", whatever the process locale
   void Colour(std::uint32_t c);
-  std::unique_ptr<archive::AtomicFile> m_out;
-  bool m_failed = false;
 };
 
 // The same figures as an SVG drawing of the A4 page in points, y down: a page unit maps to
 // x' = x * 0.02 and y' = y * 0.02, the PostScript file's places seen from the page's top.
 class SvgWriter : public FigureWriter {
  public:
-  SvgWriter();
-  ~SvgWriter() override;
-  // Starts the file beside path (put in place by Finish, as the PostScript file is).
+  // Starts the file with the page's white.
   bool Open(const std::string& path);
   void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
   void Polygon(const CVertex* points, int count, std::uint32_t brushColor) override;
@@ -73,12 +77,8 @@ class SvgWriter : public FigureWriter {
   bool Finish() override;
 
  private:
-  void Put(const char* text);
-  void Number(double v);
   void Colour(std::uint32_t c);  // "#rrggbb"
   void Point(const CVertex& p);  // "x,y" in points
-  std::unique_ptr<archive::AtomicFile> m_out;
-  bool m_failed = false;
 };
 
 }  // namespace drovani2

@@ -40,6 +40,7 @@ class DocManager : public wxDocManager, public CommandTarget {
   // The Open dialog, with the filters of fileFilter().
   wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long flags,
                                     bool save = false) override;
+  wxPreviewFrame* CreatePreviewFrame(wxPrintPreviewBase* preview, wxWindow* parent, const wxString& title) override;
 
  protected:
   // A recent file that is gone: said through messageBox, then taken off the list.

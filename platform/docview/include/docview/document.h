@@ -27,7 +27,10 @@ class Document : public wxDocument, public CommandTarget {
   // Closing a modified document asks "Save changes to NAME?" (yes saves, no drops, cancel keeps it
   // open) through messageBox, so tests answer it through the message hook.
   bool OnSaveModified() override;
-  // Asks for a name with the filter of fileFilter().
+  // Writes a named document every time, modified or not (wx's Save skips an unmodified one); an
+  // unnamed one goes to SaveAs.
+  bool Save() override;
+  // Asks for a name with the filter of fileFilter() (chooseSavePath: the type's extension added).
   bool SaveAs() override;
 
  protected:

@@ -63,6 +63,9 @@ class SdiParentFrame : public wxDocParentFrame, public CommandTarget {
 using FileChooser = std::function<bool(wxWindow* parent, bool save, const wxString& filter, wxString& path)>;
 void setFileChooser(FileChooser chooser);
 bool chooseFile(wxWindow* parent, bool save, const wxString& filter, wxString& path);
+// The Save As choice: a name typed without an extension gets `extension` (without the dot), and
+// replacing an existing file of that name is asked first (No goes back to the dialog).
+bool chooseSavePath(wxWindow* parent, const wxString& filter, const wxString& extension, wxString& path);
 
 // Where a print job goes: empty for the printer through the print dialog, a path for a PDF file
 // written without a dialog. Tests and the command line set it.
@@ -82,6 +85,7 @@ class SdiDocManager : public wxDocManager, public CommandTarget {
   wxFileHistory* OnCreateFileHistory() override;
   void AddFileToHistory(const wxString& file) override;  // stored as an absolute path
   bool isOpenFailed() const { return openFailed_; }
+  wxPreviewFrame* CreatePreviewFrame(wxPrintPreviewBase* preview, wxWindow* parent, const wxString& title) override;
 
  private:
   void onPrint(wxCommandEvent&);

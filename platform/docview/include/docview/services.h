@@ -3,6 +3,7 @@
 // as packed DIBs, help beside the program, the per-user profile, shell integration and printing
 // to a PDF file without a dialog.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,16 +28,23 @@ bool clipboardHasImage();
 std::optional<std::vector<std::uint8_t>> clipboardGetDib();
 bool clipboardSetDib(const std::vector<std::uint8_t>& dib);
 
-// Opens the HTML help file beside the program (its name with ".html"); "Failed to launch help."
-// when it is missing. The path can be overridden (tests).
-void openHelp(wxWindow* parent);
+// Opens the HTML help file (the program's file name with ".html": in share/<app name>/ of an
+// installed program, beside it in the build tree) in the browser; says `failure`, in the program's
+// own words, when the file or a browser is missing. The path can be overridden (tests).
+void openHelp(wxWindow* parent, const wxString& failure = "Failed to launch help.");
 void setHelpPath(const wxString& path);
 wxString helpPath();
 
 // Per-user settings: a file under $XDG_CONFIG_HOME/<app>/, made the global wxConfig.
 void openProfile(const wxString& appName);
 
-// A desktop entry and a MIME package under $XDG_DATA_HOME for the program's document type.
+// The prefix's data folder ("<prefix>/share") of an installed program, known by its desktop entry
+// there; empty when the program runs from the build tree.
+std::filesystem::path installedDataDir();
+
+// For a program run from the build tree: a desktop entry, an icon and a MIME package under
+// $XDG_DATA_HOME for the program's document type, with the desktop's caches brought up to date.
+// An installed program has all of these in its prefix and writes nothing.
 struct ShellType {
   std::string appName;      // "kalmetra"
   std::string displayName;  // "Kalmetra"
@@ -44,6 +52,7 @@ struct ShellType {
   std::string extension;    // "kmt"
   std::string description;  // "Kalmetra Document"
   std::string executable;   // path of the program
+  std::string iconPng;      // the icon as a PNG file's bytes (none: no icon)
 };
 void registerShellType(const ShellType& t);
 

@@ -7,6 +7,7 @@
 #include <wx/window.h>
 
 #include "docview/commands.h"
+#include "docview/screen.h"
 #include "paint/dc.h"
 
 namespace docview {
@@ -20,17 +21,26 @@ bool inPaint();
 class PaintCanvas : public wxWindow {
  public:
   PaintCanvas(wxWindow* parent, PaintView* view);
-  const paint::Bitmap& backBuffer() const { return buffer_; }
+  ~PaintCanvas() override;  // a view that outlives its window forgets it
+  // The picture last rendered.
+  const paint::Bitmap& backBuffer() const { return buffers_[latest_]; }
   // Renders the view into the back buffer at the client size and returns it.
   const paint::Bitmap& render();
   void detach() { view_ = nullptr; }
+  // Rows of the picture the last paint sent to the display (the rows the drawing changed).
+  int rowsSentByLastPaint() const { return screenImage_.rowsSent(); }
 
  private:
   void onPaint(wxPaintEvent&);
   void onMouse(wxMouseEvent& e);
   PaintView* view_;
-  paint::Bitmap buffer_;
-  wxBitmap screen_;  // the buffer's native copy, kept while the size holds
+  // Two pictures: the one on the screen, kept to find the rows a new drawing changes, and the one
+  // drawn next.
+  paint::Bitmap buffers_[2];
+  int latest_ = 0;
+  int shown_ = -1;
+  ScreenImage screenImage_;
+  wxBitmap screen_;  // without a cairo context: the buffer's native copy, kept while the size holds
 };
 
 class PaintView : public wxView, public CommandTarget {
@@ -65,6 +75,7 @@ class PaintView : public wxView, public CommandTarget {
   bool TryBefore(wxEvent& event) override;
 
  private:
+  friend class PaintCanvas;
   PaintCanvas* canvas_ = nullptr;
   bool initialised_ = false;
   bool inOwnHandlers_ = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "paint/dc.h"
+#include "wxglue/startup.h"
 
 namespace forms {
 
@@ -25,9 +26,9 @@ std::string str(const wxString& text);
 wxColour toWx(paint::Color c);
 paint::Color fromWx(const wxColour& c);
 
-// The suite's common start-up (user's locale for texts, C numbers for files, image handlers), once
-// at start-up before any window.
-void initLocale();
+// The suite's common start-up (user's locale for texts, C numbers for files, image handlers, the
+// toolkit's dialogs in the program's language), once at start-up before any window.
+void initLocale(wxglue::Language language = wxglue::Language::English);
 
 // --- dialogs: one service so tests can answer them without native windows.
 struct FileChoice {

@@ -1,0 +1,67 @@
+# Install rules shared by the six programs (GNUInstallDirs), their icons drawn once from
+# <program>/res/<program>.svg, and the Debian package.
+include(GNUInstallDirs)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(GZIP gzip REQUIRED)
+
+# Every program is known to the desktop by one identifier: its desktop entry, icon and metainfo.
+set(FIGURES_ID_PREFIX "org.figures.")
+set(FIGURES_ICON_SIZES 16 32 48 64 128 256)
+# An installed program finds its data from its own place, so that a prefix can be moved.
+file(RELATIVE_PATH FIGURES_BIN_TO_DATA "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}")
+
+# figures_program_icon(LIBRARY NAME SVG): PNGs of every size drawn from SVG at build time, and a
+# library holding them (figures/program_icon.h) for the windows' own icons.
+function(figures_program_icon library name svg)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
+  set(pngs)
+  foreach(size IN LISTS FIGURES_ICON_SIZES)
+    set(png ${dir}/${size}/${name}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/${size}
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${svg}
+      DEPENDS ${svg} VERBATIM)
+    list(APPEND pngs ${png})
+  endforeach()
+  set(source ${dir}/${name}_icon.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${source} "-DSIZES=${FIGURES_ICON_SIZES}" "-DPNGS=${pngs}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedIcon.cmake
+    DEPENDS ${pngs} ${PROJECT_SOURCE_DIR}/cmake/EmbedIcon.cmake VERBATIM)
+  add_library(${library} STATIC ${source})
+  target_include_directories(${library} PUBLIC ${PROJECT_SOURCE_DIR}/cmake/icon/include)
+  add_library(figures::${library} ALIAS ${library})
+endfunction()
+
+# figures_install_program(TARGET [NAME name] [MIME] [DATA files...]): the program, its desktop entry,
+# metainfo, icons and man page from res/, its MIME package (res/NAME.mime.xml) and its run-time data
+# (under share/NAME).
+function(figures_install_program target)
+  cmake_parse_arguments(P "MIME" "NAME" "DATA" ${ARGN})
+  if(NOT P_NAME)
+    set(P_NAME ${target})
+  endif()
+  set(res ${CMAKE_CURRENT_SOURCE_DIR}/res)
+  set(id ${FIGURES_ID_PREFIX}${P_NAME})
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${res}/${P_NAME}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${id}.desktop)
+  install(FILES ${res}/${P_NAME}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          RENAME ${id}.metainfo.xml)
+  install(FILES ${res}/${P_NAME}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME ${id}.svg)
+  foreach(size IN LISTS FIGURES_ICON_SIZES)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}/${P_NAME}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${id}.png)
+  endforeach()
+  # Debian keeps manual pages compressed
+  set(man ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.1.gz)
+  add_custom_command(OUTPUT ${man} COMMAND ${GZIP} -9nc ${res}/${P_NAME}.1 > ${man} DEPENDS ${res}/${P_NAME}.1)
+  add_custom_target(${P_NAME}_man ALL DEPENDS ${man})
+  install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(P_MIME)
+    install(FILES ${res}/${P_NAME}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${id}.xml)
+  endif()
+  if(P_DATA)
+    install(FILES ${P_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/${P_NAME})
+  endif()
+endfunction()
