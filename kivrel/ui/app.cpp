@@ -188,6 +188,9 @@ void show_progress(double share) {
   if (now - last_progress < std::chrono::milliseconds(50)) return;
   last_progress = now;
   w.progress->value(static_cast<float>(std::min(share, 1.0) * 100));
+  // Drawn at once: the render may hold the loop for a while after the last chunk is stepped, and
+  // the bar must show the value it was given, not the one of the check before.
+  Fl::flush();
   Fl::check();
 }
 

@@ -693,7 +693,7 @@ TEST_F(Render, ShowsTheBusyCursorAndAProgressBarThatRepaints) {
   TempDir dir;
   const fs::path file = dir.path / "busy.png";
   w.save_as->value(file.c_str());
-  w.render_iterations->number(12000000);  // a render of a second or more
+  w.render_iterations->number(40000000);  // a render of a second or more, threads and all
   ASSERT_TRUE(drive(click_on(w.render_view), [] { return widgets().render_window->visible() != 0; }));
   ASSERT_FALSE(w.progress->visible()) << "the bar shows only while rendering";
   // The pointer rests on "Render"; the cursor there, once the server has it, is the idle one.
