@@ -172,8 +172,8 @@ TEST(Culling, EveryZoomAndScrollDrawsWhatThePerTriangleRuleDrew) {
       // The PostScript records at the zooms where a few hundred triangles survive.
       const bool ps = v.zoom == 10;
       int kept = 0;
-      const Painted want = PaintReference(doc, v, ps ? dir.File("want.ps") : "", &kept);
-      const Painted got = Paint(doc, v, ps ? dir.File("got.ps") : "");
+      const Painted want = PaintReference(doc, v, ps ? dir.file("want.ps") : "", &kept);
+      const Painted got = Paint(doc, v, ps ? dir.file("got.ps") : "");
       EXPECT_EQ(Differences(got.bitmap, want.bitmap), "");
       if (ps) {
         EXPECT_EQ(want.postScript.size() > 9u, kept > 0);  // more than the header and showpage
@@ -316,11 +316,11 @@ TEST(Culling, TheMarginsEdgesAreExactToTheUnit) {
     ASSERT_GE(shown.size(), 24u);
     CDrovani2Doc reference(nullptr);
     reference.ApplyLoaded(doc, 0, shown);
-    reference.RequestPostScriptExport(dir.File("want.ps"));
+    reference.RequestPostScriptExport(dir.file("want.ps"));
     TilingPainter(reference).OnDraw(want, paint::Rect{-1000000000, -1000000000, 1000000000, 1000000000});
-    doc.RequestPostScriptExport(dir.File("got.ps"));
+    doc.RequestPostScriptExport(dir.file("got.ps"));
     TilingPainter(doc).OnDraw(got, client);
-    EXPECT_EQ(Lines(dir.File("got.ps")), Lines(dir.File("want.ps")));
+    EXPECT_EQ(Lines(dir.file("got.ps")), Lines(dir.file("want.ps")));
   }
 }
 
