@@ -618,7 +618,7 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   EXPECT_LT(g.m_cells.activeCount(), 2000u);
   wxglue::test::moveTo({1270, 1010});
   wxglue::test::pumpEvents();
-  const wxImage shot = screenOf(canvas, (g_tmp / "triangle.png").string());
+  const wxImage shot = screenOf(canvas);
   ASSERT_TRUE(shot.IsOk());
   auto isDark = [&](int x, int y) {
     return x >= 0 && y >= 0 && x < shot.GetWidth() && y < shot.GetHeight() &&
