@@ -3,13 +3,13 @@
 // recent-file list reached through the File menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <dlfcn.h>
-#include <png.h>
 
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -23,9 +23,11 @@
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "imageio/bmp.h"
+#include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
+#include "testing/png.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -253,35 +255,14 @@ TEST_F(Input, OneModeButtonShowsPressedAfterEveryLatticeSwitchAndLoad) {
   }
 }
 
-// A PNG file's pixels as libpng reads them (RGB), empty when it cannot be read.
-std::vector<std::uint8_t> readPng(const std::string& path, int& w, int& h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  img.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
-  w = int(img.width);
-  h = int(img.height);
-  return px;
-}
-
 // The screen's pixels of a window's area, read back from the X server.
-wxImage screenOf(wxWindow* w, const std::string& file) {
-  const wxRect r = wxglue::test::screenRect(w);
-  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " " + file;
-  if (wxglue::test::runPumping(cmd) != 0) return {};
-  return wxImage(file);
-}
+wxImage screenOf(wxWindow* w) { return wxglue::test::screenImage(wxglue::test::screenRect(w)); }
 
 // Types keys into a dialog: its X window gets the focus first; xdotool is given a time limit.
 bool typeInto(wxDialog* d, const std::string& xdotoolArgs) {
-  auto gdkWindow = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  auto xid = reinterpret_cast<unsigned long (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-  void* w = gdkWindow && d->GetHandle() ? gdkWindow(d->GetHandle()) : nullptr;
-  if (!w || !xid) return false;
-  return wxglue::test::runPumping("timeout 20 xdotool windowfocus " + std::to_string(xid(w)) + " sleep 0.3 " +
+  const unsigned long xid = wxglue::test::xWindowOf(d);
+  if (!xid) return false;
+  return wxglue::test::runPumping("timeout 20 xdotool windowfocus " + std::to_string(xid) + " sleep 0.3 " +
                                   xdotoolArgs) == 0;
 }
 
@@ -311,7 +292,7 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     dialogs().push([&](wxDialog* d) {
       d->CallAfter([&, d] {
         offered = static_cast<wxWindow*>(d)->GetSize();
-        if (!shots.empty()) screenOf(d, shots + "/export-dialog.png");
+        if (!shots.empty()) screenOf(d).SaveFile(shots + "/export-dialog.png", wxBITMAP_TYPE_PNG);
         typeInto(d, "key --delay 30 " + sizeKeys + " Return");
         closeIfOpen(d);
       });
@@ -340,12 +321,13 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     for (const auto& m : g_messages) t += "{" + m.utf8_string() + "} ";
     return t;
   }();
-  int w = 0, h = 0;
-  const auto px = readPng((g_tmp / "pattern.png").string(), w, h);
+  const figures::test::RgbImage written = figures::test::readPngRgb(g_tmp / "pattern.png");
+  const auto& px = written.rgb;
+  const int w = written.width, h = written.height;
   ASSERT_FALSE(px.empty());
   EXPECT_EQ(w, canvas.width);
   EXPECT_EQ(h, canvas.height);
-  const wxImage screen = screenOf(view()->canvas(), (g_tmp / "screen.png").string());
+  const wxImage screen = screenOf(view()->canvas());
   ASSERT_TRUE(screen.IsOk());
   ASSERT_EQ(screen.GetWidth(), w);
   ASSERT_EQ(screen.GetHeight(), h);
@@ -362,9 +344,10 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
 
   // a size typed into the dialog (tab to the height field); past the budget a message, no file
   ASSERT_TRUE(exportThroughMenu("small", "ctrl+a 3 0 0 Tab ctrl+a 2 0 0"));
-  ASSERT_FALSE(readPng((g_tmp / "small.png").string(), w, h).empty());
-  EXPECT_EQ(w, 300);
-  EXPECT_EQ(h, 200);
+  const figures::test::RgbImage small = figures::test::readPngRgb(g_tmp / "small.png");
+  ASSERT_FALSE(small.empty());
+  EXPECT_EQ(small.width, 300);
+  EXPECT_EQ(small.height, 200);
   g_messages.clear();
   dialogs().push([](wxDialog* d) {
     d->CallAfter([d] {
@@ -578,13 +561,7 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   ASSERT_TRUE(enabled && disabled);
   wxglue::test::moveTo({1270, 1010});  // no hover highlight on the boxes
   wxglue::test::pumpEvents();
-  const wxRect area = wxglue::test::screenRect(p);
-  const std::string shot = (g_tmp / "panel.png").string();
-  ASSERT_EQ(wxglue::test::runPumping("import -window root -crop " + std::to_string(area.width) + "x" +
-                                     std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-                                     std::to_string(area.y) + " " + shot),
-            0);
-  wxImage img(shot);
+  const wxImage img = screenOf(p);
   ASSERT_TRUE(img.IsOk());
   auto centre = [&](wxWindow* w) {
     const wxRect r = w->GetRect();
@@ -594,6 +571,66 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   EXPECT_GT(on, 225.0);  // an enabled box is white inside
   EXPECT_GT(on - off, 25.0) << "enabled " << on << ", disabled " << off;
   EXPECT_GT(off, 150.0);  // greyed, not black
+}
+
+TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
+  CMainFrame* f = frame();
+  docview::ToolBar* modes = f->m_wndModeBar;
+  ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
+  CSymmetryPanel* p = f->m_wndTrianglePanel;
+  ASSERT_TRUE(waitUntil([&] { return view()->m_pGrid->m_nLatticeType == kTriangle && p->IsShownOnScreen(); }));
+  const PanelLayout& l = panelLayout(kTriangle);
+  auto tick = [&](Op op, int edge) {
+    auto* box = static_cast<wxCheckBox*>(p->FindWindow(p->boxId(l.bit(op, edge))));
+    const bool was = box->IsChecked();
+    return waitUntil([&] { return box->IsEnabled(); }) && clickAt(wxglue::test::screenRect(box)) &&
+           waitUntil([&] { return box->IsChecked() != was; });
+  };
+  // "pmg" (mirror a, half-turns b and c) applied: any triangle belongs to it, free move is offered
+  ASSERT_TRUE(tick(Op::M, 1) && tick(Op::M, 2) && tick(Op::H, 1) && tick(Op::H, 2));
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(p->FindWindow(res::kIdUpdate))));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_nAppliedGroup == 18; }));
+  ASSERT_TRUE(clickTool(modes, kCmdFreeMove));
+  ASSERT_TRUE(waitUntil([] { return view()->m_nEditMode == 0; }));
+  // "cmm" (mirrors a and b, half-turn c) ticked and applied with the lattice button, not the panel's
+  ASSERT_TRUE(tick(Op::H, 1) && tick(Op::M, 1));
+  ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
+  CGrid& g = *view()->m_pGrid;
+  ASSERT_TRUE(waitUntil([&] { return g.m_nEdgeOp[1] == 4 && g.m_nEdgeOp[2] == 1; }));
+  // its cell is fixed up to size and turn: free move greys and zoom takes over
+  EXPECT_TRUE(waitUntil([&] { return modes->commandAt(0) == kCmdModeOff && view()->m_nEditMode == 1; }));
+
+  // a person drags P1 far out: the cell grows and keeps its right angle between the mirrors
+  wxWindow* canvas = view()->canvas();
+  const paint::PointD p0 = g.m_cellModel.pt[0], p1 = g.m_cellModel.pt[1];
+  const wxPoint from = canvas->ClientToScreen(wxPoint(int(p1.x), int(p1.y)));
+  const wxPoint to = canvas->ClientToScreen(wxPoint(int(p1.x) + 80, int(p1.y) + 110));
+  ASSERT_EQ(wxglue::test::runPumping("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                                     " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(to.x) + " " +
+                                     std::to_string(to.y) + " sleep 0.3 mouseup 1 sleep 0.2"),
+            0);
+  ASSERT_TRUE(waitUntil([] { return !view()->m_bDragging; }));
+  wxglue::test::pumpEvents();
+  const kalmetra::Cell cell = g.ModelCell();
+  EXPECT_GT(std::hypot(cell[1].x - p0.x, cell[1].y - p0.y), 1.5 * std::hypot(p1.x - p0.x, p1.y - p0.y));
+  EXPECT_TRUE(triangleCellFits(g.Lattice().edgeOps, g.m_nGroup, cell));
+  // the pattern is drawn with as many cells as such a window holds, not filled up with them
+  EXPECT_LT(g.m_cells.activeCount(), 2000u);
+  wxglue::test::moveTo({1270, 1010});
+  wxglue::test::pumpEvents();
+  const wxImage shot = screenOf(canvas);
+  ASSERT_TRUE(shot.IsOk());
+  auto isDark = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < shot.GetWidth() && y < shot.GetHeight() &&
+           shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) < 200;
+  };
+  int dark = 0, nearP1 = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y)
+    for (int x = 0; x < shot.GetWidth(); ++x) dark += isDark(x, y);
+  for (int y = -4; y <= 4; ++y)
+    for (int x = -4; x <= 4; ++x) nearP1 += isDark(int(cell[1].x) + x, int(cell[1].y) + y);
+  EXPECT_GT(dark, 2000) << "the lattice lines are drawn";
+  EXPECT_GT(nearP1, 8) << "the vertex circle and lines at the moved P1";
 }
 
 TEST_F(Input, TheFileDialogsNameTheFilterOnce) {

@@ -63,7 +63,8 @@ std::string firstDifference(const Bitmap& got, const Bitmap& want) {
   for (int y = 0; y < got.height(); ++y)
     for (int x = 0; x < got.width(); ++x)
       if (got.pixel(x, y) != want.pixel(x, y))
-        return "pixel " + std::to_string(x) + "," + std::to_string(y) + (got.pixel(x, y) == kBlack ? " drawn" : " missed");
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) +
+               (got.pixel(x, y) == kBlack ? " drawn" : " missed");
   return "";
 }
 
@@ -95,14 +96,31 @@ TEST(WideLines, SegmentTableMatchesTheExactFormula) {
   struct Case {
     Point a, b;
   };
-  const Case cases[] = {
-      {{10, 20}, {50, 20}},      {{30, 5}, {30, 40}},      {{8, 8}, {40, 40}},        {{40, 8}, {8, 40}},
-      {{10, 10}, {40, 50}},      {{50, 10}, {20, 50}},     {{5, 30}, {45, 0}},        {{20, 20}, {21, 20}},
-      {{20, 20}, {21, 21}},      {{20, 20}, {20, 21}},     {{20, 20}, {22, 21}},      {{20, 20}, {20, 20}},
-      {{31, 24}, {32, 60}},      {{-200, 23}, {300, 26}},  {{33, 1000}, {34, -1000}}, {{-20, -20}, {90, 70}},
-      {{2, 2}, {61, 45}},        {{60, 3}, {3, 44}},       {{1, 24}, {7, 21}},        {{12, 7}, {-5, 19}},
-      {{-kBig, 20}, {kBig, 30}}, {{30, -kBig}, {32, kBig}}, {{kBig - 1, 30}, {-kBig + 1, 10}},
-      {{-4 * kBig, 10}, {4 * kBig, 40}}, {{25, -4 * kBig}, {40, 4 * kBig}}};
+  const Case cases[] = {{{10, 20}, {50, 20}},
+                        {{30, 5}, {30, 40}},
+                        {{8, 8}, {40, 40}},
+                        {{40, 8}, {8, 40}},
+                        {{10, 10}, {40, 50}},
+                        {{50, 10}, {20, 50}},
+                        {{5, 30}, {45, 0}},
+                        {{20, 20}, {21, 20}},
+                        {{20, 20}, {21, 21}},
+                        {{20, 20}, {20, 21}},
+                        {{20, 20}, {22, 21}},
+                        {{20, 20}, {20, 20}},
+                        {{31, 24}, {32, 60}},
+                        {{-200, 23}, {300, 26}},
+                        {{33, 1000}, {34, -1000}},
+                        {{-20, -20}, {90, 70}},
+                        {{2, 2}, {61, 45}},
+                        {{60, 3}, {3, 44}},
+                        {{1, 24}, {7, 21}},
+                        {{12, 7}, {-5, 19}},
+                        {{-kBig, 20}, {kBig, 30}},
+                        {{30, -kBig}, {32, kBig}},
+                        {{kBig - 1, 30}, {-kBig + 1, 10}},
+                        {{-4 * kBig, 10}, {4 * kBig, 40}},
+                        {{25, -4 * kBig}, {40, 4 * kBig}}};
   for (int width : {2, 3, 4, 5, 6, 7, 8, 10, 13, 16, 25, 33, 64, 65, 100}) {
     for (const Case& c : cases) {
       EXPECT_EQ(compareSegment(c.a, c.b, width), "");
@@ -159,7 +177,8 @@ TEST(WideLines, WholeFiguresMatchTheExactFormula) {
           dc.polyline(pts);
         }
       }
-      for (std::size_t i = 1; i < pts.size(); ++i) exactSegment(want, Rect{0, 0, 300, 280}, pts[i - 1], pts[i], width, kBlack);
+      for (std::size_t i = 1; i < pts.size(); ++i)
+        exactSegment(want, Rect{0, 0, 300, 280}, pts[i - 1], pts[i], width, kBlack);
       EXPECT_EQ(firstDifference(got, want), "") << "width " << width << " way " << how;
       EXPECT_GT(countColour(want, kBlack), 20000);
     }
