@@ -19,6 +19,7 @@
 #include "imageio/tiff.h"
 
 #include "docview/services.h"
+#include "errors/error.h"
 #include "kalmetra/ui/core/state.h"
 
 using namespace kalmetra;
@@ -454,7 +455,7 @@ paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
   return bmp;
 }
 
-bool CKalmetraView::exportImage(std::string& path, int width, int height, std::string& error) {
+void CKalmetraView::exportImage(std::string& path, int width, int height) {
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ext.empty()) {
@@ -462,20 +463,12 @@ bool CKalmetraView::exportImage(std::string& path, int width, int height, std::s
     ext = ".png";
   }
   const std::filesystem::path p(path);
-  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".tif" && ext != ".tiff") {
-    error = "Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.";
-    return false;
-  }
-  try {
-    const paint::Bitmap bmp = renderPicture(width, height);
-    if (ext == ".png") imageio::writePng(p, bmp);
-    else if (ext == ".tif" || ext == ".tiff") imageio::writeTiff(p, bmp);
-    else imageio::writeJpeg(p, bmp);
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  return true;
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".tif" && ext != ".tiff")
+    throw figures::Error("Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.", path);
+  const paint::Bitmap bmp = renderPicture(width, height);
+  if (ext == ".png") imageio::writePng(p, bmp);
+  else if (ext == ".tif" || ext == ".tiff") imageio::writeTiff(p, bmp);
+  else imageio::writeJpeg(p, bmp);
 }
 
 void CKalmetraView::OnExportImage() {
@@ -497,10 +490,12 @@ void CKalmetraView::OnExportImage() {
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (files.ShowModal() != wxID_OK) return;
   std::string path(files.GetPath().utf8_str());
-  std::string error;
   wxBusyCursor wait;
-  if (!exportImage(path, size.x, size.y, error))
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + error), "Kalmetra");
+  try {
+    exportImage(path, size.x, size.y);
+  } catch (const std::exception& e) {
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + figures::userMessage(e)), "Kalmetra");
+  }
 }
 
 // One page: the header, two rules and the picture, all laid out in one logical space 700 units
@@ -532,17 +527,14 @@ void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
   dc.stretchBlt(px(50), px(top), px(600), px(hp), pic, 0, 0, 600, hp, paint::Rop::SrcCopy);
 }
 
-bool CKalmetraView::printToFile(const std::string& path, std::string& error) {
+void CKalmetraView::printToFile(const std::string& path) {
   paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
   page.fill(paint::kWhite);
   paint::DC dc(page);
   onPrint(dc, {0, 0, page.width(), page.height()});
   // an empty page is no print of the pattern
-  if (m_pGrid->m_motif.m_bTooLarge) {
-    error = kTooLargeMessage;
-    return false;
-  }
-  return docview::writePdf(path, {&page}, error);
+  if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
+  docview::writePdf(path, {&page});
 }
 
 // ---------------------------------------------------------------- mouse editing

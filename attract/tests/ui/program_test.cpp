@@ -959,6 +959,16 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   EXPECT_GT(right, 1000);
   EXPECT_GT(low, 1000);
   EXPECT_GT(high, 1000);
+
+  // a folder that is not there: the writer's reason, after the file's name
+  const fs::path nowhere = g_tmp / "missing" / "picture.png";
+  g_nextFile = wxString::FromUTF8(nowhere.string());
+  g_messages.clear();
+  answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
+  menuKeys("alt+f", "i");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages, std::vector<std::string>{"The picture could not be saved to \"picture.png\": Cannot write '" +
+                                                 nowhere.string() + "': No such file or directory."});
 }
 
 TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
@@ -981,6 +991,15 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
     for (int x = 0; x < page.GetWidth(); ++x)
       drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
   EXPECT_GT(drawn, 200);
+
+  // a page that cannot be written says why
+  const fs::path nowhere = g_tmp / "missing" / "page.pdf";
+  g_printTo = wxString::FromUTF8(nowhere.string());
+  g_messages.clear();
+  keys("ctrl+p");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  g_printTo.clear();
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Printing failed: cannot create " + nowhere.string()});
 }
 
 TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {

@@ -649,6 +649,17 @@ TEST(Program, EveryToolbarButtonDoesItsCommand) {
   };
   clickTool(docview::kCmdPrint);
   EXPECT_TRUE(waitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+  // a page that cannot be written says why
+  const std::string nowhere = (g_tmp / "missing" / "button.pdf").string();
+  CDrovani2View::s_printToFile = [&](std::string& p) {
+    p = nowhere;
+    return true;
+  };
+  g_messages.clear();
+  clickTool(docview::kCmdPrint);
+  EXPECT_TRUE(waitUntil([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages,
+            std::vector<std::string>{"The page could not be printed to " + nowhere + ": cannot create " + nowhere});
   CDrovani2View::s_printToFile = nullptr;
   dialogs().push(wxID_CANCEL);
   clickTool(kCmdColorSettings);
