@@ -212,12 +212,18 @@ void BM_DrawLinesWidth4InnerLine(benchmark::State& st) {
 }
 BENCHMARK(BM_DrawLinesWidth4InnerLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// rsvg-convert drawing the SVG export of a 900,001-point figure at the file's own size (580 x 600),
-// as a user opening the file waits for it. Each run is cut off after 120 s.
+// rsvg-convert drawing the SVG export of a figure of about 900,000 points at the file's own size
+// (580 x 600), as a user opening the file waits for it. Each run is cut off after 120 s. /0: 3000
+// sides at 91 degrees, which closes after three repetitions and retraces itself; /1: 3001 sides at
+// 91.01 degrees, which does not close within its 300 repetitions.
 void BM_SvgExportRenderedByRsvg(benchmark::State& st) {
   SpiroState s;
   SpiroInputs in = big();
   in.repetitions = "300";
+  if (st.range(0) == 1) {
+    in.segments = "3001";
+    in.angle = "91.01";
+  }
   ComputeProgress none;
   ActSpocitejBody(s, in, none);
   fitToPicture(s, 580, 600, 0);
@@ -244,7 +250,7 @@ void BM_SvgExportRenderedByRsvg(benchmark::State& st) {
   std::filesystem::remove_all(dir);
   st.SetLabel("rsvg-convert at 580 x 600, one polyline per " + std::to_string(kSvgPolylinePoints) + " points");
 }
-BENCHMARK(BM_SvgExportRenderedByRsvg)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SvgExportRenderedByRsvg)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

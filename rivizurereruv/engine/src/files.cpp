@@ -1,7 +1,9 @@
 #include "rivizurereruv/files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "forms/textfile.h"
 #include "rivizurereruv/drawing.h"
@@ -85,6 +87,57 @@ void writeHpgl(Out& out, const SpiroState& s) {
   out.line("SP0;");
 }
 
+// The segments one stroke has written, so that a figure retracing itself writes each segment once:
+// a stroke covers the union of its segments, so the drawing stays the same. An open-addressing
+// table of keys packed from 16-bit coordinates; a segment outside that range, or one past the
+// table's cap, is simply not remembered (and written again if it recurs).
+class SegmentSet {
+ public:
+  // true when the segment was new (and is now remembered or could not be)
+  bool insert(paint::Point a, paint::Point b) {
+    if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+    const auto coord = [](int v) { return std::uint64_t(std::uint16_t(v + 0x8000)); };
+    for (int v : {a.x, a.y, b.x, b.y})
+      if (v < -0x8000 || v > 0x7fff) return true;
+    const std::uint64_t key = coord(a.x) << 48 | coord(a.y) << 32 | coord(b.x) << 16 | coord(b.y);
+    if (2 * (used_ + 1) > slots_.size()) {
+      if (slots_.size() >= kMaxSlots) return !contains(key);
+      grow();
+    }
+    std::size_t i = slot(key);
+    while (slots_[i] != 0) {
+      if (slots_[i] == key) return false;
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = key;  // a zero key would be a zero-length segment, which is never inserted
+    ++used_;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kMaxSlots = std::size_t(1) << 20;  // 8 MB, half a million segments
+  std::size_t slot(std::uint64_t key) const {
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+  }
+  bool contains(std::uint64_t key) const {
+    for (std::size_t i = slot(key); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == key) return true;
+    return false;
+  }
+  void grow() {
+    std::vector<std::uint64_t> old(slots_.empty() ? 4096 : 2 * slots_.size(), 0);
+    old.swap(slots_);
+    for (std::uint64_t k : old)
+      if (k != 0) {
+        std::size_t i = slot(k);
+        while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = k;
+      }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+};
+
 template <class Out>
 void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& outerWidth, const std::string& innerWidth,
               bool innerLine) {
@@ -100,10 +153,12 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
            "\" stroke-width=\"0\" />");
   if (!s.Points.empty()) {
     const int m = exportLastIndex(s);
-    // Long point lists go out as a chain of short polylines, each starting at the last point of
-    // the one before: SVG readers limit the length of one attribute (libxml2's is 10 MB), and a
+    // Long point lists go out as chains of short polylines, each starting at the last point of the
+    // one before: SVG readers limit the length of one attribute (libxml2's is 10 MB), and a
     // renderer strokes one long self-crossing polyline in far more than linear time. A point that
-    // rounds to the pixel of the one before adds nothing to the drawing and is left out.
+    // rounds to the pixel of the one before adds nothing to the drawing and is left out, and so is
+    // a segment the stroke has already drawn (a figure that closes retraces itself), which ends the
+    // chain: the next new segment starts a new one.
     auto pixel = [&](int i) {
       const TBod& p = s.Points[std::size_t(i)];
       return mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
@@ -125,11 +180,19 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
         out.write("points=\"");
       };
       int inLine = 0;  // points in the open polyline
+      bool written = false;
       if (m >= 0) {
+        SegmentSet seen;
         paint::Point last = pixel(0);
         for (int i = 1; i <= m; ++i) {
           const paint::Point px = pixel(i);
           if (px == last) continue;
+          if (!seen.insert(last, px)) {
+            if (inLine != 0) out.line("\" />");
+            inLine = 0;
+            last = px;
+            continue;
+          }
           if (inLine == kSvgPolylinePoints) {
             out.line("\" />");
             inLine = 0;
@@ -138,20 +201,23 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
             open();
             put(last, true);
             inLine = 1;
+            written = true;
           }
           put(px, false);
           ++inLine;
           last = px;
         }
-        if (inLine == 0) {  // one point, or all on one pixel
+        if (!written) {  // one point, or all on one pixel
           open();
           put(last, true);
           if (m > 0) put(last, false);
+          inLine = 1;
         }
       } else {
         open();
+        inLine = 1;
       }
-      out.line("\" />");
+      if (inLine != 0) out.line("\" />");
     };
     polyline(s.OuterColor, outerWidth);
     if (innerLine) polyline(s.InnerColor, innerWidth);

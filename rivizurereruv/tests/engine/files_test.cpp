@@ -171,11 +171,12 @@ bool runWithin(std::size_t headroom, const std::function<void()>& f) {
 }
 
 TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
-  // 900,001 points: each export is about 10 MB of text, more than the child may allocate.
+  // 1,200,401 points of a figure that does not close: each export is more text than the child may
+  // allocate (the SVG writer's table of written segments takes up to 12 MB while it grows).
   SpiroInputs in;
-  in.segments = "3000";
-  in.repetitions = "300";
-  in.angle = "91";
+  in.segments = "3001";
+  in.repetitions = "400";
+  in.angle = "91.01";
   in.innerLine = true;
   in.outerWidth = "3";
   SpiroState s;
@@ -188,9 +189,10 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   for (SaveFormat f : {SaveFormat::Svg, SaveFormat::Hpgl}) {
     const std::string target = path("big") + extensionOf(f);
     std::ofstream(target) << "old";
-    EXPECT_TRUE(runWithin(4 << 20, [&] { saveAs(path("big"), f, s, picture, fields); })) << extensionOf(f);
+    const std::size_t headroom = f == SaveFormat::Svg ? 24 << 20 : 4 << 20;
+    EXPECT_TRUE(runWithin(headroom, [&] { saveAs(path("big"), f, s, picture, fields); })) << extensionOf(f);
     const std::string expected = f == SaveFormat::Svg ? svgText(s, 580, 600, "3", "1", true) : hpglText(s);
-    ASSERT_GT(expected.size(), std::size_t(8) << 20);
+    ASSERT_GT(expected.size(), headroom);
     EXPECT_TRUE(readFile(target) == expected) << extensionOf(f);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // no temporary left

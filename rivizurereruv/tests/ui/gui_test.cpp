@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <wx/timer.h>
@@ -411,69 +412,85 @@ TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A figure of 20,001 points (two spirals) goes out as short polylines that join end to start, without the points
-// that round to the pixel of the one before, and rsvg-convert draws them as it draws the one polyline of all points.
-TEST_F(Saved, LongSvgIsAChainOfPolylinesDrawnLikeOne) {
-  form->EdtSegment->SetText("10000");
-  form->EdtOpak->SetText("2");
-  form->EdtUhel->SetText("178.5");
-  form->EdtSilaCary->SetText("2");
-  draw();
-  const std::string file = save(SaveFormat::Svg, "dlouha", ".svg");
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(file.c_str()));
-  std::vector<std::pair<long, long>> chain;
-  std::string stroke;
-  int lines = 0;
-  for (pugi::xml_node pl : doc.child("svg").children("polyline")) {
-    ++lines;
-    const std::string attrs = std::string(pl.attribute("stroke").value()) + pl.attribute("stroke-width").value();
-    if (lines == 1) stroke = attrs;
-    EXPECT_EQ(attrs, stroke);
-    std::vector<long> v;
-    for (const char* p = pl.attribute("points").value(); *p;) {
-      char* end;
-      v.push_back(std::strtol(p, &end, 10));
-      p = *end == ',' ? end + 1 : end;
+// A long figure goes out as short polylines of one stroke, each segment once: without the points that
+// round to the pixel of the one before, and without the segments a closing figure retraces. rsvg-convert
+// draws them as it draws the one polyline of all points. Two figures: one of 20,001 points (two spirals),
+// and one of 12,001 points that closes after three repetitions and retraces itself.
+TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
+  struct Figure {
+    const char *segments, *repetitions, *angle;
+    bool retraces;
+  };
+  for (const Figure& f : {Figure{"10000", "2", "178.5", false}, Figure{"3000", "4", "91", true}}) {
+    SCOPED_TRACE(f.angle);
+    form->EdtSegment->SetText(f.segments);
+    form->EdtOpak->SetText(f.repetitions);
+    form->EdtUhel->SetText(f.angle);
+    form->EdtSilaCary->SetText("2");
+    draw();
+    const std::string file = save(SaveFormat::Svg, "dlouha", ".svg");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str()));
+    using Px = std::pair<long, long>;
+    const auto segment = [](Px a, Px b) { return a < b ? std::pair{a, b} : std::pair{b, a}; };
+    std::vector<std::pair<Px, Px>> written;
+    std::string stroke;
+    int lines = 0;
+    for (pugi::xml_node pl : doc.child("svg").children("polyline")) {
+      ++lines;
+      const std::string attrs = std::string(pl.attribute("stroke").value()) + pl.attribute("stroke-width").value();
+      if (lines == 1) stroke = attrs;
+      EXPECT_EQ(attrs, stroke);
+      std::vector<long> v;
+      for (const char* p = pl.attribute("points").value(); *p;) {
+        char* end;
+        v.push_back(std::strtol(p, &end, 10));
+        p = *end == ',' ? end + 1 : end;
+      }
+      ASSERT_EQ(v.size() % 2, 0u);
+      EXPECT_LE(v.size() / 2, std::size_t(kSvgPolylinePoints));
+      for (std::size_t i = 2; i < v.size(); i += 2) written.push_back(segment({v[i - 2], v[i - 1]}, {v[i], v[i + 1]}));
     }
-    ASSERT_EQ(v.size() % 2, 0u);
-    EXPECT_LE(v.size() / 2, std::size_t(kSvgPolylinePoints));
-    if (!chain.empty()) EXPECT_EQ(chain.back(), std::make_pair(v[0], v[1])) << "polyline " << lines;
-    for (std::size_t i = chain.empty() ? 0 : 2; i < v.size(); i += 2) chain.emplace_back(v[i], v[i + 1]);
+    std::vector<Px> all;
+    std::set<std::pair<Px, Px>> distinct;
+    std::size_t segments = 0;
+    for (const TBod& p : form->State.Points) {
+      const paint::Point px = mapOffsetThenRound(p.X, p.Y, form->State.Scale, form->State.OffsetX, form->State.OffsetY);
+      if (!all.empty() && all.back() != Px(px.x, px.y)) {
+        distinct.insert(segment(all.back(), {px.x, px.y}));
+        ++segments;
+      }
+      all.emplace_back(px.x, px.y);
+    }
+    if (f.retraces) ASSERT_LT(distinct.size() + 1000, segments);
+    else ASSERT_LT(segments + 1000, all.size());  // the short first sides share pixels
+    EXPECT_EQ(written.size(), distinct.size()) << "every segment once";
+    EXPECT_TRUE(std::set(written.begin(), written.end()) == distinct);
+    // The same drawing as one polyline of every point.
+    std::string text = readFile(file);
+    const std::size_t from = text.find("<polyline"), to = text.rfind("</svg>");
+    std::string one = "<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"\r\npoints=\"";
+    for (std::size_t i = 0; i < all.size(); ++i)
+      one += (i ? "," : "") + std::to_string(all[i].first) + "," + std::to_string(all[i].second);
+    one += "\" />\r\n";
+    std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
+    const std::string a = (dir / "chain.png").string(), b = (dir / "one.png").string();
+    for (const auto& [svg, png] : {std::pair{file, a}, std::pair{(dir / "one.svg").string(), b}})
+      ASSERT_EQ(std::system(("rsvg-convert -z 0.5 -o " + png + " " + svg).c_str()), 0);
+    const paint::Bitmap pa = forms::testing::readPngFile(a), pb = forms::testing::readPngFile(b);
+    ASSERT_EQ(pa.width(), (form->Image1->Picture().width() + 1) / 2);
+    ASSERT_TRUE(pa.width() == pb.width() && pa.height() == pb.height());
+    // Where separate polylines overlap, their edge pixels are blended twice: up to a quarter of the
+    // range. More than that, beyond a few pixels at the joints, is a different drawing.
+    int differ = 0, dark = 0;
+    for (std::size_t i = 0; i < pa.rgbPixels().size(); ++i) {
+      const paint::Color x = pa.rgbPixels()[i], y = pb.rgbPixels()[i];
+      differ += std::abs(int(paint::green(x)) - int(paint::green(y))) > 80;
+      dark += paint::green(y) < 128;
+    }
+    EXPECT_GT(dark, 1000);
+    EXPECT_LE(differ, 4) << "pixels that differ by more than antialiasing";
   }
-  std::vector<std::pair<long, long>> all, distinct;
-  for (const TBod& p : form->State.Points) {
-    const paint::Point px = mapOffsetThenRound(p.X, p.Y, form->State.Scale, form->State.OffsetX, form->State.OffsetY);
-    all.emplace_back(px.x, px.y);
-    if (distinct.empty() || distinct.back() != all.back()) distinct.push_back(all.back());
-  }
-  ASSERT_LT(distinct.size() + 1000, all.size());  // the short first sides share pixels
-  EXPECT_TRUE(chain == distinct);
-  EXPECT_EQ(std::size_t(lines), (distinct.size() - 2) / (kSvgPolylinePoints - 1) + 1);
-  // The same drawing as one polyline of every point.
-  std::string text = readFile(file);
-  const std::size_t from = text.find("<polyline"), to = text.rfind("</svg>");
-  std::string one = "<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"\r\npoints=\"";
-  for (std::size_t i = 0; i < all.size(); ++i)
-    one += (i ? "," : "") + std::to_string(all[i].first) + "," + std::to_string(all[i].second);
-  one += "\" />\r\n";
-  std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
-  const std::string a = (dir / "chain.png").string(), b = (dir / "one.png").string();
-  for (const auto& [svg, png] : {std::pair{file, a}, std::pair{(dir / "one.svg").string(), b}})
-    ASSERT_EQ(std::system(("rsvg-convert -z 0.5 -o " + png + " " + svg).c_str()), 0);
-  const paint::Bitmap pa = forms::testing::readPngFile(a), pb = forms::testing::readPngFile(b);
-  ASSERT_EQ(pa.width(), (form->Image1->Picture().width() + 1) / 2);
-  ASSERT_TRUE(pa.width() == pb.width() && pa.height() == pb.height());
-  // Where separate polylines overlap, their edge pixels are blended twice: up to a quarter of the
-  // range. More than that, beyond a few pixels at the joints, is a different drawing.
-  int differ = 0, dark = 0;
-  for (std::size_t i = 0; i < pa.rgbPixels().size(); ++i) {
-    const paint::Color x = pa.rgbPixels()[i], y = pb.rgbPixels()[i];
-    differ += std::abs(int(paint::green(x)) - int(paint::green(y))) > 80;
-    dark += paint::green(y) < 128;
-  }
-  EXPECT_GT(dark, 1000);
-  EXPECT_LE(differ, 4) << "pixels that differ by more than antialiasing";
 }
 
 TEST_F(MainForm, ColourChipsShareTheDialogAndTakeEffectAtTheNextComputation) {
