@@ -323,8 +323,10 @@ std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailing
     }
     DecodedDib decoded;
     // The rows start where the file header says (ReadBmp checked it lies behind the colour table).
-    if (!DecodeDib(dib, ReadLE32(file.data() + 10) - 14, decoded, why)) {
-      throw CGridError("Obrázek motivu v dokumentu je poškozený: " + why);
+    try {
+      decoded = DecodeDib(dib, ReadLE32(file.data() + 10) - 14);
+    } catch (const DibError& e) {
+      throw CGridError(std::string("Obrázek motivu v dokumentu je poškozený: ") + e.what());
     }
     motif = std::move(decoded.bitmap);
     motifBits = decoded.bitCount;
