@@ -38,12 +38,14 @@ dismiss() {
   done
 }
 # types menu keys into the main window until a window whose title matches shows (keys sent while a
-# loaded machine has not given the window the focus yet are lost); prints its id; up to 10 tries
+# loaded machine has not given the window the focus yet are lost); prints its id; up to 4 tries. Each
+# try waits long enough for a slow window: keys repeated while the menu bars change hands (a window
+# opening or the program closing) make GTK itself warn about the menu bar's window.
 open_by_keys() {
   n=0
-  while [ "$n" -lt 10 ]; do
+  while [ "$n" -lt 4 ]; do
     xdotool windowfocus --sync "$main" key $2 2>/dev/null
-    w=$(timeout 3 xdotool search --sync --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1)
+    w=$(timeout 15 xdotool search --sync --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1)
     [ -n "$w" ] && echo "$w" && return 0
     xdotool windowfocus --sync "$main" key Escape 2>/dev/null
     n=$((n + 1))
@@ -67,9 +69,9 @@ for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
     dismiss 'Print Preview|Náhled' Escape click || fail "run $run: the print preview did not close"
   fi
   n=0
-  while kill -0 "$pid" 2>/dev/null && [ "$n" -lt 10 ]; do
+  while kill -0 "$pid" 2>/dev/null && [ "$n" -lt 4 ]; do
     xdotool windowfocus --sync "$main" key alt+s k 2>/dev/null
-    timeout 3 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
+    timeout 15 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
     n=$((n + 1))
   done
   kill -0 "$pid" 2>/dev/null && fail "run $run: Konec did not end the program"
