@@ -8,10 +8,10 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <png.h>
 #include <tiffio.h>
 
 #include "paint/bitmap.h"
+#include "testing/png.h"
 
 namespace drovani2::test {
 
@@ -26,13 +26,8 @@ inline paint::Bitmap fromRgb(int w, int h, const std::vector<std::uint8_t>& rgb)
 }
 
 inline paint::Bitmap readPng(const std::string& path) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  img.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return {};
-  return fromRgb(int(img.width), int(img.height), rgb);
+  const figures::test::RgbImage img = figures::test::readPngRgb(path);
+  return img.empty() ? paint::Bitmap() : fromRgb(img.width, img.height, img.rgb);
 }
 
 inline paint::Bitmap readJpeg(const std::string& path) {

@@ -199,8 +199,7 @@ CZoomView::PageDraw CDrovani2View::MakePageDraw(paint::Rect client) {
   return [source = doc().Snapshot(), client](paint::DC& dc, const std::atomic<bool>& cancel) {
     TilingPainter painter(source);
     painter.SetCancel(&cancel);
-    painter.OnDraw(dc, client);
-    return !painter.Cancelled();
+    return painter.DrawInBands(dc, client, TilingPainter::BandThreads());
   };
 }
 

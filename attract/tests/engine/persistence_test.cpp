@@ -14,6 +14,7 @@
 #include "attract/attract_doc.h"
 #include "comma_locale.h"
 #include "test_host.h"
+#include "testing/files.h"
 
 using namespace attract;
 using attract::testing::GlobalDefaultsTest;
@@ -24,32 +25,15 @@ namespace {
 
 class Files : public GlobalDefaultsTest {
  protected:
-  void SetUp() override {
-    GlobalDefaultsTest::SetUp();
-    dir = fs::temp_directory_path() / ("attract-files-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    GlobalDefaultsTest::TearDown();
-  }
   std::unique_ptr<CAttractDoc> NewDoc(const fs::path& config = {}) {
     auto d = std::make_unique<CAttractDoc>(host, config, std::make_unique<Rand15>(1));
     d->SetPollPolicy(1024, std::chrono::hours(1));
     return d;
   }
   fs::path Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return dir / name;
+    return figures::test::writeFile(dir / name, text);
   }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Read(const fs::path& p) { return figures::test::readFile(p); }
   static std::vector<std::string> Codes(const CAttractorList& l) {
     std::vector<std::string> out;
     for (const CAttractorRef& a : l) out.push_back(a->Code());
@@ -58,7 +42,8 @@ class Files : public GlobalDefaultsTest {
   void Fill(CAttractorList& l, std::initializer_list<const char*> codes) {
     for (const char* c : codes) l.AddTail(CAttractor::FromCode(c));
   }
-  fs::path dir;
+  figures::test::TempDir tmp{"attract-files"};
+  const fs::path dir = tmp.path();
   RecordingHost host;
 };
 

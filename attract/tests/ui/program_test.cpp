@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "testing/png.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -65,30 +65,19 @@ std::string sh(const std::string& cmd) {
   return out;
 }
 
-// The frame's own X window. Not found by its title: another program's window may bear the same title
+// Raises the frame over whatever another test may have put on the display, and focuses it. The frame
+// is found by its own X window, not by its title: another program's window may bear the same title
 // (the second instance a test starts), or be vanishing while xdotool searches.
-std::string frameWindowId() {
-  // GTK is loaded by the toolkit already; its two calls are looked up at run time.
-  auto window = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  auto xid = reinterpret_cast<unsigned long (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-  void* gdk = window && xid && frame() ? window(frame()->GetHandle()) : nullptr;
-  return gdk ? std::to_string(xid(gdk)) : std::string();
-}
-
-// Raises the frame over whatever another test may have put on the display, and focuses it.
 void focusFrame() {
-  const std::string id = frameWindowId();
-  ASSERT_FALSE(id.empty());
+  const unsigned long xid = wxglue::test::xWindowOf(frame());
+  ASSERT_NE(xid, 0u);
+  const std::string id = std::to_string(xid);
   ASSERT_TRUE(frame()->IsShownOnScreen());
   ASSERT_EQ(std::system(("xdotool windowraise " + id + " windowfocus --sync " + id + " 2>/dev/null").c_str()), 0);
   wxglue::test::pumpEvents();
 }
 
-void clickScreen(wxPoint p, int button = 1) {
-  std::system(("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click " +
-               std::to_string(button))
-                  .c_str());
-}
+void clickScreen(wxPoint p, int button = 1) { EXPECT_TRUE(wxglue::test::clickAt(p, button)); }
 
 void doubleClickScreen(wxPoint p) {
   std::system(
@@ -138,16 +127,11 @@ wxString pane(int i) { return frame()->GetStatusBar()->GetStatusText(i); }
 int drawnPixels(wxWindow* w) {
   wxglue::test::pumpEvents();
   w->Update();
-  const std::string png = (g_tmp / "screen.png").string();
-  std::system(("import -window root " + png + " 2>/dev/null").c_str());
-  wxImage img(png);
+  const wxImage img = wxglue::test::screenImage(wxRect(w->GetScreenPosition(), w->GetClientSize()));
   if (!img.IsOk()) return -1;
-  const wxRect r(w->GetScreenPosition(), w->GetClientSize());
   int n = 0;
-  for (int y = r.y; y < r.GetBottom(); ++y)
-    for (int x = r.x; x < r.GetRight(); ++x)
-      if (x >= 0 && y >= 0 && x < img.GetWidth() && y < img.GetHeight())
-        n += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 600;
+  for (int y = 0; y + 1 < img.GetHeight(); ++y)  // the last row and column left out
+    for (int x = 0; x + 1 < img.GetWidth(); ++x) n += img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y) < 600;
   return n;
 }
 
@@ -885,26 +869,7 @@ TEST_F(Program, SettingsAskBeforeACountThatTakesAQuarterOfTheMemory) {
   g_pointsCount = before;
 }
 
-namespace {
-
-// A PNG file read with libpng itself: RGB rows top down.
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
-};
-
-bool readPng(const fs::path& path, Png& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = int(image.width), out.height = int(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-}
-
-}  // namespace
+using figures::test::readPngRgb;  // libpng itself: RGB rows top down
 
 TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   wxWindow* canvas = frame()->viewOf(kPanelNone)->Canvas();
@@ -912,11 +877,8 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   // the view's antialiased picture as the screen shows it
   clickTool(frame()->m_wndToolBar, kCmdAntialias);
   wxglue::test::pumpEvents();
-  const std::string screenPng = (g_tmp / "view.png").string();
-  std::system(("import -window root " + screenPng + " 2>/dev/null").c_str());
-  const wxImage screen(screenPng);
+  const wxImage screen = wxglue::test::screenImage(wxRect(canvas->GetScreenPosition(), client));
   ASSERT_TRUE(screen.IsOk());
-  const wxPoint origin = canvas->GetScreenPosition();
 
   auto fields = [](wxDialog* dlg) {
     std::vector<wxTextCtrl*> out;
@@ -938,8 +900,8 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   menuKeys("alt+f", "i");
   const fs::path png = g_tmp / "picture.png";
   ASSERT_TRUE(wait([&] { return fs::exists(png); }));
-  Png picture;
-  ASSERT_TRUE(readPng(png, picture));
+  const auto picture = readPngRgb(png);
+  ASSERT_FALSE(picture.empty());
   ASSERT_EQ(picture.width, client.x);
   ASSERT_EQ(picture.height, client.y);
   // Within one level, but for the odd pixel where two points of the same depth meet: the
@@ -949,8 +911,7 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   for (int y = 0; y < client.y; ++y)
     for (int x = 0; x < client.x; ++x) {
       const unsigned char* p = picture.at(x, y);
-      const unsigned char s[] = {screen.GetRed(origin.x + x, origin.y + y), screen.GetGreen(origin.x + x, origin.y + y),
-                                 screen.GetBlue(origin.x + x, origin.y + y)};
+      const unsigned char s[] = {screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)};
       int worst = 0;
       for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(p[c]) - int(s[c])));
       off += worst > 1;
@@ -983,8 +944,8 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   });
   menuKeys("alt+f", "i");
   ASSERT_TRUE(wait([&] { return fs::exists(big); }));
-  Png large;
-  ASSERT_TRUE(readPng(big, large));
+  const auto large = readPngRgb(big);
+  ASSERT_FALSE(large.empty());
   EXPECT_EQ(large.width, 3000);
   EXPECT_EQ(large.height, 2100);
   // the figure runs on across the tiles' seams: drawn pixels on both sides of each

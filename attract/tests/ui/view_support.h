@@ -71,22 +71,11 @@ inline void KeepShot(const Shot& s, const std::string& name) {
 
 // What the X server shows in the window's client area.
 inline Shot ScreenPixels(wxWindow* win) {
-  const wxPoint at = win->ClientToScreen(wxPoint(0, 0));
   const wxSize size = win->GetClientSize();
-  char name[] = "/tmp/attract-view-shot-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return {};
-  close(fd);
-  const std::string cmd = "import -window root -crop " + std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
-                          std::to_string(at.x) + "+" + std::to_string(at.y) + " -depth 8 rgb:" + name;
-  Shot shot;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream in(name, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), {});
-    if (raw.size() == std::size_t(size.x) * size.y * 3) shot = {size.x, size.y, std::move(raw)};
-  }
-  std::remove(name);
-  return shot;
+  const wxImage image = wxglue::test::screenImage(wxRect(win->ClientToScreen(wxPoint(0, 0)), size));
+  if (!image.IsOk() || image.GetSize() != size) return {};
+  return {size.x, size.y,
+          std::string(reinterpret_cast<const char*>(image.GetData()), std::size_t(size.x) * size.y * 3)};
 }
 
 // Shell commands (xdotool) run while the toolkit keeps handling events: the input they send must

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 #include "drovani2/picture_export.h"
 #include "drovani2/run_bounds.h"
@@ -93,84 +98,7 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
     }
   }
   const bool exportImage = m_doc && m_doc->m_bExportImage && !svg;
-  {
-    const int postScript = ps ? 1 : 0;
-    const DocumentSettings& set = m_source.settings;
-    const TriangleList& list = m_source.tiling->Triangles();
-    if (!list.empty()) {
-      Tools tools;
-      const int stripe = StripePenWidth(list.front(), set.m_dStripeWidth);
-      tools.border = paint::Pen{paint::PenStyle::Solid, 1, set.m_crBorder, true};
-      tools.middle = paint::Pen{paint::PenStyle::Dot, 1, paint::kBlack, false};
-      tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP2, false};
-      tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP2, false};
-      tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP3, false};
-      tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP3, false};
-      tools.null = paint::Pen{paint::PenStyle::Null, 1, paint::kBlack, false};
-      tools.fill1 = paint::Brush::solid(set.m_crFill1);
-      tools.fill2 = paint::Brush::solid(set.m_crFill2);
-      tools.set = set.m_nSet;
-      tools.fill = set.m_bFill != 0;
-      tools.borders = set.m_bBorderLines != 0;
-      tools.middles = set.m_bMiddleLines != 0;
-      tools.redConwayP2 = set.m_bRedConwayP2 != 0;
-      tools.greenConwayP2 = set.m_bGreenConwayP2 != 0;
-      tools.redConwayP3 = set.m_bRedConwayP3 != 0;
-      tools.greenConwayP3 = set.m_bGreenConwayP3 != 0;
-      tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
-      tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
-
-      const bool needSnapped = tools.set != 2 || tools.redConwayP3;
-      const int saved = dc.save();
-      dc.setArcDirection(paint::ArcDirection::CounterClockwise);
-      dc.setPen(tools.border);
-      // Skip only triangles wholly outside the client area and its 100-pixel margin, judged on the
-      // device extent of their truncated corners: a large tile can cover the window with all its
-      // corners beyond it. The test runs on page units against bounds found once per paint.
-      const AxisWindow wx = VisibleAxis(
-          [&](int l) {
-            return dc.lpToDp({l, 0}).x;
-          },
-          client.left - 100, client.right + 99);
-      const AxisWindow wy = VisibleAxis(
-          [&](int l) {
-            return dc.lpToDp({0, l}).y;
-          },
-          client.top - 100, client.bottom + 99);
-      const std::vector<WholeBox>& runs = m_source.tiling->Bounds().Boxes();
-      const bool cancellable = m_cancel && !ps && !exportImage;
-      std::size_t visited = 0;
-      bool stop = false;
-      for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
-        const WholeBox& run = runs[r];
-        if (!wx.Meets(run.minX, run.maxX) || !wy.Meets(run.minY, run.maxY)) continue;
-        const bool allIn = wx.Holds(run.minX, run.maxX) && wy.Holds(run.minY, run.maxY);
-        const std::size_t end = std::min(list.size(), (r + 1) * RunBounds::kRunLength);
-        for (std::size_t i = r * RunBounds::kRunLength; i < end; ++i) {
-          if (cancellable && (++visited & 1023) == 0 && m_cancel->load(std::memory_order_relaxed)) {
-            m_cancelled = stop = true;
-            break;
-          }
-          const CTriangle& t = list[i];
-          if (!allIn) {
-            const WholeBox b = WholeBoxOf(t);
-            if (!wx.Meets(b.minX, b.maxX) || !wy.Meets(b.minY, b.maxY)) continue;
-          }
-          // The pixel-snapped corners only place the split points of P1 and P3 (and M's arcs).
-          if (needSnapped) {
-            const paint::Point la = dc.dpToLp(dc.lpToDp(Whole(t.m_A)));
-            const paint::Point lb = dc.dpToLp(dc.lpToDp(Whole(t.m_B)));
-            const paint::Point lc = dc.dpToLp(dc.lpToDp(Whole(t.m_C)));
-            DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools, ps.get(),
-                         postScript);
-          } else {
-            DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps.get(), postScript);
-          }
-        }
-      }
-      dc.restore(saved);
-    }
-  }
+  DrawList(dc, client, nullptr, ps.get(), m_cancel && !ps && !exportImage);
   if (exportImage) ExportImage(dc, capture);
   if (ps && svg) {
     m_doc->m_bExportImage = 0;
@@ -179,6 +107,148 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
     m_doc->m_bExportPostScript = 0;
     if (!ps->Finish()) m_doc->Message("Cannot write the PostScript file " + m_doc->m_strExportPath + ".");
   }
+}
+
+void TilingPainter::DrawList(paint::DC& dc, const paint::Rect& client, const paint::Rect* rows, FigureWriter* ps,
+                             bool cancellable) {
+  const int postScript = ps ? 1 : 0;
+  const DocumentSettings& set = m_source.settings;
+  const TriangleList& list = m_source.tiling->Triangles();
+  if (list.empty()) return;
+  Tools tools;
+  const int stripe = StripePenWidth(list.front(), set.m_dStripeWidth);
+  tools.border = paint::Pen{paint::PenStyle::Solid, 1, set.m_crBorder, true};
+  tools.middle = paint::Pen{paint::PenStyle::Dot, 1, paint::kBlack, false};
+  tools.redP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP2, false};
+  tools.greenP2 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP2, false};
+  tools.redP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crRedP3, false};
+  tools.greenP3 = paint::Pen{paint::PenStyle::Solid, stripe, set.m_crGreenP3, false};
+  tools.null = paint::Pen{paint::PenStyle::Null, 1, paint::kBlack, false};
+  tools.fill1 = paint::Brush::solid(set.m_crFill1);
+  tools.fill2 = paint::Brush::solid(set.m_crFill2);
+  tools.set = set.m_nSet;
+  tools.fill = set.m_bFill != 0;
+  tools.borders = set.m_bBorderLines != 0;
+  tools.middles = set.m_bMiddleLines != 0;
+  tools.redConwayP2 = set.m_bRedConwayP2 != 0;
+  tools.greenConwayP2 = set.m_bGreenConwayP2 != 0;
+  tools.redConwayP3 = set.m_bRedConwayP3 != 0;
+  tools.greenConwayP3 = set.m_bGreenConwayP3 != 0;
+  tools.f0 = ((1 - tools.phi * 0.5) / std::sin(M_PI / 10)) / tools.phi;
+  tools.f1 = ((tools.phi * 0.5) / std::cos(M_PI / 5)) / tools.phi;
+
+  const bool needSnapped = tools.set != 2 || tools.redConwayP3;
+  const int saved = dc.save();
+  dc.setArcDirection(paint::ArcDirection::CounterClockwise);
+  dc.setPen(tools.border);
+  // Skip only triangles wholly outside the client area and its 100-pixel margin, judged on the
+  // device extent of their truncated corners: a large tile can cover the window with all its
+  // corners beyond it. The test runs on page units against bounds found once per paint.
+  const AxisWindow wx = VisibleAxis([&](int l) { return dc.lpToDp({l, 0}).x; }, client.left - 100, client.right + 99);
+  AxisWindow wy = VisibleAxis([&](int l) { return dc.lpToDp({0, l}).y; }, client.top - 100, client.bottom + 99);
+  const RunBounds& bounds = m_source.tiling->Bounds();
+  if (rows) {
+    // A band of rows also skips what cannot reach it: every figure of a triangle (its split points,
+    // arcs of at most its longest side about a corner, the pen's round ends) stays within its
+    // largest extent, the widest pen and the rounding of its box.
+    const double scaleX = std::fabs(double(dc.viewportExt().cx) / double(dc.windowExt().cx));
+    const double scaleY = std::fabs(double(dc.viewportExt().cy) / double(dc.windowExt().cy));
+    const double pen = std::max(1, std::abs(stripe)) * scaleX;
+    const double reach = double(bounds.LargestExtent() + 2) * scaleY + pen / 2 + 4;
+    if (reach < double(1 << 28)) {
+      const int pad = int(std::ceil(reach));
+      const AxisWindow band = VisibleAxis(
+          [&](int l) {
+            return dc.lpToDp({0, l}).y;
+          },
+          rows->top - pad, rows->bottom - 1 + pad);
+      wy = {std::max(wy.lo, band.lo), std::min(wy.hi, band.hi)};
+    }
+  }
+  const std::vector<WholeBox>& runs = bounds.Boxes();
+  std::size_t visited = 0;
+  bool stop = false;
+  for (std::size_t r = 0; r < runs.size() && !stop; ++r) {
+    const WholeBox& run = runs[r];
+    if (!wx.Meets(run.minX, run.maxX) || !wy.Meets(run.minY, run.maxY)) continue;
+    const bool allIn = wx.Holds(run.minX, run.maxX) && wy.Holds(run.minY, run.maxY);
+    const std::size_t end = std::min(list.size(), (r + 1) * RunBounds::kRunLength);
+    for (std::size_t i = r * RunBounds::kRunLength; i < end; ++i) {
+      if (cancellable && (++visited & 1023) == 0 && m_cancel->load(std::memory_order_relaxed)) {
+        m_cancelled = stop = true;
+        break;
+      }
+      const CTriangle& t = list[i];
+      if (!allIn) {
+        const WholeBox b = WholeBoxOf(t);
+        if (!wx.Meets(b.minX, b.maxX) || !wy.Meets(b.minY, b.maxY)) continue;
+      }
+      // The pixel-snapped corners only place the split points of P1 and P3 (and M's arcs).
+      if (needSnapped) {
+        const paint::Point la = dc.dpToLp(dc.lpToDp(Whole(t.m_A)));
+        const paint::Point lb = dc.dpToLp(dc.lpToDp(Whole(t.m_B)));
+        const paint::Point lc = dc.dpToLp(dc.lpToDp(Whole(t.m_C)));
+        DrawTriangle(dc, t, CVertex(la.x, la.y), CVertex(lb.x, lb.y), CVertex(lc.x, lc.y), tools, ps, postScript);
+      } else {
+        DrawTriangle(dc, t, t.m_A, t.m_B, t.m_C, tools, ps, postScript);
+      }
+    }
+  }
+  dc.restore(saved);
+}
+
+int TilingPainter::BandThreads() {
+  cpu_set_t cpus;
+  const int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return std::clamp(n, 1, 8);
+}
+
+bool TilingPainter::DrawInBands(paint::DC& dc, const paint::Rect& client, int threads) {
+  const paint::Rect clip = dc.clip();
+  if (m_doc || threads <= 1 || clip.height() < 32) {
+    OnDraw(dc, client);
+    return !m_cancelled;
+  }
+  // Twice as many bands as threads, each taken by the next thread free: the tiling is denser in
+  // some rows than in others.
+  const int bands = std::min(2 * threads, clip.height() / 16);
+  std::atomic<int> next{0};
+  std::atomic<bool> cancelled{false};
+  auto work = [&] {
+    for (int b; (b = next.fetch_add(1)) < bands;) {
+      const paint::Rect rows{clip.left, clip.top + int(std::int64_t(clip.height()) * b / bands), clip.right,
+                             clip.top + int(std::int64_t(clip.height()) * (b + 1) / bands)};
+      paint::DC band(dc.bitmap());
+      band.setMapMode(dc.mapMode());
+      band.setWindowOrg(dc.windowOrg().x, dc.windowOrg().y);
+      band.setWindowExt(dc.windowExt().cx, dc.windowExt().cy);
+      band.setViewportOrg(dc.viewportOrg().x, dc.viewportOrg().y);
+      band.setViewportExt(dc.viewportExt().cx, dc.viewportExt().cy);
+      band.setRop2(dc.rop2());
+      band.setBkMode(dc.bkMode());
+      band.setBkColor(dc.bkColor());
+      band.setClip(rows);
+      TilingPainter painter(m_source);
+      painter.SetCancel(m_cancel);
+      painter.DrawList(band, client, &rows, nullptr, m_cancel != nullptr);
+      if (painter.Cancelled()) {
+        cancelled = true;
+        return;
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running and this one draw the rest
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  m_cancelled = cancelled;
+  return !m_cancelled;
 }
 
 // A point as the screen draws it (split points placed from the pixel-snapped corners) and as the
@@ -204,6 +274,11 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
     dc.setPen(pen);
     PlacedLine(dc, p, q, ps, postScript);
   };
+  // Border lines that follow each other, drawn as one path.
+  auto path = [&](const paint::Pen& pen, std::initializer_list<Placed> pts) {
+    dc.setPen(pen);
+    PlacedPath(dc, pts.begin(), int(pts.size()), ps, postScript);
+  };
   auto poly = [&](const paint::Brush& brush, std::initializer_list<Placed> pts) {
     dc.setPen(k.null);
     dc.setBrush(brush);
@@ -219,10 +294,7 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
         poly(k.fill2, {A, u, v, B});
         poly(k.fill1, {C, u, v});
       }
-      if (k.borders) {
-        line(k.border, u, v);
-        line(k.border, v, w);
-      }
+      if (k.borders) path(k.border, {u, v, w});
     } else {
       const Placed u = LerpPlaced(pc, pb, k.f1);
       const Placed x = LerpPlaced(pc, pa, k.phi * 0.5);
@@ -240,31 +312,21 @@ void TilingPainter::DrawTriangle(paint::DC& dc, const CTriangle& t, const CVerte
         poly(k.fill2, {A, C, m});
         poly(k.fill1, {m, B, C});
       }
-      if (k.borders) {
-        line(k.border, B, m);
-        line(k.border, m, C);
-        line(k.border, C, A);
-      }
+      if (k.borders) path(k.border, {B, m, C, A});
       if (k.middles) {
         line(k.middle, n, C);
         line(k.middle, B, C);
       }
     } else {
       if (k.fill) poly(k.fill1, {A, B, C});
-      if (k.borders) {
-        line(k.border, B, A);
-        line(k.border, A, C);
-      }
+      if (k.borders) path(k.border, {B, A, C});
       if (k.middles) line(k.middle, B, C);
     }
   } else {
     if (k.fill) poly(t.m_nKind == 0 ? k.fill1 : k.fill2, {A, B, C});
     dc.setPen(k.border);
     if (k.middles) line(k.middle, A, B);
-    if (k.borders) {
-      line(k.border, B, C);
-      line(k.border, C, A);
-    }
+    if (k.borders) path(k.border, {B, C, A});
   }
   if (k.redConwayP2 || k.greenConwayP2 || k.redConwayP3 || k.greenConwayP3) {
     dc.setPen(k.border);
@@ -319,6 +381,22 @@ void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Pl
 void TilingPainter::PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, FigureWriter* ps, int postScript) {
   DrawLine(dc, p.screen, q.screen, nullptr, 0);
   if (postScript && ps) ps->Line(p.exact, q.exact, dc.pen().color);
+}
+
+void TilingPainter::PlacedPath(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript) {
+  count = std::min(count, 8);
+  if (dc.pen().style != paint::PenStyle::Solid || dc.rop2() != paint::Rop2::CopyPen) {
+    // a styled pen's pattern and a raster op that is not idempotent need each line drawn alone
+    for (int i = 0; i + 1 < count; ++i) PlacedLine(dc, points[i], points[i + 1], ps, postScript);
+    return;
+  }
+  // A solid line leaves out its end pixel, which the next line starts on: a path has the same
+  // pixels as the lines one by one, and maps each shared corner once.
+  paint::Point pts[8];
+  for (int i = 0; i < count; ++i) pts[i] = Whole(points[i].screen);
+  dc.polyline(std::span<const paint::Point>(pts, std::size_t(count)));
+  if (postScript && ps)
+    for (int i = 0; i + 1 < count; ++i) ps->Line(points[i].exact, points[i + 1].exact, dc.pen().color);
 }
 
 void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript) {

@@ -172,8 +172,8 @@ TEST(Culling, EveryZoomAndScrollDrawsWhatThePerTriangleRuleDrew) {
       // The PostScript records at the zooms where a few hundred triangles survive.
       const bool ps = v.zoom == 10;
       int kept = 0;
-      const Painted want = PaintReference(doc, v, ps ? dir.File("want.ps") : "", &kept);
-      const Painted got = Paint(doc, v, ps ? dir.File("got.ps") : "");
+      const Painted want = PaintReference(doc, v, ps ? dir.file("want.ps") : "", &kept);
+      const Painted got = Paint(doc, v, ps ? dir.file("got.ps") : "");
       EXPECT_EQ(Differences(got.bitmap, want.bitmap), "");
       if (ps) {
         EXPECT_EQ(want.postScript.size() > 9u, kept > 0);  // more than the header and showpage
@@ -189,6 +189,56 @@ TEST(Culling, EveryZoomAndScrollDrawsWhatThePerTriangleRuleDrew) {
       }
     }
   }
+}
+
+// A paint cut into bands of rows drawn by several threads gives the picture of one paint: the
+// figures that cross a band's edge (wide stripes, arcs, lines of huge tiles) included.
+TEST(Culling, APaintInBandsDrawsThePictureOfOnePaint) {
+  CDrovani2Doc doc(nullptr);
+  doc.ApplyLoaded(doc, 0, Deflated(Prototile::Sun, 7));
+  CDrovani2Doc kite(nullptr);
+  kite.InsertPrototile(Prototile::Kite);
+  const View views[] = {
+      {"fitted", 1, CVertex(14000, 14000)},
+      {"zoom 10", 10, CVertex(14037, 13789)},
+      {"zoom 300", 300, CVertex(12345.6, 9876.5)},
+      {"zoom 10 mirrored both ways", 10, CVertex(14037, 13789), true, true},
+      {"fitted and upside down", 1, CVertex(14000, 14000), false, true},
+  };
+  auto picture = [](CDrovani2Doc& d, const View& v, int threads) {
+    paint::Bitmap b(kWidth, kHeight);
+    b.fill(paint::kWhite);
+    paint::DC dc(b);
+    Map(dc, v);
+    TilingPainter painter(d.Snapshot());
+    if (threads == 0) painter.OnDraw(dc, {0, 0, kWidth, kHeight});
+    else EXPECT_TRUE(painter.DrawInBands(dc, {0, 0, kWidth, kHeight}, threads));
+    return b;
+  };
+  for (int style = 0; style < 4; ++style) {
+    for (CDrovani2Doc* d : {&doc, &kite}) {
+      Style(*d, style % 3);
+      if (style == 3) {  // Conway stripes of P2 as wide as the pen gets, across many rows
+        d->m_bRedConwayP2 = d->m_bGreenConwayP2 = 1;
+        d->m_dStripeWidth = 100;
+      }
+    }
+    for (const View& v : views)
+      for (CDrovani2Doc* d : {&doc, &kite}) {
+        SCOPED_TRACE(std::string(v.name) + ", style " + std::to_string(style) + (d == &kite ? ", one kite" : ""));
+        const paint::Bitmap one = picture(*d, v, 0);
+        for (int threads : {2, 3, 8}) EXPECT_EQ(Differences(picture(*d, v, threads), one), "") << threads << " threads";
+      }
+  }
+  // Stopped by a newer picture, every band stops.
+  const std::atomic<bool> cancel{true};
+  paint::Bitmap b(kWidth, kHeight);
+  paint::DC dc(b);
+  Map(dc, views[0]);
+  TilingPainter painter(doc.Snapshot());
+  painter.SetCancel(&cancel);
+  EXPECT_FALSE(painter.DrawInBands(dc, {0, 0, kWidth, kHeight}, 4));
+  EXPECT_TRUE(painter.Cancelled());
 }
 
 // One kite, zoomed in so far that its halves cover the window with every corner far outside it;
@@ -266,11 +316,11 @@ TEST(Culling, TheMarginsEdgesAreExactToTheUnit) {
     ASSERT_GE(shown.size(), 24u);
     CDrovani2Doc reference(nullptr);
     reference.ApplyLoaded(doc, 0, shown);
-    reference.RequestPostScriptExport(dir.File("want.ps"));
+    reference.RequestPostScriptExport(dir.file("want.ps"));
     TilingPainter(reference).OnDraw(want, paint::Rect{-1000000000, -1000000000, 1000000000, 1000000000});
-    doc.RequestPostScriptExport(dir.File("got.ps"));
+    doc.RequestPostScriptExport(dir.file("got.ps"));
     TilingPainter(doc).OnDraw(got, client);
-    EXPECT_EQ(Lines(dir.File("got.ps")), Lines(dir.File("want.ps")));
+    EXPECT_EQ(Lines(dir.file("got.ps")), Lines(dir.file("want.ps")));
   }
 }
 

@@ -40,8 +40,8 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   ASSERT_TRUE(doc.OnNewDocument(32767));  // the sun: 10 triangles
-  doc.SaveDvx(dir.File("sun.dvx"));
-  const auto b = ReadBytes(dir.File("sun.dvx"));
+  doc.SaveDvx(dir.file("sun.dvx"));
+  const auto b = ReadBytes(dir.file("sun.dvx"));
   ASSERT_EQ(b.size(), 922u);
   // set, current, work, page, mouse mode, four Conway switches, middle, print, fill, rhombs, border,
   // Deflate enabled, busy
@@ -66,8 +66,8 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
   EXPECT_NE(kDvxTriangleTag, kDvxVertexTag);
 
   doc.ClearTiling();
-  doc.SaveDvx(dir.File("empty.dvx"));
-  const auto e = ReadBytes(dir.File("empty.dvx"));
+  doc.SaveDvx(dir.file("empty.dvx"));
+  const auto e = ReadBytes(dir.file("empty.dvx"));
   ASSERT_EQ(e.size(), 122u);
   EXPECT_EQ(U16At(e, 120), 0);
   EXPECT_EQ(U32At(e, 4), 1u);  // the cleared list is list 1 now
@@ -104,8 +104,8 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   CDrovani2Doc doc(nullptr);
   doc.ApplyLoaded(doc, 1, list);
   doc.m_nSet = 1;
-  doc.SaveDvx(dir.File("big.dvx"));
-  const auto bytes = ReadBytes(dir.File("big.dvx"));
+  doc.SaveDvx(dir.file("big.dvx"));
+  const auto bytes = ReadBytes(dir.file("big.dvx"));
   ASSERT_EQ(bytes.size(), 126 + 80 * n);
   EXPECT_EQ(U32At(bytes, 0), 1u);
   EXPECT_EQ(U32At(bytes, 122), n);
@@ -119,7 +119,7 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   EXPECT_EQ(bytes, EncodeDvx(doc, 1, list));
 
   CDrovani2Doc back(nullptr);
-  back.LoadDvx(dir.File("big.dvx"));
+  back.LoadDvx(dir.file("big.dvx"));
   EXPECT_EQ(back.CurrentIndex(), 1);
   EXPECT_EQ(back.m_nSet, 1);
   {
@@ -128,8 +128,8 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   }
   auto cut = bytes;
   cut.resize(cut.size() - 40);
-  WriteBytes(dir.File("cut.dvx"), cut);
-  EXPECT_THROW(back.LoadDvx(dir.File("cut.dvx")), DvxError);
+  WriteBytes(dir.file("cut.dvx"), cut);
+  EXPECT_THROW(back.LoadDvx(dir.file("cut.dvx")), DvxError);
   EXPECT_EQ(back.CurrentCount(), n);
 }
 
@@ -158,13 +158,13 @@ TEST(DvxFile, RoundTripIsBitExactAndLeavesTheDocumentIdle) {
     TriangleList& w = doc.WorkList();  // not saved: only the current list is
     w.assign(3, CTriangle());
   }
-  doc.SaveDvx(dir.File("a.dvx"));
+  doc.SaveDvx(dir.file("a.dvx"));
 
   CDrovani2Doc other(ui.Poster());
   ASSERT_TRUE(other.OnNewDocument(0));
   other.RequestImageExport("/tmp/x.png");
   other.RequestPostScriptExport("/tmp/x.ps");
-  other.LoadDvx(dir.File("a.dvx"));
+  other.LoadDvx(dir.file("a.dvx"));
   EXPECT_EQ(static_cast<const DocumentSettings&>(other), static_cast<const DocumentSettings&>(doc));
   EXPECT_EQ(other.CurrentIndex(), 1);
   {
@@ -185,8 +185,8 @@ TEST(DvxFile, RoundTripIsBitExactAndLeavesTheDocumentIdle) {
   EXPECT_EQ(other.m_bExportPostScript, 0);
   EXPECT_TRUE(other.IsDeflateEnabled());
   EXPECT_FALSE(other.IsWorkerBusy());
-  other.SaveDvx(dir.File("b.dvx"));
-  EXPECT_EQ(ReadBytes(dir.File("a.dvx")), ReadBytes(dir.File("b.dvx")));
+  other.SaveDvx(dir.file("b.dvx"));
+  EXPECT_EQ(ReadBytes(dir.file("a.dvx")), ReadBytes(dir.file("b.dvx")));
 }
 
 TEST(DvxFile, StoredBusyAndDisabledFlagsCannotHangTheNextCommand) {
@@ -194,13 +194,13 @@ TEST(DvxFile, StoredBusyAndDisabledFlagsCannotHangTheNextCommand) {
   testing::TaskQueue ui;
   CDrovani2Doc doc(ui.Poster());
   doc.InsertPrototile(Prototile::Sun);
-  doc.SaveDvx(dir.File("a.dvx"));
-  auto b = ReadBytes(dir.File("a.dvx"));
+  doc.SaveDvx(dir.file("a.dvx"));
+  auto b = ReadBytes(dir.file("a.dvx"));
   PutU32(b, 60, 0);  // Deflate disabled
   PutU32(b, 64, 1);  // worker busy
-  WriteBytes(dir.File("a.dvx"), b);
+  WriteBytes(dir.file("a.dvx"), b);
   CDrovani2Doc loaded(ui.Poster());
-  loaded.LoadDvx(dir.File("a.dvx"));
+  loaded.LoadDvx(dir.file("a.dvx"));
   EXPECT_FALSE(loaded.IsWorkerBusy());
   EXPECT_TRUE(loaded.IsDeflateEnabled());
   loaded.InsertPrototile(Prototile::Star);  // would wait for an acknowledgement that never comes
@@ -256,8 +256,8 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
   testing::TaskQueue ui;
   CDrovani2Doc source(ui.Poster());
   source.InsertPrototile(Prototile::Jack);
-  source.SaveDvx(dir.File("good.dvx"));
-  const auto good = ReadBytes(dir.File("good.dvx"));
+  source.SaveDvx(dir.file("good.dvx"));
+  const auto good = ReadBytes(dir.file("good.dvx"));
   ASSERT_EQ(good.size(), 922u);
   ASSERT_NO_THROW(DecodeDvx(good));
 
@@ -265,7 +265,7 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
     SCOPED_TRACE(d.name);
     auto bytes = good;
     d.apply(bytes);
-    const std::string path = dir.File("bad.dvx");
+    const std::string path = dir.file("bad.dvx");
     WriteBytes(path, bytes);
 
     CDrovani2Doc doc(ui.Poster());
@@ -291,11 +291,11 @@ TEST(DvxFile, AHugeFileIsReadOnlyAsFarAsItsCountGoes) {
   TempDir dir;
   CDrovani2Doc source(nullptr);
   source.InsertPrototile(Prototile::Star);
-  source.SaveDvx(dir.File("star.dvx"));
-  auto bytes = ReadBytes(dir.File("star.dvx"));
+  source.SaveDvx(dir.file("star.dvx"));
+  auto bytes = ReadBytes(dir.file("star.dvx"));
   ASSERT_EQ(bytes.size(), 922u);
   // A terabyte of zeros after the ten records (sparse: no disk space), far beyond memory.
-  const std::string path = dir.File("huge.dvx");
+  const std::string path = dir.file("huge.dvx");
   WriteBytes(path, bytes);
   std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
   CDrovani2Doc doc(nullptr);
@@ -316,17 +316,17 @@ TEST(DvxFile, MissingFilesAndFoldersGiveAMessage) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Ace);
-  EXPECT_THROW(doc.LoadDvx(dir.File("none.dvx")), DvxError);
+  EXPECT_THROW(doc.LoadDvx(dir.file("none.dvx")), DvxError);
   EXPECT_THROW(doc.LoadDvx(dir.path().string()), DvxError);  // a folder
-  EXPECT_THROW(doc.SaveDvx(dir.File("no/such/folder/a.dvx")), DvxError);
+  EXPECT_THROW(doc.SaveDvx(dir.file("no/such/folder/a.dvx")), DvxError);
   EXPECT_EQ(doc.CurrentCount(), 6u);
   // Saving over a file replaces it and leaves no temporary file behind.
-  doc.SaveDvx(dir.File("a.dvx"));
-  const auto before = ReadBytes(dir.File("a.dvx"));
+  doc.SaveDvx(dir.file("a.dvx"));
+  const auto before = ReadBytes(dir.file("a.dvx"));
   doc.InsertPrototile(Prototile::Sun);
-  doc.SaveDvx(dir.File("a.dvx"));
-  EXPECT_EQ(ReadBytes(dir.File("a.dvx")).size(), 922u);
-  EXPECT_NE(ReadBytes(dir.File("a.dvx")), before);
+  doc.SaveDvx(dir.file("a.dvx"));
+  EXPECT_EQ(ReadBytes(dir.file("a.dvx")).size(), 922u);
+  EXPECT_NE(ReadBytes(dir.file("a.dvx")), before);
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);

@@ -48,8 +48,8 @@ TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CDrovani2Doc doc(nullptr);
-    const paint::Bitmap bmp = PaintWithExport(doc, dir.File(c.name));
-    const paint::Bitmap pic = c.read(dir.File(c.name));
+    const paint::Bitmap bmp = PaintWithExport(doc, dir.file(c.name));
+    const paint::Bitmap pic = c.read(dir.file(c.name));
     ASSERT_EQ(pic.width(), 320);
     ASSERT_EQ(pic.height(), 240);
     int worst = 0;
@@ -76,32 +76,32 @@ TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
 TEST(PictureExport, OtherExtensionsWriteNothingAndFailuresAreReported) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
-  PaintWithExport(doc, dir.File("view.bmp"));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("view.bmp")));
-  PaintWithExport(doc, dir.File("noextension"));
+  PaintWithExport(doc, dir.file("view.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("view.bmp")));
+  PaintWithExport(doc, dir.file("noextension"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   // Told to the user, with the path: an extension without a writer, a folder that is missing.
   std::string message;
   doc.SetMessageSink([&](const std::string& m) { message = m; });
-  PaintWithExport(doc, dir.File("view.bmp"));
-  EXPECT_EQ(message, "The picture was not written to " + dir.File("view.bmp") +
+  PaintWithExport(doc, dir.file("view.bmp"));
+  EXPECT_EQ(message, "The picture was not written to " + dir.file("view.bmp") +
                          ": only names ending in .png, .jpg, .jpeg, .tif or .svg can be saved as pictures.");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   message.clear();
-  PaintWithExport(doc, dir.File("missing/folder/view.png"));
-  EXPECT_NE(message.find(dir.File("missing/folder/view.png")), std::string::npos) << message;
+  PaintWithExport(doc, dir.file("missing/folder/view.png"));
+  EXPECT_NE(message.find(dir.file("missing/folder/view.png")), std::string::npos) << message;
   message.clear();
-  PaintWithExport(doc, dir.File("view.png"));
+  PaintWithExport(doc, dir.file("view.png"));
   EXPECT_EQ(message, "");
 
   // The capture decides what is written (the view's picture, not the painted bitmap).
-  doc.RequestImageExport(dir.File("focus.png"));
+  doc.RequestImageExport(dir.file("focus.png"));
   paint::Bitmap view(50, 40), focus(30, 20);
   focus.fill(paint::rgb(1, 2, 3));
   paint::DC dc(view);
   TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 50, 40}, [&] { return focus; });
-  const paint::Bitmap pic = readPng(dir.File("focus.png"));
+  const paint::Bitmap pic = readPng(dir.file("focus.png"));
   ASSERT_EQ(pic.width(), 30);
   EXPECT_EQ(pic.pixel(5, 5) & 0xFFFFFF, paint::rgb(1, 2, 3) & 0xFFFFFF);
 }
@@ -126,7 +126,7 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
     doc.m_bMiddleLines = c.middles;
     doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = c.conway;
     doc.m_dStripeWidth = 40;  // arcs a few points wide
-    const std::string ps = dir.File("view.ps"), svg = dir.File("view.svg");
+    const std::string ps = dir.file("view.ps"), svg = dir.file("view.svg");
     for (bool vector : {true, false}) {
       if (vector) doc.RequestPostScriptExport(ps);
       else doc.RequestImageExport(svg);
@@ -149,7 +149,7 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
     }
     paint::Bitmap a, b;
     ASSERT_TRUE(test::renderVectorPages(
-        ps, svg, dir.File("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));
+        ps, svg, dir.file("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));
     const auto [inked, far] = test::inkedAndFar(a, b);
     EXPECT_GT(inked, 20000);
     EXPECT_LT(far, inked / 1000) << inked;

@@ -218,12 +218,12 @@ TEST(Painting, P3RhombsHaveEqualSides) {
     DeflateAll(doc.Current(), g1);
     doc.ApplyLoaded(doc, doc.CurrentIndex(), g1);
     doc.m_nSet = 3;
-    doc.RequestPostScriptExport(dir.File("p3.ps"));
+    doc.RequestPostScriptExport(dir.file("p3.ps"));
     // One device unit per page unit, so the split points are not snapped to coarse pixels.
     Canvas cv(700, 700, 28000);
     TilingPainter(doc).OnDraw(cv.dc, paint::Rect{0, 0, 28000, 28000});
     const double side = testing::Dist(g1[0].m_C, g1[0].m_A) * 0.02;
-    const auto lines = LineRecords(Lines(dir.File("p3.ps")));
+    const auto lines = LineRecords(Lines(dir.file("p3.ps")));
     ASSERT_GT(lines.size(), 20u);
     // In the kite halves M sits at 1/phi^2 of AB, so B-M, M-C and C-A are all one rhomb side;
     // the dart halves draw B-A and A-C, which are sides too.
@@ -238,10 +238,10 @@ TEST(Painting, P1LinesAreAllOneEdgeLong) {
   doc.InsertPrototile(Prototile::Jack);
   doc.m_nSet = 1;
   doc.m_bFill = 1;
-  doc.RequestPostScriptExport(dir.File("p1.ps"));
+  doc.RequestPostScriptExport(dir.file("p1.ps"));
   Canvas cv(700, 700, 28000);
   TilingPainter(doc).OnDraw(cv.dc, paint::Rect{0, 0, 28000, 28000});
-  const auto all = Lines(dir.File("p1.ps"));
+  const auto all = Lines(dir.file("p1.ps"));
   const auto lines = LineRecords(all);
   // Kites give two lines, darts one: 6 kite halves and 4 dart halves.
   ASSERT_EQ(lines.size(), 6u * 2 + 4u);
@@ -251,7 +251,7 @@ TEST(Painting, P1LinesAreAllOneEdgeLong) {
   int polygons = 0;
   for (const auto& l : all) polygons += l.find("setrgbcolor fill") != std::string::npos;
   EXPECT_EQ(polygons, 20);
-  EXPECT_TRUE(GhostscriptRenders(dir.File("p1.ps")));
+  EXPECT_TRUE(GhostscriptRenders(dir.file("p1.ps")));
   Canvas small(700, 700, 700);
   TilingPainter(doc).OnDraw(small.dc, small.client);
   EXPECT_GT(small.Count(doc.m_crFill1), 1000);
@@ -276,12 +276,12 @@ TEST(PostScript, FittedViewWritesExactSplitPoints) {
     doc.m_nSet = set;
     Canvas plain(1024, 768, 768, 128, 0);
     TilingPainter(doc).OnDraw(plain.dc, plain.client);
-    doc.RequestPostScriptExport(dir.File("fitted.ps"));
+    doc.RequestPostScriptExport(dir.file("fitted.ps"));
     Canvas cv(1024, 768, 768, 128, 0);
     TilingPainter(doc).OnDraw(cv.dc, cv.client);
     const auto shown = cv.bitmap.rgbPixels(), alone = plain.bitmap.rgbPixels();
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), alone.begin(), alone.end())) << "the screen must not change";
-    const auto lines = testing::ReadPsSegments(dir.File("fitted.ps"));
+    const auto lines = testing::ReadPsSegments(dir.file("fitted.ps"));
     ASSERT_GT(lines.size(), 10000u);
     double lo = 1e300, hi = 0;
     for (const auto& l : lines) lo = std::min(lo, l.Length()), hi = std::max(hi, l.Length());
@@ -289,7 +289,7 @@ TEST(PostScript, FittedViewWritesExactSplitPoints) {
     // 1e-6 of a P3 side (about 3 points here); P1's edges are shorter.
     if (set == 3) EXPECT_LT(hi / lo - 1, 1e-6) << lo << " to " << hi << " points";
     else EXPECT_LT(hi - lo, 2.9e-6) << lo << " to " << hi << " points";
-    EXPECT_TRUE(GhostscriptRenders(dir.File("fitted.ps")));
+    EXPECT_TRUE(GhostscriptRenders(dir.file("fitted.ps")));
   }
 }
 
@@ -298,7 +298,7 @@ TEST(PostScript, KiteFileMatchesTheRecordsLineByLine) {
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Kite);
   doc.m_crBorder = Rgb(255, 0, 51);
-  doc.RequestPostScriptExport(dir.File("kite.PS"));
+  doc.RequestPostScriptExport(dir.file("kite.PS"));
   EXPECT_EQ(doc.m_strExportExt, "ps");
   Canvas cv(700, 700, 700);
   TilingPainter painter(doc);
@@ -315,23 +315,23 @@ TEST(PostScript, KiteFileMatchesTheRecordsLineByLine) {
       "0.1 setlinewidth", "280.000000 762.000000 m", "413.160000 578.740000 l", "cp",
       "1.000000 0.000000 0.200000 setrgbcolor", "s", "0.1 setlinewidth", "413.160000 578.740000 m",
       "280.000000 535.480000 l", "cp", "1.000000 0.000000 0.200000 setrgbcolor", "s", "showpage"};
-  EXPECT_EQ(Lines(dir.File("kite.PS")), want);
+  EXPECT_EQ(Lines(dir.file("kite.PS")), want);
   std::string log;
-  EXPECT_TRUE(GhostscriptRenders(dir.File("kite.PS"), &log)) << log;
+  EXPECT_TRUE(GhostscriptRenders(dir.file("kite.PS"), &log)) << log;
 
   // A second paint does not write the file again.
-  std::remove(dir.File("kite.PS").c_str());
+  std::remove(dir.file("kite.PS").c_str());
   painter.OnDraw(cv.dc, cv.client);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("kite.PS")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kite.PS")));
 }
 
 TEST(PostScript, PageMappingAndArcAngles) {
   TempDir dir;
   PostScriptWriter ps;
-  ASSERT_TRUE(ps.Open(dir.File("a.ps")));
+  ASSERT_TRUE(ps.Open(dir.file("a.ps")));
   ps.Line(CVertex(0, 0), CVertex(28000, 28000), 0);
   ASSERT_TRUE(ps.Finish());
-  const auto lines = Lines(dir.File("a.ps"));
+  const auto lines = Lines(dir.file("a.ps"));
   ASSERT_GE(lines.size(), 11u);
   EXPECT_EQ(lines[9], "0.000000 842.000000 m");
   EXPECT_EQ(lines[10], "560.000000 282.000000 l");
@@ -358,11 +358,11 @@ TEST(PostScript, FillOnlyConwayArcsCullingAndDegenerateTriangles) {
   doc.ApplyLoaded(doc, 0, list);
   doc.m_bBorderLines = 0;
   doc.m_bFill = 1;
-  doc.RequestPostScriptExport(dir.File("fill.ps"));
+  doc.RequestPostScriptExport(dir.file("fill.ps"));
   // The window shows the page's upper-right part only: y from 0 to 14000 (plus the margin).
   Canvas cv(700, 350, 700);
   TilingPainter(doc).OnDraw(cv.dc, cv.client);
-  auto lines = Lines(dir.File("fill.ps"));
+  auto lines = Lines(dir.file("fill.ps"));
   int fills = 0, others = 0;
   for (const auto& l : lines) {
     fills += l.find("setrgbcolor fill") != std::string::npos;
@@ -370,16 +370,16 @@ TEST(PostScript, FillOnlyConwayArcsCullingAndDegenerateTriangles) {
   }
   EXPECT_EQ(fills, 11);  // the sun and the degenerate triangle; not the one outside the window
   EXPECT_EQ(others, 0);
-  EXPECT_TRUE(GhostscriptRenders(dir.File("fill.ps")));
+  EXPECT_TRUE(GhostscriptRenders(dir.file("fill.ps")));
 
   // All Conway arcs on: the degenerate triangle gives no arc and nothing is NaN.
   doc.m_bFill = 0;
   doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
   doc.m_nSet = 3;
-  doc.RequestPostScriptExport(dir.File("arcs.ps"));
+  doc.RequestPostScriptExport(dir.file("arcs.ps"));
   Canvas cv2(700, 350, 700);
   TilingPainter(doc).OnDraw(cv2.dc, cv2.client);
-  lines = Lines(dir.File("arcs.ps"));
+  lines = Lines(dir.file("arcs.ps"));
   int arcs = 0;
   for (const auto& l : lines) {
     arcs += l.size() > 4 && l.compare(l.size() - 4, 4, " arc") == 0;
@@ -389,7 +389,7 @@ TEST(PostScript, FillOnlyConwayArcsCullingAndDegenerateTriangles) {
   // Stripe pens 1 % of AB: 7000 * phi / 150 = 75 units, written as 75 / 40 = 1.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "1 setlinewidth"), lines.end());
   std::string log;
-  EXPECT_TRUE(GhostscriptRenders(dir.File("arcs.ps"), &log)) << log;
+  EXPECT_TRUE(GhostscriptRenders(dir.file("arcs.ps"), &log)) << log;
 }
 
 TEST(PostScript, UnwritableFileIsReportedAndThePaintGoesOn) {
@@ -414,7 +414,7 @@ TEST(PostScript, UnwritableFileIsReportedAndThePaintGoesOn) {
 
 TEST(PostScript, AnExportReplacesTheOldFileOnlyWhenComplete) {
   TempDir dir;
-  const std::string path = dir.File("old.ps");
+  const std::string path = dir.file("old.ps");
   testing::WriteBytes(path, {'o', 'l', 'd', '\n'});
   {
     PostScriptWriter ps;
@@ -442,14 +442,14 @@ TEST(Painting, EmptyTilingDrawsNothingAndCompletesExports) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   doc.ClearTiling();
-  doc.RequestPostScriptExport(dir.File("e.ps"));
+  doc.RequestPostScriptExport(dir.file("e.ps"));
   Canvas cv(100, 100, 100);
   TilingPainter(doc).OnDraw(cv.dc, cv.client);
   EXPECT_EQ(cv.Count(kWhite), 100 * 100);
-  const auto lines = Lines(dir.File("e.ps"));
+  const auto lines = Lines(dir.file("e.ps"));
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines.back(), "showpage");
-  EXPECT_TRUE(GhostscriptRenders(dir.File("e.ps")));
+  EXPECT_TRUE(GhostscriptRenders(dir.file("e.ps")));
 }
 
 // A paint asked to stop leaves its bitmap unfinished and says so; one with an export pending, or
@@ -479,14 +479,14 @@ TEST(Painting, ACancelledPaintStopsEarlyUnlessAnExportIsPending) {
   EXPECT_TRUE(paint(true, stopped));
   EXPECT_LT(stopped, full);
   EXPECT_GT(stopped, 0);  // the first stretch is drawn
-  doc.RequestImageExport(dir.File("c.png"));
+  doc.RequestImageExport(dir.file("c.png"));
   EXPECT_FALSE(paint(true, exported));
   EXPECT_EQ(exported, full);
   EXPECT_EQ(doc.m_bExportImage, 0);
-  doc.RequestPostScriptExport(dir.File("c.ps"));
+  doc.RequestPostScriptExport(dir.file("c.ps"));
   EXPECT_FALSE(paint(true, exported));
   EXPECT_EQ(exported, full);
-  EXPECT_EQ(Lines(dir.File("c.ps")).back(), "showpage");
+  EXPECT_EQ(Lines(dir.file("c.ps")).back(), "showpage");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
 #include "readers.h"
+#include "wxglue/image.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -76,14 +77,8 @@ bool mapped(const std::string& title, wxWindow* w = nullptr) {
   return std::abs(x - p.x) <= 1 && std::abs(y - p.y) <= 1 && x > 0;
 }
 
-void moveTo(wxPoint screen) {
-  if (wxGetMousePosition() == screen) return;  // --sync would wait for a move that never comes
-  ASSERT_EQ(runPumping("xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y)), 0);
-}
-void clickAt(wxPoint screen, int button = 1) {
-  moveTo(screen);
-  ASSERT_EQ(runPumping("xdotool click " + std::to_string(button)), 0);
-}
+void moveTo(wxPoint screen) { ASSERT_TRUE(wxglue::test::moveTo(screen)); }
+void clickAt(wxPoint screen, int button = 1) { ASSERT_TRUE(wxglue::test::clickAt(screen, button)); }
 void clickIn(wxWindow* w, wxPoint client, int button = 1) { clickAt(w->ClientToScreen(client), button); }
 void clickCentre(wxWindow* w) { clickIn(w, wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2)); }
 
@@ -117,14 +112,7 @@ void clickTool(int id) {
 }
 
 // The view's picture as the screen shows it: a grab of the canvas's rectangle.
-paint::Bitmap screenOfView() {
-  const wxRect r = canvas()->GetScreenRect();
-  const std::string file = (g_tmp / "grab.png").string();
-  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file;
-  if (runPumping(cmd) != 0) return {};
-  return drovani2::test::readPng(file);
-}
+paint::Bitmap screenOfView() { return wxglue::fromWxImage(wxglue::test::screenImage(canvas()->GetScreenRect())); }
 
 bool samePixels(const paint::Bitmap& a, const paint::Bitmap& b) {
   if (a.width() != b.width() || a.height() != b.height() || a.empty()) return false;

@@ -9,6 +9,7 @@
 
 #include "archive/atomic_save.h"
 #include "kalmetra/grid.h"
+#include "testing/files.h"
 
 namespace {
 
@@ -31,15 +32,7 @@ paint::Bitmap Picture(int w, int h) {
   return b;
 }
 
-std::filesystem::path TempDir() {
-  auto dir = std::filesystem::temp_directory_path() / ("kalmetra_engine_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void WriteFile(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using figures::test::writeFile;
 
 }  // namespace
 
@@ -123,12 +116,13 @@ TEST(Dib, ReadBmpTakesExactlyTheImageAndRefusesOtherTypes) {
 }
 
 TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
-  const auto dir = TempDir();
+  const figures::test::TempDir tmp("kalmetra-engine");
+  const auto& dir = tmp.path();
   CMotifBitmap writer;
   writer.SetMotif(Picture(6, 5), 24);
   std::vector<std::uint8_t> good;
   writer.Store(good);
-  WriteFile(dir / "good.bmp", good);
+  writeFile(dir / "good.bmp", good);
 
   CMotifBitmap m;
   std::string err;
@@ -153,7 +147,7 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   SetLE32(cases[4].bytes.data() + 10, 0xfffffff0u);
   SetLE32(cases[5].bytes.data() + 46, 0xffffffffu);
   for (const auto& c : cases) {
-    WriteFile(dir / "bad.bmp", c.bytes);
+    writeFile(dir / "bad.bmp", c.bytes);
     err.clear();
     EXPECT_FALSE(m.LoadFromFile((dir / "bad.bmp").string(), &err)) << c.name;
     EXPECT_FALSE(err.empty()) << c.name;
@@ -168,11 +162,11 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
     EXPECT_EQ(err, "Soubor nelze otevřít.") << name;
     EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << name;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
-  const auto dir = TempDir();
+  const figures::test::TempDir tmp("kalmetra-engine");
+  const auto& dir = tmp.path();
   const auto path = dir / "pattern.kmt";
   CGrid a;
   a.m_motif.SetMotif(Picture(10, 5), 24);
@@ -201,7 +195,6 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   }
   EXPECT_FALSE(c.m_motif.HasMotif());
   EXPECT_EQ(c.m_nGroup, 1);
-  std::filesystem::remove_all(dir);
 }
 
 // 16-bit motifs written by hand as other programs write them (masks after a 40-byte header, inside a
@@ -222,7 +215,8 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
       {"555 inside a 124-byte header", 124, BI_BITFIELDS, false, true},
       {"555 without masks", 40, BI_RGB, false, false},
   };
-  const auto dir = TempDir();
+  const figures::test::TempDir tmp("kalmetra-engine");
+  const auto& dir = tmp.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int w = 64, h = 127;  // odd height: rows padded to four bytes
@@ -276,7 +270,7 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
       }
       for (std::uint32_t k = w * 2; k < stride; ++k) file.push_back(0);
     }
-    WriteFile(dir / "16.bmp", file);
+    writeFile(dir / "16.bmp", file);
     CMotifBitmap m;
     std::string err;
     ASSERT_TRUE(m.LoadFromFile((dir / "16.bmp").string(), &err)) << err;
@@ -298,5 +292,4 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     ASSERT_TRUE(again.LoadFromDib(dib, &err)) << err;
     EXPECT_EQ(again.m_hMotif, m.m_hMotif);
   }
-  std::filesystem::remove_all(dir);
 }

@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include <dlfcn.h>
-#include <png.h>
 
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -26,6 +25,7 @@
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
+#include "testing/png.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -253,35 +253,14 @@ TEST_F(Input, OneModeButtonShowsPressedAfterEveryLatticeSwitchAndLoad) {
   }
 }
 
-// A PNG file's pixels as libpng reads them (RGB), empty when it cannot be read.
-std::vector<std::uint8_t> readPng(const std::string& path, int& w, int& h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  img.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
-  w = int(img.width);
-  h = int(img.height);
-  return px;
-}
-
 // The screen's pixels of a window's area, read back from the X server.
-wxImage screenOf(wxWindow* w, const std::string& file) {
-  const wxRect r = wxglue::test::screenRect(w);
-  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " " + file;
-  if (wxglue::test::runPumping(cmd) != 0) return {};
-  return wxImage(file);
-}
+wxImage screenOf(wxWindow* w) { return wxglue::test::screenImage(wxglue::test::screenRect(w)); }
 
 // Types keys into a dialog: its X window gets the focus first; xdotool is given a time limit.
 bool typeInto(wxDialog* d, const std::string& xdotoolArgs) {
-  auto gdkWindow = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  auto xid = reinterpret_cast<unsigned long (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-  void* w = gdkWindow && d->GetHandle() ? gdkWindow(d->GetHandle()) : nullptr;
-  if (!w || !xid) return false;
-  return wxglue::test::runPumping("timeout 20 xdotool windowfocus " + std::to_string(xid(w)) + " sleep 0.3 " +
+  const unsigned long xid = wxglue::test::xWindowOf(d);
+  if (!xid) return false;
+  return wxglue::test::runPumping("timeout 20 xdotool windowfocus " + std::to_string(xid) + " sleep 0.3 " +
                                   xdotoolArgs) == 0;
 }
 
@@ -311,7 +290,7 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     dialogs().push([&](wxDialog* d) {
       d->CallAfter([&, d] {
         offered = static_cast<wxWindow*>(d)->GetSize();
-        if (!shots.empty()) screenOf(d, shots + "/export-dialog.png");
+        if (!shots.empty()) screenOf(d).SaveFile(shots + "/export-dialog.png", wxBITMAP_TYPE_PNG);
         typeInto(d, "key --delay 30 " + sizeKeys + " Return");
         closeIfOpen(d);
       });
@@ -340,12 +319,13 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     for (const auto& m : g_messages) t += "{" + m.utf8_string() + "} ";
     return t;
   }();
-  int w = 0, h = 0;
-  const auto px = readPng((g_tmp / "pattern.png").string(), w, h);
+  const figures::test::RgbImage written = figures::test::readPngRgb(g_tmp / "pattern.png");
+  const auto& px = written.rgb;
+  const int w = written.width, h = written.height;
   ASSERT_FALSE(px.empty());
   EXPECT_EQ(w, canvas.width);
   EXPECT_EQ(h, canvas.height);
-  const wxImage screen = screenOf(view()->canvas(), (g_tmp / "screen.png").string());
+  const wxImage screen = screenOf(view()->canvas());
   ASSERT_TRUE(screen.IsOk());
   ASSERT_EQ(screen.GetWidth(), w);
   ASSERT_EQ(screen.GetHeight(), h);
@@ -362,9 +342,10 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
 
   // a size typed into the dialog (tab to the height field); past the budget a message, no file
   ASSERT_TRUE(exportThroughMenu("small", "ctrl+a 3 0 0 Tab ctrl+a 2 0 0"));
-  ASSERT_FALSE(readPng((g_tmp / "small.png").string(), w, h).empty());
-  EXPECT_EQ(w, 300);
-  EXPECT_EQ(h, 200);
+  const figures::test::RgbImage small = figures::test::readPngRgb(g_tmp / "small.png");
+  ASSERT_FALSE(small.empty());
+  EXPECT_EQ(small.width, 300);
+  EXPECT_EQ(small.height, 200);
   g_messages.clear();
   dialogs().push([](wxDialog* d) {
     d->CallAfter([d] {
@@ -578,13 +559,7 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   ASSERT_TRUE(enabled && disabled);
   wxglue::test::moveTo({1270, 1010});  // no hover highlight on the boxes
   wxglue::test::pumpEvents();
-  const wxRect area = wxglue::test::screenRect(p);
-  const std::string shot = (g_tmp / "panel.png").string();
-  ASSERT_EQ(wxglue::test::runPumping("import -window root -crop " + std::to_string(area.width) + "x" +
-                                     std::to_string(area.height) + "+" + std::to_string(area.x) + "+" +
-                                     std::to_string(area.y) + " " + shot),
-            0);
-  wxImage img(shot);
+  const wxImage img = screenOf(p);
   ASSERT_TRUE(img.IsOk());
   auto centre = [&](wxWindow* w) {
     const wxRect r = w->GetRect();

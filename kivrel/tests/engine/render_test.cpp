@@ -263,7 +263,7 @@ TEST(Render, ChecksTheRequestFirst) {
 
 TEST(Png, SixteenBitRgbBigEndianUprightAndMinimal) {
   TempDir dir;
-  const fs::path file = dir.path / "p.png";
+  const fs::path file = dir.path() / "p.png";
   const int w = 3, h = 2;
   // row 0 is the bottom row: red 0x1234 in its first pixel; row 1 (top) has 0xABCD in blue
   std::vector<std::uint16_t> s(w * h * 3, 0);
@@ -289,7 +289,7 @@ TEST(RenderFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   TempDir dir;
   const Attractor a = lorenz_set();
   const Camera cam = fitted(a, 300, 300);
-  const fs::path file = dir.path / "keep.png";
+  const fs::path file = dir.path() / "keep.png";
   std::ofstream(file) << "old contents";
   // Files may grow to 2 kB only: the picture's write fails half-way with EFBIG.
   struct rlimit old_limit;
@@ -309,7 +309,7 @@ TEST(RenderFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "old contents");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1) << "no temporary left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << "no temporary left";
 }
 
 TEST(RenderFile, WritesAnUprightPictureOfTheView) {
@@ -319,7 +319,7 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   RenderSettings s;
   s.method = Smoke;
   s.gamma = 1;
-  const fs::path file = dir.path / "out.png";
+  const fs::path file = dir.path() / "out.png";
   const RenderOutcome r = render_to_file(file, 200, 100, 200000, cam, a, s);
   ASSERT_TRUE(r.ok) << r.message;
   PngImage img;
@@ -361,14 +361,14 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   lit_rows(first, last);
   EXPECT_NEAR(first - top, 10, 1);
   EXPECT_NEAR(last - bottom, 10, 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1) << "no temporary left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << "no temporary left";
 }
 
 TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
   TempDir dir;
   const Attractor a = lorenz_set();
   const Camera cam = fitted(a, 200, 100);
-  const fs::path file = dir.path / "keep.png";
+  const fs::path file = dir.path() / "keep.png";
   std::ofstream(file) << "old contents";
   const RenderSettings s;
 
@@ -394,10 +394,10 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
     std::getline(in, text);
     EXPECT_EQ(text, "old contents");
   }
-  EXPECT_EQ(render_to_file(dir.path / "no" / "such.png", 10, 10, 10, cam, a, s).message, cannot_create_text);
-  EXPECT_EQ(render_to_file(dir.path.string(), 10, 10, 10, cam, a, s).message, cannot_create_text);
+  EXPECT_EQ(render_to_file(dir.path() / "no" / "such.png", 10, 10, 10, cam, a, s).message, cannot_create_text);
+  EXPECT_EQ(render_to_file(dir.path().string(), 10, 10, 10, cam, a, s).message, cannot_create_text);
   EXPECT_EQ(render_to_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
 TEST(Render, CirclesDrawnInBandsEqualOnePass) {
@@ -483,7 +483,7 @@ TEST(RenderFile, AnInvalidAttractorIsRefusedAndTheFileKept) {
   a.params[3] = 0;  // dT = 0: the orbit never moves
   test_attractor(a);
   ASSERT_FALSE(a.valid);
-  const fs::path file = dir.path / "keep.png";
+  const fs::path file = dir.path() / "keep.png";
   std::ofstream(file) << "old contents";
   const RenderOutcome r = render_to_file(file, 200, 100, 1000, cam, a, RenderSettings{});
   EXPECT_FALSE(r.ok);
@@ -492,7 +492,7 @@ TEST(RenderFile, AnInvalidAttractorIsRefusedAndTheFileKept) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "old contents");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
 TEST(RenderFile, ProgressRisesToTheWholeTrajectory) {

@@ -459,14 +459,14 @@ TEST_F(View, ThirtyFivePlusPressesStopAtZeroAndDrawNothing) {
 
   // The render of the same camera refuses the unprojectable points: a black picture, no crash.
   TempDir dir;
-  widgets().save_as->value((dir.path / "zero.png").c_str());
+  widgets().save_as->value((dir.path() / "zero.png").c_str());
   widgets().width->number(64);
   widgets().height->number(48);
   widgets().render_iterations->number(20000);
   widgets().render->do_callback();
   int w = 0, h = 0;
   std::vector<std::uint16_t> s;
-  ASSERT_TRUE(read_png16(dir.path / "zero.png", w, h, s));
+  ASSERT_TRUE(read_png16(dir.path() / "zero.png", w, h, s));
   for (auto v : s) ASSERT_EQ(v, 0);
 }
 
@@ -478,7 +478,7 @@ TEST_F(Render, PictureMatchesTheViewAndPassesPngcheck) {
   cam.pan_x = 30;
   cam.zoom = 1.2f;
   TempDir dir;
-  const fs::path file = dir.path / "view.png";
+  const fs::path file = dir.path() / "view.png";
   w.render_view->do_callback();
   pump(0.2);
   EXPECT_TRUE(w.render_window->shown());
@@ -522,7 +522,7 @@ TEST_F(Render, PictureMatchesTheViewAndPassesPngcheck) {
 TEST_F(Render, RefusalsShowAnAlertAndKeepTheWindowAndFile) {
   Widgets& w = widgets();
   TempDir dir;
-  const fs::path file = dir.path / "old.png";
+  const fs::path file = dir.path() / "old.png";
   {
     std::FILE* f = std::fopen(file.c_str(), "w");
     std::fputs("old", f);
@@ -538,7 +538,7 @@ TEST_F(Render, RefusalsShowAnAlertAndKeepTheWindowAndFile) {
   EXPECT_EQ(fs::file_size(file), 3u);
 
   w.width->number(10);
-  w.save_as->value((dir.path / "missing" / "x.png").c_str());
+  w.save_as->value((dir.path() / "missing" / "x.png").c_str());
   w.render->do_callback();
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[1], "Cannot create the file specified.");
@@ -614,7 +614,7 @@ int blue_columns_on_screen(Fl_Widget* bar) {
 TEST_F(Render, EmptyOrNonNumericFieldsAreRefusedByNameAndTheFileKept) {
   Widgets& w = widgets();
   TempDir dir;
-  const fs::path file = dir.path / "old.png";
+  const fs::path file = dir.path() / "old.png";
   std::ofstream(file) << "old picture";
   w.save_as->value(file.c_str());
   ASSERT_TRUE(drive(click_on(w.render_view), [] { return widgets().render_window->visible() != 0; }));
@@ -646,7 +646,7 @@ TEST_F(Render, EmptyOrNonNumericFieldsAreRefusedByNameAndTheFileKept) {
     EXPECT_EQ(alert.find('\n'), std::string::npos) << "one line";
     EXPECT_TRUE(w.render_window->visible());
     EXPECT_EQ(file_text(file), "old picture") << c.typed;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1) << c.typed;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << c.typed;
   }
   // Typed right, the same fields render: " 64" with a space and "2e4" are numbers.
   ASSERT_TRUE(retype(w.width, " 64"));
@@ -662,7 +662,7 @@ TEST_F(Render, EmptyOrNonNumericFieldsAreRefusedByNameAndTheFileKept) {
 TEST_F(Render, AnInvalidAttractorIsRefusedBeforeRendering) {
   Widgets& w = widgets();
   TempDir dir;
-  const fs::path file = dir.path / "old.png";
+  const fs::path file = dir.path() / "old.png";
   std::ofstream(file) << "old picture";
   w.save_as->value(file.c_str());
   w.width->number(64);
@@ -685,13 +685,13 @@ TEST_F(Render, AnInvalidAttractorIsRefusedBeforeRendering) {
   EXPECT_EQ(alerts[0], invalid_attractor_text);
   EXPECT_TRUE(w.render_window->visible());
   EXPECT_EQ(file_text(file), "old picture");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
 TEST_F(Render, ShowsTheBusyCursorAndAProgressBarThatRepaints) {
   Widgets& w = widgets();
   TempDir dir;
-  const fs::path file = dir.path / "busy.png";
+  const fs::path file = dir.path() / "busy.png";
   w.save_as->value(file.c_str());
   w.render_iterations->number(40000000);  // a render of a second or more, threads and all
   ASSERT_TRUE(drive(click_on(w.render_view), [] { return widgets().render_window->visible() != 0; }));

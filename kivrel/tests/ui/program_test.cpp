@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/files.h"
+
 namespace fs = std::filesystem;
 extern char** environ;
 
@@ -65,9 +67,8 @@ TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys) {
     ASSERT_FALSE(p.window.empty()) << "no window named kivrel";
     // The window maps before the first search ends, and a click before the view is there gives it no
     // focus: look until the view is drawn, dark with white points (or the grey of an empty search).
-    char dir[] = "/tmp/kivrel-shot-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string shot = std::string(dir) + "/start.png";
+    const figures::test::TempDir dir("kivrel-shot");
+    const std::string shot = dir.file("start.png");
     double bright = 0, mean = 1;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(mean < 0.5 && bright > 0.25) && std::chrono::steady_clock::now() < give_up) {
@@ -82,7 +83,6 @@ TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys) {
       if (const char* keep = std::getenv("KIVREL_KEEP_SHOT"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
     }
-    fs::remove_all(dir);
     // "A" does nothing; the key then ends the program with status 0.
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + p.window + " mousemove --window " + p.window +
                            " 300 300 click 1 key a A")

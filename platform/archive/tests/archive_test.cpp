@@ -14,6 +14,7 @@
 
 #include "archive/archive.h"
 #include "archive/atomic_save.h"
+#include "testing/files.h"
 
 namespace {
 
@@ -21,23 +22,15 @@ namespace fs = std::filesystem;
 
 class ArchiveTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "archive-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path path(const std::string& name) const { return dir_ / name; }
-  std::string contents(const fs::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
+  static std::string contents(const fs::path& p) { return figures::test::readFile(p); }
   int tempFiles() const {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().rfind(".", 0) == 0;
     return n;
   }
-  fs::path dir_;
+  figures::test::TempDir tmp_{"archive"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(ArchiveTest, ValuesAreLittleEndianAndReadBackExactly) {

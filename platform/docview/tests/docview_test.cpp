@@ -30,16 +30,17 @@
 #include "docview/sdi.h"
 #include "docview/services.h"
 #include "paint/dc.h"
+#include "testing/files.h"
 #include "wxglue/image.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
 namespace {
 
-std::filesystem::path tempDir() {
-  auto d = std::filesystem::temp_directory_path() / ("docview_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(d);
-  return d;
+// One folder for the binary's files, removed at its end.
+const std::filesystem::path& tempDir() {
+  static const figures::test::TempDir dir("docview-test");
+  return dir.path();
 }
 
 }  // namespace

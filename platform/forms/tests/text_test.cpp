@@ -10,6 +10,7 @@
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
+#include "testing/files.h"
 
 namespace forms {
 namespace {
@@ -71,8 +72,8 @@ TEST(Numbers, DecimalSeparatorOfEitherKind) {
 }
 
 TEST(TextFiles, LinesAtomicWriteAndExtensions) {
-  auto dir = std::filesystem::temp_directory_path() / ("forms_text_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const figures::test::TempDir tmp("forms-text");
+  const auto& dir = tmp.path();
   std::string p = (dir / "a.txt").string();
   writeFileAtomic(p, joinCrlf({"one", "", "three"}));
   auto lines = readTextLines(p, 10);
@@ -108,7 +109,6 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
   EXPECT_EQ(readTextLines(p, 10), marked);
   EXPECT_THROW(writeFileAtomic((dir / "no" / "b").string(), "x"), FileError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
-  std::filesystem::remove_all(dir);
 
   EXPECT_EQ(withExtension("/tmp/x.bmp.d/kresba", ".bmp"), "/tmp/x.bmp.d/kresba.bmp");
   EXPECT_EQ(withExtension("kresba.bmpx", ".bmp"), "kresba.bmpx");
@@ -120,8 +120,8 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
 // leaves the old file as it was and no temporary.
 TEST(TextFiles, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   namespace fs = std::filesystem;
-  const auto dir = fs::temp_directory_path() / ("forms_keep_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const figures::test::TempDir tmp("forms-keep");
+  const auto& dir = tmp.path();
   const std::string real = (dir / "real.txt").string(), link = (dir / "link.txt").string();
   writeFileAtomic(real, "old");
   fs::permissions(real, fs::perms(0604));
@@ -149,7 +149,6 @@ TEST(TextFiles, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   EXPECT_TRUE(threw) << "a full disk was reported as success";
   EXPECT_EQ(readTextLines(real, 10), std::vector<std::string>{"new"});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "imageio/jpeg.h"
 #include "imageio/png.h"
 #include "imageio/tiff.h"
+#include "testing/files.h"
+#include "testing/png.h"
 
 namespace {
 
@@ -35,14 +37,9 @@ using paint::Bitmap;
 
 class Writers : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "imageio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path path(const std::string& name) const { return dir_ / name; }
-  fs::path dir_;
+  figures::test::TempDir tmp_{"imageio"};
+  const fs::path dir_ = tmp_.path();
 };
 
 // Output and exit status of a shell command.
@@ -70,50 +67,21 @@ Bitmap pattern(int w, int h, unsigned seed = 1, bool noise = false) {
   return b;
 }
 
-// --- PNG read back with libpng's low-level reader (no transformations: the samples as stored)
-struct PngData {
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colorType = 0;
-  std::vector<std::vector<std::uint8_t>> rows;
-};
-
-bool readPng(const fs::path& p, PngData& out) {
-  FILE* f = fopen(p.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  out.width = png_get_image_width(png, info);
-  out.height = png_get_image_height(png, info);
-  out.bitDepth = png_get_bit_depth(png, info);
-  out.colorType = png_get_color_type(png, info);
-  png_bytepp rows = png_get_rows(png, info);
-  std::size_t rowBytes = png_get_rowbytes(png, info);
-  for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + rowBytes);
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return true;
-}
+using figures::test::readPngRows;  // libpng's low-level reader: the samples as stored
 
 TEST_F(Writers, Png8RgbFromBitmapAndRgba) {
   Bitmap b = pattern(37, 21);
   imageio::writePng(path("a.png"), b);
-  PngData d;
-  ASSERT_TRUE(readPng(path("a.png"), d));
-  EXPECT_EQ(d.width, 37u);
-  EXPECT_EQ(d.height, 21u);
-  EXPECT_EQ(d.bitDepth, 8);
-  EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
+  auto d = readPngRows(path("a.png"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->width, 37);
+  EXPECT_EQ(d->height, 21);
+  EXPECT_EQ(d->depth, 8);
+  EXPECT_EQ(d->colour, PNG_COLOR_TYPE_RGB);
   for (int y = 0; y < 21; ++y)
     for (int x = 0; x < 37; ++x) {
       paint::Color c = b.pixel(x, y);
-      const std::uint8_t* s = &d.rows[y][x * 3];
+      const std::uint8_t* s = &d->rows[y][x * 3];
       ASSERT_EQ(paint::rgb(s[0], s[1], s[2]), c) << x << "," << y;
     }
   auto [rc, out] = run("pngcheck -q " + quoted(path("a.png")));
@@ -123,10 +91,10 @@ TEST_F(Writers, Png8RgbFromBitmapAndRgba) {
   std::vector<std::uint8_t> rgba(5 * 4 * 4);
   for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 3);
   imageio::writePng8(path("b.png"), 5, 4, 4, rgba, imageio::RowOrder::BottomUp);
-  ASSERT_TRUE(readPng(path("b.png"), d = {}));
-  EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGBA);
+  ASSERT_TRUE(d = readPngRows(path("b.png")));
+  EXPECT_EQ(d->colour, PNG_COLOR_TYPE_RGBA);
   for (int y = 0; y < 4; ++y)
-    EXPECT_EQ(d.rows[y], std::vector<std::uint8_t>(rgba.begin() + (3 - y) * 20, rgba.begin() + (4 - y) * 20));
+    EXPECT_EQ(d->rows[y], std::vector<std::uint8_t>(rgba.begin() + (3 - y) * 20, rgba.begin() + (4 - y) * 20));
   EXPECT_EQ(run("pngcheck -q " + quoted(path("b.png"))).first, 0);
 }
 
@@ -136,14 +104,14 @@ TEST_F(Writers, Png16RgbKeepsEverySample) {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::uint16_t(i * 1021 + 7);
   for (auto order : {imageio::RowOrder::TopDown, imageio::RowOrder::BottomUp}) {
     imageio::writePng16(path("c.png"), w, h, samples, order);
-    PngData d;
-    ASSERT_TRUE(readPng(path("c.png"), d));
-    EXPECT_EQ(d.bitDepth, 16);
-    EXPECT_EQ(d.colorType, PNG_COLOR_TYPE_RGB);
+    auto d = readPngRows(path("c.png"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->depth, 16);
+    EXPECT_EQ(d->colour, PNG_COLOR_TYPE_RGB);
     for (int y = 0; y < h; ++y) {
       int src = order == imageio::RowOrder::TopDown ? y : h - 1 - y;
       for (int k = 0; k < w * 3; ++k) {
-        std::uint16_t stored = std::uint16_t(d.rows[y][2 * k] << 8 | d.rows[y][2 * k + 1]);  // big-endian
+        std::uint16_t stored = std::uint16_t(d->rows[y][2 * k] << 8 | d->rows[y][2 * k + 1]);  // big-endian
         ASSERT_EQ(stored, samples[src * w * 3 + k]) << "row " << y << " sample " << k;
       }
     }

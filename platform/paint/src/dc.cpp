@@ -136,44 +136,24 @@ Size DC::setViewportExt(int cx, int cy) {
   return o;
 }
 
-DC::Impl::Extents DC::Impl::extents(const DC& dc) {
-  if (dc.mapMode_ == MapMode::Text) return {1, 1, 1, 1};
+DC::Impl::Extents DC::Impl::isotropicExtents(const DC& dc) {
   Extents e{dc.windowExt_.cx, dc.windowExt_.cy, dc.viewportExt_.cx, dc.viewportExt_.cy};
-  if (dc.mapMode_ == MapMode::Isotropic) {
-    // the axis with the larger scale is shrunk to the smaller one, keeping its sign
-    const i128 lhs = i128(std::llabs(e.vx)) * std::llabs(e.wy);  // |vx/wx| vs |vy/wy|
-    const i128 rhs = i128(std::llabs(e.vy)) * std::llabs(e.wx);
-    if (lhs < rhs) {
-      const i64 vy = i64(i128(std::llabs(e.vx)) * std::llabs(e.wy) / std::llabs(e.wx));
-      e.vy = e.vy < 0 ? -vy : vy;
-    } else if (rhs < lhs) {
-      const i64 vx = i64(i128(std::llabs(e.vy)) * std::llabs(e.wx) / std::llabs(e.wy));
-      e.vx = e.vx < 0 ? -vx : vx;
-    }
-    if (e.vx == 0) e.vx = 1;
-    if (e.vy == 0) e.vy = 1;
+  // the axis with the larger scale is shrunk to the smaller one, keeping its sign
+  const i128 lhs = i128(std::llabs(e.vx)) * std::llabs(e.wy);  // |vx/wx| vs |vy/wy|
+  const i128 rhs = i128(std::llabs(e.vy)) * std::llabs(e.wx);
+  if (lhs < rhs) {
+    const i64 vy = i64(i128(std::llabs(e.vx)) * std::llabs(e.wy) / std::llabs(e.wx));
+    e.vy = e.vy < 0 ? -vy : vy;
+  } else if (rhs < lhs) {
+    const i64 vx = i64(i128(std::llabs(e.vy)) * std::llabs(e.wx) / std::llabs(e.wy));
+    e.vx = e.vx < 0 ? -vx : vx;
   }
+  if (e.vx == 0) e.vx = 1;
+  if (e.vy == 0) e.vy = 1;
   return e;
 }
 
-namespace {
-constexpr i64 kDeviceLimit = i64(1) << 60;  // device coordinates are clamped here, far off any bitmap
-constexpr i64 kFastLimit = i64(1) << 61;
-
-i64 mapAxis(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
-  // The same rounding in 64 bits while every step fits (any page and zoom a view uses): the
-  // 128-bit division costs several times more and this runs for every point drawn.
-  i64 d, n, n2, t, v64;
-  if (we != 0 && we > -kFastLimit && ve != std::numeric_limits<i64>::min() && we < kFastLimit &&
-      !__builtin_sub_overflow(l, wo, &d) && !__builtin_mul_overflow(d, we < 0 ? -ve : ve, &n) &&
-      !__builtin_mul_overflow(n, i64(2), &n2)) {
-    const i64 den2 = 2 * (we < 0 ? -we : we);
-    if (!__builtin_add_overflow(n2, den2 / 2, &t)) {
-      i64 q = t / den2;
-      if (t % den2 != 0 && t < 0) --q;
-      if (!__builtin_add_overflow(q, vo, &v64)) return std::clamp(v64, -kDeviceLimit, kDeviceLimit);
-    }
-  }
+i64 detail::mapAxisWide(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
   i128 num = i128(l - wo) * ve;
   i128 den = we;
   if (den < 0) {
@@ -185,19 +165,7 @@ i64 mapAxis(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
   if (v < -kDeviceLimit) v = -kDeviceLimit;
   return i64(v);
 }
-}  // namespace
 
-i64 DC::Impl::devX(const DC& dc, i64 lx) {
-  // unit extents: a shift, exact without the division (int inputs stay far inside the limit)
-  if (dc.mapMode_ == MapMode::Text) return lx - dc.windowOrg_.x + dc.viewportOrg_.x;
-  const Extents e = extents(dc);
-  return mapAxis(lx, dc.windowOrg_.x, dc.viewportOrg_.x, e.wx, e.vx);
-}
-i64 DC::Impl::devY(const DC& dc, i64 ly) {
-  if (dc.mapMode_ == MapMode::Text) return ly - dc.windowOrg_.y + dc.viewportOrg_.y;
-  const Extents e = extents(dc);
-  return mapAxis(ly, dc.windowOrg_.y, dc.viewportOrg_.y, e.wy, e.vy);
-}
 double DC::Impl::scaleX(const DC& dc) {
   const Extents e = extents(dc);
   return double(e.vx) / double(e.wx);
@@ -229,8 +197,8 @@ int clampInt(i64 v) {
 Point DC::lpToDp(Point p) const { return {clampInt(Impl::devX(*this, p.x)), clampInt(Impl::devY(*this, p.y))}; }
 Point DC::dpToLp(Point p) const {
   const Impl::Extents e = Impl::extents(*this);
-  return {clampInt(mapAxis(p.x, viewportOrg_.x, windowOrg_.x, e.vx, e.wx)),
-          clampInt(mapAxis(p.y, viewportOrg_.y, windowOrg_.y, e.vy, e.wy))};
+  return {clampInt(detail::mapAxis(p.x, viewportOrg_.x, windowOrg_.x, e.vx, e.wx)),
+          clampInt(detail::mapAxis(p.y, viewportOrg_.y, windowOrg_.y, e.vy, e.wy))};
 }
 
 // --- clipping

@@ -1,5 +1,7 @@
 #pragma once
 // Shared internals of the device context: mapping in exact integer arithmetic, the pen path drawer.
+#include <algorithm>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -7,6 +9,31 @@
 #include "raster.h"
 
 namespace paint {
+
+namespace detail {
+inline constexpr i64 kDeviceLimit = i64(1) << 60;  // device coordinates are clamped here, far off any bitmap
+inline constexpr i64 kFastLimit = i64(1) << 61;
+
+// (l - wo) * ve / we + vo rounded half up, clamped to the device limit: in 128 bits.
+i64 mapAxisWide(i64 l, i64 wo, i64 vo, i64 we, i64 ve);
+
+// The same rounding in 64 bits while every step fits (any page and zoom a view uses): the
+// 128-bit division costs several times more. Inline, as it runs for every point drawn.
+inline i64 mapAxis(i64 l, i64 wo, i64 vo, i64 we, i64 ve) {
+  i64 d, n, n2, t, v64;
+  if (we != 0 && we > -kFastLimit && ve != std::numeric_limits<i64>::min() && we < kFastLimit &&
+      !__builtin_sub_overflow(l, wo, &d) && !__builtin_mul_overflow(d, we < 0 ? -ve : ve, &n) &&
+      !__builtin_mul_overflow(n, i64(2), &n2)) {
+    const i64 den2 = 2 * (we < 0 ? -we : we);
+    if (!__builtin_add_overflow(n2, den2 / 2, &t)) {
+      i64 q = t / den2;
+      if (t % den2 != 0 && t < 0) --q;
+      if (!__builtin_add_overflow(q, vo, &v64)) return std::clamp(v64, -kDeviceLimit, kDeviceLimit);
+    }
+  }
+  return mapAxisWide(l, wo, vo, we, ve);
+}
+}  // namespace detail
 
 struct DevPt {
   detail::i64 x = 0, y = 0;
@@ -37,11 +64,25 @@ struct DC::Impl {
   struct Extents {
     i64 wx, wy, vx, vy;
   };
-  static Extents extents(const DC& dc);
+  static Extents extents(const DC& dc) {
+    if (dc.mapMode_ == MapMode::Text) return {1, 1, 1, 1};
+    if (dc.mapMode_ == MapMode::Isotropic) return isotropicExtents(dc);
+    return {dc.windowExt_.cx, dc.windowExt_.cy, dc.viewportExt_.cx, dc.viewportExt_.cy};
+  }
+  static Extents isotropicExtents(const DC& dc);
 
   // Logical -> device, rounded to the nearest pixel (halves up), exact for any int input.
-  static i64 devX(const DC& dc, i64 lx);
-  static i64 devY(const DC& dc, i64 ly);
+  static i64 devX(const DC& dc, i64 lx) {
+    // unit extents: a shift, exact without the division (int inputs stay far inside the limit)
+    if (dc.mapMode_ == MapMode::Text) return lx - dc.windowOrg_.x + dc.viewportOrg_.x;
+    const Extents e = extents(dc);
+    return detail::mapAxis(lx, dc.windowOrg_.x, dc.viewportOrg_.x, e.wx, e.vx);
+  }
+  static i64 devY(const DC& dc, i64 ly) {
+    if (dc.mapMode_ == MapMode::Text) return ly - dc.windowOrg_.y + dc.viewportOrg_.y;
+    const Extents e = extents(dc);
+    return detail::mapAxis(ly, dc.windowOrg_.y, dc.viewportOrg_.y, e.wy, e.vy);
+  }
   static DevPt dev(const DC& dc, i64 lx, i64 ly) { return {devX(dc, lx), devY(dc, ly)}; }
   static double scaleX(const DC& dc);  // device pixels per logical unit, signed
   static double scaleY(const DC& dc);

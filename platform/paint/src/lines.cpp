@@ -2,6 +2,7 @@
 // capsules. Both walk only the part inside the clip, so the cost follows the visible pixels.
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "impl.h"
 
@@ -383,12 +384,18 @@ void DC::lineTo(int x, int y) {
 
 void DC::polyline(std::span<const Point> pts) {
   if (pts.size() < 2) return;
-  std::vector<DevPt> d;
-  d.reserve(pts.size());
-  for (const Point& p : pts) d.push_back(Impl::dev(*this, p.x, p.y));
+  // short paths (a figure's few corners) are mapped on the stack
+  DevPt small[8];
+  std::vector<DevPt> large;
+  DevPt* d = small;
+  if (pts.size() > std::size(small)) {
+    large.resize(pts.size());
+    d = large.data();
+  }
+  for (std::size_t i = 0; i < pts.size(); ++i) d[i] = Impl::dev(*this, pts[i].x, pts[i].y);
   const int phase = dashPhase_;
   dashPhase_ = 0;
-  Impl::strokePath(*this, d, false);
+  Impl::strokePath(*this, std::span<const DevPt>(d, pts.size()), false);
   dashPhase_ = phase;
 }
 

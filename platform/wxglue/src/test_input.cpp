@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/prntbase.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "wxglue/test_env.h"
 
@@ -43,8 +47,10 @@ wxRect widgetScreenRect(void* widget) {
   return {ox + a.x, oy + a.y, a.width, a.height};
 }
 
+}  // namespace
+
 unsigned long xWindowOf(wxWindow* win) {
-  wxWindow* top = wxGetTopLevelParent(win);
+  wxWindow* top = win ? wxGetTopLevelParent(win) : nullptr;
   if (!top) return 0;
   auto window = gtk<void* (*)(void*)>("gtk_widget_get_window");
   auto xid = gtk<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
@@ -53,7 +59,19 @@ unsigned long xWindowOf(wxWindow* win) {
   return gdk ? xid(gdk) : 0;
 }
 
-}  // namespace
+wxImage screenImage(const wxRect& r) {
+  if (r.IsEmpty()) return {};
+  char name[] = "/tmp/figures-screen-XXXXXX.png";
+  const int fd = mkstemps(name, 4);
+  if (fd < 0) return {};
+  close(fd);
+  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + name;
+  wxImage image;
+  if (runPumping(cmd) == 0) image.LoadFile(name, wxBITMAP_TYPE_PNG);
+  std::remove(name);
+  return image;
+}
 
 int runPumping(const std::string& command) {
   const pid_t pid = fork();
@@ -72,6 +90,7 @@ int runPumping(const std::string& command) {
 }
 
 bool moveTo(wxPoint p) {
+  if (wxGetMousePosition() == p) return true;  // --sync would wait for a move that never comes
   return runPumping("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y)) == 0;
 }
 

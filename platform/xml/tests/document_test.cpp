@@ -14,36 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
+
 using namespace figures::xml;
 namespace fs = std::filesystem;
 
 namespace {
 
+using figures::test::readFile;
+using figures::test::writeFile;
+
 class XmlDocument : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("figures-xml-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
-  fs::path Write(const std::string& name, const std::string& text) {
-    fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  fs::path dir_;
+  fs::path Write(const std::string& name, const std::string& text) { return writeFile(dir_ / name, text); }
+  static std::string Read(const fs::path& p) { return readFile(p); }
+  figures::test::TempDir tmp_{"figures-xml"};
+  const fs::path dir_ = tmp_.path();
 };
 
 }  // namespace

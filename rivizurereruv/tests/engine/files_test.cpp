@@ -21,27 +21,18 @@
 #include "rivizurereruv/drawing.h"
 #include "rivizurereruv/files.h"
 #include "rivizurereruv/pictures.h"
+#include "testing/files.h"
 
 namespace fs = std::filesystem;
 
 namespace rivizurereruv {
 namespace {
 
+using figures::test::readFile;
+
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("rivi_files_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   static int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
   static std::string capture(const std::string& cmd) {
     std::string out;
@@ -52,7 +43,8 @@ class Files : public ::testing::Test {
     }
     return out;
   }
-  fs::path dir_;
+  figures::test::TempDir tmp_{"rivi-files"};
+  const fs::path dir_ = tmp_.path();
 };
 
 SpiroState drawnDefault(paint::Bitmap& bmp, SpiroInputs in = {}) {
@@ -133,7 +125,7 @@ TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
   f.innerLine = true;
   std::string p = saveAs(path("k.svg"), SaveFormat::Svg, s, bmp, f);
   EXPECT_EQ(p, path("k.svg"));
-  std::string text = slurp(p);
+  std::string text = readFile(p);
   EXPECT_NE(text.find("fill=\"#0000FF\""), std::string::npos);
   EXPECT_NE(text.find("<polyline fill=\"none\" stroke=\"#FF0000\" stroke-width=\"4\"\r\n"
                       "points=\"530,300,530,420,290,420,290,60,410,60,410,300,50,300,50,180,"
@@ -192,7 +184,7 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
     EXPECT_TRUE(runWithin(4 << 20, [&] { saveAs(path("big"), f, s, picture, fields); })) << extensionOf(f);
     const std::string expected = f == SaveFormat::Svg ? svgText(s, 580, 600, "3", "1", true) : hpglText(s);
     ASSERT_GT(expected.size(), std::size_t(8) << 20);
-    EXPECT_TRUE(slurp(target) == expected) << extensionOf(f);
+    EXPECT_TRUE(readFile(target) == expected) << extensionOf(f);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // no temporary left
   // A failing write keeps the old file: here a child may write no file larger than 4 KB.
@@ -212,7 +204,7 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write was not reported";
-  EXPECT_EQ(slurp(path("kept.svg")), "old");
+  EXPECT_EQ(readFile(path("kept.svg")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3);
 }
 
@@ -247,7 +239,7 @@ TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {
   std::string j = saveAs(path("obrazek.png"), SaveFormat::Jpeg, s, bmp, {});
   EXPECT_EQ(j, path("obrazek.png.jpg"));
   EXPECT_EQ(run("djpeg -pnm -outfile " + path("j.ppm") + " " + j), 0);
-  std::string ppm = slurp(path("j.ppm"));
+  std::string ppm = readFile(path("j.ppm"));
   EXPECT_EQ(ppm.rfind("P6\n580 600\n255\n", 0), 0u);
 
   // libjpeg's own errors (an empty picture) and unwritable places are reported, never the end.
@@ -259,7 +251,7 @@ TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {
 TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
   SlcTexts t{"5", "3", "144,5", "1;2"};
   std::string p = saveAs(path("a"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), SaveFields{t, "", "", false});
-  EXPECT_EQ(slurp(p), "5\r\n3\r\n144,5\r\n1;2\r\n");
+  EXPECT_EQ(readFile(p), "5\r\n3\r\n144,5\r\n1;2\r\n");
   SlcTexts r = readSlc(p);
   EXPECT_EQ(r.segments, "5");
   EXPECT_EQ(r.angle, "144,5");

@@ -15,12 +15,15 @@
 #include "imageio/bmp.h"
 #include "rivizurereruv/ui/frm_hlavni.h"
 #include "rivizurereruv/ui/frm_oprog.h"
+#include "testing/files.h"
 #include "wxglue/test_env.h"
 
 namespace fs = std::filesystem;
 
 namespace rivizurereruv {
 namespace {
+
+using figures::test::readFile;
 
 using forms::testing::pumpFor;
 
@@ -29,13 +32,10 @@ struct MainForm : ::testing::Test {
     form = new TFrmHlavni;
     form->Show();
     pumpFor(100);
-    dir = fs::temp_directory_path() / ("rivi_gui_" + std::to_string(getpid()));
-    fs::create_directories(dir);
   }
   void TearDown() override {
     if (form) form->Destroy();
     pumpFor(20);
-    fs::remove_all(dir);
   }
   // The picture the model draws for the form's current inputs into a picture of the same size.
   paint::Bitmap reference(int style = 0, bool inner = false, int lastSegment = -1) {
@@ -66,15 +66,10 @@ struct MainForm : ::testing::Test {
     e.SetEventObject(w);
     w->ProcessWindowEvent(e);
   }
-  std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   TFrmHlavni* form = nullptr;
   forms::testing::ScriptedDialogs dialogs;
-  fs::path dir;
+  figures::test::TempDir tmp{"rivi-gui"};
+  const fs::path dir = tmp.path();
 };
 
 // The half-circle figure (7070 segments, 7 repetitions) loaded, zoomed in and its style chosen, the
@@ -344,9 +339,9 @@ TEST_F(MainForm, SaveOpenAndNew) {
   form->ActUloz.Execute();
   form->ActUloz.Execute();
   EXPECT_EQ(dialogs.filters[0], kSaveFilter);
-  EXPECT_NE(slurp(base + ".plt").find("PU-"), std::string::npos);
-  EXPECT_EQ(slurp(base + ".slc"), "3\r\n4\r\n90\r\n0;0;0\r\n");
-  EXPECT_EQ(slurp(base + ".bmp").substr(0, 2), "BM");
+  EXPECT_NE(readFile(base + ".plt").find("PU-"), std::string::npos);
+  EXPECT_EQ(readFile(base + ".slc"), "3\r\n4\r\n90\r\n0;0;0\r\n");
+  EXPECT_EQ(readFile(base + ".bmp").substr(0, 2), "BM");
 
   std::ofstream(base + "2.slc", std::ios::binary) << "5\r\n3\r\n144\r\n0\r\n";
   paint::Bitmap before = form->Image1->Picture();
@@ -454,7 +449,7 @@ TEST_F(Saved, LongSvgIsAChainOfPolylinesDrawnLikeOne) {
     EXPECT_EQ(chain[i], std::make_pair(long(px.x), long(px.y))) << i;
   }
   // The same drawing as one polyline.
-  std::string text = slurp(file);
+  std::string text = readFile(file);
   const std::size_t from = text.find("<polyline"), to = text.rfind("</svg>");
   std::string one = "<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"\r\npoints=\"";
   for (std::size_t i = 0; i < chain.size(); ++i)

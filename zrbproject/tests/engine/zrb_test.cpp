@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "forms/textfile.h"
+#include "testing/files.h"
 #include "zrbproject/zrb.h"
 
 namespace fs = std::filesystem;
@@ -139,13 +140,9 @@ TEST(Zrb, FormSizeAndCoefficients) {
 
 class DataFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zrb_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& n) { return (dir_ / n).string(); }
-  fs::path dir_;
+  figures::test::TempDir tmp_{"zrb"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(DataFiles, TenLineRoundTripAndLoadErrors) {

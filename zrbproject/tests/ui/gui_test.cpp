@@ -11,6 +11,7 @@
 
 #include "forms/testing.h"
 #include "imageio/bmp.h"
+#include "testing/files.h"
 #include "wxglue/test_env.h"
 #include "zrbproject/ui/zorbica.h"
 
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace zrbproject {
 namespace {
 
+using figures::test::readFile;
+
 using forms::testing::pumpFor;
 
 struct ZrbForm : ::testing::Test {
@@ -26,24 +29,16 @@ struct ZrbForm : ::testing::Test {
     form = new TZorbica_FI;
     form->Show();
     pumpFor(50);
-    dir = fs::temp_directory_path() / ("zrb_gui_" + std::to_string(getpid()));
-    fs::create_directories(dir);
   }
   void TearDown() override {
     form->Destroy();
     pumpFor(20);
-    fs::remove_all(dir);
   }
   int menuItem(const char* name) { return form->GetMenuBar()->FindMenuItem("File", name); }
-  std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   TZorbica_FI* form;
   forms::testing::ScriptedDialogs dialogs;
-  fs::path dir;
+  figures::test::TempDir tmp{"zrb-gui"};
+  const fs::path dir = tmp.path();
 };
 
 TEST_F(ZrbForm, RendersTheDefaultPictureWithTheEnterKeyOrTheButton) {
@@ -186,7 +181,7 @@ TEST_F(ZrbForm, SavesAndLoadsTheDataFileAndThePicture) {
   dialogs.saves = {forms::FileChoice{base, int(SaveFormat::Data)}, forms::FileChoice{base, int(SaveFormat::Bmp)}};
   form->Menu->Choose(menuItem("Save"));
   form->Menu->Choose(menuItem("Save"));
-  EXPECT_EQ(slurp(base + ".txt"), "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n");
+  EXPECT_EQ(readFile(base + ".txt"), "2\r\n-4\r\n2,1\r\n-3,7\r\n5000\r\n100\r\n0\r\n0\r\nPower\r\n800\r\n");
   paint::Bitmap back = imageio::readBmp(base + ".bmp");
   EXPECT_TRUE(back.toRgb32() == form->Img->Picture());
 

@@ -38,9 +38,13 @@ class RunBounds {
   }
   // Box i covers the triangles [i * kRunLength, min((i + 1) * kRunLength, size)).
   const std::vector<WholeBox>& Boxes() const { return m_boxes; }
+  // The largest width plus height of one triangle's box: no corner of a triangle is farther than
+  // this from any point of its box (a paint in bands grows its culling margin by it).
+  std::int64_t LargestExtent() const { return m_largest; }
 
  private:
   std::vector<WholeBox> m_boxes;
+  std::int64_t m_largest = 0;
   bool m_built = false;
   std::uint64_t m_revision = 0;
   const CTriangle* m_data = nullptr;

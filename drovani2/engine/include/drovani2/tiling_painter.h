@@ -26,6 +26,13 @@ class TilingPainter {
   // Without a capture, the image export writes the device context's own bitmap.
   void OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture = {});
 
+  // Draws a snapshot as OnDraw does, the device context's clip cut into bands of rows that
+  // `threads` threads draw at once (this one among them): the same pixels, sooner. False when it
+  // stopped because the cancel flag was set. A document's paint (its exports) is drawn by OnDraw.
+  bool DrawInBands(paint::DC& dc, const paint::Rect& client, int threads);
+  // The threads a paint in bands uses: the CPUs this process may run on, at most 8.
+  static int BandThreads();
+
   // A paint on a thread of its own stops between triangles once *cancel is set (a newer picture
   // is wanted). A paint with an export pending always completes.
   void SetCancel(const std::atomic<bool>* cancel) { m_cancel = cancel; }
@@ -44,6 +51,8 @@ class TilingPainter {
 
  private:
   struct Tools;
+  // The triangles that reach the client area and its margin (and the band of rows, if given).
+  void DrawList(paint::DC& dc, const paint::Rect& client, const paint::Rect* rows, FigureWriter* ps, bool cancellable);
   void DrawTriangle(paint::DC& dc, const CTriangle& t, const CVertex& a, const CVertex& b, const CVertex& c,
                     const Tools& tools, FigureWriter* ps, int postScript);
   void DrawConway(paint::DC& dc, const CTriangle& t, const Placed& m, const Tools& tools, FigureWriter* ps,
@@ -52,6 +61,7 @@ class TilingPainter {
                  FigureWriter* ps, int postScript);
   // The figures with their screen and exact points.
   void PlacedLine(paint::DC& dc, const Placed& p, const Placed& q, FigureWriter* ps, int postScript);
+  void PlacedPath(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript);
   void PlacedPolygon(paint::DC& dc, const Placed* points, int count, FigureWriter* ps, int postScript);
   void ExportImage(const paint::DC& dc, const Capture& capture);
 

@@ -10,6 +10,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
@@ -26,6 +27,11 @@ inline bool clickAt(const wxRect& r) { return !r.IsEmpty() && clickAt(wxPoint(r.
 bool pressKeys(wxWindow* win, const std::string& keys);
 
 wxRect screenRect(wxWindow* win);
+// The X window of win's top-level window (for xdotool), 0 while it has none.
+unsigned long xWindowOf(wxWindow* win);
+// What the X server shows inside r (screen coordinates), read from the root window, which holds
+// every child window's pixels; not IsOk() when the grab failed.
+wxImage screenImage(const wxRect& r);
 wxRect toolScreenRect(wxAuiToolBar* bar, int toolId);
 // Where a menu's title stands in its menu bar, and where an item of an open menu stands; empty when
 // not on screen.
