@@ -82,8 +82,9 @@ BENCHMARK(BM_Cloud10M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // --- The render against plain loops ------------------------------------------------------------
 // The reference is the whole Smoke render written out by hand: a Lorenz step, gluProject's two
-// matrix products and division, the blend of one pixel, the gamma table and (for files) libpng. It
-// runs on one thread; the matrices are the render's own, taken once before the clock starts.
+// matrix products and division, a count per pixel, the gamma table and (for files) libpng with the
+// writer's filter and level. It runs on one thread; the matrices are the render's own, taken once
+// before the clock starts.
 
 struct PlainScene {
   double mv[16], pr[16];
@@ -101,10 +102,12 @@ PlainScene plain_scene(const Attractor& a, const Camera& cam, int w, int h) {
   return p;
 }
 
-void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, std::vector<std::uint16_t>& buf) {
-  std::fill(buf.begin(), buf.end(), 0);
-  const double add = 1.0 * 0.001f * 65535;
-  std::uint16_t largest = 1;
+// Smoke gives every point the same colour, so a pixel's samples after n hits depend on n alone: the
+// plain loop counts the hits and looks the samples up in the blend's sequence, which stops changing
+// at its fixed point.
+void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, std::vector<std::uint32_t>& hits,
+                 std::vector<std::uint16_t>& buf) {
+  std::fill(hits.begin(), hits.end(), 0);
   double x = 0.001, y = 0.001, z = 0.001;
   for (long long i = 0; i < n + 1000; ++i) {
     const double nx = x + (y - x) * p.sigma * p.dt, ny = y + ((p.rho - z) * x - y) * p.dt,
@@ -117,11 +120,20 @@ void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, s
     if (c[3] == 0) continue;
     const double wx = (1 + c[0] / c[3]) * w / 2, wy = (1 + c[1] / c[3]) * h / 2;
     if (!(wx > -1 && wx < w && wy > -1 && wy < h)) continue;
-    std::uint16_t* s = buf.data() + (static_cast<std::size_t>(wy) * w + static_cast<std::size_t>(wx)) * 3;
-    for (int k = 0; k < 3; ++k) {
-      s[k] = static_cast<std::uint16_t>(std::min(s[k] * 0.999f + add, 65535.0));
-      largest = std::max(largest, s[k]);
-    }
+    ++hits[static_cast<std::size_t>(wy) * w + static_cast<std::size_t>(wx)];
+  }
+  const double add = 1.0 * 0.001f * 65535;
+  std::vector<std::uint16_t> after = {0};
+  for (;;) {
+    const auto next = static_cast<std::uint16_t>(std::min(after.back() * 0.999f + add, 65535.0));
+    if (next == after.back()) break;
+    after.push_back(next);
+  }
+  std::uint16_t largest = 1;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const std::uint16_t s = after[std::min<std::size_t>(hits[i], after.size() - 1)];
+    buf[i * 3] = buf[i * 3 + 1] = buf[i * 3 + 2] = s;
+    largest = std::max(largest, s);
   }
   std::vector<std::uint16_t> table(largest + 1u);
   for (unsigned v = 0; v <= largest; ++v)
@@ -136,6 +148,8 @@ void plain_png16(const char* path, const std::vector<std::uint16_t>& buf, int w,
   png_init_io(png, f);
   png_set_IHDR(png, info, w, h, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 2);
   png_write_info(png, info);
   png_set_swap(png);
   for (int y = h - 1; y >= 0; --y)
@@ -159,6 +173,7 @@ void BM_SmokeInMemory(benchmark::State& state) {
   stops = {white, {255, 0, 0}};
   const PlainScene scene = plain_scene(a, cam, w, h);
   std::vector<std::uint16_t> ours, ref(std::size_t(w) * h * 3);
+  std::vector<std::uint32_t> hits(std::size_t(w) * h);
   allocate_samples(ours, w, h);
   double ref_s = 0;
   for (auto _ : state) {
@@ -166,7 +181,7 @@ void BM_SmokeInMemory(benchmark::State& state) {
     render_image(ours, w, h, cam, a, s);
     state.SetIterationTime(seconds_since(t));
     t = Clock::now();
-    plain_smoke(scene, w, h, s.iterations, s.gamma, ref);
+    plain_smoke(scene, w, h, s.iterations, s.gamma, hits, ref);
     ref_s += seconds_since(t);
   }
   if (ours != ref) state.SkipWithError("the pictures differ");
@@ -219,7 +234,8 @@ void BM_Render100MToFile(benchmark::State& state) {
   if (!mkdtemp(dir)) return state.SkipWithError("no temporary folder");
   const std::string ours = std::string(dir) + "/ours.png", plain = std::string(dir) + "/plain.png";
   std::vector<std::uint16_t> ref;
-  if (s.method == Smoke) ref.resize(std::size_t(w) * h * 3);
+  std::vector<std::uint32_t> hits;
+  if (s.method == Smoke) ref.resize(std::size_t(w) * h * 3), hits.resize(std::size_t(w) * h);
   double ref_s = 0;
   for (auto _ : state) {
     auto t = Clock::now();
@@ -228,7 +244,7 @@ void BM_Render100MToFile(benchmark::State& state) {
     if (!r.ok) return state.SkipWithError(r.message.c_str());
     if (s.method == Smoke) {
       t = Clock::now();
-      plain_smoke(scene, w, h, n, s.gamma, ref);
+      plain_smoke(scene, w, h, n, s.gamma, hits, ref);
       plain_png16(plain.c_str(), ref, w, h);
       ref_s += seconds_since(t);
     }

@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(why.empty(), "the configuration was written as ill-formed XML: " + why);
 
   ResetGlobalDefaults();
-  const fs::path again = fuzz::scratchDir() / "again.xml";
-  fs::copy_file(path, again, fs::copy_options::overwrite_existing);
+  // Copied through streams: copy_file's sendfile is not restarted after the fuzzer's timer signal.
+  const fs::path again =
+      fuzz::scratchFile("again.xml", {reinterpret_cast<const std::uint8_t*>(first.data()), first.size()});
   { CAttractDoc doc(host, again, std::make_unique<Rand15>(1)); }
   FUZZ_CHECK(text(again) == first, "the configuration changed when read and written again");
   return 0;

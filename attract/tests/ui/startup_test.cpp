@@ -36,8 +36,9 @@ TEST(StartUp, AConfiguredCountTooLargeForTheMachineGivesWayToTheDefault) {
   ASSERT_TRUE(IsLargePointCount(kAsked));
   CAttractDocument* doc = theApp().document();
   ASSERT_TRUE(doc);
-  const std::string note = "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of the "
-                           "memory: started with 50000 points.";
+  const std::string note =
+      "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of the "
+      "memory: started with 50000 points.";
   EXPECT_TRUE(wxglue::test::waitUntil([&] { return pane(0) == wxString::FromUTF8(note); }, std::chrono::seconds(20)))
       << pane(0);
   // the attractor shown was computed with the default count, and the count pane says so

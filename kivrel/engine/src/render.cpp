@@ -459,8 +459,8 @@ struct Shape {
 constexpr int chunk_points = 1 << 16;
 // Bands of rows small enough to stay in a core's cache (1440 x 88 rows of samples is about 760 kB), and
 // at most 1024 of them.
-int rows_per_band(int width, int height) {
-  const int cached = std::max(1, (768 << 10) / (std::max(width, 1) * 6));
+int rows_per_band(int width, int height, int pixel_bytes) {
+  const int cached = std::max(1, (768 << 10) / (std::max(width, 1) * pixel_bytes));
   return std::clamp(std::max(cached, (height + 1023) / 1024), 1, std::max(height, 1));
 }
 constexpr int slice_points = 1 << 12;
@@ -483,8 +483,11 @@ class Pipeline {
         gradient_(make_gradient(a, method)),
         first_(stops.front()),
         outlines_(method == Circles || method == Squares),
-        band_rows_(rows_per_band(ctx.width, ctx.height)),
+        counts_(hit_counts(ctx, method)),
+        counting_(!counts_.empty()),
+        band_rows_(rows_per_band(ctx.width, ctx.height, counting_ ? 2 : 6)),
         bands_((ctx.height + band_rows_ - 1) / band_rows_),
+        projector_(ctx.modelview, ctx.projection, ctx.viewport),
         stepper_(a),
         band_done_(static_cast<std::size_t>(bands_)),
         band_claimed_(static_cast<std::size_t>(bands_)) {
@@ -493,6 +496,10 @@ class Pipeline {
       increments_[i] = c * 0.001f * 65535;
       overwrites_[i] = static_cast<std::uint16_t>(c * 65535);
     }
+    if (counting_) make_count_tables();
+    band_of_row_.resize(static_cast<std::size_t>(std::max(ctx.height, 0)));
+    for (int y = 0; y < ctx.height; ++y)
+      band_of_row_[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(y / band_rows_);
     for (Slot& slot : slots_) {
       slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_points));
       slot.band_starts.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * (bands_ + 1));
@@ -565,6 +572,7 @@ class Pipeline {
   }
 
   void finish(long long iterations) {
+    if (counting_) samples_from_counts();
     for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
     if (method_ == Basic && iterations > 0) ctx_.largest = 65535;
     const auto last = std::max_element(last_shape_.begin(), last_shape_.end());
@@ -676,8 +684,8 @@ class Pipeline {
     for (int j = begin; j < end; ++j) {
       const Vec3& v = pts[j + 2];
       const Rgb c = point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v);
-      double wx, wy, wz;
-      if (!project(v, ctx_.modelview, ctx_.projection, ctx_.viewport, wx, wy, wz)) continue;
+      double wx, wy;
+      if (!projector_(v, wx, wy)) continue;
       if (outlines_) {
         Shape shape;
         if (!shape_of(v, wx, wy, c, shape)) continue;
@@ -694,19 +702,19 @@ class Pipeline {
     }
     if (outlines_) return;
     // A counting sort by band keeps each band's hits in trajectory order.
-    std::vector<int>& counts = band_counts_[t];
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const PixelHit& h : unsorted) ++counts[h.y / band_rows_];
+    std::vector<int>& in_band = band_counts_[t];
+    std::fill(in_band.begin(), in_band.end(), 0);
+    for (const PixelHit& h : unsorted) ++in_band[band_of_row_[h.y]];
     int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
     int at = 0;
     for (int b = 0; b < bands_; ++b) {
       starts[b] = at;
-      at += counts[b];
-      counts[b] = starts[b];
+      at += in_band[b];
+      in_band[b] = starts[b];
     }
     starts[bands_] = at;
     PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
-    for (const PixelHit& h : unsorted) part[counts[h.y / band_rows_]++] = h;
+    for (const PixelHit& h : unsorted) part[in_band[band_of_row_[h.y]]++] = h;
   }
 
   // The outline a projected point draws, as splat_point decides it; false when it draws nothing.
@@ -731,6 +739,61 @@ class Pipeline {
     return true;
   }
 
+  // Smoke and Basic give every point the same colour, so a pixel's samples after n hits depend on n
+  // alone (when it starts black): the hits are counted, in any order, and turned into samples at the
+  // end. A third of the memory per pixel keeps far more of the picture in cache.
+  static std::vector<std::uint16_t> hit_counts(const RenderContext& ctx, int method) {
+    if (method != Smoke && method != Basic) return {};
+    const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height);
+    if (!std::all_of(ctx.buffer, ctx.buffer + n * 3, [](std::uint16_t v) { return v == 0; })) return {};
+    try {
+      return std::vector<std::uint16_t>(n);
+    } catch (const std::bad_alloc&) {
+      return {};  // the render blends in place instead
+    }
+  }
+
+  // The samples after n hits, per channel, up to the first n after which a hit changes nothing; counts
+  // stop there.
+  void make_count_tables() {
+    if (method_ == Basic) {
+      count_cap_ = 1;
+      return;
+    }
+    const Increment inc = increment(first_);
+    const double adds[3] = {inc.r, inc.g, inc.b};
+    std::size_t longest = 1;
+    for (int c = 0; c < 3; ++c) {
+      std::vector<std::uint16_t>& t = count_tables_[c];
+      t.assign(1, 0);
+      for (std::uint16_t s = 0;;) {
+        const std::uint16_t next = blend(s, adds[c]);
+        if (next == s) break;
+        t.push_back(s = next);
+      }
+      longest = std::max(longest, t.size());
+    }
+    for (auto& t : count_tables_) t.resize(longest, t.back());
+    count_cap_ = static_cast<std::uint16_t>(longest - 1);
+  }
+
+  void samples_from_counts() {
+    std::uint16_t largest = worker_largest_[0];
+    const std::uint16_t basic[3] = {overwrites_[first_.r], overwrites_[first_.g], overwrites_[first_.b]};
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+      const std::uint16_t hits = counts_[i];
+      if (hits == 0) continue;
+      std::uint16_t* p = ctx_.buffer + i * 3;
+      if (method_ == Basic) {
+        std::copy(basic, basic + 3, p);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) p[c] = count_tables_[c][hits];
+      largest = std::max({largest, p[0], p[1], p[2]});
+    }
+    worker_largest_[0] = largest;
+  }
+
   Increment increment(Rgb c) const { return {increments_[c.r], increments_[c.g], increments_[c.b]}; }
 
   std::uint16_t splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
@@ -751,10 +814,15 @@ class Pipeline {
     return largest;
   }
 
-  std::uint16_t splat_hit(const PixelHit& h, std::uint16_t largest) const {
-    std::uint16_t* p =
-        ctx_.buffer +
-        (static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x)) * 3;
+  std::uint16_t splat_hit(const PixelHit& h, std::uint16_t largest) {
+    const std::size_t i =
+        static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x);
+    if (counting_) {
+      std::uint16_t& n = counts_[i];
+      n += n < count_cap_;
+      return largest;
+    }
+    std::uint16_t* p = ctx_.buffer + i * 3;
     if (method_ != Basic) return std::max(largest, blend_pixel(p, increment(h.c)));
     p[0] = overwrites_[h.c.r];
     p[1] = overwrites_[h.c.g];
@@ -795,10 +863,16 @@ class Pipeline {
   const Gradient gradient_;
   const Rgb first_;
   const bool outlines_;
+  std::vector<std::uint16_t> counts_;  // hits per pixel, when counting_
+  const bool counting_;
   const int band_rows_, bands_;
+  const Projector projector_;
+  std::vector<std::uint16_t> band_of_row_;  // a division per hit costs more than its projection
   Stepper stepper_;
   RingTables tables_;
   double increments_[256];
+  std::uint16_t count_cap_ = 0;
+  std::vector<std::uint16_t> count_tables_[3];
   std::uint16_t overwrites_[256];
   Slot slots_[slots];
   std::vector<std::atomic<long long>> band_done_;     // per band: the chunks splatted into it

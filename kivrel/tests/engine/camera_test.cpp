@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 using namespace kivrel;
 
@@ -144,4 +148,37 @@ TEST(Camera, MatricesComposeLikeTheFixedPipeline) {
   const Mat4 ts = translation(5, 0, 0) * scaling(2, 2, 2);
   EXPECT_DOUBLE_EQ(ts.at(0, 3), 5);
   EXPECT_DOUBLE_EQ(ts.at(0, 0), 2);
+}
+
+TEST(Camera, TheRendersProjectorGivesProjectsWindowPositionsToTheBit) {
+  Attractor a;
+  a.min_corner = {-20, -25, 0};
+  a.max_corner = {20, 28, 50};
+  a.center = {0.5, 1.5, 25};
+  const double huge = 1e300, inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const std::vector<Vec3> points = {{0, 0, 0},    {0.1, -7.3, 33.3}, {19.9, 27.9, 49.9}, {-1e-300, 1e-300, 0},
+                                    {huge, 0, 0}, {0, -huge, huge},  {inf, 0, 0},        {0, 0, -inf},
+                                    {nan, 1, 1},  {1, 1, nan},       {3e5, -2e5, 1e6},   {1e308, -1e308, 1e308}};
+  for (bool perspective : {false, true}) {
+    Camera c;
+    c.view_width = 740;
+    c.view_height = 680;
+    fit_view(c, a);
+    c.rotation_x = 33;
+    c.rotation_y = -71;
+    c.pan_x = 13;
+    c.zoom = 1.7f;
+    c.perspective = perspective;
+    const Mat4 mv = modelview_matrix(c), pr = projection_matrix(c, 3840, 2160);
+    const std::array<int, 4> vp = {0, 0, 3840, 2160};
+    const Projector projector(mv, pr, vp);
+    for (const Vec3& p : points) {
+      double wx = 0, wy = 0, wz = 0, px = 0, py = 0;
+      const bool want = project(p, mv, pr, vp, wx, wy, wz);
+      ASSERT_EQ(projector(p, px, py), want) << p.x << " " << p.y << " " << p.z << " perspective " << perspective;
+      if (!want) continue;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(px), std::bit_cast<std::uint64_t>(wx)) << p.x << " " << perspective;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(py), std::bit_cast<std::uint64_t>(wy)) << p.y << " " << perspective;
+    }
+  }
 }

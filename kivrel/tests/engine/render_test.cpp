@@ -533,26 +533,63 @@ int threads_alive() {
 TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
   // Several bands of rows (2000 columns give bands of 65 rows), several chunks of points and a part
   // chunk at the end; a gradient of three stops makes the blends depend on the order of the hits.
+  // In the 6 x 4 picture pixels are hit thousands of times, past the point where more hits change
+  // nothing; a first colour of unequal channels keeps that point from scaling away in the gamma.
   const Attractor a = lorenz_set();
   Camera cam = fitted(a, 400, 60);
   cam.rotation_x = 25;
-  stops = {{255, 255, 255}, {255, 40, 0}, {0, 90, 255}};
+  stops = {{255, 40, 0}, {255, 255, 255}, {0, 90, 255}};
   for (int method = -1; method < method_count; ++method) {
-    RenderSettings s;
-    s.method = method;
-    s.iterations = method == Circles || method == Squares ? 70000 : 150001;
-    s.radius1 = 2;
-    s.radius2 = 30;
-    const std::vector<std::uint16_t> want = one_pass(2000, 300, cam, a, s);
-    EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), 3000) << method;
-    for (int threads : {1, 2, 5}) {
-      s.threads = threads;
-      std::vector<std::uint16_t> got;
-      ASSERT_TRUE(allocate_samples(got, 2000, 300));
-      render_image(got, 2000, 300, cam, a, s);
-      EXPECT_TRUE(got == want) << (method < 0 ? "none" : method_names[method]) << " on " << threads << " threads";
+    for (auto [w, h] : {std::pair{2000, 300}, std::pair{6, 4}}) {
+      RenderSettings s;
+      s.method = method;
+      s.iterations = method == Circles || method == Squares ? 70000 : 150001;
+      s.radius1 = 2;
+      s.radius2 = 30;
+      const std::vector<std::uint16_t> want = one_pass(w, h, cam, a, s);
+      EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), w == 6 ? 6 : 3000) << method;
+      for (int threads : {1, 2, 5}) {
+        s.threads = threads;
+        std::vector<std::uint16_t> got;
+        ASSERT_TRUE(allocate_samples(got, w, h));
+        render_image(got, w, h, cam, a, s);
+        EXPECT_TRUE(got == want) << (method < 0 ? "none" : method_names[method]) << " " << w << "x" << h << " on "
+                                 << threads << " threads";
+      }
     }
   }
+  stops.clear();
+}
+
+TEST(Render, SamplesBeforeTheGammaEqualOnePass) {
+  // Compared before the gamma, which would scale a pixel one step short of its last value the same as
+  // the right one. In the 6 x 4 picture pixels are hit past the point where more hits change nothing;
+  // a picture that does not start black is blended hit after hit.
+  const Attractor a = lorenz_set();
+  const Camera cam = fitted(a, 300, 200);
+  stops = {{255, 40, 0}};
+  for (int method : {Smoke, Basic})
+    for (auto [w, h] : {std::pair{300, 200}, std::pair{6, 4}})
+      for (bool black : {true, false})
+        for (int threads : {1, 3}) {
+          RenderSettings s;
+          s.method = method;
+          s.threads = threads;
+          const long long n = w == 6 ? 400000 : 100000;
+          std::vector<std::uint16_t> want(static_cast<std::size_t>(w) * h * 3), got;
+          for (std::size_t i = 0; i < want.size() && !black; ++i)
+            want[i] = static_cast<std::uint16_t>(i * 7919 % 60000);
+          got = want;
+          RenderContext one, ctx;
+          setup_render(one, want, w, h, cam, a, s);
+          walk_trajectory(a, method, n, 0.5, [&](const Vec3& v, const Colour& c) { splat_point(v, c, one); });
+          setup_render(ctx, got, w, h, cam, a, s);
+          generate_render_points(method, n, ctx, a);
+          const std::string what = std::string(method_names[method]) + " " + std::to_string(w) +
+                                   (black ? " black" : "") + " on " + std::to_string(threads) + " threads";
+          EXPECT_TRUE(got == want) << what;
+          EXPECT_EQ(ctx.largest, one.largest) << what;
+        }
   stops.clear();
 }
 

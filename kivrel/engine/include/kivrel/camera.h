@@ -2,6 +2,7 @@
 #include "kivrel/attractor.h"
 
 #include <array>
+#include <cmath>
 
 namespace kivrel {
 
@@ -48,5 +49,42 @@ void fit_view(Camera& c, const Attractor& a);
 // gluProject: window coordinates of an object point; false when the point has no projection.
 bool project(const Vec3& p, const Mat4& modelview, const Mat4& projection, const std::array<int, 4>& viewport,
              double& wx, double& wy, double& wz);
+
+// project()'s window x and y, inlined for the render's inner loop. When both matrices keep w (their
+// bottom rows are 0 0 0 1, as every orthographic view's are), w is exactly 1 for a finite point, so
+// the divisions are left out: the coordinates are the same to the last bit.
+class Projector {
+ public:
+  Projector(const Mat4& modelview, const Mat4& projection, const std::array<int, 4>& viewport)
+      : mv_(modelview), pr_(projection), vp_(viewport) {
+    auto keeps_w = [](const Mat4& m) {
+      return m.at(3, 0) == 0 && m.at(3, 1) == 0 && m.at(3, 2) == 0 && m.at(3, 3) == 1;
+    };
+    affine_ = keeps_w(mv_) && keeps_w(pr_);
+  }
+  bool operator()(const Vec3& p, double& wx, double& wy) const {
+    if (!affine_) {
+      double wz;
+      return project(p, mv_, pr_, vp_, wx, wy, wz);
+    }
+    // A coordinate that is no finite number makes project()'s w no number.
+    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) return false;
+    const double in[4] = {p.x, p.y, p.z, 1};
+    double eye[4];
+    for (int r = 0; r < 3; ++r)
+      eye[r] = mv_.at(r, 0) * in[0] + mv_.at(r, 1) * in[1] + mv_.at(r, 2) * in[2] + mv_.at(r, 3) * in[3];
+    eye[3] = 1;
+    const double x = pr_.at(0, 0) * eye[0] + pr_.at(0, 1) * eye[1] + pr_.at(0, 2) * eye[2] + pr_.at(0, 3) * eye[3];
+    const double y = pr_.at(1, 0) * eye[0] + pr_.at(1, 1) * eye[1] + pr_.at(1, 2) * eye[2] + pr_.at(1, 3) * eye[3];
+    wx = vp_[0] + (1 + x) * vp_[2] / 2;
+    wy = vp_[1] + (1 + y) * vp_[3] / 2;
+    return std::isfinite(wx) && std::isfinite(wy);
+  }
+
+ private:
+  Mat4 mv_, pr_;
+  std::array<int, 4> vp_;
+  bool affine_ = false;
+};
 
 }  // namespace kivrel
