@@ -581,6 +581,8 @@ void CKalmetraView::onMouseMove(paint::Point p) {
   in.mode = m_nEditMode;
   in.handle = m_nHandle;
   in.group = m_pGrid->m_nGroup;
+  in.appliedGroup = m_pGrid->m_nAppliedGroup;
+  for (int k = 0; k < 4; ++k) in.edgeOps[std::size_t(k)] = m_pGrid->m_nEdgeOp[k];
   in.start = m_ptDragStart;
   in.m = {double(p.x - m_ptGrabOffset.x), double(p.y - m_ptGrabOffset.y)};
   in.point = {double(p.x), double(p.y)};

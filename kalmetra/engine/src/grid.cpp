@@ -1,6 +1,7 @@
 #include "kalmetra/grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -371,6 +372,17 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   if (!kalmetra::panelCanTick(kalmetra::LatticeType(lattice), kalmetra::TickSet(mask))) {
     error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
     return false;
+  }
+  // The triangle lattice mirrors its neighbours, which close up round the corners only for some
+  // cells: any other cell fills the area with cells and belongs to no group. Either stored group
+  // will do, for a lattice button applies the ticks without recording their group as the applied one.
+  if (lattice == kalmetra::kTriangle) {
+    const std::array<int, 4> edgeOps{ops[0], ops[1], ops[2], ops[3]};
+    const kalmetra::Cell cell{pts[0], pts[1], pts[2], pts[3]};
+    if (!kalmetra::triangleCellFits(edgeOps, group, cell) && !kalmetra::triangleCellFits(edgeOps, applied, cell)) {
+      error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
+      return false;
+    }
   }
   // Everything checked: take it over.
   m_motif.Clear();

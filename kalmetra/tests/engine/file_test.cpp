@@ -317,6 +317,48 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   EXPECT_GT(CopyBytes(h.m_motif), 0);
 }
 
+TEST(GridFile, ATriangleCellItsLatticeCannotHoldIsRefusedAndItsOwnShapeLoads) {
+  // Ticks a panel offers ("cmm": mirrors a and b, half-turn c; "p6": half-turn a, third turns b and
+  // c) on cells whose mirrored neighbours do not close up round a corner; read as they were, they
+  // filled the window with as many cells as a build may make.
+  struct Case {
+    const char* name;
+    DPoint cell[3];  // the cell the group needs: right-angled at P2; 120 degrees at P0, isosceles
+  } const cases[] = {
+      {"triangle-cmm-dense-cells.kmt", {{40, 40}, {140, 40}, {65, 40 + 25 * std::sqrt(3.0)}}},
+      {"triangle-p6-dense-cells.kmt", {{100, 60}, {160, 60}, {70, 60 + 30 * std::sqrt(3.0)}}},
+  };
+  auto setCell = [](std::vector<std::uint8_t>& f, const DPoint* p, double shift) {
+    const std::size_t o = f.size() - 108;
+    for (int j = 0; j < 3; ++j) {
+      const double xy[2] = {p[j].x + shift, p[j].y - shift * j};
+      std::memcpy(f.data() + o + 4 + 16 * j, &xy[0], 8);
+      std::memcpy(f.data() + o + 12 + 16 * j, &xy[1], 8);
+    }
+  };
+  const auto untouched = Document(CGrid{});
+  for (const Case& c : cases) {
+    auto file = Fixture(c.name);
+    CGrid g;
+    std::string err;
+    EXPECT_FALSE(LoadAndDraw(g, file, err)) << c.name;
+    EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.") << c.name;
+    EXPECT_EQ(Document(g), untouched) << c.name;
+    // a cell of the group's shape loads, saved coordinates a rounding off included
+    for (double shift : {0.0, 1e-9}) {
+      setCell(file, c.cell, shift);
+      CGrid h;
+      ASSERT_TRUE(LoadAndDraw(h, file, err)) << c.name << " " << err;
+      EXPECT_LT(h.m_cells.activeCount(), 200u) << c.name;
+      EXPECT_GT(h.m_cells.activeCount(), 10u) << c.name;
+    }
+    // a hundredth of a pixel is no rounding
+    setCell(file, c.cell, 0.01);
+    CGrid h;
+    EXPECT_FALSE(LoadAndDraw(h, file, err)) << c.name;
+  }
+}
+
 TEST(GridFile, CollapsedHexagonLoadsAndDrawsWithinBounds) {
   // The file's hexagon is a segment (three corners at the origin, one 1e-8 off the line), on the
   // wrong lattice for its group; its own groups load and draw (the sanitizer build checks the casts).

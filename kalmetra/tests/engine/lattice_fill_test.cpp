@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -396,4 +397,64 @@ TEST(LatticeFill, DefaultAndSkewedCellsFillTheWholeArea) {
     if (k.lattice == 2) g.m_cellModel.pt[3] = k.p[1] + (k.p[2] - k.p[0]);
     EXPECT_GT(CheckFill(g, k.group, k.area, k.name), 12u) << k.name;
   }
+}
+
+TEST(LatticeFill, ATriangleCellThatFitsItsOperationsFillsTheAreaOnce) {
+  // Every assignment of operations to the edges a, b, c (0: none, 1 half-turn, 2 and 3 the turns, 4
+  // mirror; the three mirrors with each of their groups) on the shapes the groups use, each with its
+  // corners renumbered three ways and mirrored, and on two shapes no group uses. A cell that fits is
+  // built into a window without filling it: the cells close up round every corner.
+  const double r3 = std::sqrt(3.0);
+  const std::vector<std::array<DPoint, 3>> shapes = {
+      {{{0, 0}, {80, 0}, {40, -40 * r3}}},  // equilateral
+      {{{0, 0}, {80, 0}, {0, -80}}},        // right isosceles
+      {{{0, 0}, {80, 0}, {20, -20 * r3}}},  // 30-60-90, the right angle at P2
+      {{{0, 0}, {80, 0}, {0, -80 * r3}}},   // 30-60-90, the right angle at P0
+      {{{0, 0}, {90, 0}, {45, -15 * r3}}},  // 120-30-30
+      {{{0, 0}, {60, 10}, {10, 60}}},       // no group's
+      {{{0, 0}, {90, 20}, {20, 50}}},       // no group's, obtuse
+  };
+  int fitting = 0;
+  bool anyShapeFits[5][5][5][4] = {};
+  for (const auto& shape : shapes)
+    for (int turn = 0; turn < 3; ++turn)
+      for (double flip : {1.0, -1.0}) {
+        kalmetra::Cell cell{};
+        for (int k = 0; k < 3; ++k) {
+          const DPoint q = shape[std::size_t((k + turn) % 3)];
+          cell[std::size_t(k)] = {300 + flip * q.x, 220 + q.y + 40};
+        }
+        for (int a = 0; a <= 4; ++a)
+          for (int b = 0; b <= 4; ++b)
+            for (int c = 0; c <= 4; ++c)
+              for (int gi = 0; gi < 4; ++gi) {
+                const int group = std::array{19, 11, 14, 17}[std::size_t(gi)];
+                if (gi > 0 && (a != 4 || b != 4 || c != 4)) continue;
+                if (!kalmetra::triangleCellFits({a, b, c, 1}, group, cell)) continue;
+                anyShapeFits[a][b][c][gi] = true;
+                ++fitting;
+                CGrid g;
+                g.m_nLatticeType = kalmetra::kTriangle;
+                g.m_nEdgeOp[0] = a, g.m_nEdgeOp[1] = b, g.m_nEdgeOp[2] = c;
+                g.SetModelCell(cell, 3);
+                g.m_rcDraw = {0, 0, 600, 450};
+                g.BuildTriangleCells(group);
+                EXPECT_LT(g.m_cells.activeCount(), 1000u) << a << b << c << " group " << group << " shape "
+                                                          << (&shape - shapes.data()) << " turn " << turn << flip;
+              }
+      }
+  EXPECT_GT(fitting, 500);
+  // every combination the panel offers has a shape of its own
+  for (kalmetra::TickSet combination : kalmetra::allowedCombinations(kalmetra::kTriangle)) {
+    const auto ops = kalmetra::edgeOperations(kalmetra::kTriangle, combination);
+    const bool mirrors = ops[0] == 4 && ops[1] == 4 && ops[2] == 4;
+    for (int gi = 0; gi < (mirrors ? 4 : 1); ++gi)
+      EXPECT_TRUE(anyShapeFits[ops[0]][ops[1]][ops[2]][gi]) << ops[0] << ops[1] << ops[2] << " " << gi;
+  }
+  // any triangle belongs to the half-turns, alone or with one mirror
+  const kalmetra::Cell plain{{{10, 10}, {70, 20}, {20, 70}, {0, 0}}};
+  for (const auto& ops : {std::array{1, 1, 1, 1}, {4, 1, 1, 1}, {1, 4, 1, 1}, {1, 1, 4, 1}})
+    EXPECT_TRUE(kalmetra::triangleCellFits(ops, 18, plain));
+  for (const auto& ops : {std::array{4, 4, 4, 1}, {4, 4, 1, 1}, {1, 2, 2, 1}, {4, 3, 3, 1}, {3, 1, 3, 1}})
+    EXPECT_FALSE(kalmetra::triangleCellFits(ops, 14, plain));
 }

@@ -3,6 +3,7 @@
 // recent-file list reached through the File menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "imageio/bmp.h"
+#include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
@@ -569,6 +571,66 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   EXPECT_GT(on, 225.0);  // an enabled box is white inside
   EXPECT_GT(on - off, 25.0) << "enabled " << on << ", disabled " << off;
   EXPECT_GT(off, 150.0);  // greyed, not black
+}
+
+TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
+  CMainFrame* f = frame();
+  docview::ToolBar* modes = f->m_wndModeBar;
+  ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
+  CSymmetryPanel* p = f->m_wndTrianglePanel;
+  ASSERT_TRUE(waitUntil([&] { return view()->m_pGrid->m_nLatticeType == kTriangle && p->IsShownOnScreen(); }));
+  const PanelLayout& l = panelLayout(kTriangle);
+  auto tick = [&](Op op, int edge) {
+    auto* box = static_cast<wxCheckBox*>(p->FindWindow(p->boxId(l.bit(op, edge))));
+    const bool was = box->IsChecked();
+    return waitUntil([&] { return box->IsEnabled(); }) && clickAt(wxglue::test::screenRect(box)) &&
+           waitUntil([&] { return box->IsChecked() != was; });
+  };
+  // "pmg" (mirror a, half-turns b and c) applied: any triangle belongs to it, free move is offered
+  ASSERT_TRUE(tick(Op::M, 1) && tick(Op::M, 2) && tick(Op::H, 1) && tick(Op::H, 2));
+  ASSERT_TRUE(clickAt(wxglue::test::screenRect(p->FindWindow(res::kIdUpdate))));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_nAppliedGroup == 18; }));
+  ASSERT_TRUE(clickTool(modes, kCmdFreeMove));
+  ASSERT_TRUE(waitUntil([] { return view()->m_nEditMode == 0; }));
+  // "cmm" (mirrors a and b, half-turn c) ticked and applied with the lattice button, not the panel's
+  ASSERT_TRUE(tick(Op::H, 1) && tick(Op::M, 1));
+  ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
+  CGrid& g = *view()->m_pGrid;
+  ASSERT_TRUE(waitUntil([&] { return g.m_nEdgeOp[1] == 4 && g.m_nEdgeOp[2] == 1; }));
+  // its cell is fixed up to size and turn: free move greys and zoom takes over
+  EXPECT_TRUE(waitUntil([&] { return modes->commandAt(0) == kCmdModeOff && view()->m_nEditMode == 1; }));
+
+  // a person drags P1 far out: the cell grows and keeps its right angle between the mirrors
+  wxWindow* canvas = view()->canvas();
+  const paint::PointD p0 = g.m_cellModel.pt[0], p1 = g.m_cellModel.pt[1];
+  const wxPoint from = canvas->ClientToScreen(wxPoint(int(p1.x), int(p1.y)));
+  const wxPoint to = canvas->ClientToScreen(wxPoint(int(p1.x) + 80, int(p1.y) + 110));
+  ASSERT_EQ(wxglue::test::runPumping("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                                     " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(to.x) + " " +
+                                     std::to_string(to.y) + " sleep 0.3 mouseup 1 sleep 0.2"),
+            0);
+  ASSERT_TRUE(waitUntil([] { return !view()->m_bDragging; }));
+  wxglue::test::pumpEvents();
+  const kalmetra::Cell cell = g.ModelCell();
+  EXPECT_GT(std::hypot(cell[1].x - p0.x, cell[1].y - p0.y), 1.5 * std::hypot(p1.x - p0.x, p1.y - p0.y));
+  EXPECT_TRUE(triangleCellFits(g.Lattice().edgeOps, g.m_nGroup, cell));
+  // the pattern is drawn with as many cells as such a window holds, not filled up with them
+  EXPECT_LT(g.m_cells.activeCount(), 2000u);
+  wxglue::test::moveTo({1270, 1010});
+  wxglue::test::pumpEvents();
+  const wxImage shot = screenOf(canvas);
+  ASSERT_TRUE(shot.IsOk());
+  auto isDark = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < shot.GetWidth() && y < shot.GetHeight() &&
+           shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) < 200;
+  };
+  int dark = 0, nearP1 = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y)
+    for (int x = 0; x < shot.GetWidth(); ++x) dark += isDark(x, y);
+  for (int y = -4; y <= 4; ++y)
+    for (int x = -4; x <= 4; ++x) nearP1 += isDark(int(cell[1].x) + x, int(cell[1].y) + y);
+  EXPECT_GT(dark, 2000) << "the lattice lines are drawn";
+  EXPECT_GT(nearP1, 8) << "the vertex circle and lines at the moved P1";
 }
 
 TEST_F(Input, TheFileDialogsNameTheFilterOnce) {

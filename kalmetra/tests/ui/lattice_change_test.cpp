@@ -23,6 +23,8 @@ EditorState ticked(LatticeType t, TickSet ticks) {
   s.grid.appliedGroup = d.group;
   s.grid.edgeOps = {9, 9, 9, 9};
   s.work = {{{11, 12}, {13, 14}, {15, 16}, {17, 18}}};
+  // the classification shaped a triangle's working cell for its group
+  if (t == kTriangle) s.work = reshapeCell(t, s.grid.group, ticks, {{{10, 90}, {90, 90}, {40, 30}, {7, 8}}}, s.work);
   s.generators = countTicks(ticks);
   s.editMode = 0;
   s.toolState = toolstate::kNewDocument | 0x1000;
@@ -75,15 +77,19 @@ TEST(LatticeChange, EveryOfferedCombinationOnItsOwnPanel) {
         EXPECT_EQ(c.next.toolState & 0x1000u, 0u);
         EXPECT_EQ(modeBits(c.next.toolState), 1) << what;
         if (src == LatticeSource::Button) {
-          // the button alone applies no group and leaves the copies and the mode bar alone
+          // the button alone applies no group and leaves the copies alone; the mode bar too, but on
+          // the triangle panel, where it follows the ticks so that no free move spoils a fixed shape
           EXPECT_EQ(n.appliedGroup, now.grid.appliedGroup) << what;
           EXPECT_FALSE(n.dirty);
-          EXPECT_FALSE(c.modeCommands);
-          EXPECT_EQ(c.next.editMode, 0);
-          continue;
+          if (t != kTriangle) {
+            EXPECT_FALSE(c.modeCommands);
+            EXPECT_EQ(c.next.editMode, 0);
+            continue;
+          }
+        } else {
+          EXPECT_EQ(n.appliedGroup, g) << what;
+          EXPECT_TRUE(n.dirty);
         }
-        EXPECT_EQ(n.appliedGroup, g) << what;
-        EXPECT_TRUE(n.dirty);
         const auto b = modeButtons(t, g);
         ASSERT_TRUE(b) << what;
         ASSERT_TRUE(c.modeCommands) << what;
@@ -134,4 +140,39 @@ TEST(LatticeChange, ASwitchLoadsTheDefaultsWhateverTheOldPanelShowed) {
         EXPECT_EQ(modeBits(c.next.toolState), 1);
         EXPECT_EQ(*toolstate::modeFromWord(c.next.toolState), c.next.editMode);
       }
+}
+
+TEST(LatticeChange, ATriangleLatticeIsAppliedOnlyWithACellThatCanBelongToIt) {
+  // "pmg" applied to a free-moved cell; the ticks changed to "cmm" and then a vertex dragged on the
+  // old lattice, so the working cell has no right angle between the new mirrors.
+  const auto& l = panelLayout(kTriangle);
+  const auto bit = [&](Op op, int e) { return TickSet(1) << l.bit(op, e); };
+  EditorState now;
+  now.grid.type = kTriangle;
+  now.grid.cell = {{{10, 10}, {70, 20}, {20, 70}, {80, 80}}};
+  now.grid.enableMask = bit(Op::M, 0) | bit(Op::H, 1) | bit(Op::H, 2);
+  now.grid.edgeOps = {4, 1, 1, 1};
+  now.grid.group = now.grid.appliedGroup = 18;
+  now.work = {{{15, 12}, {75, 25}, {22, 80}, {80, 80}}};
+  now.toolState = toolstate::kNewDocument;
+  const TickSet cmm = bit(Op::M, 0) | bit(Op::M, 1) | bit(Op::H, 2);
+  now.grid.group = classifyGroup(kTriangle, cmm, 0, 18);
+  ASSERT_EQ(now.grid.group, 21);
+  for (LatticeSource src : {LatticeSource::Update, LatticeSource::Button}) {
+    const LatticeChange c = latticeChange(now, kTriangle, cmm, src);
+    const LatticeSettings& n = c.next.grid;
+    EXPECT_EQ(n.edgeOps, (std::array<int, 4>{4, 4, 1, 1}));
+    // shaped from the model cell's side P0P1 as the classification shapes it (and shifted)
+    EXPECT_TRUE(triangleCellFits(n.edgeOps, 21, n.cell));
+    const paint::PointD side = n.cell[1] - n.cell[0], model = now.grid.cell[1] - now.grid.cell[0];
+    EXPECT_NEAR(side.x, model.x, 1e-9);
+    EXPECT_NEAR(side.y, model.y, 1e-9);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(c.next.work[std::size_t(k)], n.cell[std::size_t(k)]);
+    EXPECT_EQ(modeButtons(kTriangle, 21)->commands, *c.modeCommands);
+  }
+  // two mirrors alone round a corner of no half turn's fraction: nothing is applied
+  const LatticeChange c = latticeChange(now, kTriangle, bit(Op::M, 0) | bit(Op::M, 1), LatticeSource::Button);
+  EXPECT_EQ(c.next.grid, now.grid);
+  EXPECT_EQ(c.next.work, now.work);
+  EXPECT_FALSE(c.modeCommands);
 }

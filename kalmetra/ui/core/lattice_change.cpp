@@ -58,9 +58,30 @@ LatticeChange latticeChange(const EditorState& now, LatticeType t, TickSet panel
     g.altQuadLayout = true;
     copyWork(4);
   }
+  // A triangle lattice is applied only with a cell that can belong to it: the working cell may be
+  // one dragged on the old lattice after the ticks were changed, so it is shaped for the ticked
+  // group once more; ticks that name no group and do not fit the cell leave the lattice as it was.
+  if (t == kTriangle && !triangleCellFits(g.edgeOps, g.group, g.cell)) {
+    if (countTicks(ticks) == panelLayout(t).fullCount()) {
+      s.work = reshapeCell(t, g.group, ticks, now.grid.cell, s.work);
+      copyWork(3);
+    }
+    if (!triangleCellFits(g.edgeOps, g.group, g.cell)) {
+      const bool dirty = g.dirty;
+      g = now.grid;
+      g.dirty = dirty;
+      s.work = now.work;
+      s.toolState = toolstate::applyLattice(s.toolState, t);
+      return c;
+    }
+  }
   s.toolState = toolstate::applyLattice(s.toolState, t);
   if (source == LatticeSource::Update) {
     g.appliedGroup = g.group;
+    followGroup(c, t);
+  } else if (t == kTriangle && !c.isSwitch) {
+    // the mode buttons follow the ticked group here too, or free move would reshape a cell whose
+    // group allows no free move
     followGroup(c, t);
   }
   return c;

@@ -61,6 +61,8 @@ std::optional<Cell> dragTriangle(const DragInput& in) {
   }
   const bool shape = length(w[1] - w[0]) > 30 && length(w[2] - w[1]) > 30 && length(w[2] - w[0]) > 30;
   if (!shape || !inside) return std::nullopt;
+  if (!triangleCellFits(in.edgeOps, in.group, w) && !triangleCellFits(in.edgeOps, in.appliedGroup, w))
+    return std::nullopt;
   return w;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The geometry of dragging a cell vertex: handles, the five edit modes per lattice and the tests a
 // moved cell must pass. Toolkit-free; the view feeds it mouse points and applies the result.
+#include <array>
 #include <optional>
 
 #include "kalmetra/ui/core/symmetry.h"
@@ -28,17 +29,20 @@ paint::Point grabOffset(paint::Point click, paint::PointD vertex);
 
 struct DragInput {
   LatticeType type = kQuad;
-  int mode = 0;           // 0 free move, 1 zoom, 2 and 3 skew, 4 rotation
-  int handle = 1;         // 1-based
-  int group = 1;          // the grid's group code
-  Cell start{};           // the grabbed cell at the button-down
-  paint::PointD m{};      // the point the grabbed vertex goes to (point - grab offset)
-  paint::PointD point{};  // the mouse point itself (for the rotation angle)
+  int mode = 0;                  // 0 free move, 1 zoom, 2 and 3 skew, 4 rotation
+  int handle = 1;                // 1-based
+  int group = 1;                 // the grid's group code
+  int appliedGroup = 1;          // and the one applied last
+  std::array<int, 4> edgeOps{};  // the grid's (none: every triangle fits)
+  Cell start{};                  // the grabbed cell at the button-down
+  paint::PointD m{};             // the point the grabbed vertex goes to (point - grab offset)
+  paint::PointD point{};         // the mouse point itself (for the rotation angle)
   double startAngle = 0;
   paint::Rect draw{};  // the grid's drawing rectangle
 };
 
-// The transformed cell when the move passes the lattice's shape test and its inside tests;
+// The transformed cell when the move passes the lattice's shape test and its inside tests (on the
+// triangle lattice the cell must also be able to belong to its lattice, for either group code);
 // nullopt when it is rejected. On the triangle lattice P3 of the result is P3 of start.
 std::optional<Cell> dragCell(const DragInput& in);
 

@@ -208,14 +208,6 @@ int classifyGroup(LatticeType type, TickSet ticked, int shape, int previousGroup
   }
 }
 
-std::array<int, 4> edgeOperations(LatticeType type, TickSet ticked) {
-  const auto& l = panelLayout(type);
-  std::array<int, 4> ops{};
-  for (int bitNo = 0; bitNo < l.boxes(); ++bitNo)
-    if ((ticked >> bitNo) & 1u) ops[std::size_t(l.edgeOfBit(bitNo))] += bitNo / l.edges + 1;
-  return ops;
-}
-
 Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model, const Cell& work) {
   Cell w = work;
   switch (type) {

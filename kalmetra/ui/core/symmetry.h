@@ -23,10 +23,6 @@ std::string_view groupName(int code);
 // earlier one, and with no match the previous code stays. shape is the triangle panel's radio index.
 int classifyGroup(LatticeType type, TickSet ticked, int shape, int previousGroup);
 
-// Edge-operation code per edge column from the ticks: the sum of row code (1-based row) over the
-// ticked boxes of that column; 0 for an empty column.
-std::array<int, 4> edgeOperations(LatticeType type, TickSet ticked);
-
 // The working cell reshaped for a group, from the grid's model cell (triangle: W0..W2 written; the
 // triangle and hexagon shapes are then shifted into the non-negative quadrant). Codes that need no
 // reshaping copy the previous working cell through (still shifted where the panel shifts).

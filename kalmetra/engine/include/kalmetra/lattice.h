@@ -58,4 +58,17 @@ int countTicks(TickSet s);
 // Whether the panel of type t can be ticked into s: s lies inside one of its combinations.
 bool panelCanTick(LatticeType t, TickSet s);
 
+// Whether P0..P2 of `cell` can be the model cell of a triangle lattice with edge operations
+// edgeOps[0..2] (a, b, c; 0 or an unknown code places no neighbour) and group code `group`. Every
+// operation but the half-turn places its neighbour as the mirror image in the edge, so round each
+// corner the cells must close up without overlapping, else they fill the area densely; the rotation
+// groups also need their own shape (right or 120-degree isosceles, right-angled between two
+// mirrors, the three mirror triangles). Operations short of a combination fit a cell that fits one
+// of their completions. Angles and lengths are compared within a millionth.
+bool triangleCellFits(const std::array<int, 4>& edgeOps, int group, const Cell& cell);
+
+// The edge operation of each edge column: the 1-based row of its ticked box, 0 for none (a column
+// with more than one tick gets the sum of their rows).
+std::array<int, 4> edgeOperations(LatticeType type, TickSet ticks);
+
 }  // namespace kalmetra
