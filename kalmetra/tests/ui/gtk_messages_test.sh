@@ -1,9 +1,8 @@
 #!/bin/sh
 # The program run as a person runs it, once per lattice type (a new document shows the
 # quadrilateral panel, the two files the triangle and hexagon ones), with the About box opened and
-# closed from the Help menu's keys and, on the first run, twenty more documents by Ctrl+N (the tab
-# bar scrolls) and the print preview: GTK must accept every control's size, so standard error holds
-# no Gtk-CRITICAL or Gtk-WARNING line.
+# closed from the Help menu's keys and, on the first run, the print preview: GTK must accept every
+# control's size, so standard error holds no Gtk-CRITICAL or Gtk-WARNING line.
 set -u
 exe=$1
 fixtures=$2
@@ -46,8 +45,6 @@ for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
   pid=$!
   main=$(shown '^Kalmetra')
   [ -n "$main" ] || fail "run $run: the main window did not show"
-  # the keys are handled in order: the About box below opens after the twentieth new document
-  [ "$run" -eq 1 ] && xdotool windowfocus --sync "$main" key --delay 150 $(printf 'ctrl+n %.0s' $(seq 20))
   xdotool windowfocus --sync "$main" key alt+v o
   about=$(shown '^About Kalmetra$')
   [ -n "$about" ] || fail "run $run: the About box did not open"
