@@ -8,6 +8,7 @@
 #include "attract/ui/key_taps.h"
 #include "attract/ui/view_types.h"
 #include "docview/document.h"
+#include "errors/error.h"
 
 namespace attract::ui {
 
@@ -29,7 +30,7 @@ class CAttractDocument : public docview::Document, public IAttractHost, public I
 
   // Files go through the engine's own XML reader and writer (DoOpenDocument, DoSaveDocument).
   std::vector<std::uint8_t> storeFile() const override { return {}; }
-  bool loadFile(const std::vector<std::uint8_t>&, std::string&) override { return false; }
+  void loadFile(const std::vector<std::uint8_t>&) override { throw figures::Error("Unexpected file format."); }
 
   // IAttractHost
   void SetStatusText(int pane, const std::string& text) override;

@@ -22,6 +22,7 @@
 #include "docview/resources.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "errors/error.h"
 #include "imageio/png.h"
 #include "wxglue/image.h"
 
@@ -350,30 +351,22 @@ void CAttractView::SavePicture() {
   wxString path;
   if (!docview::chooseFile(owner, true, "PNG Files (*.png)|*.png;*.PNG|All Files (*.*)|*", path)) return;
   if (path.AfterLast('/').Find('.') == wxNOT_FOUND) path += ".png";
-  std::string error;
-  if (!WritePicture(std::string(path.utf8_str()), ask.Size(), error))
+  try {
+    WritePicture(std::string(path.utf8_str()), ask.Size());
+  } catch (const std::exception& e) {
     docview::messageBox(wxString::Format("The picture could not be saved to \"%s\": %s.", path.AfterLast('/'),
-                                         wxString::FromUTF8(error)),
+                                         wxString::FromUTF8(figures::userMessage(e))),
                         "Error", wxOK | wxICON_ERROR, owner);
+  }
 }
 
-bool CAttractView::WritePicture(const std::string& path, wxSize size, std::string& error) {
+void CAttractView::WritePicture(const std::string& path, wxSize size) {
   const CAttractDoc* doc = Core();
-  if (!doc || !m_canvas || !m_canvas->MakeCurrent()) {
-    error = "the view cannot draw now";
-    return false;
-  }
+  if (!doc || !m_canvas || !m_canvas->MakeCurrent()) throw figures::Error("the view cannot draw now");
   wxBusyCursor busy;
   if (doc->m_attractor && doc->m_bReady) m_arrays.Extend(*doc, *doc->m_attractor, INT_MAX);
-  std::vector<std::uint8_t> rgb;
-  if (!RenderPicture(*doc, m_arrays, size.x, size.y, true, rgb, error)) return false;
-  try {
-    imageio::writePng8(path, size.x, size.y, 3, rgb, imageio::RowOrder::BottomUp);
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  return true;
+  const std::vector<std::uint8_t> rgb = RenderPicture(*doc, m_arrays, size.x, size.y, true);
+  imageio::writePng8(path, size.x, size.y, 3, rgb, imageio::RowOrder::BottomUp);
 }
 
 void CAttractView::RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint::Rect rect) {
@@ -388,14 +381,14 @@ void CAttractView::PrintPage(paint::DC& dc, paint::Rect printable) {
   if (doc && doc->m_attractor) RenderForPrinter(doc->m_attractor, dc, rect);
 }
 
-bool CAttractView::PrintToFile(const std::string& path, std::string& error) {
+void CAttractView::PrintToFile(const std::string& path) {
   paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
   page.fill(paint::kWhite);
   {
     paint::DC dc(page);
     PrintPage(dc, {0, 0, page.width(), page.height()});
   }
-  return docview::writePdf(path, {&page}, error);
+  docview::writePdf(path, {&page});
 }
 
 // ---------------------------------------------------------------- mouse

@@ -47,15 +47,15 @@ class CAttractView : public wxView, public docview::CommandTarget {
   void RenderAntialiased();
   // Save Picture: asks for the size (the view's by default) and the file, and writes the PNG.
   void SavePicture();
-  // The current attractor as the view draws it, antialiased, at `size`, into a PNG file; false with
-  // the reason.
-  bool WritePicture(const std::string& path, wxSize size, std::string& error);
+  // The current attractor as the view draws it, antialiased, at `size`, into a PNG file; throws
+  // figures::Error with the reason.
+  void WritePicture(const std::string& path, wxSize size);
   // The printed picture of `a` into `rect` of a page (one pixel per point).
   void RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint::Rect rect);
   // A page of the printer's size: the picture keeps the window's proportions, top left.
   void PrintPage(paint::DC& dc, paint::Rect printable);
-  // Prints one A4 page to a PDF file; false with the reason.
-  bool PrintToFile(const std::string& path, std::string& error);
+  // Prints one A4 page to a PDF file; throws figures::Error with the reason.
+  void PrintToFile(const std::string& path);
 
   bool IsDragging() const { return m_bDragging; }
   // Builds of the point arrays so far (tests).

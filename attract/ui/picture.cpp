@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "errors/error.h"
+
 namespace attract::ui {
 
 namespace {
@@ -51,17 +53,12 @@ class TileTarget {
 
 }  // namespace
 
-bool RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height, bool antialias,
-                   std::vector<std::uint8_t>& rgb, std::string& error) {
-  if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) {
-    error = "the size is out of range";
-    return false;
-  }
+std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height,
+                                        bool antialias) {
+  if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
+    throw figures::Error("the size is out of range");
   TileTarget target;
-  if (!target.ok()) {
-    error = "the graphics driver cannot draw off-screen";
-    return false;
-  }
+  if (!target.ok()) throw figures::Error("the graphics driver cannot draw off-screen");
   // as the view draws: one pixel more than the picture each way, the picture its bottom left
   const int sx = width + 1, sy = height + 1;
   const double aspect = double(sx) / sy;
@@ -69,7 +66,7 @@ bool RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int h
   const JitterPair none[] = {{0, 0}};
   const std::span<const JitterPair> passes = antialias ? JitterTable(doc.m_nAntialias) : std::span(none);
   const std::uint32_t n = std::uint32_t(passes.size());
-  rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+  std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3, 0);
   std::vector<std::uint32_t> sum(std::size_t(kTile) * kTile * 4);
   std::vector<std::uint8_t> pass(sum.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -100,7 +97,7 @@ bool RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int h
     }
   }
   glDisable(GL_DEPTH_TEST);
-  return true;
+  return rgb;
 }
 
 }  // namespace attract::ui

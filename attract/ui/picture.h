@@ -13,8 +13,8 @@ namespace attract::ui {
 inline constexpr int kMaxPictureSide = 8192;
 
 // RGB rows, bottom row first, of the picture `width` x `height` as a view of that client size
-// draws it; false with the reason when the context cannot draw off-screen.
-bool RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height, bool antialias,
-                   std::vector<std::uint8_t>& rgb, std::string& error);
+// draws it; throws figures::Error with the reason when the context cannot draw off-screen.
+std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height,
+                                        bool antialias);
 
 }  // namespace attract::ui

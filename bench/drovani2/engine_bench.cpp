@@ -241,8 +241,9 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
 BENCHMARK(BM_DvxSaveLoadAgainstDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Generation 12 (1213800 triangles, 97 MB): a whole .dvx load, the file opened, checked and
-// decoded into a new tiling, against reading the same bytes into memory the process already owns,
-// alternately in every iteration.
+// decoded into a new tiling of a new document (as File Open makes one), against reading the same
+// bytes into memory the process already owns, alternately in every iteration. Making the document
+// and closing it are not timed: the user waits for neither when a file opens.
 void BM_DvxLoadAgainstRead(benchmark::State& state) {
   const std::string docFile = BenchFile();
   {
@@ -252,21 +253,23 @@ void BM_DvxLoadAgainstRead(benchmark::State& state) {
   }
   const std::size_t size = std::size_t(std::filesystem::file_size(docFile));
   std::vector<std::uint8_t> owned(size, 0);
-  CDrovani2Doc loaded(nullptr);
   double ref = 0;
+  std::size_t count = 0;
   for (auto _ : state) {
+    auto loaded = std::make_unique<CDrovani2Doc>(nullptr);
     const auto t0 = Clock::now();
-    loaded.LoadDvx(docFile);
+    loaded->LoadDvx(docFile);
     const auto t1 = Clock::now();
     ReadInto(docFile, owned);
     const auto t2 = Clock::now();
     state.SetIterationTime(Seconds(t0, t1));
     ref += Seconds(t1, t2);
     benchmark::DoNotOptimize(owned.data());
+    count = loaded->CurrentCount();
   }
   state.counters["ref_s"] = benchmark::Counter(ref, benchmark::Counter::kAvgIterations);
   state.counters["MB"] = double(size) / 1e6;
-  if (loaded.CurrentCount() != SunGeneration(12).size()) state.SkipWithError("the load lost triangles");
+  if (count != SunGeneration(12).size()) state.SkipWithError("the load lost triangles");
   state.SetLabel("vs a read of the same bytes into owned memory");
   std::filesystem::remove(docFile);
 }

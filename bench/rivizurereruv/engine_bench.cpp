@@ -1,4 +1,5 @@
-// The computation with and without its progress/interrupt polling, and the small-arc style.
+// The computation with and without its progress/interrupt polling, the small-arc style, the line drawing
+// and rsvg-convert on the SVG export.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -6,12 +7,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "forms/forms.h"
 #include "paint/dc.h"
 #include "rivizurereruv/compute.h"
 #include "rivizurereruv/drawing.h"
+#include "rivizurereruv/files.h"
 
 using namespace rivizurereruv;
 
@@ -207,6 +211,40 @@ void BM_DrawLinesWidth4InnerLine(benchmark::State& st) {
   st.SetLabel("vs the same figure at width 1 without the inner line");
 }
 BENCHMARK(BM_DrawLinesWidth4InnerLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// rsvg-convert drawing the SVG export of a 900,001-point figure at the file's own size (580 x 600),
+// as a user opening the file waits for it. Each run is cut off after 120 s.
+void BM_SvgExportRenderedByRsvg(benchmark::State& st) {
+  SpiroState s;
+  SpiroInputs in = big();
+  in.repetitions = "300";
+  ComputeProgress none;
+  ActSpocitejBody(s, in, none);
+  fitToPicture(s, 580, 600, 0);
+  s.DrawingComplete = true;
+  char dir[] = "/tmp/rivizurereruv_svg_XXXXXX";
+  if (!mkdtemp(dir)) {
+    st.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string svg = std::string(dir) + "/figure.svg", png = std::string(dir) + "/figure.png";
+  saveSvg(svg, s, 580, 600, "1", "1", false);
+  const std::string command = "timeout 120 rsvg-convert -o " + png + " " + svg;
+  for (auto _ : st) {
+    const auto t = Clock::now();
+    const int rc = std::system(command.c_str());
+    st.SetIterationTime(since(t));
+    if (rc != 0) {
+      st.SkipWithError("rsvg-convert failed or took over 120 s");
+      break;
+    }
+  }
+  st.counters["points"] = double(s.Points.size());
+  st.counters["file_MB"] = double(std::filesystem::file_size(svg)) / 1e6;
+  std::filesystem::remove_all(dir);
+  st.SetLabel("rsvg-convert at 580 x 600, one polyline per " + std::to_string(kSvgPolylinePoints) + " points");
+}
+BENCHMARK(BM_SvgExportRenderedByRsvg)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -41,15 +41,9 @@ std::vector<std::uint8_t> CDrovani2Document::storeFile() const {
   return drovani2::EncodeDvx(m_doc, m_doc.CurrentIndex(), m_doc.Current());
 }
 
-bool CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
-  try {
-    drovani2::DvxContent c = drovani2::DecodeDvx(bytes);
-    m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
-    return true;
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
+void CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes) {
+  drovani2::DvxContent c = drovani2::DecodeDvx(bytes);  // a damaged file throws DvxError
+  m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
 }
 
 bool CDrovani2Document::DoSaveDocument(const wxString& file) {

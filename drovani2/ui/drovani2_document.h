@@ -14,7 +14,7 @@ class CDrovani2Document : public docview::Document {
   bool OnNewDocument() override;
   bool OnCloseDocument() override;
   std::vector<std::uint8_t> storeFile() const override;
-  bool loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) override;
+  void loadFile(const std::vector<std::uint8_t>& bytes) override;
 
   // The first tile or patch of a new document: the generator seeded from the local time, or a
   // value set here (tests).

@@ -17,6 +17,7 @@
 #include "drovani2/tiling_painter.h"
 #include "drovani2/ui/color_settings_dlg.h"
 #include "drovani2/ui/main_frame.h"
+#include "errors/error.h"
 #include "imageio/dib.h"
 
 using namespace drovani2;
@@ -227,23 +228,26 @@ void CDrovani2View::onPrint(paint::DC& dc, paint::Rect page) {
   dc.restore(saved);
 }
 
-bool CDrovani2View::printToFile(const std::string& path, std::string& error) {
+void CDrovani2View::printToFile(const std::string& path) {
   paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
   page.fill(paint::kWhite);
   {
     paint::DC dc(page);
     onPrint(dc, {0, 0, page.width(), page.height()});
   }
-  return docview::writePdf(path, {&page}, error);
+  docview::writePdf(path, {&page});
 }
 
 void CDrovani2View::print(bool prompt) {
   if (s_printToFile) {
-    std::string path, error;
+    std::string path;
     if (!s_printToFile(path)) return;
-    if (!printToFile(path, error))
-      docview::messageBox(wxString::FromUTF8("The page could not be printed to " + path + ": " + error),
+    try {
+      printToFile(path);
+    } catch (const figures::Error& e) {
+      docview::messageBox(wxString::FromUTF8("The page could not be printed to " + path + ": " + e.userMessage()),
                           wxTheApp->GetAppDisplayName());
+    }
     return;
   }
   if (prompt) {

@@ -29,8 +29,8 @@ class CDrovani2View : public CZoomView {
   void OnSaveAsPostScript();
   void OnCopyImage();
   void OnColorSettings();
-  // Renders the printed page (A4 at 300 dpi) into a PDF file.
-  bool printToFile(const std::string& path, std::string& error);
+  // Renders the printed page (A4 at 300 dpi) into a PDF file; throws figures::Error.
+  void printToFile(const std::string& path);
 
   // The file dialog of the exports: true with the chosen path. Tests replace it.
   static std::function<bool(wxWindow* parent, const wxString& defaultExt, const wxString& filter, wxString& path)>

@@ -22,6 +22,11 @@ std::optional<double> reference(const std::string& text) {
   return std::strtod(text.c_str(), nullptr);  // the C locale: a point; too large gives infinity
 }
 
+// The message is about this field: it starts by naming it (the typed text it quotes may hold any label).
+bool names(const std::optional<std::string>& problem, const std::string& label) {
+  return problem && problem->rfind("The \"" + label + "\" field", 0) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int f = 0; f < 3; ++f) {
     const auto want = reference(field[std::size_t(f)]);
     if (!want) {
-      FUZZ_CHECK(problem && problem->find(labels[f]) != std::string::npos,
+      FUZZ_CHECK(names(problem, labels[f]),
                  "\"" + field[std::size_t(f)] + "\" in " + labels[f] + " is taken as a number");
       return 0;
     }
-    FUZZ_CHECK(!problem || problem->find(labels[f]) == std::string::npos,
+    FUZZ_CHECK(!names(problem, labels[f]),
                "\"" + field[std::size_t(f)] + "\" in " + labels[f] + " is refused: " + *problem);
     FUZZ_CHECK(values[f] == *want, "\"" + field[std::size_t(f)] + "\" in " + labels[f] + " reads as " +
                                        std::to_string(values[f]) + ", not " + std::to_string(*want));

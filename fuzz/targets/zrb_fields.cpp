@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] == '\n') ++k;
     else field[k] += char(data[i]);
   }
+  // A text control's value is a C string: it ends at the first NUL.
+  for (std::string& f : field) f.resize(std::min(f.size(), f.find('\0')));
   // Iterations, Size, Randomizer, Steps and Picture size; every spin's minimum is 0
   int spin[5];
   for (int i = 0; i < 5; ++i) spin[i] = forms::parseInt(field[std::size_t(4 + i)]).value_or(0);

@@ -9,6 +9,7 @@
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
+#include "errors/error.h"
 #include "figures/program_icon.h"
 #include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
@@ -97,8 +98,14 @@ bool CKalmetraApp::OnInit() {
     out.SetExt("pdf");
     std::string error;
     bool ok = false;
-    if (auto* v = dynamic_cast<CKalmetraView*>(doc->GetFirstView()))
-      ok = v->printToFile(std::string(out.GetFullPath().utf8_str()), error);
+    try {
+      if (auto* v = dynamic_cast<CKalmetraView*>(doc->GetFirstView())) {
+        v->printToFile(std::string(out.GetFullPath().utf8_str()));
+        ok = true;
+      }
+    } catch (const figures::Error& e) {
+      error = e.userMessage();
+    }
     if (!ok) messageBox(wxString::FromUTF8("Tisk selhal: " + error), "Kalmetra");
     manager_->CloseDocuments(true);
     frame_->Destroy();  // with no window left the program ends

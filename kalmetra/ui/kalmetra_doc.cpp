@@ -1,6 +1,7 @@
 #include "kalmetra/ui/kalmetra_doc.h"
 
 #include "docview/view.h"
+#include "errors/error.h"
 #include "kalmetra/ui/core/state.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraDoc, wxDocument);
@@ -19,16 +20,13 @@ std::vector<std::uint8_t> CKalmetraDoc::storeFile() const {
   return out;
 }
 
-bool CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) {
+void CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes) {
   std::size_t consumed = 0;
+  std::string error;
   // the grid refuses damaged parts (sizes, group codes past the name table) and changes nothing
-  if (!m_grid.Load(bytes, 4, consumed, error)) return false;
-  if (consumed + 4 != bytes.size()) {
-    error = "Soubor je zkrácený nebo to není dokument programu Kalmetra.";
-    return false;
-  }
+  if (!m_grid.Load(bytes, 4, consumed, error)) throw figures::Error(error);
+  if (consumed + 4 != bytes.size()) throw figures::Error("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
   m_nToolState = ReadLE32(bytes.data() + consumed);
-  return true;
 }
 
 void CKalmetraDoc::changed(wxView* sender, bool modified) {

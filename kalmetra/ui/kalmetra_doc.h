@@ -14,7 +14,7 @@ class CKalmetraDoc : public docview::Document {
 
   bool OnNewDocument() override;
   std::vector<std::uint8_t> storeFile() const override;
-  bool loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) override;
+  void loadFile(const std::vector<std::uint8_t>& bytes) override;
 
   // Marks modified and repaints every view of the document (the sender at once).
   void changed(wxView* sender, bool modified);

@@ -19,6 +19,7 @@
 #include "imageio/tiff.h"
 
 #include "docview/services.h"
+#include "errors/error.h"
 #include "kalmetra/ui/core/state.h"
 
 using namespace kalmetra;
@@ -33,9 +34,6 @@ constexpr const char* kTooLargeMessage = "Buňka je příliš velká, motiv v n�
 bool validType(int t) { return t >= 1 && t <= 3; }
 void copyCell(const CGridCell& from, Cell& to, int n) {
   for (int k = 0; k < n; ++k) to[std::size_t(k)] = from.pt[k];
-}
-void copyCell(const Cell& from, CGridCell& to, int n) {
-  for (int k = 0; k < n; ++k) to.pt[k] = from[std::size_t(k)];
 }
 int definingPoints(int type) { return type == kalmetra::kTriangle ? 3 : 4; }
 }  // namespace
@@ -85,7 +83,7 @@ void CKalmetraView::onInitialUpdate() {
     p->UpdateData(false);
     p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
   }
-  m_pGrid->m_rcDraw = clientRect();
+  m_pGrid->SetDrawArea(clientRect());
   Activate(true);
 }
 
@@ -105,7 +103,7 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     // a switch is told by the lattice type of the panel shown, whether or not it is visible
     if (f->m_nPanelType != t) {
       f->showPanelOf(kalmetra::LatticeType(t));
-      m_pGrid->m_bDirty = true;
+      m_pGrid->MarkDirty();
     }
     copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(t));
     p->setTicks(TickSet(m_pGrid->m_nEnableMask));
@@ -113,7 +111,7 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
     m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
     p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
-    m_pGrid->m_nGroup = m_pGrid->m_nAppliedGroup;
+    m_pGrid->ResumeAppliedGroup();
     p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
     if (t == kalmetra::kTriangle)
       p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
@@ -132,8 +130,8 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
   // the mode in force follows the checked mode button
   if (auto mode = toolstate::modeFromWord(word)) m_nEditMode = *mode;
   showEditMode();
-  m_pGrid->m_bShowLattice = (word & toolstate::kLatticeShown) != 0;
-  m_pGrid->m_bColourCopies = (word & toolstate::kColourCopies) != 0;
+  m_pGrid->SetShowLattice((word & toolstate::kLatticeShown) != 0);
+  m_pGrid->SetColourCopies((word & toolstate::kColourCopies) != 0);
   if (canvas()) canvas()->Refresh(false);
 }
 
@@ -141,7 +139,7 @@ void CKalmetraView::onDraw(paint::DC& dc) {
   if (!m_pGrid) return;
   // the panel's picture of the working cell is repainted with every drawing of the pattern
   if (CSymmetryPanel* p = panel()) p->repaintPicture();
-  m_pGrid->m_rcDraw = clientRect();
+  m_pGrid->SetDrawArea(clientRect());
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
   m_pGrid->Draw(dc, !m_bDragging, m_pGrid->m_nGroup);
@@ -155,7 +153,7 @@ void CKalmetraView::onDraw(paint::DC& dc) {
 }
 
 void CKalmetraView::rebuildScreenCells() {
-  m_pGrid->m_rcDraw = clientRect();
+  m_pGrid->SetDrawArea(clientRect());
   switch (m_pGrid->m_nLatticeType) {
     case kalmetra::kTriangle: m_pGrid->BuildTriangleCells(m_pGrid->m_nGroup); break;
     case kalmetra::kQuad: m_pGrid->BuildQuadCells(m_pGrid->m_nGroup); break;
@@ -177,7 +175,7 @@ void CKalmetraView::ClassifyGroup() {
   const Classification r =
       classify(kalmetra::LatticeType(t), p->ticks(), p->m_nShape, m_pGrid->m_nGroup, model, m_ptWork);
   m_nGenerators = r.generators;
-  m_pGrid->m_nGroup = r.group;
+  m_pGrid->SetGroup(r.group);
   if (!r.complete) {
     p->m_strGroup.clear();
     if (t == kalmetra::kTriangle) p->enableShapeRadios(false);
@@ -278,7 +276,7 @@ void CKalmetraView::OnLoadMotif() {
       docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + error), "Kalmetra");
       return;
     }
-    m_pGrid->m_bDirty = true;
+    m_pGrid->MarkDirty();
     d->m_nToolState = toolstate::set(d->m_nToolState, toolstate::kMotif);
     f->m_wndLatticeBar->check(kCmdLoadMotif, true);
     repaint(true);
@@ -292,7 +290,7 @@ void CKalmetraView::OnLoadMotif() {
 void CKalmetraView::OnToggleLattice() {
   CKalmetraDoc* d = doc();
   const bool on = frame()->m_wndLatticeBar->isChecked(kCmdToggleLattice);
-  m_pGrid->m_bShowLattice = on;
+  m_pGrid->SetShowLattice(on);
   d->m_nToolState = on ? toolstate::set(d->m_nToolState, toolstate::kLatticeShown)
                        : toolstate::clear(d->m_nToolState, toolstate::kLatticeShown);
   repaint(false);
@@ -301,10 +299,10 @@ void CKalmetraView::OnToggleLattice() {
 void CKalmetraView::OnColourCopies() {
   CKalmetraDoc* d = doc();
   const bool on = frame()->m_wndLatticeBar->isChecked(kCmdColourCopies);
-  m_pGrid->m_bColourCopies = on;
+  m_pGrid->SetColourCopies(on);
   d->m_nToolState = on ? toolstate::set(d->m_nToolState, toolstate::kColourCopies)
                        : toolstate::clear(d->m_nToolState, toolstate::kColourCopies);
-  m_pGrid->m_bDirty = true;
+  m_pGrid->MarkDirty();
   repaint(true);
 }
 
@@ -334,8 +332,7 @@ void CKalmetraView::OnTransparentColour() {
     }
   }
   if (!chosen) return;
-  m_pGrid->m_motif.m_crTransparent = c;
-  m_pGrid->m_bDirty = true;
+  m_pGrid->SetTransparentColour(c);
   // the colour is stored with the document, so closing must offer to save it
   repaint(true);
 }
@@ -348,21 +345,21 @@ namespace {
 // model cell, the flags and the screen's cells back.
 struct OffscreenPattern {
   CGrid& g;
-  CGridCell saved;
+  Cell saved;
   bool lattice;
   OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre)
-      : g(grid), saved(grid.m_cellModel), lattice(grid.m_bShowLattice) {
-    g.m_rcDraw = area;
-    const paint::PointD p0 = g.m_cellModel.pt[0];
-    for (int k = 0; k < 4; ++k)
-      g.m_cellModel.pt[k] = {g.m_cellModel.pt[k].x - p0.x + centre.x, g.m_cellModel.pt[k].y - p0.y + centre.y};
-    g.m_bShowLattice = false;
-    g.m_bDirty = true;
+      : g(grid), saved(grid.ModelCell()), lattice(grid.m_bShowLattice) {
+    g.SetDrawArea(area);
+    Cell moved = saved;
+    for (auto& q : moved) q = {q.x - saved[0].x + centre.x, q.y - saved[0].y + centre.y};
+    g.SetModelCell(moved);
+    g.SetShowLattice(false);
+    g.MarkDirty();
   }
   ~OffscreenPattern() {
-    for (int k = 0; k < 4; ++k) g.m_cellModel.pt[k] = saved.pt[k];
-    g.m_bShowLattice = lattice;
-    g.m_bDirty = true;
+    g.SetModelCell(saved);
+    g.SetShowLattice(lattice);
+    g.MarkDirty();
   }
 };
 
@@ -400,7 +397,7 @@ void CKalmetraView::OnEditPaste() {
   }
   doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
   frame()->m_wndLatticeBar->check(kCmdLoadMotif, true);
-  m_pGrid->m_bDirty = true;
+  m_pGrid->MarkDirty();
   repaint(true);
 }
 
@@ -449,7 +446,7 @@ paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
   bmp.fill(paint::kWhite);  // the window's background
   {
     paint::DC dc(bmp);
-    m_pGrid->m_rcDraw = {0, 0, width, height};
+    m_pGrid->SetDrawArea({0, 0, width, height});
     auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
     m_pGrid->Draw(dc, true, m_pGrid->m_nGroup);
@@ -458,7 +455,7 @@ paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
   return bmp;
 }
 
-bool CKalmetraView::exportImage(std::string& path, int width, int height, std::string& error) {
+void CKalmetraView::exportImage(std::string& path, int width, int height) {
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ext.empty()) {
@@ -466,20 +463,12 @@ bool CKalmetraView::exportImage(std::string& path, int width, int height, std::s
     ext = ".png";
   }
   const std::filesystem::path p(path);
-  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".tif" && ext != ".tiff") {
-    error = "Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.";
-    return false;
-  }
-  try {
-    const paint::Bitmap bmp = renderPicture(width, height);
-    if (ext == ".png") imageio::writePng(p, bmp);
-    else if (ext == ".tif" || ext == ".tiff") imageio::writeTiff(p, bmp);
-    else imageio::writeJpeg(p, bmp);
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  return true;
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".tif" && ext != ".tiff")
+    throw figures::Error("Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.", path);
+  const paint::Bitmap bmp = renderPicture(width, height);
+  if (ext == ".png") imageio::writePng(p, bmp);
+  else if (ext == ".tif" || ext == ".tiff") imageio::writeTiff(p, bmp);
+  else imageio::writeJpeg(p, bmp);
 }
 
 void CKalmetraView::OnExportImage() {
@@ -501,10 +490,12 @@ void CKalmetraView::OnExportImage() {
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (files.ShowModal() != wxID_OK) return;
   std::string path(files.GetPath().utf8_str());
-  std::string error;
   wxBusyCursor wait;
-  if (!exportImage(path, size.x, size.y, error))
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + error), "Kalmetra");
+  try {
+    exportImage(path, size.x, size.y);
+  } catch (const std::exception& e) {
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + figures::userMessage(e)), "Kalmetra");
+  }
 }
 
 // One page: the header, two rules and the picture, all laid out in one logical space 700 units
@@ -536,17 +527,14 @@ void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
   dc.stretchBlt(px(50), px(top), px(600), px(hp), pic, 0, 0, 600, hp, paint::Rop::SrcCopy);
 }
 
-bool CKalmetraView::printToFile(const std::string& path, std::string& error) {
+void CKalmetraView::printToFile(const std::string& path) {
   paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
   page.fill(paint::kWhite);
   paint::DC dc(page);
   onPrint(dc, {0, 0, page.width(), page.height()});
   // an empty page is no print of the pattern
-  if (m_pGrid->m_motif.m_bTooLarge) {
-    error = kTooLargeMessage;
-    return false;
-  }
-  return docview::writePdf(path, {&page}, error);
+  if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
+  docview::writePdf(path, {&page});
 }
 
 // ---------------------------------------------------------------- mouse editing
@@ -591,7 +579,7 @@ void CKalmetraView::onMouseMove(paint::Point p) {
   const int n = definingPoints(t);
   if (const auto cell = dragCell(in)) {
     m_ptWork = *cell;
-    copyCell(m_ptWork, m_pGrid->m_cellModel, n);
+    m_pGrid->SetModelCell(m_ptWork, n);
     m_ptCursorStart = wxGetMousePosition();
     redrawNow();
   } else {
@@ -606,12 +594,6 @@ void CKalmetraView::onMouseMove(paint::Point p) {
 void CKalmetraView::onLButtonUp(paint::Point) {
   if (!m_bDragging) return;
   m_bDragging = false;
-  CGridCell& c = m_pGrid->m_cellModel;
-  if (m_pGrid->m_nLatticeType == kalmetra::kTriangle)
-    c.pt[3] = {c.pt[1].x - c.pt[0].x + c.pt[2].x, c.pt[1].y - c.pt[0].y + c.pt[2].y};
-  paint::PointD a = c.pt[0], b = c.pt[1], cc = c.pt[2];
-  if (m_pGrid->m_nLatticeType == kalmetra::kHexagon) CGrid::HexagonMotifBox(c.pt, a, b, cc);
-  m_pGrid->m_motif.BuildVariants(a, b, cc, m_pGrid->m_nGroup, m_pGrid->m_nEdgeOp[0], m_pGrid->m_nEdgeOp[1],
-                                 m_pGrid->m_nEdgeOp[2], c.pt, m_pGrid->m_bColourCopies);
+  m_pGrid->FinishDrag();
   repaint(true);
 }

@@ -58,10 +58,11 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   // The view's drawing (pattern and lattice lines as shown) at any size.
   paint::Bitmap renderPicture(int width, int height);
   // Writes renderPicture as PNG, JPEG or TIFF by the name's extension (none: PNG, ".png" added).
-  bool exportImage(std::string& path, int width, int height, std::string& error);
+  // Throws figures::Error (an unknown extension, a file that cannot be written).
+  void exportImage(std::string& path, int width, int height);
 
-  // Renders the printed page into a PDF file without a dialog.
-  bool printToFile(const std::string& path, std::string& error);
+  // Renders the printed page into a PDF file without a dialog; throws figures::Error.
+  void printToFile(const std::string& path);
   // The picture the clipboard gets: 500 x 500 around the model cell's P0.
   paint::Bitmap renderCopy();
 

@@ -962,6 +962,16 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   EXPECT_GT(right, 1000);
   EXPECT_GT(low, 1000);
   EXPECT_GT(high, 1000);
+
+  // a folder that is not there: the writer's reason, after the file's name
+  const fs::path nowhere = g_tmp / "missing" / "picture.png";
+  g_nextFile = wxString::FromUTF8(nowhere.string());
+  g_messages.clear();
+  answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
+  menuKeys("alt+f", "i");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages, std::vector<std::string>{"The picture could not be saved to \"picture.png\": Cannot write '" +
+                                                 nowhere.string() + "': No such file or directory."});
 }
 
 TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRendersCentredAndFilled) {
@@ -1007,6 +1017,15 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRendersCentredAndFilled) {
   EXPECT_NEAR(top, H - bottom, 2);
   EXPECT_TRUE(std::abs(right - left - W) <= 2 || std::abs(bottom - top - H) <= 2);
   EXPECT_GT(drawn, 200);
+
+  // a page that cannot be written says why
+  const fs::path nowhere = g_tmp / "missing" / "page.pdf";
+  g_printTo = wxString::FromUTF8(nowhere.string());
+  g_messages.clear();
+  keys("ctrl+p");
+  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+  g_printTo.clear();
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Printing failed: cannot create " + nowhere.string()});
 }
 
 TEST_F(Program, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {

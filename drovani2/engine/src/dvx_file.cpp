@@ -176,13 +176,22 @@ std::vector<std::uint8_t>& ChunkBuffer() {
   return buffer;
 }
 
-// A large list is touched page by page as it fills; in pages of 2 MB that costs a fraction of the
-// faults. Only advice: without transparent huge pages nothing changes.
-void AdviseHugePages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-  const auto from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+// A large list would be touched page by page as it fills, a fault for each page. In pages of 2 MB,
+// filled in by the kernel in one call before the decoding starts, that costs a small fraction of
+// it (on a virtual machine a fault can cost as much as reading the page from the file). Only advice:
+// without transparent huge pages or on an older kernel the pages come as they are touched.
+void PrepareFreshMemory(const void* data, std::size_t bytes) {
+  auto range = [&](std::uintptr_t align) {
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + align - 1) & ~(align - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(align - 1);
+    return std::pair{reinterpret_cast<void*>(from), to > from ? to - from : 0};
+  };
+  const auto [huge, hugeBytes] = range(std::uintptr_t(2) << 20);
+  if (hugeBytes > 0) ::madvise(huge, hugeBytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  const auto [pages, pageBytes] = range(std::uintptr_t(::sysconf(_SC_PAGESIZE)));
+  if (pageBytes > 0) ::madvise(pages, pageBytes, MADV_POPULATE_WRITE);
+#endif
 }
 
 class Fd {
@@ -281,7 +290,7 @@ DvxContent ReadDvx(const std::string& path) {
   out.settings = h.settings;
   out.current = h.current;
   out.triangles.reserve(std::size_t(h.count));
-  AdviseHugePages(out.triangles.data(), out.triangles.capacity() * sizeof(CTriangle));
+  PrepareFreshMemory(out.triangles.data(), out.triangles.capacity() * sizeof(CTriangle));
   std::vector<std::uint8_t>& chunk = ChunkBuffer();
   for (std::uint64_t left = h.count; left > 0;) {
     const std::size_t k = std::size_t(std::min<std::uint64_t>(left, kChunkRecords));

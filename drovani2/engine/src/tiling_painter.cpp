@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -214,7 +216,9 @@ bool TilingPainter::DrawInBands(paint::DC& dc, const paint::Rect& client, int th
   const int bands = std::min(2 * threads, clip.height() / 16);
   std::atomic<int> next{0};
   std::atomic<bool> cancelled{false};
-  auto work = [&] {
+  std::mutex failedMutex;
+  std::exception_ptr failed;  // the first band that failed (no memory) fails the picture
+  auto bandsOfOneThread = [&] {
     for (int b; (b = next.fetch_add(1)) < bands;) {
       const paint::Rect rows{clip.left, clip.top + int(std::int64_t(clip.height()) * b / bands), clip.right,
                              clip.top + int(std::int64_t(clip.height()) * (b + 1) / bands)};
@@ -237,6 +241,15 @@ bool TilingPainter::DrawInBands(paint::DC& dc, const paint::Rect& client, int th
       }
     }
   };
+  auto work = [&] {
+    try {
+      bandsOfOneThread();
+    } catch (...) {
+      std::lock_guard lock(failedMutex);
+      if (!failed) failed = std::current_exception();
+      next = bands;  // the others stop after their band
+    }
+  };
   std::vector<std::thread> helpers;
   for (int i = 1; i < threads; ++i) {
     try {
@@ -247,6 +260,7 @@ bool TilingPainter::DrawInBands(paint::DC& dc, const paint::Rect& client, int th
   }
   work();
   for (std::thread& t : helpers) t.join();
+  if (failed) std::rethrow_exception(failed);
   m_cancelled = cancelled;
   return !m_cancelled;
 }

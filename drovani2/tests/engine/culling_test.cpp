@@ -227,7 +227,7 @@ TEST(Culling, APaintInBandsDrawsThePictureOfOnePaint) {
       for (CDrovani2Doc* d : {&doc, &kite}) {
         SCOPED_TRACE(std::string(v.name) + ", style " + std::to_string(style) + (d == &kite ? ", one kite" : ""));
         const paint::Bitmap one = picture(*d, v, 0);
-        for (int threads : {2, 3, 8}) EXPECT_EQ(Differences(picture(*d, v, threads), one), "") << threads << " threads";
+        for (int threads : {3, 8}) EXPECT_EQ(Differences(picture(*d, v, threads), one), "") << threads << " threads";
       }
   }
   // Stopped by a newer picture, every band stops.

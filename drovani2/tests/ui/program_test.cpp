@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -650,6 +651,17 @@ TEST(Program, EveryToolbarButtonDoesItsCommand) {
   };
   clickTool(docview::kCmdPrint);
   EXPECT_TRUE(waitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+  // a page that cannot be written says why
+  const std::string nowhere = (g_tmp / "missing" / "button.pdf").string();
+  CDrovani2View::s_printToFile = [&](std::string& p) {
+    p = nowhere;
+    return true;
+  };
+  g_messages.clear();
+  clickTool(docview::kCmdPrint);
+  EXPECT_TRUE(waitUntil([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages,
+            std::vector<std::string>{"The page could not be printed to " + nowhere + ": cannot create " + nowhere});
   CDrovani2View::s_printToFile = nullptr;
   dialogs().push(wxID_CANCEL);
   clickTool(kCmdColorSettings);
@@ -1169,13 +1181,26 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3; }));
   ASSERT_TRUE(pictureCurrent());
   const std::uint64_t p3 = view()->pictureSerial();
+  // The painting thread is held before each picture until the keys are in, so that a picture is
+  // in flight whatever the machine's speed; released on every way out of the test.
+  static std::atomic<bool> held{false}, release{false};
+  held = release = false;
+  BackgroundPaint::s_beforePicture = [] {
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  struct Release {
+    ~Release() { release = true; }
+  } releaseOnExit;
   keys("ctrl+d");  // the worker deflates to generation 13 meanwhile
   ASSERT_TRUE(waitUntil([] { return !doc().IsDeflateEnabled(); }));
   // "1" asks for a picture of P1, "2" comes before it is finished, then the zoom-out mode
   keys("1 2 o");
   ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 2 && view()->zoomMode() == 2; }));
+  EXPECT_TRUE(held) << "no picture was in flight";
   EXPECT_EQ(view()->pictureSerial(), p3) << "a key waited for a picture";
   EXPECT_FALSE(doc().IsDeflateEnabled()) << "a key waited for the worker";
+  release = true;
   EXPECT_EQ(doc().m_nMouseMode, 3);
   EXPECT_EQ(view()->cursorId(), kCurZoomOut);
   if (std::getenv("DROVANI2_TEST_SHOTS"))  // the P3 picture while P2 is drawn
@@ -1219,6 +1244,7 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   keys("alt+f c");
   ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().empty(); }, kLong));
   EXPECT_EQ(BackgroundPaint::liveThreads(), 0);
+  BackgroundPaint::s_beforePicture = nullptr;  // no painting thread is left to read it
 }
 
 // A picture that cannot be finished (its thread is held back): the window goes on showing the

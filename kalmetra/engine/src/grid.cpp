@@ -140,14 +140,8 @@ void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
   }
   if (m_bDirty && drawMotifs) {
     const DPoint* P = m_cellModel.pt;
-    DPoint ref[4] = {P[0], P[1], P[2], P[3]};
-    if (m_nLatticeType == kalmetra::kTriangle) {
-      m_cellModel.pt[3] = P[1] + P[2] - P[0];
-      ref[3] = m_cellModel.pt[3];
-    }
-    DPoint a = P[0], b = P[1], c = P[2];
-    if (m_nLatticeType == kalmetra::kHexagon) HexagonMotifBox(P, a, b, c);
-    m_motif.BuildVariants(a, b, c, group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], ref, m_bColourCopies);
+    if (m_nLatticeType == kalmetra::kTriangle) m_cellModel.pt[3] = P[1] + P[2] - P[0];
+    RebuildCopies(group);
     m_bDirty = false;
   }
   paint::Pen pen;
@@ -157,6 +151,19 @@ void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
   pen.geometric = true;
   auto selected = dc.select(pen);
   m_cells.forEachActive([&](CGridCell* cell) { DrawCell(dc, *cell, drawMotifs); });
+}
+
+void CGrid::RebuildCopies(int group) {
+  const DPoint* P = m_cellModel.pt;
+  DPoint a = P[0], b = P[1], c = P[2];
+  if (m_nLatticeType == kalmetra::kHexagon) HexagonMotifBox(P, a, b, c);
+  m_motif.BuildVariants(a, b, c, group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], P, m_bColourCopies);
+}
+
+void CGrid::FinishDrag() {
+  DPoint* P = m_cellModel.pt;
+  if (m_nLatticeType == kalmetra::kTriangle) P[3] = {P[1].x - P[0].x + P[2].x, P[1].y - P[0].y + P[2].y};
+  RebuildCopies(m_nGroup);
 }
 
 void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {

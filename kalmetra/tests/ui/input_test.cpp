@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <dlfcn.h>
@@ -287,7 +288,8 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   const std::string shots = std::getenv("KALMETRA_TEST_SHOTS") ? std::getenv("KALMETRA_TEST_SHOTS") : "";
   // through the menu: the size dialog (the view's size offered, taken with Enter), then the GTK
   // file dialog (a typed name without extension, Enter)
-  auto exportThroughMenu = [&](const std::string& name, const std::string& sizeKeys) {
+  // done: what ends the export (by default the PNG file written)
+  auto exportThroughMenu = [&](const std::string& name, const std::string& sizeKeys, std::function<bool()> done = {}) {
     wxSize offered;
     dialogs().push([&](wxDialog* d) {
       d->CallAfter([&, d] {
@@ -312,8 +314,8 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     if (!clickAt(wxglue::test::menuTitleScreenRect(file))) return false;
     if (!waitUntil([&] { return wxglue::test::isMenuItemShown(item); })) return false;
     if (!clickAt(wxglue::test::menuItemScreenRect(item))) return false;
-    return waitUntil([&] { return dialogs().seen().size() == seen + 3 && fs::exists(g_tmp / (name + ".png")); },
-                     std::chrono::seconds(20));
+    if (!done) done = [&] { return fs::exists(g_tmp / (name + ".png")); };
+    return waitUntil([&] { return dialogs().seen().size() == seen + 3 && done(); }, std::chrono::seconds(20));
   };
   ASSERT_TRUE(exportThroughMenu("pattern", "")) << [] {
     std::string t;
@@ -348,6 +350,13 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   ASSERT_FALSE(small.empty());
   EXPECT_EQ(small.width, 300);
   EXPECT_EQ(small.height, 200);
+  // a name of a picture type the program does not write: the reason, and no file
+  g_messages.clear();
+  ASSERT_TRUE(exportThroughMenu("pattern.bmp", "", [] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages,
+            std::vector<wxString>{wxString::FromUTF8(
+                "Obrázek nelze uložit: Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.")});
+  EXPECT_FALSE(fs::exists(g_tmp / "pattern.bmp"));
   g_messages.clear();
   dialogs().push([](wxDialog* d) {
     d->CallAfter([d] {

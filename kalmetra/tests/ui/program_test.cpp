@@ -368,8 +368,7 @@ TEST(Program, TransparentColourMarksModifiedAndSecondWindowsStayCurrent) {
 TEST(Program, PrintingToAFileGivesAPageWithTheHeader) {
   ASSERT_TRUE(view());
   const std::string pdf = (g_tmp / "page.pdf").string();
-  std::string error;
-  ASSERT_TRUE(view()->printToFile(pdf, error)) << error;
+  ASSERT_NO_THROW(view()->printToFile(pdf));
   if (const char* shots = std::getenv("KALMETRA_TEST_SHOTS"))
     fs::copy_file(pdf, fs::path(shots) / "page.pdf", fs::copy_options::overwrite_existing);
   const std::string png = (g_tmp / "page.png").string();

@@ -19,6 +19,7 @@
 #include "docview/sdi.h"
 #include "docview/services.h"
 #include "docview/view.h"
+#include "errors/error.h"
 
 namespace docview {
 
@@ -37,20 +38,16 @@ bool Document::OnSaveModified() {
   return Save();
 }
 
-bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  try {
-    archive::atomicSave(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return true;
-  } catch (const archive::Error& e) {
-    error = e.what();
-    return false;
-  }
+void atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  archive::atomicSave(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool Document::DoSaveDocument(const wxString& file) {
-  std::string error;
-  if (!atomicWrite(std::string(file.utf8_str()), storeFile(), error)) {
-    messageBox(wxString::FromUTF8("Failed to save document.\n" + error), wxTheApp->GetAppDisplayName());
+  const std::vector<std::uint8_t> bytes = storeFile();
+  try {
+    atomicWrite(std::string(file.utf8_str()), bytes);
+  } catch (const figures::Error& e) {
+    messageBox(wxString::FromUTF8("Failed to save document.\n" + e.userMessage()), wxTheApp->GetAppDisplayName());
     return false;
   }
   return true;
@@ -78,10 +75,12 @@ bool Document::DoOpenDocument(const wxString& file) {
     messageBox("Failed to open document.", wxTheApp->GetAppDisplayName());
     return false;
   }
-  std::string error;
-  if (!loadFile(bytes, error)) {
+  try {
+    loadFile(bytes);
+  } catch (const std::exception& e) {
     // the program's own reason alone; wx's words only when it gave none
-    refuse(error.empty() ? wxString("Unexpected file format.") : wxString::FromUTF8(error));
+    const std::string why = figures::userMessage(e);
+    refuse(why.empty() ? wxString("Unexpected file format.") : wxString::FromUTF8(why));
     return false;
   }
   return true;

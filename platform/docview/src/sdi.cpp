@@ -12,6 +12,7 @@
 #include "docview/preview.h"
 #include "docview/routing.h"
 #include "docview/services.h"
+#include "errors/error.h"
 #include "wxglue/image.h"
 
 namespace docview {
@@ -145,7 +146,7 @@ bool chooseSavePath(wxWindow* parent, const wxString& filter, const wxString& ex
 
 void setPrintDestination(PrintDestination destination) { printDestination() = std::move(destination); }
 
-bool printToPdf(wxPrintout& printout, const wxString& path, std::string& error) {
+void printToPdf(wxPrintout& printout, const wxString& path) {
   const int w = kPdfPageWidthPx, h = kPdfPageHeightPx;
   wxBitmap bmp(w, h, 24);
   {
@@ -165,13 +166,10 @@ bool printToPdf(wxPrintout& printout, const wxString& path, std::string& error) 
     printout.OnEndDocument();
     printout.OnEndPrinting();
     printout.SetDC(nullptr);
-    if (!ok) {
-      error = "the page could not be drawn";
-      return false;
-    }
+    if (!ok) throw figures::Error("the page could not be drawn");
   }
   const paint::Bitmap page = wxglue::fromWxImage(bmp.ConvertToImage());
-  return writePdf(std::string(path.utf8_str()), {&page}, error);
+  writePdf(std::string(path.utf8_str()), {&page});
 }
 
 // ---------------------------------------------------------------- document manager
@@ -257,9 +255,11 @@ void SdiDocManager::onPrint(wxCommandEvent& e) {
   if (!view) return;
   std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
   if (!printout) return;
-  std::string error;
-  if (!printToPdf(*printout, pdf, error))
-    messageBox(wxString::FromUTF8("Printing failed: " + error), wxTheApp->GetAppDisplayName());
+  try {
+    printToPdf(*printout, pdf);
+  } catch (const figures::Error& e) {
+    messageBox(wxString::FromUTF8("Printing failed: " + e.userMessage()), wxTheApp->GetAppDisplayName());
+  }
 }
 
 void SdiDocManager::onPreview(wxCommandEvent& e) { OnPreview(e); }

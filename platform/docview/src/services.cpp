@@ -17,6 +17,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "errors/error.h"
 #include "imageio/dib.h"
 #include "wxglue/image.h"
 
@@ -170,13 +171,12 @@ void registerShellType(const ShellType& t) {
   if (entry) runTool("update-desktop-database", data / "applications");
 }
 
-bool writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages, std::string& error) {
+void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages) {
   const double pageW = 595.276, pageH = 841.89;  // A4 in points
   cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), pageW, pageH);
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
-    error = "cannot create " + path;
     cairo_surface_destroy(pdf);
-    return false;
+    throw figures::Error("cannot create " + path, path);
   }
   cairo_t* cr = cairo_create(pdf);
   for (const paint::Bitmap* page : pages) {
@@ -208,8 +208,7 @@ bool writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& 
   cairo_surface_finish(pdf);
   const bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(pdf);
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  if (!ok) throw figures::Error("cannot write " + path, path);
 }
 
 }  // namespace docview

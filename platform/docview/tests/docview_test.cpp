@@ -29,6 +29,7 @@
 #include "docview/screen.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "errors/error.h"
 #include "paint/dc.h"
 #include "testing/files.h"
 #include "wxglue/image.h"
@@ -37,9 +38,10 @@
 
 namespace {
 
-// One folder for the binary's files, removed at its end.
+// One folder for the binary's files, removed at its end (and made again after a test removed it).
 const std::filesystem::path& tempDir() {
   static const figures::test::TempDir dir("docview-test");
+  std::filesystem::create_directories(dir.path());
   return dir.path();
 }
 
@@ -96,15 +98,18 @@ TEST(Frames, ToolbarStateCallsAndGreyingOfUnhandledCommands) {
 TEST(Services, AtomicWriteReplacesAndLeavesNoTemporary) {
   const auto dir = tempDir();
   const std::string path = (dir / "a.bin").string();
-  std::string error;
-  ASSERT_TRUE(docview::atomicWrite(path, {1, 2, 3}, error));
-  ASSERT_TRUE(docview::atomicWrite(path, {4, 5}, error));
+  ASSERT_NO_THROW(docview::atomicWrite(path, {1, 2, 3}));
+  ASSERT_NO_THROW(docview::atomicWrite(path, {4, 5}));
   std::ifstream in(path, std::ios::binary);
   std::string s((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(s, std::string("\x04\x05"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-  EXPECT_FALSE(docview::atomicWrite((dir / "missing" / "x").string(), {1}, error));
-  EXPECT_FALSE(error.empty());
+  try {
+    docview::atomicWrite((dir / "missing" / "x").string(), {1});
+    ADD_FAILURE() << "a write into a missing folder was reported as success";
+  } catch (const figures::Error& e) {
+    EXPECT_FALSE(e.userMessage().empty());
+  }
   std::filesystem::remove_all(dir);
 }
 
@@ -115,11 +120,10 @@ TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   const auto dir = tempDir() / "keep";
   fs::create_directories(dir);
   const std::string real = (dir / "real.kmt").string(), link = (dir / "link.kmt").string();
-  std::string error;
-  ASSERT_TRUE(docview::atomicWrite(real, {1}, error));
+  ASSERT_NO_THROW(docview::atomicWrite(real, {1}));
   fs::permissions(real, fs::perms(0604));
   fs::create_symlink(real, link);
-  ASSERT_TRUE(docview::atomicWrite(link, {2, 3}, error)) << error;
+  ASSERT_NO_THROW(docview::atomicWrite(link, {2, 3}));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
   EXPECT_EQ(fs::file_size(real), 2u);
@@ -130,7 +134,12 @@ TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool wrote = docview::atomicWrite(real, std::vector<std::uint8_t>(100000, 7), error);
+  bool wrote = true;
+  try {
+    docview::atomicWrite(real, std::vector<std::uint8_t>(100000, 7));
+  } catch (const figures::Error&) {
+    wrote = false;
+  }
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(wrote) << "a full disk was reported as success";
   EXPECT_EQ(fs::file_size(real), 2u);
@@ -144,9 +153,8 @@ TEST(Services, PdfPageRendersWithGhostscript) {
   page.fill(paint::kWhite);
   paint::DC dc(page);
   dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
-  std::string error;
   const std::string pdf = (dir / "p.pdf").string();
-  ASSERT_TRUE(docview::writePdf(pdf, {&page}, error)) << error;
+  ASSERT_NO_THROW(docview::writePdf(pdf, {&page}));
   const std::string png = (dir / "p.png").string();
   const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -240,10 +248,7 @@ class TextDoc : public docview::Document {
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> storeFile() const override { return bytes; }
   std::uintmax_t maxFileBytes() const override { return 64; }
-  bool loadFile(const std::vector<std::uint8_t>& b, std::string&) override {
-    bytes = b;
-    return true;
-  }
+  void loadFile(const std::vector<std::uint8_t>& b) override { bytes = b; }
   wxDECLARE_DYNAMIC_CLASS(TextDoc);
 };
 wxIMPLEMENT_DYNAMIC_CLASS(TextDoc, wxDocument);
@@ -272,10 +277,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(TextView, wxView);
 class RefusingDoc : public docview::Document {
  public:
   std::vector<std::uint8_t> storeFile() const override { return {}; }
-  bool loadFile(const std::vector<std::uint8_t>&, std::string& error) override {
-    error = "Soubor není dokument.";
-    return false;
-  }
+  void loadFile(const std::vector<std::uint8_t>&) override { throw figures::Error("Soubor není dokument."); }
   wxDECLARE_DYNAMIC_CLASS(RefusingDoc);
 };
 wxIMPLEMENT_DYNAMIC_CLASS(RefusingDoc, wxDocument);
@@ -565,6 +567,30 @@ TEST(Saving, SaveWritesANamedDocumentEveryTimeFromTheMenuAndTheKey) {
   ASSERT_TRUE(wxglue::test::pressKeys(f.frame, "ctrl+s"));
   EXPECT_TRUE(waitUntil([&] { return fileText(path) == "key"; })) << fileText(path);
   std::filesystem::remove_all(dir);
+}
+
+// A save that cannot write says so with the layer's reason, and the file's folder stays as it was.
+TEST(Saving, ASaveThatCannotWriteSaysWhy) {
+  const figures::test::TempDir dir("docview-save");
+  const auto folder = dir.path() / "gone";
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "named.txt";
+  std::ofstream(path) << "old";
+  InputFrame f;
+  auto* doc = dynamic_cast<TextDoc*>(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
+  ASSERT_TRUE(doc);
+  std::filesystem::remove_all(folder);
+  std::vector<wxString> said;
+  docview::setMessageHook([&](const wxString& text, long) {
+    said.push_back(text);
+    return wxOK;
+  });
+  ASSERT_TRUE(wxglue::test::pressKeys(f.frame, "ctrl+s"));
+  EXPECT_TRUE(waitUntil([&] { return !said.empty(); }));
+  docview::setMessageHook({});
+  EXPECT_EQ(said, std::vector<wxString>{"Failed to save document.\nCannot write '" + path.string() +
+                                        "': No such file or directory"});
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(Saving, SaveAsAddsTheTypesExtensionAndAsksBeforeReplacingAFile) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "impl.h"
 
@@ -234,6 +235,42 @@ void DC::Impl::disk(detail::Surface& s, double cx, double cy, double r, Color c)
   }
 }
 
+namespace {
+// The round ends of pens up to kEndPens pixels wide, at whole-row offsets d from a whole-pixel
+// centre cx: the row formula's span [ceil(cx - h), ceil(cx + h)), h = sqrt(r^2 - d^2), is
+// cx + [lo[d], hi[d]). For |cx| <= 2^24 the subtraction rounds by less than 2^-28, which cannot
+// carry cx - h across a whole number unless h is that near one without being one; a pen with such
+// a chord has no table.
+constexpr int kEndPens = 64;
+struct PenEnds {
+  bool usable = false;
+  i64 lo[kEndPens / 2 + 1] = {}, hi[kEndPens / 2 + 1] = {};
+};
+const PenEnds* penEnds(double r) {
+  static const std::vector<PenEnds> table = [] {
+    std::vector<PenEnds> t(kEndPens + 1);
+    for (int w = 1; w <= kEndPens; ++w) {
+      const double rr = double(w) / 2;
+      PenEnds& e = t[std::size_t(w)];
+      e.usable = true;
+      for (int d = 0; d <= w / 2; ++d) {
+        const double dd = double(d);
+        const double h = std::sqrt(rr * rr - dd * dd);  // as the row formula computes it
+        const double f = h - std::floor(h);
+        if (f != 0 && (f < 0x1p-20 || f > 1 - 0x1p-20)) e.usable = false;
+        e.lo[d] = detail::ceilI(-h);
+        e.hi[d] = detail::ceilI(h);
+      }
+    }
+    return t;
+  }();
+  const double w = r * 2;
+  if (!(w >= 1 && w <= kEndPens) || w != std::floor(w)) return nullptr;
+  const PenEnds& e = table[std::size_t(w)];
+  return e.usable ? &e : nullptr;
+}
+}  // namespace
+
 void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, double y1, double r, Color c) {
   const Rect& clip = s.clip();
   const double ddx = x1 - x0, ddy = y1 - y0;
@@ -245,20 +282,29 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
   const double len = std::sqrt(len2);
   const i64 ya = std::max<i64>(detail::ceilI(std::min(y0, y1) - r), clip.top);
   const i64 yb = std::min<i64>(detail::ceilI(std::max(y0, y1) + r), clip.bottom);
+  if (ya >= yb) return;
   // Rows more than r + 1 away from both ends meet neither round end nor the end lines across the
   // band (a band edge meets the end line within r * |cos| rows of the end): there the span is the
-  // band's own, computed with the very same operations as below, two divisions and no more.
+  // band's own.
   const double yLow = std::min(y0, y1) + r + 1, yHigh = std::max(y0, y1) - r - 1;
   const i64 ma = std::clamp<i64>(detail::ceilI(yLow), ya, yb);
   const i64 mb = std::clamp<i64>(detail::floorI(yHigh) + 1, ma, yb);
   const double bandLo = -r * len, bandHi = r * len, a1 = -ddy;
-  auto fullRow = [&](i64 y) {
+  // The exact row formula: the band |cross| <= r*len, 0 <= dot <= len^2 (both linear in x), joined
+  // with the round ends. The edges below are its divisions, written as it computes them.
+  const double numLo = a1 > 0 ? bandLo : bandHi, numHi = a1 > 0 ? bandHi : bandLo;
+  const double endLo = ddx > 0 ? 0 : len2, endHi = ddx > 0 ? len2 : 0;
+  auto sideB = [&](double Y) { return ddx * (Y - y0) + ddy * x0; };
+  auto endB = [&](double Y) { return ddy * (Y - y0) - ddx * x0; };
+  auto sideLoAt = [&](i64 y) { return (numLo - sideB(double(y))) / a1; };
+  auto sideHiAt = [&](i64 y) { return (numHi - sideB(double(y))) / a1; };
+  auto endLoAt = [&](i64 y) { return (endLo - endB(double(y))) / ddx; };
+  auto endHiAt = [&](i64 y) { return (endHi - endB(double(y))) / ddx; };
+  auto fullRow = [&](auto put, i64 y) {
     const double Y = double(y);
     double lo = INFINITY, hi = -INFINITY;
-    // the band around the segment: |cross| <= r*len and 0 <= dot <= len^2 (both linear in x)
     double p, q, p2, q2;
-    if (linearRange(-ddy, ddx * (Y - y0) + ddy * x0, -r * len, r * len, p, q) &&
-        linearRange(ddx, ddy * (Y - y0) - ddx * x0, 0, len2, p2, q2)) {
+    if (linearRange(a1, sideB(Y), bandLo, bandHi, p, q) && linearRange(ddx, endB(Y), 0, len2, p2, q2)) {
       const double a = std::max(p, p2), b = std::min(q, q2);
       if (a <= b) {
         lo = a;
@@ -274,20 +320,16 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
         hi = std::max(hi, cx + h);
       }
     }
-    if (lo <= hi) s.span(y, detail::ceilI(lo), detail::ceilI(hi), c);
+    if (lo <= hi) put(y, detail::ceilI(lo), detail::ceilI(hi));
   };
-  for (i64 y = ya; y < ma; ++y) fullRow(y);
-  auto middleRows = [&] {
+
+  auto middleRows = [&](auto put) {
     // a1 != 0 here: a horizontal segment has no middle rows. The edges are stepped from the first
     // middle row; an edge that comes within rounding distance of a whole pixel is recomputed by the
     // division, so the pixels are those of the exact formula.
-    const double numLo = a1 > 0 ? bandLo : bandHi, numHi = a1 > 0 ? bandHi : bandLo;
-    auto exactEdge = [&](double num, i64 y) {
-      const double b = ddx * (double(y) - y0) + ddy * x0;
-      return detail::ceilI((num - b) / a1);
-    };
+    auto exactEdge = [&](double num, i64 y) { return detail::ceilI((num - sideB(double(y))) / a1); };
     const double Y0 = double(ma);
-    const double b0 = ddx * (Y0 - y0) + ddy * x0;
+    const double b0 = sideB(Y0);
     const double p0 = (numLo - b0) / a1, q0 = (numHi - b0) / a1;
     const double step = -ddx / a1;  // the edges' shift per row
     const double slack =
@@ -309,7 +351,7 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
       for (i64 y = ma; y < mb; ++y) {
         const i64 left = near(pf) ? exactEdge(numLo, y) : (pf + i64(span2 - 1)) >> 32;
         const i64 right = near(qf) ? exactEdge(numHi, y) : (qf + i64(span2 - 1)) >> 32;
-        s.span(y, left, right, c);
+        put(y, left, right);
         pf += sf;
         qf += sf;
         ++epsF;
@@ -323,11 +365,103 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
       const double cp = std::ceil(p), cq = std::ceil(q);
       const i64 left = (cp - p < eps || cp - p > 1 - eps) ? exactEdge(numLo, y) : detail::clampToI64(cp);
       const i64 right = (cq - q < eps || cq - q > 1 - eps) ? exactEdge(numHi, y) : detail::clampToI64(cq);
-      s.span(y, left, right, c);
+      put(y, left, right);
     }
   };
-  if (ma < mb) middleRows();
-  for (i64 y = mb; y < yb; ++y) fullRow(y);
+
+  // The usual case, whole end points below 2^24 and a slanted segment: every row from the four
+  // edges of the band stepped in 32.32 fixed point from row ya, and the round ends from a table.
+  // A stepped edge within its error bound of a whole pixel, or two edges that close, are left to
+  // the exact division. The seeds are products with the reciprocals (within a few units in the
+  // last place of the quotients); the bound allows a million times that, and the steps' rounding
+  // grows it by one unit a row.
+  constexpr double kOne = 4294967296.0, kReach = 1073741824.0, kSmall = 16777216.0;
+  auto whole = [](double v) { return std::fabs(v) <= kSmall && v == double(i64(v)); };
+  const PenEnds* ends = a1 != 0 && ddx != 0 && whole(x0) && whole(y0) && whole(x1) && whole(y1) ? penEnds(r) : nullptr;
+  const double inv1 = 1 / a1, invx = 1 / ddx, Ya = double(ya), rows = double(yb - ya);
+  const double sideStep = -ddx * inv1, endStep = -ddy * invx;
+  const double p0 = (numLo - sideB(Ya)) * inv1, q0 = (numHi - sideB(Ya)) * inv1;
+  const double e0 = (endLo - endB(Ya)) * invx, f0 = (endHi - endB(Ya)) * invx;
+  auto inReach = [&](double v, double step) { return std::fabs(v) < kReach && std::fabs(v + rows * step) < kReach; };
+  const double slack = 1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(e0) + std::fabs(f0) +
+                               (std::fabs(sideStep) + std::fabs(endStep)) * rows + std::fabs(bandHi * inv1) +
+                               std::fabs(sideB(Ya) * inv1) + std::fabs(len2 * invx) + std::fabs(endB(Ya) * invx));
+  const bool stepped = ends && slack < 0.25 && inReach(p0, sideStep) && inReach(q0, sideStep) && inReach(e0, endStep) &&
+                       inReach(f0, endStep) && std::fabs(sideStep) < kReach && std::fabs(endStep) < kReach;
+  auto steppedRows = [&](auto put) {
+    // (truncated: each seed and step is then within one unit, which the bound's 2 + 1 a row allows)
+    i64 pf = i64(p0 * kOne), qf = i64(q0 * kOne), ef = i64(e0 * kOne), ff = i64(f0 * kOne);
+    const i64 sf = i64(sideStep * kOne), tf = i64(endStep * kOne);
+    i64 eps = i64(slack * kOne) + 2;
+    constexpr std::uint64_t kFrac = (std::uint64_t(1) << 32) - 1;
+    auto ceilOf = [&](i64 f, auto exact) {
+      if (((std::uint64_t(f) + std::uint64_t(eps)) & kFrac) <= 2 * std::uint64_t(eps)) return detail::ceilI(exact());
+      return (f + i64(kFrac)) >> 32;
+    };
+    auto atMost = [&](i64 u, i64 v, auto exactU, auto exactV) {
+      if (u < v - 2 * eps) return true;
+      if (u > v + 2 * eps) return false;
+      return exactU() <= exactV();
+    };
+    const i64 cx0 = i64(x0), cy0 = i64(y0), cx1 = i64(x1), cy1 = i64(y1), rf = i64(r);
+    auto capRow = [&](i64 y) {
+      i64 left = INT64_MAX, right = INT64_MIN;
+      // the band: |cross| <= r*len and 0 <= dot <= len^2, not empty
+      if (atMost(
+              pf, ff, [&] { return sideLoAt(y); }, [&] { return endHiAt(y); }) &&
+          atMost(
+              ef, qf, [&] { return endLoAt(y); }, [&] { return sideHiAt(y); })) {
+        left = std::max(ceilOf(pf, [&] { return sideLoAt(y); }), ceilOf(ef, [&] { return endLoAt(y); }));
+        right = std::min(ceilOf(qf, [&] { return sideHiAt(y); }), ceilOf(ff, [&] { return endHiAt(y); }));
+      }
+      const i64 d0 = std::llabs(y - cy0), d1 = std::llabs(y - cy1);
+      if (d0 <= rf) {
+        left = std::min(left, cx0 + ends->lo[d0]);
+        right = std::max(right, cx0 + ends->hi[d0]);
+      }
+      if (d1 <= rf) {
+        left = std::min(left, cx1 + ends->lo[d1]);
+        right = std::max(right, cx1 + ends->hi[d1]);
+      }
+      if (left < right) put(y, left, right);
+    };
+    auto next = [&] {
+      pf += sf;
+      qf += sf;
+      ef += tf;
+      ff += tf;
+      ++eps;
+    };
+    i64 y = ya;
+    for (; y < ma; ++y, next()) capRow(y);
+    for (; y < mb; ++y) {
+      put(y, ceilOf(pf, [&] { return sideLoAt(y); }), ceilOf(qf, [&] { return sideHiAt(y); }));
+      pf += sf;
+      qf += sf;
+      ++eps;
+    }
+    ef += (mb - ma) * tf;  // the end lines matter only near the ends
+    ff += (mb - ma) * tf;
+    for (; y < yb; ++y, next()) capRow(y);
+  };
+
+  auto draw = [&](auto put) {
+    if (stepped) return steppedRows(put);
+    for (i64 y = ya; y < ma; ++y) fullRow(put, y);
+    if (ma < mb) middleRows(put);
+    for (i64 y = mb; y < yb; ++y) fullRow(put, y);
+  };
+  // Copying into a true-colour picture with the whole width of the line inside the clip, the rows
+  // are written straight; otherwise through the surface, which clips and applies the op.
+  const bool direct =
+      s.copiesRgb() && std::min(x0, x1) - r - 2 >= double(clip.left) && std::max(x0, x1) + r + 2 <= double(clip.right);
+  std::uint32_t* const base = direct ? s.rgbRow(0) : nullptr;
+  const i64 stride = s.rgbStride();
+  const std::uint32_t colour = c & 0x00FFFFFFu;
+  draw([&](i64 y, i64 a, i64 b) {
+    if (direct) detail::fillPixels(base + y * stride + a, b - a, colour);
+    else s.span(y, a, b, c);
+  });
 }
 
 void DC::Impl::strokePath(DC& dc, std::span<const DevPt> pts, bool closed) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "paint/bitmap.h"
@@ -26,6 +27,26 @@ inline i128 ceilDiv(i128 a, i128 b) {
   i128 q = a / b;
   if ((a % b) != 0 && (a > 0)) ++q;
   return q;
+}
+
+// Fills n >= 0 pixels from p. Up to 8 pixels, the usual rows of a wide line, take a fixed set of
+// overlapping stores and no branch on the exact length (which changes from row to row): the
+// stores a length does not need go to a scratch buffer.
+inline void fillPixels(std::uint32_t* p, i64 n, std::uint32_t v) {
+  const std::uint32_t four[4] = {v, v, v, v};
+  if (n > 8) {
+    std::uint32_t* const last = p + n - 4;
+    for (; p < last; p += 4) std::memcpy(p, four, sizeof four);
+    std::memcpy(last, four, sizeof four);
+    return;
+  }
+  std::uint32_t scratch[4];
+  const bool wide = n >= 4, pair = n >= 2 && !wide;
+  std::memcpy(wide ? p : scratch, four, 16);
+  std::memcpy(wide ? p + (n - 4) : scratch, four, 16);
+  std::memcpy(pair ? p : scratch, four, 8);
+  std::memcpy(pair ? p + (n - 2) : scratch, four, 8);
+  std::memcpy(n == 1 ? p : scratch, four, 4);
 }
 
 // Doubles that may be far outside the int range become clamped 64-bit values.
@@ -52,8 +73,7 @@ class Surface {
     if (x0 >= x1) return;
     if (rop_ == Rop2::CopyPen && !bmp_.isIndexed()) {
       // the common case inline: wide lines are one short span per row
-      std::uint32_t* row = bmp_.rgbRow(int(y));
-      std::fill(row + x0, row + x1, c & 0x00FFFFFFu);
+      fillPixels(bmp_.rgbRow(int(y)) + x0, x1 - x0, c & 0x00FFFFFFu);
       return;
     }
     spanRop(y, x0, x1, c);
@@ -62,6 +82,10 @@ class Surface {
     if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
     put(int(x), int(y), c);
   }
+  // CopyPen into a true-colour picture: callers that keep within the clip may write the rows.
+  bool copiesRgb() const { return rop_ == Rop2::CopyPen && !bmp_.isIndexed(); }
+  std::uint32_t* rgbRow(i64 y) { return bmp_.rgbRow(int(y)); }
+  i64 rgbStride() const { return bmp_.width(); }
   bool inside(i64 x, i64 y) const { return x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom; }
 
  private:

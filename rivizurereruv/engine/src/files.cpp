@@ -100,30 +100,58 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
            "\" stroke-width=\"0\" />");
   if (!s.Points.empty()) {
     const int m = exportLastIndex(s);
-    // Long point lists go out as a chain of polylines, each starting at the last point of the one
-    // before: SVG readers limit the length of one attribute (libxml2's is 10 MB).
+    // Long point lists go out as a chain of short polylines, each starting at the last point of
+    // the one before: SVG readers limit the length of one attribute (libxml2's is 10 MB), and a
+    // renderer strokes one long self-crossing polyline in far more than linear time. A point that
+    // rounds to the pixel of the one before adds nothing to the drawing and is left out.
+    auto pixel = [&](int i) {
+      const TBod& p = s.Points[std::size_t(i)];
+      return mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
+    };
     auto polyline = [&](paint::Color c, const std::string& width) {
       const std::string head =
           "<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"";
       std::string piece;
-      int first = 0;
-      do {
-        const int last = std::min(m, first + kSvgPolylinePoints - 1);
+      auto put = [&](paint::Point px, bool first) {
+        piece.clear();
+        if (!first) piece += ',';
+        piece += std::to_string(px.x);
+        piece += ',';
+        piece += std::to_string(px.y);
+        out.write(piece);
+      };
+      auto open = [&] {
         out.line(head);
         out.write("points=\"");
-        for (int i = first; i <= last; ++i) {
-          const TBod& p = s.Points[std::size_t(i)];
-          paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
-          piece.clear();
-          if (i > first) piece += ',';
-          piece += std::to_string(px.x);
-          piece += ',';
-          piece += std::to_string(px.y);
-          out.write(piece);
+      };
+      int inLine = 0;  // points in the open polyline
+      if (m >= 0) {
+        paint::Point last = pixel(0);
+        for (int i = 1; i <= m; ++i) {
+          const paint::Point px = pixel(i);
+          if (px == last) continue;
+          if (inLine == kSvgPolylinePoints) {
+            out.line("\" />");
+            inLine = 0;
+          }
+          if (inLine == 0) {
+            open();
+            put(last, true);
+            inLine = 1;
+          }
+          put(px, false);
+          ++inLine;
+          last = px;
         }
-        out.line("\" />");
-        first = last;
-      } while (first < m);
+        if (inLine == 0) {  // one point, or all on one pixel
+          open();
+          put(last, true);
+          if (m > 0) put(last, false);
+        }
+      } else {
+        open();
+      }
+      out.line("\" />");
     };
     polyline(s.OuterColor, outerWidth);
     if (innerLine) polyline(s.InnerColor, innerWidth);

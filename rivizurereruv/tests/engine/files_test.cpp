@@ -127,10 +127,17 @@ TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
   EXPECT_EQ(p, path("k.svg"));
   std::string text = readFile(p);
   EXPECT_NE(text.find("fill=\"#0000FF\""), std::string::npos);
-  EXPECT_NE(text.find("<polyline fill=\"none\" stroke=\"#FF0000\" stroke-width=\"4\"\r\n"
-                      "points=\"530,300,530,420,290,420,290,60,410,60,410,300,50,300,50,180,"
-                      "290,180,290,540,170,540,170,300,530,300\" />"),
-            std::string::npos);
+  // the 13 points of the outer line, in polylines of kSvgPolylinePoints that join end to start
+  const char* outer[] = {"530,300", "530,420", "290,420", "290,60",  "410,60",  "410,300", "50,300",
+                         "50,180",  "290,180", "290,540", "170,540", "170,300", "530,300"};
+  std::string polylines;
+  for (std::size_t first = 0; first + 1 < std::size(outer); first += kSvgPolylinePoints - 1) {
+    polylines += "<polyline fill=\"none\" stroke=\"#FF0000\" stroke-width=\"4\"\r\npoints=\"";
+    for (std::size_t i = first; i < std::min(std::size(outer), first + kSvgPolylinePoints); ++i)
+      polylines += std::string(i > first ? "," : "") + outer[i];
+    polylines += "\" />\r\n";
+  }
+  EXPECT_NE(text.find(polylines), std::string::npos) << text;
   EXPECT_NE(text.find("stroke=\"#123456\" stroke-width=\"2\""), std::string::npos);
   EXPECT_EQ(run("xmllint --noout " + p), 0);
   ASSERT_EQ(run("rsvg-convert -o " + path("k.png") + " " + p), 0);

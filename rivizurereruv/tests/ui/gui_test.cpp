@@ -411,8 +411,8 @@ TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A figure of 20,001 points (two spirals) goes out as polylines of at most 10,000 points that join end to start,
-// and rsvg-convert draws them as it draws the one polyline of the same points.
+// A figure of 20,001 points (two spirals) goes out as short polylines that join end to start, without the points
+// that round to the pixel of the one before, and rsvg-convert draws them as it draws the one polyline of all points.
 TEST_F(Saved, LongSvgIsAChainOfPolylinesDrawnLikeOne) {
   form->EdtSegment->SetText("10000");
   form->EdtOpak->SetText("2");
@@ -437,23 +437,25 @@ TEST_F(Saved, LongSvgIsAChainOfPolylinesDrawnLikeOne) {
       p = *end == ',' ? end + 1 : end;
     }
     ASSERT_EQ(v.size() % 2, 0u);
-    EXPECT_LE(v.size() / 2, 10000u);
+    EXPECT_LE(v.size() / 2, std::size_t(kSvgPolylinePoints));
     if (!chain.empty()) EXPECT_EQ(chain.back(), std::make_pair(v[0], v[1])) << "polyline " << lines;
     for (std::size_t i = chain.empty() ? 0 : 2; i < v.size(); i += 2) chain.emplace_back(v[i], v[i + 1]);
   }
-  EXPECT_EQ(lines, 3);
-  ASSERT_EQ(chain.size(), form->State.Points.size());
-  for (std::size_t i = 0; i < chain.size(); i += 997) {
-    const TBod& p = form->State.Points[i];
+  std::vector<std::pair<long, long>> all, distinct;
+  for (const TBod& p : form->State.Points) {
     const paint::Point px = mapOffsetThenRound(p.X, p.Y, form->State.Scale, form->State.OffsetX, form->State.OffsetY);
-    EXPECT_EQ(chain[i], std::make_pair(long(px.x), long(px.y))) << i;
+    all.emplace_back(px.x, px.y);
+    if (distinct.empty() || distinct.back() != all.back()) distinct.push_back(all.back());
   }
-  // The same drawing as one polyline.
+  ASSERT_LT(distinct.size() + 1000, all.size());  // the short first sides share pixels
+  EXPECT_TRUE(chain == distinct);
+  EXPECT_EQ(std::size_t(lines), (distinct.size() - 2) / (kSvgPolylinePoints - 1) + 1);
+  // The same drawing as one polyline of every point.
   std::string text = readFile(file);
   const std::size_t from = text.find("<polyline"), to = text.rfind("</svg>");
   std::string one = "<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"\r\npoints=\"";
-  for (std::size_t i = 0; i < chain.size(); ++i)
-    one += (i ? "," : "") + std::to_string(chain[i].first) + "," + std::to_string(chain[i].second);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    one += (i ? "," : "") + std::to_string(all[i].first) + "," + std::to_string(all[i].second);
   one += "\" />\r\n";
   std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
   const std::string a = (dir / "chain.png").string(), b = (dir / "one.png").string();

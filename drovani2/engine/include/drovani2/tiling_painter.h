@@ -28,7 +28,8 @@ class TilingPainter {
 
   // Draws a snapshot as OnDraw does, the device context's clip cut into bands of rows that
   // `threads` threads draw at once (this one among them): the same pixels, sooner. False when it
-  // stopped because the cancel flag was set. A document's paint (its exports) is drawn by OnDraw.
+  // stopped because the cancel flag was set; what a band throws (no memory) is thrown once every
+  // band has ended. A document's paint (its exports) is drawn by OnDraw.
   bool DrawInBands(paint::DC& dc, const paint::Rect& client, int threads);
   // The threads a paint in bands uses: the CPUs this process may run on, at most 8.
   static int BandThreads();

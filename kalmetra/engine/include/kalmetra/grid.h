@@ -116,6 +116,26 @@ class CGrid {
   }
   void ResetCells() { m_cells.reset(); }
 
+  // The editor's changes, one operation each.
+  void SetDrawArea(const paint::Rect& r) { m_rcDraw = r; }
+  void SetShowLattice(bool on) { m_bShowLattice = on; }
+  void SetColourCopies(bool on) { m_bColourCopies = on; }
+  // The motif copies are rebuilt before the next drawing that shows them.
+  void MarkDirty() { m_bDirty = true; }
+  void SetGroup(int group) { m_nGroup = group; }
+  // Ticks classified but never applied stop counting: the group is the applied one again.
+  void ResumeAppliedGroup() { m_nGroup = m_nAppliedGroup; }
+  // The motif's transparent colour; the copies are rebuilt with it.
+  void SetTransparentColour(paint::Color c) {
+    m_motif.m_crTransparent = c;
+    m_bDirty = true;
+  }
+  // The end of a drag: a triangle's P3 completes its parallelogram (P1 - P0 + P2), and the copies
+  // are rebuilt at once for the grid's group, the dirty flag left as it is.
+  void FinishDrag();
+  // Rebuilds the motif copies from the model cell for `group` (a triangle's P3 must be complete).
+  void RebuildCopies(int group);
+
   void BuildTriangleCells(int group);
   void BuildQuadCells(int group);
   void BuildHexagonCells(int group);

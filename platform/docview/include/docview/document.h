@@ -16,9 +16,9 @@ class Document : public wxDocument, public CommandTarget {
   Document();
 
   virtual std::vector<std::uint8_t> storeFile() const = 0;
-  // Parses a whole file; on failure returns false with a reason in the program's words and must
-  // leave the document as it was.
-  virtual bool loadFile(const std::vector<std::uint8_t>& bytes, std::string& error) = 0;
+  // Parses a whole file. A file it refuses throws figures::Error, whose userMessage() says why in the
+  // program's words, and leaves the document as it was.
+  virtual void loadFile(const std::vector<std::uint8_t>& bytes) = 0;
   // Larger files are refused before they are read.
   virtual std::uintmax_t maxFileBytes() const { return std::uintmax_t(256) << 20; }
 
@@ -45,7 +45,7 @@ class Document : public wxDocument, public CommandTarget {
 // when the description already names it.
 wxString fileFilter(const wxDocTemplate& t);
 
-// Writes bytes to path through a temporary file and a rename; false with a message on failure.
-bool atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
+// Writes bytes to path through a temporary file and a rename; throws archive::Error on failure.
+void atomicWrite(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace docview

@@ -71,8 +71,8 @@ bool chooseSavePath(wxWindow* parent, const wxString& filter, const wxString& ex
 // written without a dialog. Tests and the command line set it.
 using PrintDestination = std::function<wxString()>;
 void setPrintDestination(PrintDestination destination);
-// Renders one page of a printout at A4 300 dpi into a PDF file; false with a reason.
-bool printToPdf(wxPrintout& printout, const wxString& path, std::string& error);
+// Renders one page of a printout at A4 300 dpi into a PDF file; throws figures::Error with the reason.
+void printToPdf(wxPrintout& printout, const wxString& path);
 
 class SdiDocManager : public wxDocManager, public CommandTarget {
  public:

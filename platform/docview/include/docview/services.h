@@ -58,7 +58,7 @@ void registerShellType(const ShellType& t);
 
 // A4 portrait at 300 dpi, the page size used for printing to a file.
 constexpr int kPdfPageWidthPx = 2480, kPdfPageHeightPx = 3508, kPdfDpi = 300;
-// Writes the bitmaps as the pages of a PDF file (each fills an A4 page); false with a message.
-bool writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages, std::string& error);
+// Writes the bitmaps as the pages of a PDF file (each fills an A4 page); throws figures::Error.
+void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages);
 
 }  // namespace docview

@@ -22,4 +22,10 @@ class Error : public std::runtime_error {
   std::string path_, user_;
 };
 
+// The text a window shows for any failure caught: a figures::Error's user message, else what().
+inline std::string userMessage(const std::exception& e) {
+  const auto* error = dynamic_cast<const Error*>(&e);
+  return error ? error->userMessage() : std::string(e.what());
+}
+
 }  // namespace figures

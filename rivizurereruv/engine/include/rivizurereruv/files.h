@@ -24,8 +24,10 @@ int exportLastIndex(const SpiroState& state);
 
 std::string hpglText(const SpiroState& state);
 
-// Points in one polyline of the SVG export; longer lines are split into polylines that join.
-inline constexpr int kSvgPolylinePoints = 10000;
+// Points in one polyline of the SVG export; longer lines are split into polylines that join. Short
+// polylines render fastest: one long self-crossing polyline costs a renderer far more than linear
+// time, and each element has a fixed cost.
+inline constexpr int kSvgPolylinePoints = 10;
 
 // The polylines take the width fields' texts as shown; the inner one only when innerLine is set.
 std::string svgText(const SpiroState& state, int width, int height, const std::string& outerWidth,
