@@ -13,7 +13,12 @@ namespace {
 // The document's loadFile: the grid refuses damaged parts and the tool-state word ends the file.
 bool loadDocument(CGrid& grid, std::span<const std::uint8_t> bytes, std::uint32_t& word, std::string& error) {
   std::size_t consumed = 0;
-  if (!grid.Load(bytes, 4, consumed, error)) return false;
+  try {
+    consumed = grid.Load(bytes, 4);
+  } catch (const CGridError& e) {
+    error = e.what();
+    return false;
+  }
   if (consumed + 4 != bytes.size()) {
     error = "the file does not end with the tool-state word";
     return false;

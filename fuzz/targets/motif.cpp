@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   grid.Store(doc);
   doc.insert(doc.end(), {82, 0, 0, 0});  // the document's tool-state word
   CGrid reread;
-  std::size_t consumed = 0;
-  FUZZ_CHECK(reread.Load(doc, 4, consumed, error), "a document with this motif cannot be read back: " + error);
+  try {
+    reread.Load(doc, 4);
+  } catch (const CGridError& e) {
+    FUZZ_CHECK(false, std::string("a document with this motif cannot be read back: ") + e.what());
+  }
   const bool exact = size < 14 || fuzz::motifKeepsExactly({data + 14, size - 14});
   FUZZ_CHECK(reread.m_motif.m_hMotif == grid.m_motif.m_hMotif || !exact, "the motif read back differs");
   return 0;

@@ -21,10 +21,8 @@ std::vector<std::uint8_t> CKalmetraDoc::storeFile() const {
 }
 
 void CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes) {
-  std::size_t consumed = 0;
-  std::string error;
   // the grid refuses damaged parts (sizes, group codes past the name table) and changes nothing
-  if (!m_grid.Load(bytes, 4, consumed, error)) throw figures::Error(error);
+  const std::size_t consumed = m_grid.Load(bytes, 4);
   if (consumed + 4 != bytes.size()) throw figures::Error("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
   m_nToolState = ReadLE32(bytes.data() + consumed);
 }

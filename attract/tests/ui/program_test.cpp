@@ -34,6 +34,7 @@
 #include "docview/sdi.h"
 #include "docview/services.h"
 #include "testing/png.h"
+#include "testing/shell.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -55,15 +56,7 @@ CMainFrame* frame() { return theApp().mainFrame(); }
 CAttractDocument* doc() { return theApp().document(); }
 CAttractDoc& core() { return doc()->Core(); }
 
-std::string sh(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
+std::string sh(const std::string& cmd) { return figures::test::runCommand(cmd).output; }
 
 // Raises the frame over whatever another test may have put on the display, and focuses it. The frame
 // is found by its own X window, not by its title: another program's window may bear the same title

@@ -53,10 +53,10 @@ std::uint32_t DibPaletteSize(std::span<const std::uint8_t> dib) {
   return std::uint32_t(DibColorCount(dib)) * (ReadLE32(dib.data()) == kInfoHeader ? 4u : 3u);
 }
 
-bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, DecodedDib& out, std::string& error) {
+DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset) {
+  DecodedDib out;
   if (dib.size() < 12) {
-    error = kDamaged;
-    return false;
+    throw DibError(kDamaged);
   }
   const std::uint32_t headerSize = ReadLE32(dib.data());
   std::int64_t width, height;
@@ -70,30 +70,25 @@ bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, Decode
     height = std::int32_t(ReadLE32(dib.data() + 8));
     bits = ReadLE16(dib.data() + 14);
   } else {
-    error = kDamaged;
-    return false;
+    throw DibError(kDamaged);
   }
   height = std::llabs(height);
   if (width <= 0 || height <= 0) {
-    error = kDamaged;
-    return false;
+    throw DibError(kDamaged);
   }
   if (width > kMaxDibSide || height > kMaxDibSide || width * height > kMaxDibPixels) {
-    error = kTooLarge;
-    return false;
+    throw DibError(kTooLarge);
   }
   if (headerSize >= kInfoHeader) {
     // The colour table a header declares must exist, also where the rows are placed elsewhere.
     const std::uint64_t used = ReadLE32(dib.data() + 32);
     const std::uint64_t limit = bits <= 8 ? (std::uint64_t(1) << bits) : 256;
     if (used > limit || headerSize + 4 * used > dib.size()) {
-      error = kDamaged;
-      return false;
+      throw DibError(kDamaged);
     }
   }
   if (bitsOffset != SIZE_MAX && bitsOffset > dib.size()) {
-    error = kDamaged;
-    return false;
+    throw DibError(kDamaged);
   }
   try {
     out.bitmap = bitsOffset == SIZE_MAX ? imageio::decodeDib(dib) : imageio::decodeDib(dib, bitsOffset);
@@ -106,17 +101,14 @@ bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, Decode
         ReadLE32(dib.data() + 48) == 0x001F)
       out.bitCount = kBits565;
   } catch (const std::bad_alloc&) {
-    error = kTooLarge;
-    return false;
+    throw DibError(kTooLarge);
   } catch (const std::exception&) {
-    error = kDamaged;
-    return false;
+    throw DibError(kDamaged);
   }
   if (out.bitmap.empty()) {
-    error = kDamaged;
-    return false;
+    throw DibError(kDamaged);
   }
-  return true;
+  return out;
 }
 
 // ---------------------------------------------------------------- CMotifBitmap conversions
@@ -202,9 +194,10 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
 bool CMotifBitmap::DibToBitmap(std::span<const std::uint8_t> dib, paint::Bitmap& out, std::string* error,
                                int* bitCount) {
   DecodedDib decoded;
-  std::string why;
-  if (!DecodeDib(dib, SIZE_MAX, decoded, why)) {
-    if (error) *error = why;
+  try {
+    decoded = DecodeDib(dib, SIZE_MAX);
+  } catch (const DibError& e) {
+    if (error) *error = e.what();
     return false;
   }
   out = decoded.bitmap.isIndexed() ? decoded.bitmap.toRgb32() : std::move(decoded.bitmap);
@@ -269,9 +262,10 @@ void CMotifBitmap::Store(std::vector<std::uint8_t>& out) const {
 
 bool CMotifBitmap::LoadFromDib(std::span<const std::uint8_t> dib, std::string* error) {
   DecodedDib decoded;
-  std::string why;
-  if (!DecodeDib(dib, SIZE_MAX, decoded, why)) {
-    if (error) *error = why;
+  try {
+    decoded = DecodeDib(dib, SIZE_MAX);
+  } catch (const DibError& e) {
+    if (error) *error = e.what();
     return false;
   }
   SetMotif(std::move(decoded.bitmap), decoded.bitCount);
@@ -300,9 +294,12 @@ bool CMotifBitmap::LoadFromFile(const std::string& path, std::string* error) {
   const std::uint32_t offBits = ReadLE32(bytes.data() + 10);
   if (offBits < 14 + 12 || offBits > bytes.size()) return fail(kDamaged);
   DecodedDib decoded;
-  std::string why;
   const std::span<const std::uint8_t> dib(bytes.data() + 14, bytes.size() - 14);
-  if (!DecodeDib(dib, offBits - 14, decoded, why)) return fail(why);
+  try {
+    decoded = DecodeDib(dib, offBits - 14);
+  } catch (const DibError& e) {
+    return fail(e.what());
+  }
   SetMotif(std::move(decoded.bitmap), decoded.bitCount);
   return true;
 }

@@ -301,13 +301,11 @@ void CGrid::Store(std::vector<std::uint8_t>& out) const {
   PutLE32(out, std::uint32_t(m_nEnableMask));
 }
 
-bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed,
-                 std::string& error) {
+std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes) {
   const std::size_t size = file.size();
   const std::size_t fixed = kFieldBytes + trailingBytes;
   if (size < fixed) {
-    error = "Soubor je zkrácený nebo to není dokument programu Kalmetra.";
-    return false;
+    throw CGridError("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
   }
   // A file without a motif is exactly the fields; any other length must be an image whose
   // declared size accounts for every byte before the fields.
@@ -316,27 +314,25 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   int motifBits = 0;
   if (size != fixed) {
     if (file[0] != 'B' || file[1] != 'M' || size < 14 || std::uint64_t(ReadLE32(file.data() + 2)) + fixed != size) {
-      error = "Soubor je poškozený nebo to není dokument programu Kalmetra.";
-      return false;
+      throw CGridError("Soubor je poškozený nebo to není dokument programu Kalmetra.");
     }
     std::string why;
     Dib dib = CMotifBitmap::ReadBmp(file.first(size - fixed), pos, &why);
     if (dib.empty()) {
-      error = "Obrázek motivu v dokumentu je poškozený: " + why;
-      return false;
+      throw CGridError("Obrázek motivu v dokumentu je poškozený: " + why);
     }
     DecodedDib decoded;
     // The rows start where the file header says (ReadBmp checked it lies behind the colour table).
-    if (!DecodeDib(dib, ReadLE32(file.data() + 10) - 14, decoded, why)) {
-      error = "Obrázek motivu v dokumentu je poškozený: " + why;
-      return false;
+    try {
+      decoded = DecodeDib(dib, ReadLE32(file.data() + 10) - 14);
+    } catch (const DibError& e) {
+      throw CGridError(std::string("Obrázek motivu v dokumentu je poškozený: ") + e.what());
     }
     motif = std::move(decoded.bitmap);
     motifBits = decoded.bitCount;
   }
   if (size - pos != fixed) {
-    error = "Soubor je poškozený nebo to není dokument programu Kalmetra.";
-    return false;
+    throw CGridError("Soubor je poškozený nebo to není dokument programu Kalmetra.");
   }
   const std::uint8_t* f = file.data() + pos;
   const paint::Color transparent = ReadLE32(f);
@@ -344,16 +340,14 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   for (int j = 0; j < 4; ++j) {
     pts[j] = {GetDouble(f + 4 + 16 * j), GetDouble(f + 12 + 16 * j)};
     if (!(std::fabs(pts[j].x) <= kMaxCoordinate) || !(std::fabs(pts[j].y) <= kMaxCoordinate)) {
-      error = "Dokument obsahuje neplatné souřadnice buňky.";
-      return false;
+      throw CGridError("Dokument obsahuje neplatné souřadnice buňky.");
     }
   }
   int ops[4];
   for (int j = 0; j < 4; ++j) {
     ops[j] = int(ReadLE32(f + 68 + 4 * j));
     if (ops[j] < 0 || ops[j] > 6) {
-      error = "Dokument obsahuje neznámou operaci hrany.";
-      return false;
+      throw CGridError("Dokument obsahuje neznámou operaci hrany.");
     }
   }
   const bool alt = ReadLE32(f + 84) == 1;
@@ -362,23 +356,19 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   const int applied = int(ReadLE32(f + 96));
   const int mask = int(ReadLE32(f + 100));
   if (lattice < kalmetra::kTriangle || lattice > kalmetra::kHexagon) {
-    error = "Dokument obsahuje neznámý typ mřížky.";
-    return false;
+    throw CGridError("Dokument obsahuje neznámý typ mřížky.");
   }
   if (group < 1 || group > 24 || applied < 1 || applied > 24) {
-    error = "Dokument obsahuje neznámou skupinu symetrie.";
-    return false;
+    throw CGridError("Dokument obsahuje neznámou skupinu symetrie.");
   }
   // The panels pair each lattice with its own groups only; the copies of any other pair mean nothing.
   if (CMotifBitmap::WarpShapeOf(group) != lattice || CMotifBitmap::WarpShapeOf(applied) != lattice) {
-    error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
-    return false;
+    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
   // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
   // impossible a document as a group of another lattice.
   if (!kalmetra::panelCanTick(kalmetra::LatticeType(lattice), kalmetra::TickSet(mask))) {
-    error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
-    return false;
+    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
   // The triangle lattice mirrors its neighbours, which close up round the corners only for some
   // cells: any other cell fills the area with cells and belongs to no group. Either stored group
@@ -387,8 +377,7 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
     const std::array<int, 4> edgeOps{ops[0], ops[1], ops[2], ops[3]};
     const kalmetra::Cell cell{pts[0], pts[1], pts[2], pts[3]};
     if (!kalmetra::triangleCellFits(edgeOps, group, cell) && !kalmetra::triangleCellFits(edgeOps, applied, cell)) {
-      error = "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.";
-      return false;
+      throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
     }
   }
   // Everything checked: take it over.
@@ -403,8 +392,7 @@ bool CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, 
   m_nAppliedGroup = applied;
   m_nEnableMask = mask;
   m_bDirty = true;
-  consumed = pos + kFieldBytes;
-  return true;
+  return pos + kFieldBytes;
 }
 
 void CGrid::Serialize(archive::Writer& ar) const {
@@ -424,7 +412,10 @@ void CGrid::Serialize(archive::Reader& ar, std::size_t trailingBytes) {
     if (bytes.size() > kMaxDocument) throw archive::Error::badFormat("Soubor je příliš velký.");
   }
   std::size_t used = 0;
-  std::string error;
-  if (!Load(bytes, trailingBytes, used, error)) throw archive::Error::badFormat(error);
+  try {
+    used = Load(bytes, trailingBytes);
+  } catch (const CGridError& e) {
+    throw archive::Error::badFormat(e.what());
+  }
   ar.seek(start + used);
 }

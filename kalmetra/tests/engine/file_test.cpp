@@ -13,6 +13,17 @@ namespace {
 
 constexpr std::size_t kTool = 4;  // the document's tool-state word follows the grid part
 
+// Load as the document's reading uses it, its refusal turned into false and the message.
+bool TryLoad(CGrid& g, std::span<const std::uint8_t> file, std::size_t& used, std::string& err) {
+  try {
+    used = g.Load(file, kTool);
+    return true;
+  } catch (const CGridError& e) {
+    err = e.what();
+    return false;
+  }
+}
+
 std::vector<std::uint8_t> Document(const CGrid& g, std::uint32_t toolState = 82) {
   std::vector<std::uint8_t> out;
   g.Store(out);
@@ -66,7 +77,7 @@ TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
   CGrid b;
   std::size_t used = 0;
   std::string err;
-  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
   EXPECT_EQ(used, 104u);
   EXPECT_TRUE(b.m_bDirty);
   EXPECT_FALSE(b.m_motif.HasMotif());
@@ -78,7 +89,7 @@ TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
 
   // A stored 2 in the layout field reads back as 0.
   file[84] = 2;
-  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
   EXPECT_FALSE(b.m_bAltQuadLayout);
 }
 
@@ -97,7 +108,7 @@ TEST(GridFile, TenByFiveMotifMakesA322ByteDocumentThatRoundTrips) {
   CGrid b;
   std::size_t used = 0;
   std::string err;
-  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
   EXPECT_EQ(used, 318u);
   ASSERT_TRUE(b.m_motif.HasMotif());
   EXPECT_EQ(b.m_motif.m_hMotif.toRgb32(), Motif(10, 5));
@@ -117,7 +128,7 @@ TEST(GridFile, IndexedMotifKeepsItsColourTable) {
   CGrid b;
   std::size_t used;
   std::string err;
-  ASSERT_TRUE(b.Load(file, kTool, used, err)) << err;
+  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
   EXPECT_EQ(b.m_motif.m_hMotif.pixel(1, 0), pal[200]);
   EXPECT_EQ(Document(b), file);
 }
@@ -186,7 +197,7 @@ TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
     const auto before = Document(g);
     std::size_t used = 12345;
     std::string err;
-    EXPECT_FALSE(g.Load(file, kTool, used, err)) << c.name;
+    EXPECT_FALSE(TryLoad(g, file, used, err)) << c.name;
     EXPECT_FALSE(err.empty()) << c.name;
     EXPECT_EQ(used, 12345u) << c.name;
     EXPECT_EQ(Document(g), before) << c.name;
@@ -222,7 +233,7 @@ std::int64_t CopyBytes(const CMotifBitmap& m) {
 // Loads a document and paints it into a small window as the program's first paint does.
 bool LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file, std::string& err) {
   std::size_t used = 0;
-  if (!g.Load(file, kTool, used, err)) return false;
+  if (!TryLoad(g, file, used, err)) return false;
   g.m_nGroup = g.m_nAppliedGroup;
   paint::Bitmap screen(320, 240);
   paint::DC dc(screen);
@@ -255,7 +266,7 @@ TEST(GridFile, TheEnableMaskIsTicksThePanelCanMake) {
     CGrid g;
     std::size_t used = 0;
     std::string err;
-    EXPECT_EQ(g.Load(file, kTool, used, err), c.loads) << c.lattice << " " << std::hex << c.mask;
+    EXPECT_EQ(TryLoad(g, file, used, err), c.loads) << c.lattice << " " << std::hex << c.mask;
     if (!c.loads) EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
 }
@@ -272,7 +283,7 @@ TEST(GridFile, EveryLatticeTakesExactlyTheGroupsItsPanelNames) {
       CGrid g;
       std::size_t used = 0;
       std::string err;
-      EXPECT_EQ(g.Load(file, kTool, used, err), lattice(group) == l) << l << " " << group << " " << err;
+      EXPECT_EQ(TryLoad(g, file, used, err), lattice(group) == l) << l << " " << group << " " << err;
     }
 }
 

@@ -37,6 +37,19 @@ dismiss() {
     done
   done
 }
+# types menu keys into the main window until a window whose title matches shows (keys sent while a
+# loaded machine has not given the window the focus yet are lost); prints its id; up to 10 tries
+open_by_keys() {
+  n=0
+  while [ "$n" -lt 10 ]; do
+    xdotool windowfocus --sync "$main" key $2 2>/dev/null
+    w=$(timeout 3 xdotool search --sync --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && echo "$w" && return 0
+    xdotool windowfocus --sync "$main" key Escape 2>/dev/null
+    n=$((n + 1))
+  done
+  return 1
+}
 run=0
 for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
   run=$((run + 1))
@@ -45,18 +58,21 @@ for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
   pid=$!
   main=$(shown '^Kalmetra')
   [ -n "$main" ] || fail "run $run: the main window did not show"
-  xdotool windowfocus --sync "$main" key alt+v o
-  about=$(shown '^About Kalmetra$')
+  about=$(open_by_keys '^About Kalmetra$' 'alt+v o')
   [ -n "$about" ] || fail "run $run: the About box did not open"
   dismiss '^About Kalmetra$' Return || fail "run $run: the About box did not close"
   if [ "$run" -eq 1 ]; then
-    xdotool windowfocus --sync "$main" key alt+s h
-    preview=$(shown 'Print Preview|Náhled')
+    preview=$(open_by_keys 'Print Preview|Náhled' 'alt+s h')
     [ -n "$preview" ] || fail "run $run: the print preview did not open"
     dismiss 'Print Preview|Náhled' Escape click || fail "run $run: the print preview did not close"
   fi
-  xdotool windowfocus --sync "$main" key alt+s k
-  timeout 30 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "run $run: Konec did not end the program"
+  n=0
+  while kill -0 "$pid" 2>/dev/null && [ "$n" -lt 10 ]; do
+    xdotool windowfocus --sync "$main" key alt+s k 2>/dev/null
+    timeout 3 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
+    n=$((n + 1))
+  done
+  kill -0 "$pid" 2>/dev/null && fail "run $run: Konec did not end the program"
   wait "$pid"
   status=$?
   pid=

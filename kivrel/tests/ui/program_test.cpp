@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "testing/files.h"
+#include "testing/shell.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -21,12 +22,7 @@ extern char** environ;
 namespace {
 
 std::string capture(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 256> buf;
-    while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
-    pclose(p);
-  }
+  std::string out = figures::test::runCommand(command).output;
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }

@@ -29,6 +29,7 @@
 #include "imageio/tiff.h"
 #include "testing/files.h"
 #include "testing/png.h"
+#include "testing/shell.h"
 
 namespace {
 
@@ -42,17 +43,8 @@ class Writers : public testing::Test {
   const fs::path dir_ = tmp_.path();
 };
 
-// Output and exit status of a shell command.
-std::pair<int, std::string> run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+// Exit status and output (with its errors) of a shell command.
+figures::test::CommandResult run(const std::string& cmd) { return figures::test::runCommand(cmd + " 2>&1"); }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -95,7 +87,7 @@ TEST_F(Writers, Png8RgbFromBitmapAndRgba) {
   EXPECT_EQ(d->colour, PNG_COLOR_TYPE_RGBA);
   for (int y = 0; y < 4; ++y)
     EXPECT_EQ(d->rows[y], std::vector<std::uint8_t>(rgba.begin() + (3 - y) * 20, rgba.begin() + (4 - y) * 20));
-  EXPECT_EQ(run("pngcheck -q " + quoted(path("b.png"))).first, 0);
+  EXPECT_EQ(run("pngcheck -q " + quoted(path("b.png"))).status, 0);
 }
 
 TEST_F(Writers, Png16RgbKeepsEverySample) {
@@ -115,12 +107,12 @@ TEST_F(Writers, Png16RgbKeepsEverySample) {
         ASSERT_EQ(stored, samples[src * w * 3 + k]) << "row " << y << " sample " << k;
       }
     }
-    EXPECT_EQ(run("pngcheck -q " + quoted(path("c.png"))).first, 0);
+    EXPECT_EQ(run("pngcheck -q " + quoted(path("c.png"))).status, 0);
   }
   // A one-pixel picture is a valid file too.
   std::vector<std::uint16_t> one = {65535, 0, 32768};
   imageio::writePng16(path("one.png"), 1, 1, one);
-  EXPECT_EQ(run("pngcheck -q " + quoted(path("one.png"))).first, 0);
+  EXPECT_EQ(run("pngcheck -q " + quoted(path("one.png"))).status, 0);
   EXPECT_THROW(imageio::writePng16(path("bad.png"), 0, 5, one), imageio::Error);
   EXPECT_THROW(imageio::writePng16(path("bad.png"), 2, 2, one), std::invalid_argument);
 }
@@ -228,7 +220,7 @@ TEST_F(Writers, BmpReadByImageMagick) {
     auto [rc, id] = run("identify -format '%m %w %h' " + quoted(path("m.bmp")));
     EXPECT_EQ(rc, 0) << id;
     EXPECT_EQ(id, "BMP3 23 11");  // Windows 3 layout: 40-byte header
-    ASSERT_EQ(run("convert " + quoted(path("m.bmp")) + " -depth 8 rgb:" + quoted(path("m.rgb"))).first, 0);
+    ASSERT_EQ(run("convert " + quoted(path("m.bmp")) + " -depth 8 rgb:" + quoted(path("m.rgb"))).status, 0);
     std::ifstream in(path("m.rgb"), std::ios::binary);
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(raw.size(), 23u * 11 * 3);

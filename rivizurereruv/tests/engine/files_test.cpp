@@ -22,6 +22,7 @@
 #include "rivizurereruv/files.h"
 #include "rivizurereruv/pictures.h"
 #include "testing/files.h"
+#include "testing/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -34,15 +35,7 @@ class Files : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   static int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
-  static std::string capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* f = ::popen((cmd + " 2>/dev/null").c_str(), "r")) {
-      char buf[256];
-      while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-      ::pclose(f);
-    }
-    return out;
-  }
+  static std::string capture(const std::string& cmd) { return figures::test::runCommand(cmd + " 2>/dev/null").output; }
   figures::test::TempDir tmp_{"rivi-files"};
   const fs::path dir_ = tmp_.path();
 };

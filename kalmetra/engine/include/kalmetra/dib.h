@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
 #include "paint/bitmap.h"
 
 using Dib = std::vector<std::uint8_t>;  // empty: no DIB
@@ -31,11 +32,17 @@ struct DecodedDib {
   int bitCount = 0;      // bits per pixel of the source (kBits565 for 5-6-5)
 };
 
+// A packed DIB that cannot be decoded: what() says why in the program's words.
+class DibError : public figures::Error {
+ public:
+  using figures::Error::Error;
+};
+
 // Decodes a packed DIB. The pixel rows start at `bitsOffset` bytes into the block, or right after
 // the header, the colour table and any masks when it is SIZE_MAX. Accepts core, 40-byte and
 // larger headers, 1/4/8/16/24/32 bits, BI_RGB and BI_BITFIELDS, bottom-up and top-down rows.
-// On failure returns false with a message in the program's words.
-bool DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset, DecodedDib& out, std::string& error);
+// Throws DibError for anything else.
+DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset);
 
 // Little-endian helpers shared by the file parts.
 inline std::uint16_t ReadLE16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }

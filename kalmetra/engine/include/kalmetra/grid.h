@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "errors/error.h"
 #include "kalmetra/lattice.h"
 #include "kalmetra/motif_bitmap.h"
 #include "paint/dc.h"
@@ -75,6 +76,12 @@ class CCellList {
   CGridCell* m_pTail;
   CGridCell* m_pLastActive;
   std::vector<std::unique_ptr<CGridCell>> m_storage;  // owns every cell but the model
+};
+
+// A document's grid part that cannot be read: what() is the message the window shows.
+class CGridError : public figures::Error {
+ public:
+  using figures::Error::Error;
 };
 
 class CGrid {
@@ -160,9 +167,9 @@ class CGrid {
   void Store(std::vector<std::uint8_t>& out) const;
   // Reads the grid part from the start of a whole document file whose grid part is followed by
   // exactly `trailingBytes` bytes (the document's own fields). On success sets m_bDirty and
-  // returns true with `consumed` = the grid part's length; on failure returns false with a message
-  // and changes nothing.
-  bool Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, std::size_t& consumed, std::string& error);
+  // returns the grid part's length; a damaged part throws CGridError with the message and changes
+  // nothing.
+  std::size_t Load(std::span<const std::uint8_t> file, std::size_t trailingBytes);
   // The same through the document's archive: storing writes the grid part at the writer's position;
   // loading reads from the reader's position (the start of the document) to the end of the file,
   // leaves the reader behind the grid part and throws archive::Error (BadFormat, with the message)
