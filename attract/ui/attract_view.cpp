@@ -18,6 +18,7 @@
 #include "attract/ui/doc_access.h"
 #include "attract/ui/gl_print.h"
 #include "attract/ui/picture.h"
+#include "docview/page_fit.h"
 #include "docview/resources.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
@@ -375,10 +376,7 @@ void CAttractView::RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint
 
 void CAttractView::PrintPage(paint::DC& dc, paint::Rect printable) {
   const wxSize s = DrawSize();
-  const double scale = std::min(double(printable.width()) / s.x, double(printable.height()) / s.y);
-  paint::Rect rect = printable;
-  rect.bottom = rect.top + int(s.y * scale);
-  rect.right = rect.left + int(s.x * scale);
+  const paint::Rect rect = docview::fitOnPage({s.x, s.y}, printable).rect;
   const CAttractDoc* doc = Core();
   if (doc && doc->m_attractor) RenderForPrinter(doc->m_attractor, dc, rect);
 }

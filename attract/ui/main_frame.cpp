@@ -136,12 +136,7 @@ void CMainFrame::bindCommands() {
   onCommand(docview::kCmdEditUndo, [this] { m_wndConfigCombo->Undo(); });
   // the panels handle these themselves; the entries keep their buttons enabled
   for (int id : {kCmdPanelClose, kCmdRemoveFavorite, kCmdRemoveSaved}) onCommand(id, [] {});
-  onCommand(docview::kCmdViewStatusBar, [this] {
-    GetStatusBar()->Show(!GetStatusBar()->IsShown());
-    SendSizeEvent();
-  });
-  onUpdate(docview::kCmdViewStatusBar, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); });
-  onCommand(docview::kCmdAppExit, [this] { Close(); });
+  docview::addExitAndStatusBarCommands(*this, *this);
 }
 
 wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttractView*& view, CPanel*& panel) {

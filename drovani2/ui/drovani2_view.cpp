@@ -1,11 +1,16 @@
 #include "drovani2/ui/drovani2_view.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "docview/frames.h"
+#include "docview/page_fit.h"
 #include "docview/services.h"
 #include "drovani2/picture_export.h"
 #include "drovani2/res/resources.h"
@@ -201,13 +206,26 @@ CZoomView::PageDraw CDrovani2View::MakePageDraw(paint::Rect client) {
 
 bool CDrovani2View::MustDrawNow() const { return doc().m_bExportImage || doc().m_bExportPostScript; }
 
-void CDrovani2View::onPrint(paint::DC& dc, paint::Rect) {
+void CDrovani2View::onPrint(paint::DC& dc, paint::Rect page) {
   wxBusyCursor wait;
-  // The page gets the screen's zoom and scroll in printer pixels; a pending picture export takes
-  // the view as shown on the screen, not the printed page.
-  OnPrepareDC(dc);
+  // The page shows what the window frames, scaled to the printable area and centred: the view's
+  // mapping with its device side scaled from window to page pixels. A pending picture export
+  // takes the view as shown on the screen, not the printed page.
+  const paint::Rect client = clientRect();
+  const docview::PageFit fit = docview::fitOnPage({client.width(), client.height()}, page);
+  PageMapping m = pageMapping();
+  if (!m.set || fit.rect.empty()) return;
+  const auto scaled = [&fit](double v) {
+    return int(std::clamp(std::round(v * fit.scale), double(INT_MIN / 2), double(INT_MAX / 2)));
+  };
+  m.viewportExt = {std::max(1, scaled(m.viewportExt.cx)), std::max(1, scaled(m.viewportExt.cy))};
+  m.viewportOrg = {fit.rect.left + scaled(m.viewportOrg.x), fit.rect.top + scaled(m.viewportOrg.y)};
+  const int saved = dc.save();
+  applyMapping(dc, m);
+  dc.intersectClip(fit.rect);
   const paint::Bitmap shown = canvas() ? canvas()->backBuffer() : paint::Bitmap();
-  TilingPainter(doc()).OnDraw(dc, clientRect(), [&shown] { return shown; });
+  TilingPainter(doc()).OnDraw(dc, fit.rect, [&shown] { return shown; });
+  dc.restore(saved);
 }
 
 void CDrovani2View::printToFile(const std::string& path) {

@@ -154,21 +154,7 @@ bool CDrovani2App::OnInit() {
 
   onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
   frame_->onCommand(kCmdHelpUsing, [this] { frame_->WinHelp(); });
-  frame_->onCommand(kCmdAppExit, [this] { frame_->Close(); });
-  frame_->onCommand(kCmdNextPane, [] {});  // no splitter panes to switch
-  frame_->onCommand(kCmdPrevPane, [] {});
-  frame_->onCommand(kCmdViewToolbar, [this] {
-    auto& pane = frame_->aui().GetPane(frame_->m_wndToolBar);
-    pane.Show(!pane.IsShown());
-    frame_->layout();
-  });
-  frame_->onUpdate(kCmdViewToolbar,
-                   [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
-  frame_->onCommand(kCmdViewStatusBar, [this] {
-    frame_->GetStatusBar()->Show(!frame_->GetStatusBar()->IsShown());
-    frame_->SendSizeEvent();
-  });
-  frame_->onUpdate(kCmdViewStatusBar, [this](wxUpdateUIEvent& e) { e.Check(frame_->GetStatusBar()->IsShown()); });
+  frame_->addStandardCommands({frame_->m_wndToolBar});
 
   // command line: a document to open, or a new document
   wxString open;

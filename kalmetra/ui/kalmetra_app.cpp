@@ -59,23 +59,7 @@ bool CKalmetraApp::OnInit() {
   onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
   for (int id : {kCmdHelpIndex, kCmdHelpUsing, kCmdContextHelp, kCmdHelpFinder})
     frame_->onCommand(id, [this] { openHelp(frame_, wxString::FromUTF8("Nápovědu se nepodařilo otevřít.")); });
-  frame_->onCommand(kCmdAppExit, [this] { frame_->Close(); });
-  frame_->onCommand(kCmdNextPane, [] {});  // no splitter panes to switch
-  frame_->onCommand(kCmdPrevPane, [] {});
-  frame_->onCommand(kCmdViewToolbar, [this] {
-    for (auto* tb : {frame_->m_wndToolBar, frame_->m_wndLatticeBar, frame_->m_wndModeBar}) {
-      auto& pane = frame_->aui().GetPane(tb);
-      pane.Show(!pane.IsShown());
-    }
-    frame_->layout();
-  });
-  frame_->onUpdate(kCmdViewToolbar,
-                   [this](wxUpdateUIEvent& e) { e.Check(frame_->aui().GetPane(frame_->m_wndToolBar).IsShown()); });
-  frame_->onCommand(kCmdViewStatusBar, [this] {
-    frame_->GetStatusBar()->Show(!frame_->GetStatusBar()->IsShown());
-    frame_->SendSizeEvent();
-  });
-  frame_->onUpdate(kCmdViewStatusBar, [this](wxUpdateUIEvent& e) { e.Check(frame_->GetStatusBar()->IsShown()); });
+  frame_->addStandardCommands({frame_->m_wndToolBar, frame_->m_wndLatticeBar, frame_->m_wndModeBar});
   frame_->onCommand(kCmdWindowNew, [this] {
     wxDocument* doc = manager_->GetCurrentDocument();
     if (!doc) return;

@@ -90,7 +90,7 @@ void CSymmetryPanel::enableUpdate(bool on) {
 void CSymmetryPanel::repaintPicture() {
   const wxSize s = GetClientSize();
   RefreshRect(wxRect(0, kPanelPictureTop, s.x, std::max(0, s.y - kPanelPictureTop)));
-  if (!docview::inPaint()) Update();
+  if (!docview::inPaint()) docview::repaintNow(this);
 }
 
 void CSymmetryPanel::onPaint(wxPaintEvent&) {

@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "attract/res/resources.h"
 #include "attract/ui/attract_app.h"
 #include "attract/ui/attract_document.h"
+#include "attract/ui/attract_view.h"
 #include "attract/ui/main_frame.h"
 #include "attract/ui/panels.h"
 #include "attract/ui/settings_pages.h"
@@ -964,12 +967,21 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
                                                  nowhere.string() + "': No such file or directory."});
 }
 
-TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
+TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRendersCentredAndFilled) {
+  // a blue background shows where the picture lies on the page
+  ASSERT_FALSE(core().m_bViewBlackWhite || core().m_bViewDefaultColors);
+  std::array<float, 3>& background = core().m_attractor->m_display.bgColor;
+  const std::array<float, 3> saved = background;
+  background = {0, 0, 1};
+  auto* view = dynamic_cast<CAttractView*>(doc()->GetDocumentManager()->GetCurrentView());
+  ASSERT_TRUE(view);
+  const wxSize shown = view->Canvas()->GetClientSize();
   const fs::path pdf = g_tmp / "page.pdf";
   g_printTo = wxString::FromUTF8(pdf.string());
   keys("ctrl+p");
   ASSERT_TRUE(wait([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
   g_printTo.clear();
+  background = saved;
   const fs::path png = g_tmp / "page.png";
   ASSERT_EQ(
       std::system(
@@ -977,12 +989,26 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
       0);
   wxImage page(png.string());
   ASSERT_TRUE(page.IsOk());
-  EXPECT_NEAR(double(page.GetHeight()) / page.GetWidth(), 297.0 / 210.0, 0.01);
-  // the attractor's points are on the page
-  int drawn = 0;
-  for (int y = 0; y < page.GetHeight(); ++y)
-    for (int x = 0; x < page.GetWidth(); ++x)
-      drawn += page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600;
+  const int W = page.GetWidth(), H = page.GetHeight();
+  EXPECT_NEAR(double(H) / W, 297.0 / 210.0, 0.01);
+  // the picture's extent (the blue background) and the attractor's points inside it
+  int left = W, top = H, right = -1, bottom = -1, drawn = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 600) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      drawn += page.GetBlue(x, y) < 200 || page.GetRed(x, y) + page.GetGreen(x, y) > 100;
+  // the window's proportions, scaled to fill the page's width or height, centred
+  const double s = std::min(double(W) / shown.x, double(H) / shown.y);
+  EXPECT_NEAR(right - left, shown.x * s, 2);
+  EXPECT_NEAR(bottom - top, shown.y * s, 2);
+  EXPECT_NEAR(left, W - right, 2);
+  EXPECT_NEAR(top, H - bottom, 2);
+  EXPECT_TRUE(std::abs(right - left - W) <= 2 || std::abs(bottom - top - H) <= 2);
   EXPECT_GT(drawn, 200);
 
   // a page that cannot be written says why
@@ -993,6 +1019,12 @@ TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRenders) {
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
   g_printTo.clear();
   EXPECT_EQ(g_messages, std::vector<std::string>{"Printing failed: cannot create " + nowhere.string()});
+}
+
+TEST_F(Program, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
+  wxMenuItem* item = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdPrintPreview));
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(wxglue::test::previewAnswersClicksAndCloses([&] { return wxglue::test::chooseMenuItem(item); }));
 }
 
 TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {

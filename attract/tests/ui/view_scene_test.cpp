@@ -190,7 +190,7 @@ TEST(ViewScene, TwoViewsShareTheRendering) {
 }
 
 // wx's printing hands the printout a device context and a page size in pixels: the page shows the
-// picture in the window's proportions at the top left, white below.
+// picture in the window's proportions, centred, white above and below.
 TEST(ViewScene, PrintoutDrawsThePageIntoThePrintersDeviceContext) {
   ViewFrame f({400, 300});
   f.core().NewCase('I');
@@ -215,12 +215,15 @@ TEST(ViewScene, PrintoutDrawsThePageIntoThePrintersDeviceContext) {
   const auto white = [&](int x, int y) {
     return img.GetRed(x, y) == 255 && img.GetGreen(x, y) == 255 && img.GetBlue(x, y) == 255;
   };
-  EXPECT_TRUE(blue(0, 0));
-  EXPECT_TRUE(blue(801, 601));  // 301 rows at twice the window's scale
-  EXPECT_TRUE(white(400, 602));
+  // 301 rows at twice the window's scale, (1200 - 602) / 2 rows below the top
+  EXPECT_TRUE(blue(0, 299));
+  EXPECT_TRUE(blue(801, 900));
+  EXPECT_TRUE(white(400, 298));
+  EXPECT_TRUE(white(400, 901));
+  EXPECT_TRUE(white(0, 0));
   EXPECT_TRUE(white(801, 1199));
   int cloud = 0;
-  for (int y = 0; y < 602; ++y)
+  for (int y = 299; y < 901; ++y)
     for (int x = 0; x < 802; ++x) cloud += !blue(x, y);
   EXPECT_GT(cloud, 5000);
 }

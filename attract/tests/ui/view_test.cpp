@@ -156,8 +156,8 @@ TEST(ViewPrint, SkipsDamagedPointsAndNeverReadsPastTheBuffer) {
 }
 
 // A window of 400 x 300 client pixels printed on a portrait page fills the page's width in the
-// proportion 401 : 301, in the top left corner, and nothing is drawn below it.
-TEST(ViewPrint, PageKeepsTheWindowsProportionsInTheTopLeftCorner) {
+// proportion 401 : 301, centred between equal white margins above and below.
+TEST(ViewPrint, PageKeepsTheWindowsProportionsCentredOnThePage) {
   ViewFrame f({400, 300});
   f.core().ShowStartupAttractor();
   f.current().m_display.bgColor = {0, 0, 1};
@@ -168,15 +168,23 @@ TEST(ViewPrint, PageKeepsTheWindowsProportionsInTheTopLeftCorner) {
     paint::DC dc(page);
     f.view->PrintPage(dc, {0, 0, pw, ph});
   }
-  const int bottom = int(301 * (double(pw) / 401));
   const paint::Color blue = paint::rgb(0, 0, 255);
-  EXPECT_EQ(page.pixel(0, 0), blue);
-  EXPECT_EQ(page.pixel(pw - 1, bottom - 1), blue);
-  EXPECT_EQ(page.pixel(pw - 1, 0), blue);
-  for (int y = bottom; y < ph; y += 7)
-    for (int x = 0; x < pw; x += 7) ASSERT_EQ(page.pixel(x, y), paint::kWhite) << x << "," << y;
+  // the picture's rows: the blue background spans the whole width
+  int top = -1, bottom = -1;
+  for (int y = 0; y < ph; ++y)
+    if (page.pixel(0, y) == blue && page.pixel(pw - 1, y) == blue) {
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+  const double height = 301.0 * pw / 401;
+  EXPECT_NEAR(bottom - top, height, 1.0);
+  EXPECT_NEAR(top, (ph - height) / 2, 1.0);
+  EXPECT_NEAR(ph - bottom, top, 1.0);
+  for (int y = 0; y < ph; y += 7)
+    for (int x = 0; x < pw; x += 7)
+      if (y < top || y >= bottom) ASSERT_EQ(page.pixel(x, y), paint::kWhite) << x << "," << y;
   int lit = 0;
-  for (int y = 0; y < bottom; ++y)
+  for (int y = top; y < bottom; ++y)
     for (int x = 0; x < pw; ++x) lit += page.pixel(x, y) != blue;
   EXPECT_GT(lit, 10000);
 }

@@ -22,6 +22,7 @@
 #include <wx/prntbase.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include "docview/color_button.h"
 #include "docview/services.h"
@@ -957,17 +958,27 @@ TEST(Program, PrintingWritesAPdfThatGhostscriptRendersAndRecordsThePrintFlag) {
   ASSERT_EQ(runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=" + png + " " + pdf), 0);
   const paint::Bitmap page = drovani2::test::readPng(png);
   ASSERT_GT(page.width(), 800);
-  // the view's zoom in printer pixels: the screen's picture, a third of its size at 300 dpi, at the top left
-  const wxSize client = canvas()->GetClientSize();
-  const double k = 100.0 / 300.0;
-  int inside = 0, outside = 0;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) {
-      if ((page.pixel(x, y) & 0xFF) > 128) continue;
-      (x <= client.x * k + 2 && y <= client.y * k + 2 ? inside : outside)++;
-    }
-  EXPECT_GT(inside, 200);
-  EXPECT_EQ(outside, 0);
+  // The page shows what the window frames, scaled to the page and centred: the tiling's extent on
+  // the screen, carried over by the fit worked out here, is its extent on the page.
+  const paint::Bitmap& screen = shown();
+  const auto extent = [](const paint::Bitmap& b) {
+    paint::Rect r{b.width(), b.height(), -1, -1};
+    for (int y = 0; y < b.height(); ++y)
+      for (int x = 0; x < b.width(); ++x)
+        if ((b.pixel(x, y) & 0xFF) <= 128)
+          r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+    return r;
+  };
+  const paint::Rect shownExtent = extent(screen), printedExtent = extent(page);
+  ASSERT_GT(shownExtent.width(), 100);
+  const double s = std::min(double(page.width()) / screen.width(), double(page.height()) / screen.height());
+  const double left = (page.width() - screen.width() * s) / 2, top = (page.height() - screen.height() * s) / 2;
+  EXPECT_NEAR(printedExtent.left, left + shownExtent.left * s, 4);
+  EXPECT_NEAR(printedExtent.right, left + shownExtent.right * s, 4);
+  EXPECT_NEAR(printedExtent.top, top + shownExtent.top * s, 4);
+  EXPECT_NEAR(printedExtent.bottom, top + shownExtent.bottom * s, 4);
+  // the fitted tiling is centred on the page
+  EXPECT_NEAR(printedExtent.left + printedExtent.right, page.width(), 8);
   // print preview at the view's zoom, then the file records the flag
   doc().m_bPrintFlag = 0;
   wxCommandEvent e(wxEVT_MENU, docview::kCmdPrintPreview);
@@ -985,6 +996,40 @@ TEST(Program, PrintingWritesAPdfThatGhostscriptRendersAndRecordsThePrintFlag) {
   const std::string dvx = (g_tmp / "printed.dvx").string();
   doc().SaveDvx(dvx);
   EXPECT_EQ(drovani2::DecodeDvx(drovani2::ReadDvxBytes(dvx)).settings.m_bPrintFlag, 1);
+}
+
+// The print dialog as GTK shows it (no answer of the test's): a person clicks its Preview button
+// (GTK_RESPONSE_APPLY) once it shows, from a timer, since the dialog runs GTK's loop inside the key's
+// handling. True when the button was clicked.
+bool previewFromThePrintDialog() {
+  bool clicked = false;
+  wxTimer look;
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const wxRect r = wxglue::test::gtkDialogButtonScreenRect("GtkPrintUnixDialog", -10);
+    if (clicked || r.IsEmpty()) return;
+    clicked = true;
+    screenshot("print-dialog");
+    const wxPoint c(r.x + r.width / 2, r.y + r.height / 2);
+    // not waited for: this process must go on handling the dialog's events meanwhile
+    std::system(("xdotool mousemove --sync " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1 &").c_str());
+  });
+  look.Start(200);
+  dialogs().push([](wxDialog*) { return wxID_NONE; });  // shown as it is
+  keys("ctrl+p");
+  waitUntil([&] { return clicked && dialogs().pending() == 0; }, kLong);
+  return clicked;
+}
+
+// drovani2 has no preview command in its menus: the print dialog's Preview button is the way there
+TEST(Program, ThePrintDialogsPreviewButtonOpensAPreviewThatAnswersClicks) {
+  freshDocument();
+  EXPECT_TRUE(wxglue::test::previewAnswersClicksAndCloses([] {
+    const bool clicked = previewFromThePrintDialog();
+    if (clicked) waitUntil([] { return wxglue::test::shownPreview() != nullptr; }, kLong);
+    screenshot("print-dialog-preview");
+    return clicked;
+  }));
+  EXPECT_EQ(dialogs().pending(), 0u);
 }
 
 // ------------------------------------------------------------------ files and windows

@@ -714,6 +714,12 @@ TEST_F(Input, SaveWritesANamedDocumentEveryTimeFromTheMenuAndCtrlS) {
   EXPECT_TRUE(g_messages.empty());
 }
 
+TEST_F(Input, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
+  wxMenuItem* item = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdPrintPreview));
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(wxglue::test::previewAnswersClicksAndCloses([&] { return wxglue::test::chooseMenuItem(item); }));
+}
+
 TEST_F(Input, HelpWithoutABrowserSaysSoInCzechAndTheKeysStillWork) {
   ASSERT_TRUE(clickTool(frame()->m_wndToolBar, docview::kCmdContextHelp));
   EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); }));

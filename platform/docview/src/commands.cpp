@@ -1,8 +1,10 @@
 #include "docview/commands.h"
 
 #include "docview/dataexchange.h"
+#include "docview/frames.h"
 
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -18,6 +20,15 @@ void CommandTarget::onCommand(int id, std::function<void()> handler) {
 void CommandTarget::onUpdate(int id, std::function<void(wxUpdateUIEvent&)> handler) {
   self_->Bind(
       wxEVT_UPDATE_UI, [h = std::move(handler)](wxUpdateUIEvent& e) { h(e); }, id);
+}
+
+void addExitAndStatusBarCommands(CommandTarget& target, wxFrame& frame) {
+  target.onCommand(kCmdAppExit, [&frame] { frame.Close(); });
+  target.onCommand(kCmdViewStatusBar, [&frame] {
+    frame.GetStatusBar()->Show(!frame.GetStatusBar()->IsShown());
+    frame.SendSizeEvent();
+  });
+  target.onUpdate(kCmdViewStatusBar, [&frame](wxUpdateUIEvent& e) { e.Check(frame.GetStatusBar()->IsShown()); });
 }
 
 void DataExchange::check(int id, int& value) {

@@ -87,6 +87,7 @@ void RecentFiles::refresh(wxMenu* menu) {
 DocManager::DocManager() : wxDocManager(0, false), CommandTarget(this) {
   // initialised here, not in the base's constructor, so that the history made is ours
   Initialize();
+  usePreviewForPrintDialog();
   auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
     declareHandled(id);
     Bind(wxEVT_MENU, fn, static_cast<wxDocManager*>(this), id);

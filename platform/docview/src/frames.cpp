@@ -117,6 +117,22 @@ void MdiParentFrame::attachWindowMenu(wxMenu* windowMenu) {
   windowMenu_->Append(kCmdWindowPrevious, wxString::FromUTF8("&Předchozí okno\tCtrl+Shift+F6"));
 }
 
+void MdiParentFrame::addStandardCommands(const std::vector<wxWindow*>& toolbars) {
+  addExitAndStatusBarCommands(*this, *this);
+  onCommand(kCmdNextPane, [] {});
+  onCommand(kCmdPrevPane, [] {});
+  if (toolbars.empty()) return;
+  onCommand(kCmdViewToolbar, [this, toolbars] {
+    for (wxWindow* tb : toolbars) {
+      auto& pane = aui_.GetPane(tb);
+      pane.Show(!pane.IsShown());
+    }
+    layout();
+  });
+  onUpdate(kCmdViewToolbar,
+           [this, first = toolbars.front()](wxUpdateUIEvent& e) { e.Check(aui_.GetPane(first).IsShown()); });
+}
+
 void MdiParentFrame::setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument) {
   noDocMenu_ = noDocument;
   docMenu_ = withDocument;

@@ -177,6 +177,7 @@ void printToPdf(wxPrintout& printout, const wxString& path) {
 SdiDocManager::SdiDocManager(const wxString& untitled, int historySize)
     : wxDocManager(0, false), CommandTarget(this), untitled_(untitled), historySize_(historySize) {
   Initialize();  // after construction, so that our file history is the one made
+  usePreviewForPrintDialog();
   SetMaxDocsOpen(1);
   auto bind = [this](int id, void (wxDocManager::*fn)(wxCommandEvent&), void (wxDocManager::*up)(wxUpdateUIEvent&)) {
     declareHandled(id);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <dlfcn.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/prntbase.h>
+#include <wx/toplevel.h>
 
 #include "docview/screen.h"
 #include "wxglue/image.h"
@@ -16,6 +18,15 @@ namespace {
 int g_painting = 0;
 }
 bool inPaint() { return g_painting > 0; }
+
+void repaintNow(wxWindow* w) {
+  if (!w) return;
+  // GTK is loaded by the toolkit already; the call is looked up at run time (no GTK headers)
+  static const auto checkResize = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_container_check_resize"));
+  wxWindow* top = wxGetTopLevelParent(w);
+  if (checkResize && top && top->GetHandle()) checkResize(top->GetHandle());
+  w->Update();
+}
 
 PaintCanvas::~PaintCanvas() {
   if (view_ && view_->canvas_ == this) view_->canvas_ = nullptr;
@@ -95,7 +106,7 @@ void PaintView::ensureInitialUpdate() {
 void PaintView::redrawNow() {
   if (!canvas_) return;
   canvas_->Refresh(false);
-  canvas_->Update();
+  repaintNow(canvas_);
 }
 
 bool PaintView::OnClose(bool deleteWindow) {

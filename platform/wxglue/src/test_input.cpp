@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/display.h>
+#include <wx/prntbase.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -120,5 +122,83 @@ wxRect menuTitleScreenRect(wxMenu* menu) { return menu ? widgetScreenRect(menu->
 wxRect menuItemScreenRect(wxMenuItem* item) { return item ? widgetScreenRect(item->GetMenuItem()) : wxRect(); }
 
 bool isMenuItemShown(wxMenuItem* item) { return !menuItemScreenRect(item).IsEmpty(); }
+
+bool chooseMenuItem(wxMenuItem* item) {
+  if (!item || !clickAt(menuTitleScreenRect(item->GetMenu()))) return false;
+  if (!waitUntil([&] { return isMenuItemShown(item); })) return false;
+  return clickAt(menuItemScreenRect(item));
+}
+
+wxRect gtkDialogButtonScreenRect(const char* dialogType, int response) {
+  struct List {
+    void* data;
+    List *next, *prev;
+  };
+  auto toplevels = gtk<List* (*)()>("gtk_window_list_toplevels");
+  auto freeList = gtk<void (*)(List*)>("g_list_free");
+  auto typeName = gtk<const char* (*)(void*)>("g_type_name_from_instance");
+  auto button = gtk<void* (*)(void*, int)>("gtk_dialog_get_widget_for_response");
+  if (!toplevels || !freeList || !typeName || !button) return {};
+  List* all = toplevels();
+  wxRect found;
+  for (List* l = all; l && found.IsEmpty(); l = l->next)
+    if (std::string(typeName(l->data)) == dialogType) found = widgetScreenRect(button(l->data, response));
+  freeList(all);
+  return found;
+}
+
+wxFrame* shownPreview() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* p = dynamic_cast<wxPreviewFrame*>(w); p && p->IsShownOnScreen() && !p->IsBeingDeleted()) return p;
+  return nullptr;
+}
+
+testing::AssertionResult previewAnswersClicksAndCloses(const std::function<bool()>& open) {
+  auto shownBar = []() -> wxPreviewControlBar* {
+    auto* p = dynamic_cast<wxPreviewFrame*>(shownPreview());
+    return p ? p->GetControlBar() : nullptr;
+  };
+  // idle updates have run once the buttons are on screen: they show the preview's own state then
+  auto settled = [] { waitUntil([] { return false; }, std::chrono::milliseconds(300)); };
+  if (!open() || !waitUntil([&] { return shownBar() != nullptr; }))
+    return testing::AssertionFailure() << "the preview did not open";
+  settled();
+  wxFrame* frame = shownPreview();
+  wxPreviewControlBar* bar = shownBar();
+  wxPrintPreviewBase* preview = bar->GetPrintPreview();
+  const wxRect area = wxDisplay(0u).GetGeometry(), r = frame->GetScreenRect();
+  if (!area.Contains(r))
+    return testing::AssertionFailure() << "the preview " << r.width << "x" << r.height << " at " << r.x << "," << r.y
+                                       << " is not on the screen";
+  auto button = [&](int id) { return bar->FindWindow(id); };
+  for (int id : {wxID_PREVIEW_CLOSE, wxID_PREVIEW_ZOOM_IN, wxID_PREVIEW_ZOOM_OUT})
+    if (!button(id) || !button(id)->IsEnabled()) return testing::AssertionFailure() << "button " << id << " is greyed";
+  const int zoom = preview->GetZoom();
+  if (!clickAt(screenRect(button(wxID_PREVIEW_ZOOM_IN))) || !waitUntil([&] { return preview->GetZoom() > zoom; }))
+    return testing::AssertionFailure() << "zoom in left the zoom at " << preview->GetZoom();
+  if (!clickAt(screenRect(button(wxID_PREVIEW_ZOOM_OUT))) || !waitUntil([&] { return preview->GetZoom() == zoom; }))
+    return testing::AssertionFailure() << "zoom out left the zoom at " << preview->GetZoom();
+  const int pages = preview->GetMaxPage();
+  wxWindow* next = button(wxID_PREVIEW_NEXT);
+  if (!next) return testing::AssertionFailure() << "no Next page button";
+  if (next->IsEnabled() != (pages > 1))
+    return testing::AssertionFailure() << "Next page is " << (next->IsEnabled() ? "enabled" : "greyed") << " with "
+                                       << pages << " pages";
+  if (!clickAt(screenRect(next))) return testing::AssertionFailure() << "cannot click Next page";
+  const int want = pages > 1 ? 2 : 1;
+  if (!waitUntil([&] { return preview->GetCurrentPage() == want; }))
+    return testing::AssertionFailure() << "Next page shows page " << preview->GetCurrentPage();
+  if (!pressKeys(frame, "Escape") || !waitUntil([] { return shownPreview() == nullptr; }))
+    return testing::AssertionFailure() << "Escape did not close the preview";
+  pumpEvents();
+  if (!open() || !waitUntil([&] { return shownBar() != nullptr; }))
+    return testing::AssertionFailure() << "the preview did not open again";
+  settled();
+  if (!clickAt(screenRect(shownBar()->FindWindow(wxID_PREVIEW_CLOSE))) ||
+      !waitUntil([] { return shownPreview() == nullptr; }))
+    return testing::AssertionFailure() << "its Close button did not close the preview";
+  pumpEvents();
+  return testing::AssertionSuccess();
+}
 
 }  // namespace wxglue::test

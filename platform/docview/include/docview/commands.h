@@ -6,6 +6,8 @@
 
 #include <wx/event.h>
 
+class wxFrame;
+
 namespace docview {
 
 class CommandTarget {
@@ -23,5 +25,9 @@ class CommandTarget {
   wxEvtHandler* self_;
   std::set<int> ids_;
 };
+
+// Commands every frame has: Exit closes `frame`; the status-bar toggle shows or hides its status
+// bar, checked while it is shown.
+void addExitAndStatusBarCommands(CommandTarget& target, wxFrame& frame);
 
 }  // namespace docview

@@ -87,6 +87,11 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
 
   void setMenus(wxMenuBar* noDocument, wxMenuBar* withDocument);
 
+  // The standard frame commands: Exit and the status-bar toggle (addExitAndStatusBarCommands), the
+  // toolbar toggle showing or hiding each of `toolbars`, checked while the first is shown, and next
+  // and previous pane, which do nothing (there are no splitter panes to switch).
+  void addStandardCommands(const std::vector<wxWindow*>& toolbars);
+
   // Keys that fire commands, taken before any window or menu sees them, so that they work wherever
   // the focus is and whatever state a closed menu last showed; a key of a greyed command does
   // nothing.

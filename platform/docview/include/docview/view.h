@@ -17,6 +17,9 @@ class PaintView;
 // True while a canvas paints: windows asked to repaint then must not update synchronously (a
 // paint inside a paint is refused by GTK).
 bool inPaint();
+// Repaints the window at once (wx's Update) once GTK has laid out what changed since its last frame:
+// a paint before that draws widgets with no size given yet (a new tab), which GTK warns of.
+void repaintNow(wxWindow* w);
 
 class PaintCanvas : public wxWindow {
  public:

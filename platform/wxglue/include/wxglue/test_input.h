@@ -2,9 +2,13 @@
 // Real input for GUI tests: the pointer and keys go through the X server (xdotool), as a person's
 // would, while this process keeps handling its events; and the on-screen rectangles of the things
 // a person aims at (windows, toolbar buttons, menu titles and items).
+#include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <wx/aui/auibar.h>
+#include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -34,5 +38,17 @@ wxRect toolScreenRect(wxAuiToolBar* bar, int toolId);
 wxRect menuTitleScreenRect(wxMenu* menu);
 wxRect menuItemScreenRect(wxMenuItem* item);
 bool isMenuItemShown(wxMenuItem* item);
+// Clicks the title of the item's menu (a menu of the menu bar), then the item once it shows.
+bool chooseMenuItem(wxMenuItem* item);
+// Where the button giving `response` (a GtkResponseType) stands in a dialog GTK shows of its own,
+// found by its type ("GtkPrintUnixDialog"); empty when no such dialog is on screen.
+wxRect gtkDialogButtonScreenRect(const char* dialogType, int response);
+
+// The print preview frame on screen, if any.
+wxFrame* shownPreview();
+// A print preview, opened by `open` (a person's way to it), driven by clicks as a person would:
+// it fits the screen, zoom in and out change its zoom, Next page goes on when there is a next page
+// and leaves a single page as it is; Escape closes it. Opened again, its Close button closes it.
+testing::AssertionResult previewAnswersClicksAndCloses(const std::function<bool()>& open);
 
 }  // namespace wxglue::test
