@@ -20,6 +20,7 @@
 #include "docview/services.h"
 #include "testing/files.h"
 #include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 
 namespace fs = std::filesystem;
 using namespace attract;
@@ -39,6 +40,10 @@ TEST(StartUp, AConfiguredCountTooLargeForTheMachineGivesWayToTheDefault) {
   const std::string note =
       "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of the "
       "memory: started with 50000 points.";
+  // The pointer, left anywhere on the shared display by earlier tests, must not rest on a button
+  // whose help text takes the pane while it is there.
+  const wxSize screen = wxGetDisplaySize();
+  ASSERT_TRUE(wxglue::test::moveTo(wxPoint(screen.x - 1, screen.y - 1)));
   EXPECT_TRUE(wxglue::test::waitUntil([&] { return pane(0) == wxString::FromUTF8(note); }, std::chrono::seconds(20)))
       << pane(0);
   // the attractor shown was computed with the default count, and the count pane says so
