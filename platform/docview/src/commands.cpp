@@ -23,7 +23,9 @@ void CommandTarget::onUpdate(int id, std::function<void(wxUpdateUIEvent&)> handl
 }
 
 void addExitAndStatusBarCommands(CommandTarget& target, wxFrame& frame) {
-  target.onCommand(kCmdAppExit, [&frame] { frame.Close(); });
+  // Closed once the menu has finished its activation: closing the documents swaps the frame's menu
+  // bar, and GTK must not be left finishing a keyboard activation in a menu bar without a window.
+  target.onCommand(kCmdAppExit, [&frame] { frame.CallAfter([&frame] { frame.Close(); }); });
   target.onCommand(kCmdViewStatusBar, [&frame] {
     frame.GetStatusBar()->Show(!frame.GetStatusBar()->IsShown());
     frame.SendSizeEvent();
