@@ -404,6 +404,7 @@ TEST(Input, RecentFilesKeepFourAbsolutePathsInThePlaceholdersPlaceAndOpenWhenCli
   wxMenuItem* third = file->FindItemByPosition(4);
   ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(third); }));
   EXPECT_TRUE(third->IsEnabled());
+  wxglue::test::waitOutMenuOpeningClick();
   ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(third)));
   ASSERT_TRUE(waitUntil([&] { return f.manager->GetDocuments().size() == 1; }));
   auto* doc = dynamic_cast<TextDoc*>(f.manager->GetCurrentDocument());

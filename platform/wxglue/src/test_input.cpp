@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -123,9 +124,15 @@ wxRect menuItemScreenRect(wxMenuItem* item) { return item ? widgetScreenRect(ite
 
 bool isMenuItemShown(wxMenuItem* item) { return !menuItemScreenRect(item).IsEmpty(); }
 
+void waitOutMenuOpeningClick() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  waitUntil([end] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(2));
+}
+
 bool chooseMenuItem(wxMenuItem* item) {
   if (!item || !clickAt(menuTitleScreenRect(item->GetMenu()))) return false;
   if (!waitUntil([&] { return isMenuItemShown(item); })) return false;
+  waitOutMenuOpeningClick();
   return clickAt(menuItemScreenRect(item));
 }
 

@@ -38,6 +38,10 @@ wxRect toolScreenRect(wxAuiToolBar* bar, int toolId);
 wxRect menuTitleScreenRect(wxMenu* menu);
 wxRect menuItemScreenRect(wxMenuItem* item);
 bool isMenuItemShown(wxMenuItem* item);
+// GTK takes a release on an open menu within 500 ms of the click on its title for the end of that
+// click, not for a choice (a person's click on an item comes later): waits, pumping events, until
+// that time is surely past.
+void waitOutMenuOpeningClick();
 // Clicks the title of the item's menu (a menu of the menu bar), then the item once it shows.
 bool chooseMenuItem(wxMenuItem* item);
 // Where the button giving `response` (a GtkResponseType) stands in a dialog GTK shows of its own,
