@@ -164,6 +164,9 @@ bool runWithin(std::size_t headroom, const std::function<void()>& f) {
 }
 
 TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space this test limits";
+#endif
   // 1,200,401 points of a figure that does not close: each export is more text than the child may
   // allocate (the SVG writer's table of written segments takes up to 12 MB while it grows).
   SpiroInputs in;
