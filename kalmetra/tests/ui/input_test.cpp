@@ -311,9 +311,7 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     });
     dialogs().push(wxID_NONE);  // the GTK file dialog passes the hook twice: as itself and as a dialog
     const std::size_t seen = dialogs().seen().size();
-    if (!clickAt(wxglue::test::menuTitleScreenRect(file))) return false;
-    if (!waitUntil([&] { return wxglue::test::isMenuItemShown(item); })) return false;
-    if (!clickAt(wxglue::test::menuItemScreenRect(item))) return false;
+    if (!wxglue::test::chooseMenuItem(item)) return false;
     if (!done) done = [&] { return fs::exists(g_tmp / (name + ".png")); };
     return waitUntil([&] { return dialogs().seen().size() == seen + 3 && done(); }, std::chrono::seconds(20));
   };
@@ -365,9 +363,7 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
     });
     return wxID_NONE;
   });
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(item); }));
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(item)));
+  ASSERT_TRUE(wxglue::test::chooseMenuItem(item));
   ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }, std::chrono::seconds(10)));
   EXPECT_NE(g_messages.back().utf8_string().find("příliš velký"), std::string::npos) << g_messages.back();
 }
@@ -437,26 +433,21 @@ TEST_F(Input, EveryTopLevelMenuOpensFromItsTitle) {
   wxMenuItem* status = viewMenu->FindItemByPosition(1);
   ASSERT_TRUE(toolbar->IsCheckable());
   ASSERT_TRUE(status->IsCheckable());
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(toolbar); }));
+  ASSERT_TRUE(wxglue::test::openMenuOf(toolbar));
   EXPECT_TRUE(toolbar->IsChecked());
   EXPECT_TRUE(status->IsChecked());
   ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(status)));
   EXPECT_TRUE(waitUntil([] { return !frame()->GetStatusBar()->IsShown(); }));
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(toolbar); }));
+  ASSERT_TRUE(wxglue::test::openMenuOf(toolbar));
   EXPECT_FALSE(status->IsChecked());
   ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(toolbar)));
   EXPECT_TRUE(waitUntil([] { return !frame()->m_wndToolBar->IsShown(); }));
   // and back, through the menus again
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(toolbar); }));
+  ASSERT_TRUE(wxglue::test::openMenuOf(toolbar));
   EXPECT_FALSE(toolbar->IsChecked());
   ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(toolbar)));
   EXPECT_TRUE(waitUntil([] { return frame()->m_wndToolBar->IsShown(); }));
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(viewMenu)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(status); }));
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(status)));
+  ASSERT_TRUE(wxglue::test::chooseMenuItem(status));
   EXPECT_TRUE(waitUntil([] { return frame()->GetStatusBar()->IsShown(); }));
 }
 
@@ -526,8 +517,7 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
   file = frame()->GetMenuBar()->GetMenu(0);
   entry = file->FindItem(base);
   ASSERT_TRUE(entry);
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(entry); }));
+  ASSERT_TRUE(wxglue::test::openMenuOf(entry));
   EXPECT_TRUE(entry->IsEnabled());
   ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(entry)));
   ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1 && view(); }));
@@ -704,9 +694,7 @@ TEST_F(Input, SaveWritesANamedDocumentEveryTimeFromTheMenuAndCtrlS) {
   ASSERT_TRUE(save);
   // the file changed behind the unmodified document: Save writes the document again
   std::ofstream(path, std::ios::trunc) << "x";
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(save); }));
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(save)));
+  ASSERT_TRUE(wxglue::test::chooseMenuItem(save));
   EXPECT_TRUE(waitUntil([&] { return fileBytes(path) == expected; }));
   std::ofstream(path, std::ios::trunc) << "y";
   ASSERT_TRUE(keys("ctrl+s"));

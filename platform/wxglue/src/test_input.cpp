@@ -129,12 +129,17 @@ void waitOutMenuOpeningClick() {
   waitUntil([end] { return std::chrono::steady_clock::now() >= end; }, std::chrono::seconds(2));
 }
 
-bool chooseMenuItem(wxMenuItem* item) {
-  if (!item || !clickAt(menuTitleScreenRect(item->GetMenu()))) return false;
+bool openMenuOf(wxMenuItem* item) {
+  wxMenu* menu = item ? item->GetMenu() : nullptr;
+  // a menu bar put in place a moment ago may not be mapped yet
+  if (!menu || !waitUntil([&] { return !menuTitleScreenRect(menu).IsEmpty(); })) return false;
+  if (!clickAt(menuTitleScreenRect(menu))) return false;
   if (!waitUntil([&] { return isMenuItemShown(item); })) return false;
   waitOutMenuOpeningClick();
-  return clickAt(menuItemScreenRect(item));
+  return true;
 }
+
+bool chooseMenuItem(wxMenuItem* item) { return openMenuOf(item) && clickAt(menuItemScreenRect(item)); }
 
 wxRect gtkDialogButtonScreenRect(const char* dialogType, int response) {
   struct List {

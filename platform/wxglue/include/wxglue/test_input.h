@@ -42,7 +42,10 @@ bool isMenuItemShown(wxMenuItem* item);
 // click, not for a choice (a person's click on an item comes later): waits, pumping events, until
 // that time is surely past.
 void waitOutMenuOpeningClick();
-// Clicks the title of the item's menu (a menu of the menu bar), then the item once it shows.
+// Clicks the title of the item's menu (a menu of the menu bar) once the title is on screen, waits
+// for the item to show and for a click on it to count as a choice.
+bool openMenuOf(wxMenuItem* item);
+// openMenuOf, then a click on the item.
 bool chooseMenuItem(wxMenuItem* item);
 // Where the button giving `response` (a GtkResponseType) stands in a dialog GTK shows of its own,
 // found by its type ("GtkPrintUnixDialog"); empty when no such dialog is on screen.
