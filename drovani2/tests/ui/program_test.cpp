@@ -1113,9 +1113,7 @@ TEST(Program, SaveWritesTheNamedDocumentEveryTimeFromTheMenuAndCtrlS) {
   wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
   wxMenuItem* save = file->FindItem(docview::menuId(docview::kCmdFileSave));
   ASSERT_TRUE(save);
-  ASSERT_TRUE(wxglue::test::clickAt(wxglue::test::menuTitleScreenRect(file)));
-  ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(save); }));
-  ASSERT_TRUE(wxglue::test::clickAt(wxglue::test::menuItemScreenRect(save)));
+  ASSERT_TRUE(wxglue::test::chooseMenuItem(save));
   EXPECT_TRUE(waitUntil([&] { return savedCount() == doc().CurrentCount(); })) << savedCount();
   // and again from its key, after another deflation
   deflate(1);

@@ -539,9 +539,7 @@ std::string fileText(const std::filesystem::path& p) {
 // Clicks a menu's title, then its item, as a person does.
 bool chooseMenuItem(wxMenu* menu, int command) {
   wxMenuItem* item = menu->FindItem(docview::menuId(command));
-  if (!item || !clickAt(wxglue::test::menuTitleScreenRect(menu))) return false;
-  if (!waitUntil([&] { return wxglue::test::isMenuItemShown(item); })) return false;
-  return clickAt(wxglue::test::menuItemScreenRect(item));
+  return item && wxglue::test::chooseMenuItem(item);
 }
 
 docview::PreviewFrame* shownPreview() {
