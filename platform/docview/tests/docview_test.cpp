@@ -760,7 +760,7 @@ int wrongScreenRows(docview::PaintCanvas* canvas, int top, int bottom, int blueT
 }
 }  // namespace
 
-TEST(Screen, APaintCoversOnlyItsDamageAndAFullPaintThenShowsTheWholePicture) {
+TEST(Screen, APaintCopiesOnlyTheDamageTheProgramOrTheDisplayMade) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "damage", wxPoint(60, 60), wxSize(200, 120));
   BandView view;
   view.createCanvas(frame);
@@ -784,6 +784,23 @@ TEST(Screen, APaintCoversOnlyItsDamageAndAFullPaintThenShowsTheWholePicture) {
   canvas->Refresh(false);
   canvas->Update();
   EXPECT_EQ(canvas->rowsSentByLastPaint(), 0);
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 80, 50, 60), 0);
+  // a window over the canvas goes: the display's exposure is painted, with no Refresh
+  int paints = 0;
+  canvas->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", canvas->GetScreenPosition() + wxPoint(20, 40), wxSize(100, 40),
+                            wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+  cover->SetBackgroundColour(*wxBLACK);
+  cover->Show();
+  ASSERT_TRUE(waitUntil([&] { return cover->IsShownOnScreen(); }));
+  wxglue::test::pumpEvents();
+  EXPECT_GT(wrongScreenRows(canvas, 0, 80, 50, 60), 0);  // the cover is on the screen
+  cover->Destroy();
+  EXPECT_TRUE(waitUntil([&] { return paints > 0; }));
+  wxglue::test::pumpEvents();
   EXPECT_EQ(wrongScreenRows(canvas, 0, 80, 50, 60), 0);
   view.OnClose(false);
   frame->Destroy();
