@@ -528,13 +528,11 @@ void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
 }
 
 void CKalmetraView::printToFile(const std::string& path) {
-  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
-  page.fill(paint::kWhite);
-  paint::DC dc(page);
-  onPrint(dc, {0, 0, page.width(), page.height()});
-  // an empty page is no print of the pattern
-  if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
-  docview::writePdf(path, {&page});
+  docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) {
+    onPrint(dc, page);
+    // an empty page is no print of the pattern
+    if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
+  });
 }
 
 // ---------------------------------------------------------------- mouse editing

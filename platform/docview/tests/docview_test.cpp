@@ -147,6 +147,18 @@ TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   fs::remove_all(dir);
 }
 
+namespace {
+
+// The first page of a PDF file as ghostscript renders it at 20 dpi (not OK when it cannot).
+wxImage pdfPage(const std::string& pdf) {
+  const std::string png = pdf + ".png";
+  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
+  if (std::system(cmd.c_str()) != 0) return {};
+  return wxImage(png);
+}
+
+}  // namespace
+
 TEST(Services, PdfPageRendersWithGhostscript) {
   const auto dir = tempDir();
   paint::Bitmap page(docview::kPdfPageWidthPx / 4, docview::kPdfPageHeightPx / 4);
@@ -155,15 +167,34 @@ TEST(Services, PdfPageRendersWithGhostscript) {
   dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
   const std::string pdf = (dir / "p.pdf").string();
   ASSERT_NO_THROW(docview::writePdf(pdf, {&page}));
-  const std::string png = (dir / "p.png").string();
-  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  wxImage img(png);
+  const wxImage img = pdfPage(pdf);
   ASSERT_TRUE(img.IsOk());
   const int w = img.GetWidth(), h = img.GetHeight();
   EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
   EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
   EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // white quarter
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Services, PrintingToAFileDrawsOneWhiteA4PageAndAFailedDrawingWritesNothing) {
+  const auto dir = tempDir();
+  const std::string pdf = (dir / "p.pdf").string();
+  paint::Rect given{};
+  docview::printPageToPdf(pdf, [&](paint::DC& dc, paint::Rect page) {
+    given = page;
+    dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
+  });
+  EXPECT_EQ(given, (paint::Rect{0, 0, docview::kPdfPageWidthPx, docview::kPdfPageHeightPx}));
+  const wxImage img = pdfPage(pdf);
+  ASSERT_TRUE(img.IsOk());
+  const int w = img.GetWidth(), h = img.GetHeight();
+  EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
+  EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
+  EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // the rest of the page is white
+  const std::string refused = (dir / "refused.pdf").string();
+  EXPECT_THROW(docview::printPageToPdf(refused, [](paint::DC&, paint::Rect) { throw figures::Error("too large"); }),
+               figures::Error);
+  EXPECT_FALSE(std::filesystem::exists(refused));
   std::filesystem::remove_all(dir);
 }
 
