@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(back == rgb, "the layer's own DIB reads back different");
 
   CGrid grid;
-  std::string error;
-  if (!grid.m_motif.LoadFromDib(dib, &error)) {
-    FUZZ_CHECK(!error.empty(), "a refused picture without a message");
+  try {
+    grid.m_motif.LoadFromDib(dib);
+  } catch (const DibError& e) {
+    FUZZ_CHECK(e.what()[0] != '\0', "a refused picture without a message");
     FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused picture left a motif");
     return 0;
   }

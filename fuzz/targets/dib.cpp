@@ -17,9 +17,10 @@ namespace {
 // redraws the pattern with its copies.
 void paste(std::span<const std::uint8_t> dib) {
   CGrid grid;
-  std::string error;
-  if (!grid.m_motif.LoadFromDib(dib, &error)) {
-    FUZZ_CHECK(!error.empty(), "a refused DIB without a message");
+  try {
+    grid.m_motif.LoadFromDib(dib);
+  } catch (const DibError& e) {
+    FUZZ_CHECK(e.what()[0] != '\0', "a refused DIB without a message");
     FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused DIB left a motif");
     return;
   }
@@ -35,7 +36,11 @@ void paste(std::span<const std::uint8_t> dib) {
   Dib copy = CMotifBitmap::BitmapToDib(&grid.m_motif.m_hMotif, nullptr, 0, 0, BI_RGB, grid.m_motif.m_nMotifBits);
   FUZZ_CHECK(!copy.empty(), "the motif cannot be copied as a DIB");
   paint::Bitmap again;
-  FUZZ_CHECK(CMotifBitmap::DibToBitmap(copy, again, &error), "the motif's own DIB is refused: " + error);
+  try {
+    again = CMotifBitmap::DibToBitmap(copy);
+  } catch (const DibError& e) {
+    FUZZ_CHECK(false, std::string("the motif's own DIB is refused: ") + e.what());
+  }
   FUZZ_CHECK(again == grid.m_motif.m_hMotif.toRgb32() || !fuzz::motifKeepsExactly(dib),
              "the motif's own DIB reads back different");
 }
