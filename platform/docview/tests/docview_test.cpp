@@ -2,12 +2,10 @@
 // greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fstream>
 
@@ -31,6 +29,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "paint/dc.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "wxglue/image.h"
 #include "wxglue/test_env.h"
@@ -128,19 +127,13 @@ TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
   EXPECT_EQ(fs::file_size(real), 2u);
 
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool wrote = true;
   try {
+    const figures::test::FileSizeLimit full(4096);
     docview::atomicWrite(real, std::vector<std::uint8_t>(100000, 7));
   } catch (const figures::Error&) {
     wrote = false;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(wrote) << "a full disk was reported as success";
   EXPECT_EQ(fs::file_size(real), 2u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link
