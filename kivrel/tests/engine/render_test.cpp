@@ -577,8 +577,8 @@ TEST(Render, CountedRendersEqualOnePassInEveryViewAndOverAnyPicture) {
         std::vector<std::uint16_t> got(want.size());
         for (std::size_t i = 0; i < got.size(); ++i) got[i] = static_cast<std::uint16_t>(i * 7919 % 65536);
         render_image(got, 700, 300, cam, a, s);
-        EXPECT_TRUE(got == want) << method_names[method] << (perspective ? " in perspective" : "") << " on "
-                                 << threads << " threads";
+        EXPECT_TRUE(got == want) << method_names[method] << (perspective ? " in perspective" : "") << " on " << threads
+                                 << " threads";
       }
     }
   stops.clear();
