@@ -1,15 +1,14 @@
 #include "kivrel/render.h"
 #include "imageio/png.h"
 #include "png_readback.h"
+#include "testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -292,17 +291,12 @@ TEST(RenderFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   const fs::path file = dir.path() / "keep.png";
   std::ofstream(file) << "old contents";
   // Files may grow to 2 kB only: the picture's write fails half-way with EFBIG.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 2048;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   RenderSettings s;
   s.method = Velocity;
-  const RenderOutcome r = render_to_file(file, 300, 300, 100000, cam, a, s);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  const RenderOutcome r = [&] {
+    const figures::test::FileSizeLimit full(2048);
+    return render_to_file(file, 300, 300, 100000, cam, a, s);
+  }();
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find("File too large"), std::string::npos) << r.message;
   std::ifstream in(file);

@@ -2,12 +2,10 @@
 // greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fstream>
 
@@ -31,6 +29,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "paint/dc.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "wxglue/image.h"
 #include "wxglue/test_env.h"
@@ -128,24 +127,30 @@ TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
   EXPECT_EQ(fs::file_size(real), 2u);
 
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool wrote = true;
   try {
+    const figures::test::FileSizeLimit full(4096);
     docview::atomicWrite(real, std::vector<std::uint8_t>(100000, 7));
   } catch (const figures::Error&) {
     wrote = false;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(wrote) << "a full disk was reported as success";
   EXPECT_EQ(fs::file_size(real), 2u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link
   fs::remove_all(dir);
 }
+
+namespace {
+
+// The first page of a PDF file as ghostscript renders it at 20 dpi (not OK when it cannot).
+wxImage pdfPage(const std::string& pdf) {
+  const std::string png = pdf + ".png";
+  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
+  if (std::system(cmd.c_str()) != 0) return {};
+  return wxImage(png);
+}
+
+}  // namespace
 
 TEST(Services, PdfPageRendersWithGhostscript) {
   const auto dir = tempDir();
@@ -155,15 +160,34 @@ TEST(Services, PdfPageRendersWithGhostscript) {
   dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
   const std::string pdf = (dir / "p.pdf").string();
   ASSERT_NO_THROW(docview::writePdf(pdf, {&page}));
-  const std::string png = (dir / "p.png").string();
-  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  wxImage img(png);
+  const wxImage img = pdfPage(pdf);
   ASSERT_TRUE(img.IsOk());
   const int w = img.GetWidth(), h = img.GetHeight();
   EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
   EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
   EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // white quarter
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Services, PrintingToAFileDrawsOneWhiteA4PageAndAFailedDrawingWritesNothing) {
+  const auto dir = tempDir();
+  const std::string pdf = (dir / "p.pdf").string();
+  paint::Rect given{};
+  docview::printPageToPdf(pdf, [&](paint::DC& dc, paint::Rect page) {
+    given = page;
+    dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
+  });
+  EXPECT_EQ(given, (paint::Rect{0, 0, docview::kPdfPageWidthPx, docview::kPdfPageHeightPx}));
+  const wxImage img = pdfPage(pdf);
+  ASSERT_TRUE(img.IsOk());
+  const int w = img.GetWidth(), h = img.GetHeight();
+  EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
+  EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
+  EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // the rest of the page is white
+  const std::string refused = (dir / "refused.pdf").string();
+  EXPECT_THROW(docview::printPageToPdf(refused, [](paint::DC&, paint::Rect) { throw figures::Error("too large"); }),
+               figures::Error);
+  EXPECT_FALSE(std::filesystem::exists(refused));
   std::filesystem::remove_all(dir);
 }
 
