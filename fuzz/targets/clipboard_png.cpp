@@ -11,8 +11,7 @@
 #include <wx/mstream.h>
 
 #include "imageio/dib.h"
-#include "kalmetra/grid.h"
-#include "paint/dc.h"
+#include "motif_paste.h"
 #include "picture_check.h"
 #include "support.h"
 #include "wxglue/image.h"
@@ -41,18 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::checkReadsBack(rgb, "the layer's own DIB", [&] { return imageio::decodeDib(dib); });
 
   CGrid grid;
-  try {
-    grid.m_motif.LoadFromDib(dib);
-  } catch (const DibError& e) {
-    FUZZ_CHECK(e.what()[0] != '\0', "a refused picture without a message");
-    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused picture left a motif");
-    return 0;
-  }
-  paint::Bitmap screen(96, 96);
-  paint::DC dc(screen);
-  grid.m_rcDraw = {0, 0, 96, 96};
-  grid.m_bDirty = true;
-  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  grid.Draw(dc, true, grid.m_nGroup);
+  fuzz::pasteMotif(grid, dib, "picture");
   return 0;
 }

@@ -6,31 +6,17 @@
 #include "imageio/dib.h"
 #include "kalmetra/grid.h"
 #include "motif_depth.h"
-#include "paint/dc.h"
+#include "motif_paste.h"
 #include "picture_check.h"
 #include "support.h"
 #include "wxglue/image.h"
 
 namespace {
 
-// What Paste does with the clipboard's DIB: take it as the motif (or keep the old one), then the view
-// redraws the pattern with its copies.
+// Paste with the clipboard's DIB, then Copy.
 void paste(std::span<const std::uint8_t> dib) {
   CGrid grid;
-  try {
-    grid.m_motif.LoadFromDib(dib);
-  } catch (const DibError& e) {
-    FUZZ_CHECK(e.what()[0] != '\0', "a refused DIB without a message");
-    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused DIB left a motif");
-    return;
-  }
-  FUZZ_CHECK(grid.m_motif.HasMotif(), "an accepted DIB left no motif");
-  paint::Bitmap screen(96, 96);
-  paint::DC dc(screen);
-  grid.m_rcDraw = {0, 0, 96, 96};
-  grid.m_bDirty = true;
-  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  grid.Draw(dc, true, grid.m_nGroup);
+  if (!fuzz::pasteMotif(grid, dib, "DIB")) return;
 
   // Copy hands the motif back as a DIB; that must read as the same picture.
   Dib copy = CMotifBitmap::BitmapToDib(&grid.m_motif.m_hMotif, nullptr, 0, 0, BI_RGB, grid.m_motif.m_nMotifBits);

@@ -555,6 +555,35 @@ TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
   stops.clear();
 }
 
+TEST(Render, CountedRendersEqualOnePassInEveryViewAndOverAnyPicture) {
+  // Smoke and Basic count their hits on several threads and write every sample themselves: the picture
+  // left in the buffer by an earlier render does not show, a render after another of the same size
+  // (whose workers' arrays it may take over) is not disturbed by it, and a perspective view, which the
+  // projection takes the long way, counts the same pixels as one pass.
+  const Attractor a = lorenz_set();
+  stops = {{255, 40, 0}, {0, 90, 255}};
+  for (bool perspective : {false, true})
+    for (int method : {Smoke, Basic}) {
+      Camera cam = fitted(a, 400, 60);
+      cam.rotation_y = 40;
+      cam.perspective = perspective;
+      RenderSettings s;
+      s.method = method;
+      s.iterations = 100003;
+      const std::vector<std::uint16_t> want = one_pass(700, 300, cam, a, s);
+      EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), 3000);
+      for (int threads : {4, 4, 2}) {
+        s.threads = threads;
+        std::vector<std::uint16_t> got(want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) got[i] = static_cast<std::uint16_t>(i * 7919 % 65536);
+        render_image(got, 700, 300, cam, a, s);
+        EXPECT_TRUE(got == want) << method_names[method] << (perspective ? " in perspective" : "") << " on " << threads
+                                 << " threads";
+      }
+    }
+  stops.clear();
+}
+
 TEST(Render, SamplesBeforeTheGammaEqualOnePass) {
   // Compared before the gamma, which would scale a pixel one step short of its last value the same as
   // the right one. In the 6 x 4 picture pixels are hit past the point where more hits change nothing;

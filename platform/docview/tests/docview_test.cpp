@@ -766,3 +766,68 @@ TEST(Screen, APaintSendsOnlyTheRowsTheDrawingChangedAndTheWindowShowsThePicture)
   wxglue::test::pumpEvents();
   std::filesystem::remove_all(tempDir());
 }
+
+namespace {
+// Rows [top, bottom) of the canvas on the screen that differ from blue rows [blueTop, blueBottom) on white.
+int wrongScreenRows(docview::PaintCanvas* canvas, int top, int bottom, int blueTop, int blueBottom) {
+  const wxImage shot = wxglue::test::screenImage(wxRect(canvas->GetScreenPosition(), canvas->GetClientSize()));
+  if (!shot.IsOk()) return -1;
+  int wrong = 0;
+  for (int y = top; y < bottom; ++y) {
+    const bool blue = y >= blueTop && y < blueBottom;
+    bool rowWrong = false;
+    for (int x = 0; x < shot.GetWidth(); ++x)
+      rowWrong |= shot.GetRed(x, y) != (blue ? 0 : 255) || shot.GetBlue(x, y) != (blue ? 200 : 255);
+    wrong += rowWrong;
+  }
+  return wrong;
+}
+}  // namespace
+
+TEST(Screen, APaintCopiesOnlyTheDamageTheProgramOrTheDisplayMade) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "damage", wxPoint(60, 60), wxSize(200, 120));
+  BandView view;
+  view.createCanvas(frame);
+  frame->Show();
+  docview::PaintCanvas* canvas = view.canvas();
+  ASSERT_TRUE(waitUntil([&] { return canvas->IsShownOnScreen() && !canvas->backBuffer().empty(); }));
+  canvas->Refresh(false);
+  canvas->Update();
+  ASSERT_GT(canvas->GetClientSize().y, 80);
+  ASSERT_EQ(wrongScreenRows(canvas, 0, 80, 10, 20), 0);
+  // the band moves from rows 10-20 to 50-60, but only the top 30 rows are damaged: the band leaves
+  // the screen there, and the rows below keep the old picture
+  view.top = 50;
+  const wxRect damage(0, 0, 200, 30);
+  canvas->Refresh(false, &damage);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 20);
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 30, -1, -1), 0);
+  EXPECT_EQ(wrongScreenRows(canvas, 30, 80, -1, -1), 0);  // 50-60 not yet blue
+  // a full paint sends nothing more and shows the moved band
+  canvas->Refresh(false);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 0);
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 80, 50, 60), 0);
+  // a window over the canvas goes: the display's exposure is painted, with no Refresh
+  int paints = 0;
+  canvas->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", canvas->GetScreenPosition() + wxPoint(20, 40), wxSize(100, 40),
+                            wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+  cover->SetBackgroundColour(*wxBLACK);
+  cover->Show();
+  ASSERT_TRUE(waitUntil([&] { return cover->IsShownOnScreen(); }));
+  wxglue::test::pumpEvents();
+  EXPECT_GT(wrongScreenRows(canvas, 0, 80, 50, 60), 0);  // the cover is on the screen
+  cover->Destroy();
+  EXPECT_TRUE(waitUntil([&] { return paints > 0; }));
+  wxglue::test::pumpEvents();
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 80, 50, 60), 0);
+  view.OnClose(false);
+  frame->Destroy();
+  wxglue::test::pumpEvents();
+  std::filesystem::remove_all(tempDir());
+}

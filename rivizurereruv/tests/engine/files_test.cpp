@@ -201,6 +201,8 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
       saveAs(path("kept"), SaveFormat::Svg, s, picture, fields);
     } catch (const forms::FileError&) {
       ::_exit(0);
+    } catch (...) {
+      // any other failure is no report of the full disk; the child never returns into the test run
     }
     ::_exit(1);
   }
