@@ -2,6 +2,7 @@
 // capsules. Both walk only the part inside the clip, so the cost follows the visible pixels.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -269,6 +270,117 @@ const PenEnds* penEnds(double r) {
   const PenEnds& e = table[std::size_t(w)];
   return e.usable ? &e : nullptr;
 }
+
+// One segment's rows stepped in 32.32 fixed point: the band's two side edges and two end lines,
+// each with its exact division for the rows where the stepped value is within its error bound
+// of a whole pixel. Everything is a local of one plain loop, so the rows cost a few additions.
+struct SteppedSegment {
+  // the exact formula's divisions: the side edges (num - sideB(y)) / a1, the end lines
+  // (end - endB(y)) / ddx, written as it computes them
+  double numLo, numHi, endLo, endHi, a1, ddx, ddy, x0, y0;
+  double sideAt(double num, i64 y) const { return (num - (ddx * (double(y) - y0) + ddy * x0)) / a1; }
+  double endAt(double end, i64 y) const { return (end - (ddy * (double(y) - y0) - ddx * x0)) / ddx; }
+  // the stepped edges at row ya, their steps, the error bound; the rows ya <= ma <= mb <= yb
+  i64 pf, qf, ef, ff, sf, tf, eps;
+  i64 ya, ma, mb, yb;
+  i64 cx0, cy0, cx1, cy1, rf;  // the round ends' centres and their last row offset
+  const PenEnds* ends;
+};
+
+// Up to 8 pixels, the usual rows of a wide line, in two overlapping stores; longer ones in a loop.
+// A segment's middle rows all have one of two lengths, so the branch goes the same way.
+inline void fillRow(std::uint32_t* p, i64 n, std::uint32_t v) {
+  const std::uint32_t four[4] = {v, v, v, v};
+  if (n >= 4 && n <= 8) {
+    std::memcpy(p, four, 16);
+    std::memcpy(p + (n - 4), four, 16);
+    return;
+  }
+  detail::fillPixels(p, n, v);
+}
+
+// The exact divisions, out of line: they are the rare case, and the loops keep their state in
+// registers around the call.
+[[gnu::noinline, gnu::cold]] i64 exactSide(const SteppedSegment& g, double num, i64 y) {
+  return detail::ceilI(g.sideAt(num, y));
+}
+[[gnu::noinline, gnu::cold]] i64 exactEnd(const SteppedSegment& g, double end, i64 y) {
+  return detail::ceilI(g.endAt(end, y));
+}
+[[gnu::noinline, gnu::cold]] bool exactAtMost(const SteppedSegment& g, double side, double end, bool sideFirst, i64 y) {
+  return sideFirst ? g.sideAt(side, y) <= g.endAt(end, y) : g.endAt(end, y) <= g.sideAt(side, y);
+}
+
+constexpr std::uint64_t kFrac = (std::uint64_t(1) << 32) - 1;
+// a stepped value within eps of a whole number is left to the exact division
+inline bool doubtful(i64 f, i64 eps) {
+  return ((std::uint64_t(f) + std::uint64_t(eps)) & kFrac) <= 2 * std::uint64_t(eps);
+}
+inline i64 ceilOf(i64 f) { return (f + i64(kFrac)) >> 32; }
+
+// A row near an end: the band between its side edges and end lines, where those do not cross,
+// joined with the round ends. Returns false for an empty row.
+inline bool capSpan(const SteppedSegment& g, i64 y, i64 pf, i64 qf, i64 ef, i64 ff, i64 eps, i64& left, i64& right) {
+  left = INT64_MAX;
+  right = INT64_MIN;
+  // the left side edge at most the right end line, the left end line at most the right side edge
+  const bool open1 = pf < ff - 2 * eps || (pf <= ff + 2 * eps && exactAtMost(g, g.numLo, g.endHi, true, y));
+  const bool open2 = ef < qf - 2 * eps || (ef <= qf + 2 * eps && exactAtMost(g, g.numHi, g.endLo, false, y));
+  if (open1 && open2) {
+    left = std::max(doubtful(pf, eps) ? exactSide(g, g.numLo, y) : ceilOf(pf),
+                    doubtful(ef, eps) ? exactEnd(g, g.endLo, y) : ceilOf(ef));
+    right = std::min(doubtful(qf, eps) ? exactSide(g, g.numHi, y) : ceilOf(qf),
+                     doubtful(ff, eps) ? exactEnd(g, g.endHi, y) : ceilOf(ff));
+  }
+  const i64 d0 = std::llabs(y - g.cy0), d1 = std::llabs(y - g.cy1);
+  if (d0 <= g.rf) {
+    left = std::min(left, g.cx0 + g.ends->lo[d0]);
+    right = std::max(right, g.cx0 + g.ends->hi[d0]);
+  }
+  if (d1 <= g.rf) {
+    left = std::min(left, g.cx1 + g.ends->lo[d1]);
+    right = std::max(right, g.cx1 + g.ends->hi[d1]);
+  }
+  return left < right;
+}
+
+template <class Out>
+void steppedRows(const SteppedSegment& g, Out out) {
+  i64 pf = g.pf, qf = g.qf, ef = g.ef, ff = g.ff, eps = g.eps;
+  const i64 sf = g.sf, tf = g.tf, ma = g.ma, mb = g.mb, yb = g.yb;
+  i64 y = g.ya, left, right;
+  for (; y < ma; ++y) {
+    if (capSpan(g, y, pf, qf, ef, ff, eps, left, right)) out(y, left, right);
+    pf += sf;
+    qf += sf;
+    ef += tf;
+    ff += tf;
+    ++eps;
+  }
+  for (; y < mb; ++y) {
+    left = ceilOf(pf);
+    right = ceilOf(qf);
+    if (doubtful(pf, eps)) [[unlikely]]
+      left = exactSide(g, g.numLo, y);
+    if (doubtful(qf, eps)) [[unlikely]]
+      right = exactSide(g, g.numHi, y);
+    out(y, left, right);
+    pf += sf;
+    qf += sf;
+    ++eps;
+  }
+  ef += (mb - ma) * tf;  // the end lines matter only near the ends
+  ff += (mb - ma) * tf;
+  for (; y < yb; ++y) {
+    if (capSpan(g, y, pf, qf, ef, ff, eps, left, right)) out(y, left, right);
+    pf += sf;
+    qf += sf;
+    ef += tf;
+    ff += tf;
+    ++eps;
+  }
+}
+
 }  // namespace
 
 void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, double y1, double r, Color c) {
@@ -296,10 +408,6 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
   const double endLo = ddx > 0 ? 0 : len2, endHi = ddx > 0 ? len2 : 0;
   auto sideB = [&](double Y) { return ddx * (Y - y0) + ddy * x0; };
   auto endB = [&](double Y) { return ddy * (Y - y0) - ddx * x0; };
-  auto sideLoAt = [&](i64 y) { return (numLo - sideB(double(y))) / a1; };
-  auto sideHiAt = [&](i64 y) { return (numHi - sideB(double(y))) / a1; };
-  auto endLoAt = [&](i64 y) { return (endLo - endB(double(y))) / ddx; };
-  auto endHiAt = [&](i64 y) { return (endHi - endB(double(y))) / ddx; };
   auto fullRow = [&](auto put, i64 y) {
     const double Y = double(y);
     double lo = INFINITY, hi = -INFINITY;
@@ -388,73 +496,53 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
                                std::fabs(sideB(Ya) * inv1) + std::fabs(len2 * invx) + std::fabs(endB(Ya) * invx));
   const bool stepped = ends && slack < 0.25 && inReach(p0, sideStep) && inReach(q0, sideStep) && inReach(e0, endStep) &&
                        inReach(f0, endStep) && std::fabs(sideStep) < kReach && std::fabs(endStep) < kReach;
-  auto steppedRows = [&](auto put) {
-    // (truncated: each seed and step is then within one unit, which the bound's 2 + 1 a row allows)
-    i64 pf = i64(p0 * kOne), qf = i64(q0 * kOne), ef = i64(e0 * kOne), ff = i64(f0 * kOne);
-    const i64 sf = i64(sideStep * kOne), tf = i64(endStep * kOne);
-    i64 eps = i64(slack * kOne) + 2;
-    constexpr std::uint64_t kFrac = (std::uint64_t(1) << 32) - 1;
-    auto ceilOf = [&](i64 f, auto exact) {
-      if (((std::uint64_t(f) + std::uint64_t(eps)) & kFrac) <= 2 * std::uint64_t(eps)) return detail::ceilI(exact());
-      return (f + i64(kFrac)) >> 32;
-    };
-    auto atMost = [&](i64 u, i64 v, auto exactU, auto exactV) {
-      if (u < v - 2 * eps) return true;
-      if (u > v + 2 * eps) return false;
-      return exactU() <= exactV();
-    };
-    const i64 cx0 = i64(x0), cy0 = i64(y0), cx1 = i64(x1), cy1 = i64(y1), rf = i64(r);
-    auto capRow = [&](i64 y) {
-      i64 left = INT64_MAX, right = INT64_MIN;
-      // the band: |cross| <= r*len and 0 <= dot <= len^2, not empty
-      if (atMost(
-              pf, ff, [&] { return sideLoAt(y); }, [&] { return endHiAt(y); }) &&
-          atMost(
-              ef, qf, [&] { return endLoAt(y); }, [&] { return sideHiAt(y); })) {
-        left = std::max(ceilOf(pf, [&] { return sideLoAt(y); }), ceilOf(ef, [&] { return endLoAt(y); }));
-        right = std::min(ceilOf(qf, [&] { return sideHiAt(y); }), ceilOf(ff, [&] { return endHiAt(y); }));
-      }
-      const i64 d0 = std::llabs(y - cy0), d1 = std::llabs(y - cy1);
-      if (d0 <= rf) {
-        left = std::min(left, cx0 + ends->lo[d0]);
-        right = std::max(right, cx0 + ends->hi[d0]);
-      }
-      if (d1 <= rf) {
-        left = std::min(left, cx1 + ends->lo[d1]);
-        right = std::max(right, cx1 + ends->hi[d1]);
-      }
-      if (left < right) put(y, left, right);
-    };
-    auto next = [&] {
-      pf += sf;
-      qf += sf;
-      ef += tf;
-      ff += tf;
-      ++eps;
-    };
-    i64 y = ya;
-    for (; y < ma; ++y, next()) capRow(y);
-    for (; y < mb; ++y) {
-      put(y, ceilOf(pf, [&] { return sideLoAt(y); }), ceilOf(qf, [&] { return sideHiAt(y); }));
-      pf += sf;
-      qf += sf;
-      ++eps;
-    }
-    ef += (mb - ma) * tf;  // the end lines matter only near the ends
-    ff += (mb - ma) * tf;
-    for (; y < yb; ++y, next()) capRow(y);
-  };
-
-  auto draw = [&](auto put) {
-    if (stepped) return steppedRows(put);
-    for (i64 y = ya; y < ma; ++y) fullRow(put, y);
-    if (ma < mb) middleRows(put);
-    for (i64 y = mb; y < yb; ++y) fullRow(put, y);
-  };
   // Copying into a true-colour picture with the whole width of the line inside the clip, the rows
   // are written straight; otherwise through the surface, which clips and applies the op.
   const bool direct =
       s.copiesRgb() && std::min(x0, x1) - r - 2 >= double(clip.left) && std::max(x0, x1) + r + 2 <= double(clip.right);
+  if (stepped) {
+    // (truncated: each seed and step is then within one unit, which the bound's 2 + 1 a row allows)
+    const SteppedSegment g{numLo,
+                           numHi,
+                           endLo,
+                           endHi,
+                           a1,
+                           ddx,
+                           ddy,
+                           x0,
+                           y0,
+                           i64(p0 * kOne),
+                           i64(q0 * kOne),
+                           i64(e0 * kOne),
+                           i64(f0 * kOne),
+                           i64(sideStep * kOne),
+                           i64(endStep * kOne),
+                           i64(slack * kOne) + 2,
+                           ya,
+                           ma,
+                           mb,
+                           yb,
+                           i64(x0),
+                           i64(y0),
+                           i64(x1),
+                           i64(y1),
+                           i64(r),
+                           ends};
+    if (direct) {
+      std::uint32_t* const base = s.rgbRow(0);
+      const i64 stride = s.rgbStride();
+      const std::uint32_t colour = c & 0x00FFFFFFu;
+      steppedRows(g, [base, stride, colour](i64 y, i64 a, i64 b) { fillRow(base + y * stride + a, b - a, colour); });
+    } else {
+      steppedRows(g, [&s, c](i64 y, i64 a, i64 b) { s.span(y, a, b, c); });
+    }
+    return;
+  }
+  auto draw = [&](auto put) {
+    for (i64 y = ya; y < ma; ++y) fullRow(put, y);
+    if (ma < mb) middleRows(put);
+    for (i64 y = mb; y < yb; ++y) fullRow(put, y);
+  };
   std::uint32_t* const base = direct ? s.rgbRow(0) : nullptr;
   const i64 stride = s.rgbStride();
   const std::uint32_t colour = c & 0x00FFFFFFu;
