@@ -382,13 +382,7 @@ void CAttractView::PrintPage(paint::DC& dc, paint::Rect printable) {
 }
 
 void CAttractView::PrintToFile(const std::string& path) {
-  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
-  page.fill(paint::kWhite);
-  {
-    paint::DC dc(page);
-    PrintPage(dc, {0, 0, page.width(), page.height()});
-  }
-  docview::writePdf(path, {&page});
+  docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) { PrintPage(dc, page); });
 }
 
 // ---------------------------------------------------------------- mouse

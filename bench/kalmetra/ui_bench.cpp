@@ -1,6 +1,6 @@
 // Full paint of a 1920 x 1080 view (pattern drawing, conversion and blit to a window), drag moves
 // on a small triangle lattice, and one page of the program's print preview rendered as the
-// preview window renders it. Run under a display: xvfb-run -a -s "-screen 0 1920x1200x24".
+// preview window renders it. Run under a display at least 1920 x 1080: scripts/bench gives one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/print.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,6 +83,26 @@ class GridView : public docview::PaintView {
   }
 };
 
+// Whether the window shows the picture, read back from the screen by another program.
+bool screenShows(wxWindow* w, const paint::Bitmap& picture) {
+  const wxRect r = w->GetScreenRect();
+  const auto png =
+      std::filesystem::temp_directory_path() / ("kalmetra_ui_bench_" + std::to_string(::getpid()) + ".png");
+  const std::string crop =
+      std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+  if (bench::runPumping("import -window root -crop " + crop + " +repage " + png.string()) != 0) return false;
+  wxImage image(png.string(), wxBITMAP_TYPE_PNG);
+  std::filesystem::remove(png);
+  if (!image.IsOk() || image.GetWidth() != picture.width() || image.GetHeight() != picture.height()) return false;
+  const unsigned char* p = image.GetData();
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x, p += 3) {
+      const paint::Color c = picture.pixel(x, y);
+      if (p[0] != paint::red(c) || p[1] != paint::green(c) || p[2] != paint::blue(c)) return false;
+    }
+  return true;
+}
+
 void windowPaint(benchmark::State& state, bool changed) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1920, 1080));
   GridView view;
@@ -97,6 +118,14 @@ void windowPaint(benchmark::State& state, bool changed) {
   setMotif(view.grid);
   if (!bench::pumpUntil(state, "the canvas never painted", [&] { return paints > 0 && canvas->IsShownOnScreen(); }))
     return;
+  // the server copies only what the screen shows: a window partly off the screen costs it less
+  if (!wxRect(wxGetDisplaySize()).Contains(canvas->GetScreenRect())) {
+    state.SkipWithError("the screen does not show the whole window (1920 x 1200 wanted)");
+    view.OnClose(false);
+    frame->Destroy();
+    wxYield();
+    return;
+  }
   CGrid ref;
   setMotif(ref);
   paint::Bitmap alone(1920, 1080);
@@ -121,6 +150,7 @@ void windowPaint(benchmark::State& state, bool changed) {
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     refSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
+  if (!screenShows(canvas, canvas->backBuffer())) state.SkipWithError("the screen does not show the picture");
   state.counters["ref_s"] = benchmark::Counter(refSeconds, benchmark::Counter::kAvgIterations);
   state.counters["rows_sent"] = canvas->rowsSentByLastPaint();
   state.SetLabel("vs the drawing alone into a bitmap");
@@ -205,5 +235,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(home);
+  // _Exit skips the toolkit's teardown, and with it the flush of a piped stdout (the benchmark list)
+  std::fflush(nullptr);
   std::_Exit(0);
 }

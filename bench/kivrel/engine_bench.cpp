@@ -81,47 +81,35 @@ void BM_Cloud10M(benchmark::State& state) {
 BENCHMARK(BM_Cloud10M)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // --- The render against plain loops ------------------------------------------------------------
-// The reference is the whole Smoke render written out by hand: a Lorenz step, gluProject's two
-// matrix products and division, a count per pixel, the gamma table and (for files) libpng with the
-// writer's filter and level. It runs on one thread; the matrices are the render's own, taken once
-// before the clock starts.
+// The reference is the whole Smoke render written out by hand: a Lorenz step, the orthographic view's
+// two matrix products (the rows that reach the window's x and y; w stays 1, so no division), a 16-bit
+// count per pixel that stops where more hits change nothing, the gamma table and (for files) libpng
+// with the writer's filter and level. It runs on one thread; the matrices are the render's own, taken
+// once before the clock starts.
 
 struct PlainScene {
   double mv[16], pr[16];
   double sigma, rho, beta, dt;
 };
 
-PlainScene plain_scene(const Attractor& a, const Camera& cam, int w, int h) {
+// False when the view is not orthographic, which the reference leaves out.
+bool plain_scene(const Attractor& a, const Camera& cam, int w, int h, PlainScene& p) {
   std::vector<std::uint16_t> none;
   RenderContext ctx;
   RenderSettings s;
   setup_render(ctx, none, w, h, cam, a, s);
-  PlainScene p;
   for (int i = 0; i < 16; ++i) p.mv[i] = ctx.modelview.m[i], p.pr[i] = ctx.projection.m[i];
   p.sigma = a.params[0], p.rho = a.params[1], p.beta = a.params[2], p.dt = a.params[3];
-  return p;
+  for (const double* m : {p.mv, p.pr})
+    if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+  return true;
 }
 
 // Smoke gives every point the same colour, so a pixel's samples after n hits depend on n alone: the
 // plain loop counts the hits and looks the samples up in the blend's sequence, which stops changing
 // at its fixed point.
-void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, std::vector<std::uint32_t>& hits,
+void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, std::vector<std::uint16_t>& hits,
                  std::vector<std::uint16_t>& buf) {
-  std::fill(hits.begin(), hits.end(), 0);
-  double x = 0.001, y = 0.001, z = 0.001;
-  for (long long i = 0; i < n + 1000; ++i) {
-    const double nx = x + (y - x) * p.sigma * p.dt, ny = y + ((p.rho - z) * x - y) * p.dt,
-                 nz = z + (x * y - p.beta * z) * p.dt;
-    x = nx, y = ny, z = nz;
-    if (i < 1000) continue;
-    double e[4], c[4];
-    for (int r = 0; r < 4; ++r) e[r] = p.mv[r] * x + p.mv[4 + r] * y + p.mv[8 + r] * z + p.mv[12 + r];
-    for (int r = 0; r < 4; ++r) c[r] = p.pr[r] * e[0] + p.pr[4 + r] * e[1] + p.pr[8 + r] * e[2] + p.pr[12 + r] * e[3];
-    if (c[3] == 0) continue;
-    const double wx = (1 + c[0] / c[3]) * w / 2, wy = (1 + c[1] / c[3]) * h / 2;
-    if (!(wx > -1 && wx < w && wy > -1 && wy < h)) continue;
-    ++hits[static_cast<std::size_t>(wy) * w + static_cast<std::size_t>(wx)];
-  }
   const double add = 1.0 * 0.001f * 65535;
   std::vector<std::uint16_t> after = {0};
   for (;;) {
@@ -129,9 +117,26 @@ void plain_smoke(const PlainScene& p, int w, int h, long long n, double gamma, s
     if (next == after.back()) break;
     after.push_back(next);
   }
+  const auto cap = static_cast<std::uint16_t>(after.size() - 1);
+  std::fill(hits.begin(), hits.end(), 0);
+  double x = 0.001, y = 0.001, z = 0.001;
+  for (long long i = 0; i < n + 1000; ++i) {
+    const double nx = x + (y - x) * p.sigma * p.dt, ny = y + ((p.rho - z) * x - y) * p.dt,
+                 nz = z + (x * y - p.beta * z) * p.dt;
+    x = nx, y = ny, z = nz;
+    if (i < 1000) continue;
+    double e[3];
+    for (int r = 0; r < 3; ++r) e[r] = p.mv[r] * x + p.mv[4 + r] * y + p.mv[8 + r] * z + p.mv[12 + r];
+    const double cx = p.pr[0] * e[0] + p.pr[4] * e[1] + p.pr[8] * e[2] + p.pr[12],
+                 cy = p.pr[1] * e[0] + p.pr[5] * e[1] + p.pr[9] * e[2] + p.pr[13];
+    const double wx = (1 + cx) * w / 2, wy = (1 + cy) * h / 2;
+    if (!(wx > -1 && wx < w && wy > -1 && wy < h)) continue;
+    std::uint16_t& c = hits[static_cast<std::size_t>(wy) * w + static_cast<std::size_t>(wx)];
+    c += c < cap;
+  }
   std::uint16_t largest = 1;
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    const std::uint16_t s = after[std::min<std::size_t>(hits[i], after.size() - 1)];
+    const std::uint16_t s = after[hits[i]];
     buf[i * 3] = buf[i * 3 + 1] = buf[i * 3 + 2] = s;
     largest = std::max(largest, s);
   }
@@ -171,9 +176,9 @@ void BM_SmokeInMemory(benchmark::State& state) {
   s.method = Smoke;
   s.iterations = 5000000;
   stops = {white, {255, 0, 0}};
-  const PlainScene scene = plain_scene(a, cam, w, h);
-  std::vector<std::uint16_t> ours, ref(std::size_t(w) * h * 3);
-  std::vector<std::uint32_t> hits(std::size_t(w) * h);
+  PlainScene scene;
+  if (!plain_scene(a, cam, w, h, scene)) return state.SkipWithError("the view is not orthographic");
+  std::vector<std::uint16_t> ours, ref(std::size_t(w) * h * 3), hits(std::size_t(w) * h);
   allocate_samples(ours, w, h);
   double ref_s = 0;
   for (auto _ : state) {
@@ -229,12 +234,12 @@ void BM_Render100MToFile(benchmark::State& state) {
   RenderSettings s;
   s.method = static_cast<int>(state.range(0));
   stops = {white, {255, 0, 0}, {0, 0, 255}};
-  const PlainScene scene = plain_scene(a, cam, w, h);
+  PlainScene scene;
+  if (!plain_scene(a, cam, w, h, scene)) return state.SkipWithError("the view is not orthographic");
   char dir[] = "/tmp/kivrel-bench-XXXXXX";
   if (!mkdtemp(dir)) return state.SkipWithError("no temporary folder");
   const std::string ours = std::string(dir) + "/ours.png", plain = std::string(dir) + "/plain.png";
-  std::vector<std::uint16_t> ref;
-  std::vector<std::uint32_t> hits;
+  std::vector<std::uint16_t> ref, hits;
   if (s.method == Smoke) ref.resize(std::size_t(w) * h * 3), hits.resize(std::size_t(w) * h);
   double ref_s = 0;
   for (auto _ : state) {

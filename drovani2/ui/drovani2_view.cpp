@@ -229,13 +229,7 @@ void CDrovani2View::onPrint(paint::DC& dc, paint::Rect page) {
 }
 
 void CDrovani2View::printToFile(const std::string& path) {
-  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
-  page.fill(paint::kWhite);
-  {
-    paint::DC dc(page);
-    onPrint(dc, {0, 0, page.width(), page.height()});
-  }
-  docview::writePdf(path, {&page});
+  docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) { onPrint(dc, page); });
 }
 
 void CDrovani2View::print(bool prompt) {

@@ -10,13 +10,8 @@ void fuzz::writeSeeds(SeedSink& sink) {
       sink.add(name + (path ? "-clipboard" : "-paste"), b);
     }
   };
-  for (auto [name, fmt, bits] : std::initializer_list<std::tuple<const char*, paint::PixelFormat, int>>{
-           {"rgb24", paint::PixelFormat::Rgb32, 24},
-           {"rgb32", paint::PixelFormat::Rgb32, 32},
-           {"mono", paint::PixelFormat::Indexed1, 0},
-           {"index4", paint::PixelFormat::Indexed4, 0},
-           {"index8", paint::PixelFormat::Indexed8, 0}})
-    add(name, imageio::encodeDib(seeds::pattern(7, 5, fmt), bits));
+  for (const seeds::WriterForm& f : seeds::kWriterForms)
+    add(f.name, imageio::encodeDib(seeds::pattern(7, 5, f.format), f.bits));
   const paint::Bitmap b = seeds::pattern(6, 4, paint::PixelFormat::Rgb32);
   add("kalmetra-16", CMotifBitmap::BitmapToDib(&b, nullptr, 0, 0, BI_RGB, 16));
   for (auto& [name, dib] : seeds::handMadeDibs()) add(name, dib);

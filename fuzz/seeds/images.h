@@ -20,6 +20,19 @@ inline paint::Bitmap pattern(int w, int h, paint::PixelFormat format) {
   return b;
 }
 
+// The forms the writer makes: a name, the pattern's pixel format and the bit count written (0: the
+// format's own).
+struct WriterForm {
+  const char* name;
+  paint::PixelFormat format;
+  int bits;
+};
+inline constexpr WriterForm kWriterForms[] = {
+    {"rgb24", paint::PixelFormat::Rgb32, 24},    {"rgb32", paint::PixelFormat::Rgb32, 32},
+    {"mono", paint::PixelFormat::Indexed1, 0},   {"index4", paint::PixelFormat::Indexed4, 0},
+    {"index8", paint::PixelFormat::Indexed8, 0},
+};
+
 inline void put16(Bytes& o, unsigned v) { o.push_back(std::uint8_t(v)), o.push_back(std::uint8_t(v >> 8)); }
 inline void put32(Bytes& o, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) o.push_back(std::uint8_t(v >> (8 * i)));
@@ -110,13 +123,8 @@ inline Bytes bmpOf(const Bytes& dib, std::uint32_t offBits) {
 // Every seed picture as a BMP file: the writer's, then the hand-made ones.
 inline std::vector<std::pair<std::string, Bytes>> bmpFiles() {
   std::vector<std::pair<std::string, Bytes>> out;
-  for (auto [name, fmt, bits] : std::initializer_list<std::tuple<const char*, paint::PixelFormat, int>>{
-           {"rgb24", paint::PixelFormat::Rgb32, 24},
-           {"rgb32", paint::PixelFormat::Rgb32, 32},
-           {"mono", paint::PixelFormat::Indexed1, 0},
-           {"index4", paint::PixelFormat::Indexed4, 0},
-           {"index8", paint::PixelFormat::Indexed8, 0}})
-    out.emplace_back(std::string(name) + ".bmp", imageio::encodeBmp(pattern(7, 5, fmt), bits));
+  for (const WriterForm& f : kWriterForms)
+    out.emplace_back(std::string(f.name) + ".bmp", imageio::encodeBmp(pattern(7, 5, f.format), f.bits));
   out.emplace_back("one-pixel.bmp", imageio::encodeBmp(pattern(1, 1, paint::PixelFormat::Rgb32), 24));
   for (auto& [name, dib] : handMadeDibs()) {
     const std::uint32_t hs = imageio::loadU32(dib.data());

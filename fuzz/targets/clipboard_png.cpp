@@ -11,8 +11,8 @@
 #include <wx/mstream.h>
 
 #include "imageio/dib.h"
-#include "kalmetra/grid.h"
-#include "paint/dc.h"
+#include "motif_paste.h"
+#include "picture_check.h"
 #include "support.h"
 #include "wxglue/image.h"
 
@@ -30,33 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!image.LoadFile(in, wxBITMAP_TYPE_PNG) || !image.IsOk()) return 0;
   if (image.HasAlpha()) image.ClearAlpha();
   const paint::Bitmap rgb = wxglue::fromWxImage(image);
-  FUZZ_CHECK(rgb.width() == image.GetWidth() && rgb.height() == image.GetHeight(), "the picture has another size");
+  fuzz::checkPictureSize(rgb, image.GetWidth(), image.GetHeight(), "the picture");
   std::vector<std::uint8_t> dib;
   try {
     dib = imageio::encodeDib(rgb, 24);
   } catch (const std::bad_alloc&) {
     return 0;  // the layer offers nothing to paste
   }
-  paint::Bitmap back;
-  try {
-    back = imageio::decodeDib(dib);
-  } catch (const imageio::Error& e) {
-    FUZZ_CHECK(false, std::string("the layer's own DIB is refused: ") + e.what());
-  }
-  FUZZ_CHECK(back == rgb, "the layer's own DIB reads back different");
+  fuzz::checkReadsBack(rgb, "the layer's own DIB", [&] { return imageio::decodeDib(dib); });
 
   CGrid grid;
-  std::string error;
-  if (!grid.m_motif.LoadFromDib(dib, &error)) {
-    FUZZ_CHECK(!error.empty(), "a refused picture without a message");
-    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused picture left a motif");
-    return 0;
-  }
-  paint::Bitmap screen(96, 96);
-  paint::DC dc(screen);
-  grid.m_rcDraw = {0, 0, 96, 96};
-  grid.m_bDirty = true;
-  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  grid.Draw(dc, true, grid.m_nGroup);
+  fuzz::pasteMotif(grid, dib, "picture");
   return 0;
 }

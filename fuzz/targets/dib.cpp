@@ -2,67 +2,47 @@
 // Packed DIBs as the clipboard brings them: the first byte picks the path (Kalmetra's paste, or the
 // clipboard layer's conversion to a toolkit image and back), the rest is the DIB.
 #include <cstdint>
-#include <new>
 
 #include "imageio/dib.h"
 #include "kalmetra/grid.h"
 #include "motif_depth.h"
-#include "paint/dc.h"
+#include "motif_paste.h"
+#include "picture_check.h"
 #include "support.h"
 #include "wxglue/image.h"
 
 namespace {
 
-// What Paste does with the clipboard's DIB: take it as the motif (or keep the old one), then the view
-// redraws the pattern with its copies.
+// Paste with the clipboard's DIB, then Copy.
 void paste(std::span<const std::uint8_t> dib) {
   CGrid grid;
-  std::string error;
-  if (!grid.m_motif.LoadFromDib(dib, &error)) {
-    FUZZ_CHECK(!error.empty(), "a refused DIB without a message");
-    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused DIB left a motif");
-    return;
-  }
-  FUZZ_CHECK(grid.m_motif.HasMotif(), "an accepted DIB left no motif");
-  paint::Bitmap screen(96, 96);
-  paint::DC dc(screen);
-  grid.m_rcDraw = {0, 0, 96, 96};
-  grid.m_bDirty = true;
-  auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  grid.Draw(dc, true, grid.m_nGroup);
+  if (!fuzz::pasteMotif(grid, dib, "DIB")) return;
 
   // Copy hands the motif back as a DIB; that must read as the same picture.
   Dib copy = CMotifBitmap::BitmapToDib(&grid.m_motif.m_hMotif, nullptr, 0, 0, BI_RGB, grid.m_motif.m_nMotifBits);
   FUZZ_CHECK(!copy.empty(), "the motif cannot be copied as a DIB");
   paint::Bitmap again;
-  FUZZ_CHECK(CMotifBitmap::DibToBitmap(copy, again, &error), "the motif's own DIB is refused: " + error);
+  try {
+    again = CMotifBitmap::DibToBitmap(copy);
+  } catch (const DibError& e) {
+    FUZZ_CHECK(false, std::string("the motif's own DIB is refused: ") + e.what());
+  }
   FUZZ_CHECK(again == grid.m_motif.m_hMotif.toRgb32() || !fuzz::motifKeepsExactly(dib),
              "the motif's own DIB reads back different");
 }
 
 // What the clipboard layer does: a DIB to set becomes a toolkit image; an image got becomes a DIB.
 void clipboardRoundTrip(std::span<const std::uint8_t> dib) {
-  paint::Bitmap bmp;
-  try {
-    bmp = imageio::decodeDib(dib);
-  } catch (const imageio::Error&) {
-    return;
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  const auto decoded = fuzz::readPicture([&] { return imageio::decodeDib(dib); });
+  if (!decoded) return;
+  const paint::Bitmap& bmp = *decoded;
   const wxImage image = wxglue::toWxImage(bmp);
   FUZZ_CHECK(image.IsOk() && image.GetWidth() == bmp.width() && image.GetHeight() == bmp.height(),
              "the toolkit image has another size");
   const paint::Bitmap rgb = wxglue::fromWxImage(image);
   FUZZ_CHECK(rgb == bmp.toRgb32(), "the toolkit image has other pixels");
   const std::vector<std::uint8_t> got = imageio::encodeDib(rgb, 24);
-  paint::Bitmap back;
-  try {
-    back = imageio::decodeDib(got);
-  } catch (const imageio::Error& e) {
-    FUZZ_CHECK(false, std::string("the layer's own DIB is refused: ") + e.what());
-  }
-  FUZZ_CHECK(back == rgb, "the layer's own DIB reads back different");
+  fuzz::checkReadsBack(rgb, "the layer's own DIB", [&] { return imageio::decodeDib(got); });
 }
 
 }  // namespace

@@ -10,21 +10,12 @@
 
 namespace {
 
-// The document's loadFile: the grid refuses damaged parts and the tool-state word ends the file.
-bool loadDocument(CGrid& grid, std::span<const std::uint8_t> bytes, std::uint32_t& word, std::string& error) {
-  std::size_t consumed = 0;
-  try {
-    consumed = grid.Load(bytes, 4);
-  } catch (const CGridError& e) {
-    error = e.what();
-    return false;
-  }
-  if (consumed + 4 != bytes.size()) {
-    error = "the file does not end with the tool-state word";
-    return false;
-  }
-  word = ReadLE32(bytes.data() + consumed);
-  return true;
+// The document's loadFile: the grid refuses damaged parts (CGridError) and the tool-state word ends
+// the file.
+std::uint32_t loadDocument(CGrid& grid, std::span<const std::uint8_t> bytes) {
+  const std::size_t consumed = grid.Load(bytes, 4);
+  FUZZ_CHECK(consumed + 4 == bytes.size(), "the grid part does not end where the tool-state word begins");
+  return ReadLE32(bytes.data() + consumed);
 }
 
 std::vector<std::uint8_t> storeDocument(const CGrid& grid, std::uint32_t word) {
@@ -40,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 262144) return 0;
   CGrid grid;
   std::uint32_t word = 0;
-  std::string error;
-  if (!loadDocument(grid, {data, size}, word, error)) {
-    FUZZ_CHECK(!error.empty(), "a refused document without a message");
+  try {
+    word = loadDocument(grid, {data, size});
+  } catch (const CGridError& e) {
+    FUZZ_CHECK(e.what()[0] != '\0', "a refused document without a message");
     return 0;
   }
 
@@ -65,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> saved = storeDocument(grid, word);
   CGrid reread;
   std::uint32_t word2 = 0;
-  FUZZ_CHECK(loadDocument(reread, saved, word2, error), "a saved document cannot be opened: " + error);
+  try {
+    word2 = loadDocument(reread, saved);
+  } catch (const CGridError& e) {
+    FUZZ_CHECK(false, std::string("a saved document cannot be opened: ") + e.what());
+  }
   FUZZ_CHECK(word2 == word, "the tool-state word changed");
   FUZZ_CHECK(storeDocument(reread, word2) == saved, "a saved document reads back different");
   return 0;

@@ -12,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 262144) return 0;
   const auto path = fuzz::scratchFile("motif.bmp", {data, size});
   CGrid grid;
-  std::string error;
-  if (!grid.m_motif.LoadFromFile(path.string(), &error)) {
-    FUZZ_CHECK(!error.empty(), "a refused motif without a message");
+  try {
+    grid.m_motif.LoadFromFile(path.string());
+  } catch (const DibError& e) {
+    FUZZ_CHECK(e.what()[0] != '\0', "a refused motif without a message");
     FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused motif file left a motif");
     return 0;
   }

@@ -269,11 +269,12 @@ void CKalmetraView::OnLoadMotif() {
       f->m_wndLatticeBar->check(kCmdLoadMotif, m_pGrid->m_motif.HasMotif());
       return;
     }
-    std::string error;
     // a file that does not load leaves the old motif, the button and the word as they were
-    if (!m_pGrid->m_motif.LoadFromFile(path, &error)) {
+    try {
+      m_pGrid->m_motif.LoadFromFile(path);
+    } catch (const std::exception& e) {
       f->m_wndLatticeBar->check(kCmdLoadMotif, m_pGrid->m_motif.HasMotif());
-      docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + error), "Kalmetra");
+      docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + figures::userMessage(e)), "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();
@@ -390,9 +391,11 @@ void CKalmetraView::OnEditPaste() {
   wxBusyCursor wait;
   // the old motif stays unless the clipboard gives a usable one
   const auto dib = docview::clipboardGetDib();
-  std::string error = "ve schránce není obrázek";
-  if (!dib || !m_pGrid->m_motif.LoadFromDib(*dib, &error)) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + error), "Kalmetra");
+  try {
+    if (!dib) throw figures::Error("ve schránce není obrázek");
+    m_pGrid->m_motif.LoadFromDib(*dib);
+  } catch (const std::exception& e) {
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + figures::userMessage(e)), "Kalmetra");
     return;
   }
   doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
@@ -528,13 +531,11 @@ void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
 }
 
 void CKalmetraView::printToFile(const std::string& path) {
-  paint::Bitmap page(docview::kPdfPageWidthPx, docview::kPdfPageHeightPx);
-  page.fill(paint::kWhite);
-  paint::DC dc(page);
-  onPrint(dc, {0, 0, page.width(), page.height()});
-  // an empty page is no print of the pattern
-  if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
-  docview::writePdf(path, {&page});
+  docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) {
+    onPrint(dc, page);
+    // an empty page is no print of the pattern
+    if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
+  });
 }
 
 // ---------------------------------------------------------------- mouse editing

@@ -191,18 +191,10 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
   return dib;
 }
 
-bool CMotifBitmap::DibToBitmap(std::span<const std::uint8_t> dib, paint::Bitmap& out, std::string* error,
-                               int* bitCount) {
-  DecodedDib decoded;
-  try {
-    decoded = DecodeDib(dib, SIZE_MAX);
-  } catch (const DibError& e) {
-    if (error) *error = e.what();
-    return false;
-  }
-  out = decoded.bitmap.isIndexed() ? decoded.bitmap.toRgb32() : std::move(decoded.bitmap);
+paint::Bitmap CMotifBitmap::DibToBitmap(std::span<const std::uint8_t> dib, int* bitCount) {
+  DecodedDib decoded = DecodeDib(dib, SIZE_MAX);
   if (bitCount) *bitCount = decoded.bitCount;
-  return true;
+  return decoded.bitmap.isIndexed() ? decoded.bitmap.toRgb32() : std::move(decoded.bitmap);
 }
 
 bool CMotifBitmap::WriteBmp(Dib& dib, std::vector<std::uint8_t>& file) {
@@ -234,22 +226,18 @@ bool CMotifBitmap::WriteBmp(Dib& dib, std::vector<std::uint8_t>& file) {
   return true;
 }
 
-Dib CMotifBitmap::ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos, std::string* error) {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return Dib();
-  };
-  if (pos > file.size() || file.size() - pos < 14) return fail(kDamaged);
+Dib CMotifBitmap::ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos) {
+  if (pos > file.size() || file.size() - pos < 14) throw DibError(kDamaged);
   const std::uint8_t* h = file.data() + pos;
-  if (h[0] != 'B' || h[1] != 'M') return fail(kDamaged);
+  if (h[0] != 'B' || h[1] != 'M') throw DibError(kDamaged);
   const std::uint32_t size = ReadLE32(h + 2);
   const std::uint32_t offBits = ReadLE32(h + 10);
-  if (offBits < 14 + 12 || offBits > size) return fail(kDamaged);
-  if (size > file.size() - pos) return fail(kDamaged);
+  if (offBits < 14 + 12 || offBits > size) throw DibError(kDamaged);
+  if (size > file.size() - pos) throw DibError(kDamaged);
   Dib dib(h + 14, h + size);
   // The rows must start behind the header and colour table that the header itself declares.
   const std::uint32_t headerSize = ReadLE32(dib.data());
-  if (headerSize > offBits - 14 || DibPaletteSize(dib) > offBits - 14 - headerSize) return fail(kDamaged);
+  if (headerSize > offBits - 14 || DibPaletteSize(dib) > offBits - 14 - headerSize) throw DibError(kDamaged);
   pos += size;
   return dib;
 }
@@ -260,46 +248,34 @@ void CMotifBitmap::Store(std::vector<std::uint8_t>& out) const {
   if (!dib.empty()) WriteBmp(dib, out);
 }
 
-bool CMotifBitmap::LoadFromDib(std::span<const std::uint8_t> dib, std::string* error) {
-  DecodedDib decoded;
-  try {
-    decoded = DecodeDib(dib, SIZE_MAX);
-  } catch (const DibError& e) {
-    if (error) *error = e.what();
-    return false;
-  }
+void CMotifBitmap::LoadFromDib(std::span<const std::uint8_t> dib) {
+  DecodedDib decoded = DecodeDib(dib, SIZE_MAX);
   SetMotif(std::move(decoded.bitmap), decoded.bitCount);
-  return true;
 }
 
-bool CMotifBitmap::LoadFromFile(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
+void CMotifBitmap::LoadFromFile(const std::string& path) {
   // Only a regular file: opening a pipe would wait for a writer, a folder has no length.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return fail("Soubor nelze otevřít.");
+  if (!std::filesystem::is_regular_file(path, ec)) throw DibError("Soubor nelze otevřít.", path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("Soubor nelze otevřít.");
+  if (!in) throw DibError("Soubor nelze otevřít.", path);
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();
-  if (length < 0) return fail("Soubor nelze přečíst.");
-  if (std::uintmax_t(length) > kMaxMotifFile) return fail(kTooLarge);
+  if (length < 0) throw DibError("Soubor nelze přečíst.", path);
+  if (std::uintmax_t(length) > kMaxMotifFile) throw DibError(kTooLarge, path);
   in.seekg(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return fail("Soubor nelze přečíst.");
-  if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') return fail("Soubor není obrázek BMP.");
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) throw DibError("Soubor nelze přečíst.", path);
+  if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') throw DibError("Soubor není obrázek BMP.", path);
   // Other writers often leave bfSize wrong; the bytes present and bfOffBits are what count.
   const std::uint32_t offBits = ReadLE32(bytes.data() + 10);
-  if (offBits < 14 + 12 || offBits > bytes.size()) return fail(kDamaged);
+  if (offBits < 14 + 12 || offBits > bytes.size()) throw DibError(kDamaged, path);
   DecodedDib decoded;
   const std::span<const std::uint8_t> dib(bytes.data() + 14, bytes.size() - 14);
   try {
     decoded = DecodeDib(dib, offBits - 14);
   } catch (const DibError& e) {
-    return fail(e.what());
+    throw DibError(e.what(), path);
   }
   SetMotif(std::move(decoded.bitmap), decoded.bitCount);
-  return true;
 }

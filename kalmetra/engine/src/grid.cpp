@@ -316,14 +316,10 @@ std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailing
     if (file[0] != 'B' || file[1] != 'M' || size < 14 || std::uint64_t(ReadLE32(file.data() + 2)) + fixed != size) {
       throw CGridError("Soubor je poškozený nebo to není dokument programu Kalmetra.");
     }
-    std::string why;
-    Dib dib = CMotifBitmap::ReadBmp(file.first(size - fixed), pos, &why);
-    if (dib.empty()) {
-      throw CGridError("Obrázek motivu v dokumentu je poškozený: " + why);
-    }
     DecodedDib decoded;
-    // The rows start where the file header says (ReadBmp checked it lies behind the colour table).
     try {
+      const Dib dib = CMotifBitmap::ReadBmp(file.first(size - fixed), pos);
+      // The rows start where the file header says (ReadBmp checked it lies behind the colour table).
       decoded = DecodeDib(dib, ReadLE32(file.data() + 10) - 14);
     } catch (const DibError& e) {
       throw CGridError(std::string("Obrázek motivu v dokumentu je poškozený: ") + e.what());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -33,6 +34,16 @@ paint::Bitmap Picture(int w, int h) {
 }
 
 using figures::test::writeFile;
+
+// The reason a motif reader refuses with; empty when it reads.
+std::string Refusal(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const DibError& e) {
+    return e.what();
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -80,9 +91,8 @@ TEST(Dib, BitmapToDibDrawsOneToOneAndConvertsBack) {
   EXPECT_EQ(target.pixel(5, 6), b.pixel(0, 0));
   EXPECT_EQ(target.pixel(11, 8), b.pixel(6, 2));
   EXPECT_EQ(target.pixel(12, 8), paint::kBlack);
-  paint::Bitmap back;
   int bits = 0;
-  ASSERT_TRUE(CMotifBitmap::DibToBitmap(dib, back, nullptr, &bits));
+  paint::Bitmap back = CMotifBitmap::DibToBitmap(dib, &bits);
   EXPECT_EQ(bits, 32);
   EXPECT_EQ(back, b);
   // 1-bit bitmaps keep two colour-table entries.
@@ -91,7 +101,7 @@ TEST(Dib, BitmapToDibDrawsOneToOneAndConvertsBack) {
   const Dib m = CMotifBitmap::BitmapToDib(&mono);
   EXPECT_EQ(ReadLE16(m.data() + 14), 1u);
   EXPECT_EQ(m.size(), 40u + 8 + 4 * 2);
-  ASSERT_TRUE(CMotifBitmap::DibToBitmap(m, back));
+  back = CMotifBitmap::DibToBitmap(m);
   EXPECT_EQ(back.pixel(3, 1), paint::kWhite);
   EXPECT_EQ(back.pixel(2, 1), paint::kBlack);
 }
@@ -109,10 +119,9 @@ TEST(Dib, ReadBmpTakesExactlyTheImageAndRefusesOtherTypes) {
   EXPECT_EQ(dib.size(), 200u);
   file[0] = 'X';
   pos = 0;
-  std::string err;
-  EXPECT_TRUE(CMotifBitmap::ReadBmp(file, pos, &err).empty());
+  EXPECT_EQ(Refusal([&] { CMotifBitmap::ReadBmp(file, pos); }),
+            "Obrázek je poškozený nebo jeho formát není podporován.");
   EXPECT_EQ(pos, 0u);
-  EXPECT_FALSE(err.empty());
 }
 
 TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
@@ -125,8 +134,7 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   writeFile(dir / "good.bmp", good);
 
   CMotifBitmap m;
-  std::string err;
-  ASSERT_TRUE(m.LoadFromFile((dir / "good.bmp").string(), &err)) << err;
+  m.LoadFromFile((dir / "good.bmp").string());
   EXPECT_EQ(m.m_hMotif, Picture(6, 5));
   EXPECT_EQ(m.m_nMotifBits, 24);
 
@@ -146,20 +154,23 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   SetLE32(cases[3].bytes.data() + 22, 100000);
   SetLE32(cases[4].bytes.data() + 10, 0xfffffff0u);
   SetLE32(cases[5].bytes.data() + 46, 0xffffffffu);
+  const std::string bad = (dir / "bad.bmp").string();
   for (const auto& c : cases) {
-    writeFile(dir / "bad.bmp", c.bytes);
-    err.clear();
-    EXPECT_FALSE(m.LoadFromFile((dir / "bad.bmp").string(), &err)) << c.name;
-    EXPECT_FALSE(err.empty()) << c.name;
+    writeFile(bad, c.bytes);
+    try {
+      m.LoadFromFile(bad);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const DibError& e) {
+      EXPECT_STRNE(e.what(), "") << c.name;
+      EXPECT_EQ(e.path(), bad) << c.name;
+    }
     EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << c.name;
   }
-  EXPECT_FALSE(m.LoadFromFile((dir / "missing.bmp").string(), &err));
+  EXPECT_NE(Refusal([&] { m.LoadFromFile((dir / "missing.bmp").string()); }), "");
   // A folder or a named pipe is refused at once, not read (a pipe would wait for a writer).
   ASSERT_EQ(mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
   for (const char* name : {"", "pipe.bmp"}) {
-    err.clear();
-    EXPECT_FALSE(m.LoadFromFile((dir / name).string(), &err)) << name;
-    EXPECT_EQ(err, "Soubor nelze otevřít.") << name;
+    EXPECT_EQ(Refusal([&] { m.LoadFromFile((dir / name).string()); }), "Soubor nelze otevřít.") << name;
     EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << name;
   }
 }
@@ -272,13 +283,12 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     }
     writeFile(dir / "16.bmp", file);
     CMotifBitmap m;
-    std::string err;
-    ASSERT_TRUE(m.LoadFromFile((dir / "16.bmp").string(), &err)) << err;
+    m.LoadFromFile((dir / "16.bmp").string());
     std::vector<std::uint8_t> stored;
     m.Store(stored);
     std::size_t pos = 0;
-    const Dib dib = CMotifBitmap::ReadBmp(stored, pos, &err);
-    ASSERT_FALSE(dib.empty()) << err;
+    const Dib dib = CMotifBitmap::ReadBmp(stored, pos);
+    ASSERT_FALSE(dib.empty());
     EXPECT_EQ(ReadLE16(dib.data() + 14), 16);
     EXPECT_EQ(ReadLE32(dib.data() + 16), c.fiveSixFive ? BI_BITFIELDS : BI_RGB);
     if (c.fiveSixFive) EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
@@ -289,7 +299,7 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
       for (int x = 0; x < w; ++x) changed += ReadLE16(rows + y * stride + x * 2) != values[std::size_t(y * w + x)];
     EXPECT_EQ(changed, 0);
     CMotifBitmap again;
-    ASSERT_TRUE(again.LoadFromDib(dib, &err)) << err;
+    again.LoadFromDib(dib);
     EXPECT_EQ(again.m_hMotif, m.m_hMotif);
   }
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "kalmetra/grid.h"
 
@@ -13,15 +15,19 @@ namespace {
 
 constexpr std::size_t kTool = 4;  // the document's tool-state word follows the grid part
 
-// Load as the document's reading uses it, its refusal turned into false and the message.
-bool TryLoad(CGrid& g, std::span<const std::uint8_t> file, std::size_t& used, std::string& err) {
+// The message `load` is refused with; none when it goes through.
+std::optional<std::string> Refusal(const std::function<void()>& load) {
   try {
-    used = g.Load(file, kTool);
-    return true;
+    load();
   } catch (const CGridError& e) {
-    err = e.what();
-    return false;
+    return e.what();
   }
+  return std::nullopt;
+}
+
+// Load as the document's reading uses it.
+std::optional<std::string> Refusal(CGrid& g, std::span<const std::uint8_t> file) {
+  return Refusal([&] { g.Load(file, kTool); });
 }
 
 std::vector<std::uint8_t> Document(const CGrid& g, std::uint32_t toolState = 82) {
@@ -75,10 +81,7 @@ TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
   EXPECT_EQ(ReadLE32(file.data() + 84), 1u);
 
   CGrid b;
-  std::size_t used = 0;
-  std::string err;
-  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
-  EXPECT_EQ(used, 104u);
+  EXPECT_EQ(b.Load(file, kTool), 104u);
   EXPECT_TRUE(b.m_bDirty);
   EXPECT_FALSE(b.m_motif.HasMotif());
   EXPECT_EQ(std::memcmp(b.m_cellModel.pt, a.m_cellModel.pt, 4 * sizeof(DPoint)), 0);
@@ -89,7 +92,7 @@ TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
 
   // A stored 2 in the layout field reads back as 0.
   file[84] = 2;
-  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
+  b.Load(file, kTool);
   EXPECT_FALSE(b.m_bAltQuadLayout);
 }
 
@@ -106,10 +109,7 @@ TEST(GridFile, TenByFiveMotifMakesA322ByteDocumentThatRoundTrips) {
   EXPECT_EQ(ReadLE32(file.data() + 34), 160u);  // biSizeImage: 32-byte rows
 
   CGrid b;
-  std::size_t used = 0;
-  std::string err;
-  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
-  EXPECT_EQ(used, 318u);
+  EXPECT_EQ(b.Load(file, kTool), 318u);
   ASSERT_TRUE(b.m_motif.HasMotif());
   EXPECT_EQ(b.m_motif.m_hMotif.toRgb32(), Motif(10, 5));
   EXPECT_EQ(Document(b), file);
@@ -126,9 +126,7 @@ TEST(GridFile, IndexedMotifKeepsItsColourTable) {
   auto file = Document(a);
   EXPECT_EQ(ReadLE32(file.data() + 10), 54u + 256 * 4);
   CGrid b;
-  std::size_t used;
-  std::string err;
-  ASSERT_TRUE(TryLoad(b, file, used, err)) << err;
+  b.Load(file, kTool);
   EXPECT_EQ(b.m_motif.m_hMotif.pixel(1, 0), pal[200]);
   EXPECT_EQ(Document(b), file);
 }
@@ -196,9 +194,8 @@ TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
     g.m_nGroup = 6;
     const auto before = Document(g);
     std::size_t used = 12345;
-    std::string err;
-    EXPECT_FALSE(TryLoad(g, file, used, err)) << c.name;
-    EXPECT_FALSE(err.empty()) << c.name;
+    const auto why = Refusal([&] { used = g.Load(file, kTool); });
+    EXPECT_TRUE(why && !why->empty()) << c.name;
     EXPECT_EQ(used, 12345u) << c.name;
     EXPECT_EQ(Document(g), before) << c.name;
     EXPECT_FALSE(g.m_bDirty) << c.name;
@@ -230,16 +227,15 @@ std::int64_t CopyBytes(const CMotifBitmap& m) {
   return sum;
 }
 
-// Loads a document and paints it into a small window as the program's first paint does.
-bool LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file, std::string& err) {
-  std::size_t used = 0;
-  if (!TryLoad(g, file, used, err)) return false;
+// Loads a document and paints it into a small window as the program's first paint does; a refused
+// document throws CGridError.
+void LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file) {
+  g.Load(file, kTool);
   g.m_nGroup = g.m_nAppliedGroup;
   paint::Bitmap screen(320, 240);
   paint::DC dc(screen);
   g.m_rcDraw = {0, 0, 320, 240};
   g.Draw(dc, true, g.m_nGroup);
-  return true;
 }
 
 }  // namespace
@@ -264,10 +260,9 @@ TEST(GridFile, TheEnableMaskIsTicksThePanelCanMake) {
     SetPair(file, c.lattice, c.lattice == 1 ? 14 : c.lattice == 3 ? 23 : 1);
     SetMask(file, c.mask);
     CGrid g;
-    std::size_t used = 0;
-    std::string err;
-    EXPECT_EQ(TryLoad(g, file, used, err), c.loads) << c.lattice << " " << std::hex << c.mask;
-    if (!c.loads) EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+    const auto why = Refusal(g, file);
+    EXPECT_EQ(!why, c.loads) << c.lattice << " " << std::hex << c.mask;
+    if (!c.loads) EXPECT_EQ(why, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
 }
 
@@ -281,9 +276,8 @@ TEST(GridFile, EveryLatticeTakesExactlyTheGroupsItsPanelNames) {
       auto file = good;
       SetPair(file, l, group);
       CGrid g;
-      std::size_t used = 0;
-      std::string err;
-      EXPECT_EQ(TryLoad(g, file, used, err), lattice(group) == l) << l << " " << group << " " << err;
+      const auto why = Refusal(g, file);
+      EXPECT_EQ(!why, lattice(group) == l) << l << " " << group << " " << why.value_or("");
     }
 }
 
@@ -294,9 +288,9 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   ASSERT_EQ(hex.size(), 486u);
   {
     CGrid g;
-    std::string err;
-    EXPECT_FALSE(LoadAndDraw(g, hex, err));
-    EXPECT_NE(err.find("typ mřížky"), std::string::npos) << err;
+    const auto why = Refusal([&] { LoadAndDraw(g, hex); });
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find("typ mřížky"), std::string::npos) << *why;
   }
   auto tri = Fixture("triangle-cell-776mb.kmt");
   ASSERT_EQ(tri.size(), 930u);
@@ -304,15 +298,13 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   SetMask(tri, 0x7 | 0x8);  // as crafted: three half-turns and a third turn, four ticks on three edges
   {
     CGrid g;
-    std::string err;
-    EXPECT_FALSE(LoadAndDraw(g, tri, err));
-    EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+    EXPECT_EQ(Refusal([&] { LoadAndDraw(g, tri); }),
+              "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
   SetPair(tri, 1, 17);
   for (const auto* file : {&hex, &tri}) {
     CGrid g;
-    std::string err;
-    ASSERT_TRUE(LoadAndDraw(g, *file, err)) << err;
+    LoadAndDraw(g, *file);
     EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes);
     EXPECT_TRUE(g.m_motif.m_bTooLarge);
   }
@@ -322,8 +314,7 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   auto small = Document(g);
   SetPair(small, 1, 17);
   CGrid h;
-  std::string err;
-  ASSERT_TRUE(LoadAndDraw(h, small, err)) << err;
+  LoadAndDraw(h, small);
   EXPECT_FALSE(h.m_motif.m_bTooLarge);
   EXPECT_GT(CopyBytes(h.m_motif), 0);
 }
@@ -351,22 +342,22 @@ TEST(GridFile, ATriangleCellItsLatticeCannotHoldIsRefusedAndItsOwnShapeLoads) {
   for (const Case& c : cases) {
     auto file = Fixture(c.name);
     CGrid g;
-    std::string err;
-    EXPECT_FALSE(LoadAndDraw(g, file, err)) << c.name;
-    EXPECT_EQ(err, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.") << c.name;
+    EXPECT_EQ(Refusal([&] { LoadAndDraw(g, file); }),
+              "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.")
+        << c.name;
     EXPECT_EQ(Document(g), untouched) << c.name;
     // a cell of the group's shape loads, saved coordinates a rounding off included
     for (double shift : {0.0, 1e-9}) {
       setCell(file, c.cell, shift);
       CGrid h;
-      ASSERT_TRUE(LoadAndDraw(h, file, err)) << c.name << " " << err;
+      ASSERT_EQ(Refusal([&] { LoadAndDraw(h, file); }), std::nullopt) << c.name;
       EXPECT_LT(h.m_cells.activeCount(), 200u) << c.name;
       EXPECT_GT(h.m_cells.activeCount(), 10u) << c.name;
     }
     // a hundredth of a pixel is no rounding
     setCell(file, c.cell, 0.01);
     CGrid h;
-    EXPECT_FALSE(LoadAndDraw(h, file, err)) << c.name;
+    EXPECT_TRUE(Refusal([&] { LoadAndDraw(h, file); })) << c.name;
   }
 }
 
@@ -377,14 +368,12 @@ TEST(GridFile, CollapsedHexagonLoadsAndDrawsWithinBounds) {
   ASSERT_EQ(file.size(), 486u);
   {
     CGrid g;
-    std::string err;
-    EXPECT_FALSE(LoadAndDraw(g, file, err));
+    EXPECT_TRUE(Refusal([&] { LoadAndDraw(g, file); }));
   }
   for (int group : {22, 23, 24}) {
     SetPair(file, 3, group);
     CGrid g;
-    std::string err;
-    ASSERT_TRUE(LoadAndDraw(g, file, err)) << err;
+    LoadAndDraw(g, file);
     EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes) << group;
     EXPECT_FALSE(g.m_motif.m_bTooLarge) << group;
   }

@@ -178,6 +178,7 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   EXPECT_FALSE(grid().m_motif.HasMotif());
   EXPECT_FALSE(frame()->m_wndLatticeBar->isChecked(32771));
   EXPECT_FALSE(g_lastMessage.empty());
+  EXPECT_EQ(g_lastMessage.utf8_string(), "Bitmapu nelze načíst: Soubor není obrázek BMP.");
   EXPECT_EQ(view()->doc()->m_nToolState & 1u, 0u);
 
   const std::string good = motifFile();
@@ -328,6 +329,7 @@ TEST(Program, CopyGivesA500SquarePictureAndPasteTakesOne) {
   g_lastMessage.clear();
   command(docview::kCmdEditPaste);
   EXPECT_EQ(grid().m_motif.m_hMotif.width(), 30);
+  EXPECT_EQ(g_lastMessage.utf8_string(), "Obrázek nelze vložit: ve schránce není obrázek");
 }
 
 TEST(Program, TransparentColourMarksModifiedAndSecondWindowsStayCurrent) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace kivrel {
 
@@ -394,8 +396,12 @@ struct ProgressCount {
   const std::function<void(double)>* listener;
   double total;
   long long done = 0;
-  void step() {
-    if ((++done & 0xffff) == 0 && *listener) (*listener)(static_cast<double>(done) / total);
+  // n more points: the listener hears of each multiple of 2^16 passed.
+  void advance(long long n) {
+    const long long end = done + n;
+    if (*listener)
+      for (long long at = (done | 0xffff) + 1; at <= end; at += 0x10000) (*listener)(static_cast<double>(at) / total);
+    done = end;
   }
 };
 
@@ -414,12 +420,28 @@ class Stepper {
     points.resize(static_cast<std::size_t>(n) + 2);
     points[0] = previous_;
     points[1] = current_;
-    for (int i = 0; i < n; ++i) points[i + 2] = attractor_step(type_, params_, points[i + 1]);
+    // One loop per system, so the step is not chosen again at every point.
+    switch (type_) {
+      case 0: steps<0>(points.data() + 2, n); break;
+      case 1: steps<1>(points.data() + 2, n); break;
+      case 2: steps<2>(points.data() + 2, n); break;
+      case 3: steps<3>(points.data() + 2, n); break;
+      case 4: steps<4>(points.data() + 2, n); break;
+      case 5: steps<5>(points.data() + 2, n); break;
+      default: steps<-1>(points.data() + 2, n); break;
+    }
     previous_ = points[n];
     current_ = points[n + 1];
   }
 
  private:
+  // The point is carried in registers from step to step, not read back from the chunk.
+  template <int type>
+  void steps(Vec3* out, int n) const {
+    Vec3 v = current_;
+    for (int i = 0; i < n; ++i) out[i] = v = attractor_step(type, params_, v);
+  }
+
   int type_;
   Params params_;
   Vec3 current_ = start_point;
@@ -468,6 +490,80 @@ constexpr int chunk_slices = chunk_points / slice_points;
 
 constexpr int slots = 4;
 
+constexpr int count_chunk_points = 1 << 14;
+// Address space for the counting workers' own arrays; a larger picture is counted in shared bands.
+// Only the pages that hits land in are ever backed.
+constexpr std::size_t own_counts_budget = std::size_t{1} << 30;
+
+// A zeroed array of 16-bit counts straight from the system, backed only where it is written.
+class OwnCounts {
+ public:
+  explicit OwnCounts(std::size_t n) : pixels_(n), bytes_(std::max<std::size_t>(n, 1) * sizeof(std::uint16_t)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    madvise(p, bytes_, MADV_HUGEPAGE);
+    data_ = static_cast<std::uint16_t*>(p);
+  }
+  OwnCounts(OwnCounts&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), pixels_(o.pixels_), bytes_(o.bytes_), used(o.used) {}
+  OwnCounts& operator=(OwnCounts&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(pixels_, o.pixels_);
+    std::swap(bytes_, o.bytes_);
+    used = o.used;
+    return *this;
+  }
+  ~OwnCounts() {
+    if (data_) munmap(data_, bytes_);
+  }
+  std::uint16_t* data() const { return data_; }
+  std::size_t pixels() const { return pixels_; }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::uint16_t* data_ = nullptr;
+  std::size_t pixels_, bytes_;
+
+ public:
+  bool used = false;  // read only after the workers are joined
+};
+
+// Count arrays handed back zeroed by one counting render and kept, up to a bound, for the next one of
+// the same size: the system's zeroing of fresh pages costs more than the counting into them.
+class KeptCounts {
+ public:
+  static OwnCounts take(std::size_t pixels) {
+    KeptCounts& k = instance();
+    std::lock_guard lock(k.mutex_);
+    while (!k.kept_.empty()) {
+      OwnCounts a = std::move(k.kept_.back());
+      k.kept_.pop_back();
+      k.bytes_ -= a.bytes();
+      if (a.pixels() == pixels) return a;
+    }
+    return OwnCounts(pixels);
+  }
+  // `a` must be all zeros.
+  static void give(OwnCounts&& a) {
+    KeptCounts& k = instance();
+    std::lock_guard lock(k.mutex_);
+    if (!a.data() || k.bytes_ + a.bytes() > kept_budget) return;
+    a.used = false;
+    k.bytes_ += a.bytes();
+    k.kept_.push_back(std::move(a));
+  }
+
+ private:
+  static constexpr std::size_t kept_budget = std::size_t{64} << 20;
+  static KeptCounts& instance() {
+    static KeptCounts k;
+    return k;
+  }
+  std::mutex mutex_;
+  std::vector<OwnCounts> kept_;
+  std::size_t bytes_ = 0;
+};
+
 // The render on several threads. The calling thread steps the system into chunks (the stepping is one
 // chain of dependent steps) and reports the progress. A chunk's work has two kinds of task: its
 // slices, each coloured and projected by whichever worker claims it, and then its bands of output
@@ -477,13 +573,15 @@ constexpr int slots = 4;
 // that is ready, so a worker the system holds back delays only the band it holds, not the others.
 class Pipeline {
  public:
-  Pipeline(RenderContext& ctx, const Attractor& a, int method)
+  // With a gamma, a counting render writes the final samples (normalise()'s) itself, and a buffer said
+  // to be black is not read: every sample of it is written.
+  Pipeline(RenderContext& ctx, const Attractor& a, int method, const double* gamma = nullptr, bool black = false)
       : ctx_(ctx),
         method_(method),
         gradient_(make_gradient(a, method)),
         first_(stops.front()),
         outlines_(method == Circles || method == Squares),
-        counts_(hit_counts(ctx, method)),
+        counts_(hit_counts(ctx, method, black)),
         counting_(!counts_.empty()),
         band_rows_(rows_per_band(ctx.width, ctx.height, counting_ ? 2 : 6)),
         bands_((ctx.height + band_rows_ - 1) / band_rows_),
@@ -497,16 +595,18 @@ class Pipeline {
       overwrites_[i] = static_cast<std::uint16_t>(c * 65535);
     }
     if (counting_) make_count_tables();
+    gamma_ = counting_ ? gamma : nullptr;
+    if (black && !counting_) {
+      const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height) * 3;
+      std::fill(ctx.buffer, ctx.buffer + n, 0);
+    }
     band_of_row_.resize(static_cast<std::size_t>(std::max(ctx.height, 0)));
     for (int y = 0; y < ctx.height; ++y)
       band_of_row_[static_cast<std::size_t>(y)] = static_cast<std::uint16_t>(y / band_rows_);
-    for (Slot& slot : slots_) {
-      slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_points));
-      slot.band_starts.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * (bands_ + 1));
-      slot.shapes.resize(outlines_ ? chunk_slices : 0);
-      slot.bands_done.store(bands_, std::memory_order_relaxed);
-    }
   }
+
+  // True when the samples are final.
+  bool finished() const { return gamma_ != nullptr; }
 
   // With no worker (or none that could be started) the calling thread does every task itself, chunk
   // after chunk: splatting band after band keeps it in cache, which a point-by-point pass does not.
@@ -514,19 +614,31 @@ class Pipeline {
     std::vector<std::thread> pool;
     worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
     last_shape_.assign(worker_largest_.size(), {-1, 0});
-    unsorted_.assign(worker_largest_.size(), {});
-    for (auto& u : unsorted_) u.reserve(slice_points);
-    band_counts_.assign(worker_largest_.size(), std::vector<int>(static_cast<std::size_t>(bands_)));
+    const bool own_counts = counting_ && workers > 0 && make_own_counts(workers);
+    if (!own_counts) make_band_buffers();
     for (int t = 0; t < workers; ++t) {
       try {
-        pool.emplace_back([this, t, workers] { work(t, workers); });
+        if (own_counts) pool.emplace_back([this, t] { count_chunks(t); });
+        else pool.emplace_back([this, t, workers] { work(t, workers); });
       } catch (const std::system_error&) {
         break;
       }
     }
     if (pool.empty()) {
+      own_counts_.clear();
+      if (own_counts) make_band_buffers();
       run_alone(iterations, count);
       finish(iterations);
+      return;
+    }
+    if (own_counts) {
+      for (int missing = workers - static_cast<int>(pool.size()); missing > 0; --missing) together_->arrive_and_drop();
+      step_for_counting(iterations, count);
+      end_counting(workers, iterations);
+      for (auto& t : pool) t.join();
+      for (OwnCounts& own : own_counts_) KeptCounts::give(std::move(own));
+      own_counts_.clear();
+      if (!gamma_) finish(iterations);
       return;
     }
 
@@ -544,7 +656,7 @@ class Pipeline {
       slot.slice_claim.store(tag(chunk), std::memory_order_release);
       produced_.store(chunk + 1, std::memory_order_release);
       wake();
-      for (int i = 0; i < n; ++i) count.step();
+      count.advance(n);
       left -= n;
     }
     finished_.store(true, std::memory_order_release);
@@ -554,6 +666,162 @@ class Pipeline {
   }
 
  private:
+  struct CountChunk {  // when each worker counts into its own array
+    std::vector<Vec3> points;
+    int count = 0;
+    std::atomic<int> free{1};
+  };
+
+  void make_band_buffers() {
+    unsorted_.assign(worker_largest_.size(), {});
+    for (auto& u : unsorted_) u.reserve(slice_points);
+    band_counts_.assign(worker_largest_.size(), std::vector<int>(static_cast<std::size_t>(bands_)));
+    for (Slot& slot : slots_) {
+      slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_points));
+      slot.band_starts.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * (bands_ + 1));
+      slot.shapes.resize(outlines_ ? chunk_slices : 0);
+      slot.bands_done.store(bands_, std::memory_order_relaxed);
+    }
+  }
+
+  // Counts ignore the order of the hits, so counting workers need not share bands of rows: each takes
+  // whole chunks as they come and counts them into an array of its own, and the arrays are added up at
+  // the end. No worker then waits for another, so one the system holds back (on a busy machine)
+  // delays only the chunk it holds, not the stepping nor the other workers.
+  bool make_own_counts(int workers) {
+    const std::size_t pixels = counts_.size();
+    if (pixels > own_counts_budget / sizeof(std::uint16_t) / static_cast<std::size_t>(workers)) return false;
+    for (int t = 0; t < workers; ++t) {
+      own_counts_.push_back(KeptCounts::take(pixels));
+      if (!own_counts_.back().data()) {
+        own_counts_.clear();
+        return false;
+      }
+    }
+    chunks_ = std::vector<CountChunk>(static_cast<std::size_t>(std::max(2 * workers, 4)));
+    together_.emplace(workers + 1);
+    most_.assign(static_cast<std::size_t>(workers) + 1, 0);
+    return true;
+  }
+
+  void step_for_counting(long long iterations, ProgressCount& count) {
+    long long chunk = 0;
+    for (long long left = iterations; left > 0; ++chunk) {
+      const int n = static_cast<int>(std::min<long long>(left, count_chunk_points));
+      CountChunk& c = chunks_[static_cast<std::size_t>(chunk % static_cast<long long>(chunks_.size()))];
+      wait_for(c.free, 1);  // the chunk that had it is counted
+      c.free.store(0, std::memory_order_relaxed);
+      stepper_.fill(c.points, n);
+      c.count = n;
+      produced_.store(chunk + 1, std::memory_order_release);
+      wake(false);
+      count.advance(n);
+      left -= n;
+    }
+    finished_.store(true, std::memory_order_release);
+    wake();
+  }
+
+  void count_chunks(int t) {
+    std::uint16_t* const counts = own_counts_[static_cast<std::size_t>(t)].data();
+    std::vector<std::uint32_t> pixels;
+    for (;;) {
+      const unsigned seen = epoch_.load(std::memory_order_acquire);
+      const bool finished = finished_.load(std::memory_order_acquire);
+      const long long produced = produced_.load(std::memory_order_acquire);
+      long long k = next_chunk_.load(std::memory_order_acquire);
+      if (k < produced) {
+        if (!next_chunk_.compare_exchange_weak(k, k + 1, std::memory_order_acq_rel)) continue;
+        CountChunk& c = chunks_[static_cast<std::size_t>(k % static_cast<long long>(chunks_.size()))];
+        count_points(c, counts, pixels);
+        own_counts_[static_cast<std::size_t>(t)].used = true;
+        c.free.store(1, std::memory_order_release);
+        c.free.notify_one();
+        continue;
+      }
+      if (finished) break;
+      sleep(seen);
+    }
+    end_counting(t, 0);
+  }
+
+  // Every thread of a counting render, the stepping one (t = workers) included, adds up the workers'
+  // arrays a block at a time, and then, when final samples are wanted, writes them.
+  void end_counting(int t, long long iterations) {
+    const bool stepper = t == static_cast<int>(most_.size()) - 1;
+    together_->arrive_and_wait();  // every chunk is counted
+    most_[static_cast<std::size_t>(t)] = add_own_counts();
+    together_->arrive_and_wait();  // the arrays are added up
+    if (!gamma_) return;
+    if (stepper) make_final_tables(*std::max_element(most_.begin(), most_.end()), iterations);
+    together_->arrive_and_wait();  // the tables are made
+    for (std::size_t b; (b = next_block_[1].fetch_add(block_pixels, std::memory_order_relaxed)) < counts_.size();)
+      write_final_samples(b, std::min(counts_.size(), b + block_pixels));
+  }
+
+  // The pixels of the chunk's points, counted as splat_hit counts them. The pixels are found first and
+  // counted after, so each count can be fetched well before it is needed: the counts are spread over
+  // far more memory than a core's cache, and fetching them one after another would leave the core
+  // waiting for every one.
+  void count_points(const CountChunk& c, std::uint16_t* counts, std::vector<std::uint32_t>& pixels) const {
+    const Vec3* const pts = c.points.data() + 2;
+    const std::uint32_t w = static_cast<std::uint32_t>(ctx_.width);
+    pixels.resize(static_cast<std::size_t>(c.count));
+    std::uint32_t* const found = pixels.data();
+    std::size_t m = 0;
+    auto keep = [&](Projector::Pair at) {
+      found[m++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(at[1])) * w +
+                   static_cast<std::uint32_t>(static_cast<std::int32_t>(at[0]));
+    };
+    // Basic takes [0, size), the others (-1, size); both refuse what is no number.
+    const double edge = method_ == Basic ? 0 : -1;
+    const Projector::Pair low = {edge, edge},
+                          high = {static_cast<double>(ctx_.width), static_cast<double>(ctx_.height)};
+    auto inside = [&](Projector::Pair at) {
+      const auto in = (method_ == Basic ? at >= low : at > low) & (at < high);
+      return (in[0] & in[1]) != 0;
+    };
+    if (projector_.affine()) {
+      for (int j = 0; j < c.count; ++j) {
+        const Projector::Pair at = projector_.xy(pts[j]);
+        if (inside(at)) keep(at);
+      }
+    } else {
+      for (int j = 0; j < c.count; ++j) {
+        double wx, wy;
+        if (projector_(pts[j], wx, wy) && inside(Projector::Pair{wx, wy})) keep(Projector::Pair{wx, wy});
+      }
+    }
+    const std::uint16_t cap = count_cap_;
+    constexpr std::size_t ahead = 16;
+    for (std::size_t j = 0; j < m; ++j) {
+      if (j + ahead < m) __builtin_prefetch(counts + found[j + ahead], 1);
+      std::uint16_t& n = counts[found[j]];
+      n += n < cap;
+    }
+  }
+
+  // Adds the blocks this thread claims, each from every worker's array in turn so the sums stay in
+  // cache; returns the largest sum.
+  std::uint16_t add_own_counts() {
+    const unsigned cap = count_cap_;
+    std::uint16_t* const sums = counts_.data();
+    const std::size_t n = counts_.size();
+    std::uint16_t most = 0;
+    for (std::size_t b; (b = next_block_[0].fetch_add(block_pixels, std::memory_order_relaxed)) < n;) {
+      const std::size_t e = std::min(n, b + block_pixels);
+      for (const OwnCounts& own : own_counts_) {
+        if (!own.used) continue;
+        std::uint16_t* const add = own.data();
+        for (std::size_t i = b; i < e; ++i)
+          sums[i] = static_cast<std::uint16_t>(std::min<unsigned>(sums[i] + add[i], cap));
+        std::fill(add + b, add + e, 0);  // zeroed while in cache, to be kept for the next render
+      }
+      most = std::max(most, *std::max_element(sums + b, sums + e));
+    }
+    return most;
+  }
+
   void run_alone(long long iterations, ProgressCount& count) {
     Slot& slot = slots_[0];
     std::uint16_t largest = ctx_.largest;
@@ -565,13 +833,18 @@ class Pipeline {
       const int slices = slices_of(n);
       for (int s = 0; s < slices; ++s) project_slice(slot, s, 0);
       for (int b = 0; b < bands_; ++b) largest = splat_band(slot, slices, b, largest);
-      for (int i = 0; i < n; ++i) count.step();
+      count.advance(n);
       left -= n;
     }
     worker_largest_[0] = largest;
   }
 
   void finish(long long iterations) {
+    if (gamma_) {
+      make_final_tables(counts_.empty() ? 0 : *std::max_element(counts_.begin(), counts_.end()), iterations);
+      write_final_samples(0, counts_.size());
+      return;
+    }
     if (counting_) samples_from_counts();
     for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
     if (method_ == Basic && iterations > 0) ctx_.largest = 65535;
@@ -597,9 +870,11 @@ class Pipeline {
   // Idle workers sleep on the epoch; every event that may make a task ready moves it on.
   // The system call is made only while a worker sleeps: a sleeper counts itself before it reads the
   // epoch a last time, and a waker moves the epoch before it reads the count.
-  void wake() {
+  void wake(bool all = true) {
     epoch_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) epoch_.notify_all();
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    if (all) epoch_.notify_all();
+    else epoch_.notify_one();
   }
   void sleep(unsigned seen) {
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
@@ -742,10 +1017,10 @@ class Pipeline {
   // Smoke and Basic give every point the same colour, so a pixel's samples after n hits depend on n
   // alone (when it starts black): the hits are counted, in any order, and turned into samples at the
   // end. A third of the memory per pixel keeps far more of the picture in cache.
-  static std::vector<std::uint16_t> hit_counts(const RenderContext& ctx, int method) {
+  static std::vector<std::uint16_t> hit_counts(const RenderContext& ctx, int method, bool black) {
     if (method != Smoke && method != Basic) return {};
     const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height);
-    if (!std::all_of(ctx.buffer, ctx.buffer + n * 3, [](std::uint16_t v) { return v == 0; })) return {};
+    if (!black && !std::all_of(ctx.buffer, ctx.buffer + n * 3, [](std::uint16_t v) { return v == 0; })) return {};
     try {
       return std::vector<std::uint16_t>(n);
     } catch (const std::bad_alloc&) {
@@ -792,6 +1067,39 @@ class Pipeline {
       largest = std::max({largest, p[0], p[1], p[2]});
     }
     worker_largest_[0] = largest;
+  }
+
+  // samples_from_counts() and normalise() in one: the final samples of each count. The samples grow
+  // with the count, so the largest is that of the largest count (`most`), and the gamma is worked out
+  // only for the samples a count gives.
+  void make_final_tables(std::uint16_t most, long long iterations) {
+    if (method_ == Basic) {
+      const std::uint16_t basic[3] = {overwrites_[first_.r], overwrites_[first_.g], overwrites_[first_.b]};
+      for (int c = 0; c < 3; ++c) final_[c] = {0, basic[c]};
+      if (iterations > 0) ctx_.largest = 65535;
+    } else {
+      for (int c = 0; c < 3; ++c) {
+        final_[c] = count_tables_[c];
+        ctx_.largest = std::max(ctx_.largest, final_[c][most]);
+      }
+    }
+    const double largest = ctx_.largest;
+    for (auto& t : final_)
+      for (auto& v : t) {
+        const double g = std::pow(v / largest, *gamma_) * 65535;
+        v = g >= 0 ? static_cast<std::uint16_t>(std::min(g, 65535.0)) : 0;
+      }
+  }
+
+  void write_final_samples(std::size_t begin, std::size_t end) {
+    const std::uint16_t *r = final_[0].data(), *g = final_[1].data(), *b = final_[2].data();
+    std::uint16_t* out = ctx_.buffer + begin * 3;
+    for (std::size_t i = begin; i < end; ++i, out += 3) {
+      const std::uint16_t n = counts_[i];
+      out[0] = r[n];
+      out[1] = g[n];
+      out[2] = b[n];
+    }
   }
 
   Increment increment(Rgb c) const { return {increments_[c.r], increments_[c.g], increments_[c.b]}; }
@@ -865,6 +1173,7 @@ class Pipeline {
   const bool outlines_;
   std::vector<std::uint16_t> counts_;  // hits per pixel, when counting_
   const bool counting_;
+  const double* gamma_ = nullptr;  // final samples wanted
   const int band_rows_, bands_;
   const Projector projector_;
   std::vector<std::uint16_t> band_of_row_;  // a division per hit costs more than its projection
@@ -885,18 +1194,38 @@ class Pipeline {
   std::vector<std::pair<long long, int>> last_shape_;
   std::vector<std::vector<PixelHit>> unsorted_;  // per worker: a slice's hits before the sort
   std::vector<std::vector<int>> band_counts_;    // per worker
+  std::vector<CountChunk> chunks_;
+  std::vector<OwnCounts> own_counts_;
+  std::atomic<long long> next_chunk_{0};
+  std::optional<std::barrier<>> together_;  // the counting threads, between the phases of the end
+  std::vector<std::uint16_t> most_;         // per counting thread: the largest sum it made
+  static constexpr std::size_t block_pixels = 1 << 14;
+  std::atomic<std::size_t> next_block_[2] = {0, 0};  // the blocks taken: adding up, writing
+  std::vector<std::uint16_t> final_[3];              // per channel: the final sample of each count
 };
 
 }  // namespace
 
-void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a) {
+namespace {
+
+// The render's points into the context's buffer; true when the samples are final (gamma applied),
+// which a counting render with a gamma does in the same pass. A black buffer is not read.
+bool render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a, const double* gamma,
+                   bool black) {
   ctx.method = method;
   ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
   const int threads = ctx.threads > 0 ? ctx.threads : usable_cpus();
-  if (iterations <= 0) return;
+  if (iterations <= 0) return false;
   if (stops.empty()) stops.push_back(white);
-  Pipeline pipeline(ctx, a, method);
+  Pipeline pipeline(ctx, a, method, gamma, black);
   pipeline.run(iterations, count, threads > 1 ? threads : 0);
+  return pipeline.finished();
+}
+
+}  // namespace
+
+void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a) {
+  render_points(method, iterations, ctx, a, nullptr, false);
 }
 
 void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma) {
@@ -912,11 +1241,13 @@ void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double
 
 void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
                   const RenderSettings& settings) {
-  std::fill(buffer.begin(), buffer.end(), 0);
+  // A counting render writes every sample itself.
+  const bool counted = (settings.method == Smoke || settings.method == Basic) && settings.iterations > 0;
+  if (!counted) std::fill(buffer.begin(), buffer.end(), 0);
   RenderContext ctx;
   setup_render(ctx, buffer, width, height, camera, a, settings);
-  generate_render_points(settings.method, settings.iterations, ctx, a);
-  normalise(buffer, ctx.largest, settings.gamma);
+  if (!render_points(settings.method, settings.iterations, ctx, a, &settings.gamma, counted))
+    normalise(buffer, ctx.largest, settings.gamma);
 }
 
 namespace {

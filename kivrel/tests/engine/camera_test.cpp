@@ -172,13 +172,20 @@ TEST(Camera, TheRendersProjectorGivesProjectsWindowPositionsToTheBit) {
     const Mat4 mv = modelview_matrix(c), pr = projection_matrix(c, 3840, 2160);
     const std::array<int, 4> vp = {0, 0, 3840, 2160};
     const Projector projector(mv, pr, vp);
+    EXPECT_EQ(projector.affine(), !perspective);
     for (const Vec3& p : points) {
       double wx = 0, wy = 0, wz = 0, px = 0, py = 0;
       const bool want = project(p, mv, pr, vp, wx, wy, wz);
       ASSERT_EQ(projector(p, px, py), want) << p.x << " " << p.y << " " << p.z << " perspective " << perspective;
+      // Both window coordinates at once, in an orthographic view: the same bits, or no finite pair.
+      const Projector::Pair xy = projector.xy(p);
+      if (!perspective && !want) EXPECT_FALSE(std::isfinite(xy[0]) && std::isfinite(xy[1])) << p.x << " " << p.z;
       if (!want) continue;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(px), std::bit_cast<std::uint64_t>(wx)) << p.x << " " << perspective;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(py), std::bit_cast<std::uint64_t>(wy)) << p.y << " " << perspective;
+      if (perspective) continue;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(xy[0]), std::bit_cast<std::uint64_t>(wx)) << p.x;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(xy[1]), std::bit_cast<std::uint64_t>(wy)) << p.y;
     }
   }
 }

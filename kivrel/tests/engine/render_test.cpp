@@ -1,15 +1,14 @@
 #include "kivrel/render.h"
 #include "imageio/png.h"
 #include "png_readback.h"
+#include "testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -292,17 +291,12 @@ TEST(RenderFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   const fs::path file = dir.path() / "keep.png";
   std::ofstream(file) << "old contents";
   // Files may grow to 2 kB only: the picture's write fails half-way with EFBIG.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 2048;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   RenderSettings s;
   s.method = Velocity;
-  const RenderOutcome r = render_to_file(file, 300, 300, 100000, cam, a, s);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  const RenderOutcome r = [&] {
+    const figures::test::FileSizeLimit full(2048);
+    return render_to_file(file, 300, 300, 100000, cam, a, s);
+  }();
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find("File too large"), std::string::npos) << r.message;
   std::ifstream in(file);
@@ -558,6 +552,35 @@ TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
       }
     }
   }
+  stops.clear();
+}
+
+TEST(Render, CountedRendersEqualOnePassInEveryViewAndOverAnyPicture) {
+  // Smoke and Basic count their hits on several threads and write every sample themselves: the picture
+  // left in the buffer by an earlier render does not show, a render after another of the same size
+  // (whose workers' arrays it may take over) is not disturbed by it, and a perspective view, which the
+  // projection takes the long way, counts the same pixels as one pass.
+  const Attractor a = lorenz_set();
+  stops = {{255, 40, 0}, {0, 90, 255}};
+  for (bool perspective : {false, true})
+    for (int method : {Smoke, Basic}) {
+      Camera cam = fitted(a, 400, 60);
+      cam.rotation_y = 40;
+      cam.perspective = perspective;
+      RenderSettings s;
+      s.method = method;
+      s.iterations = 100003;
+      const std::vector<std::uint16_t> want = one_pass(700, 300, cam, a, s);
+      EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), 3000);
+      for (int threads : {4, 4, 2}) {
+        s.threads = threads;
+        std::vector<std::uint16_t> got(want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) got[i] = static_cast<std::uint16_t>(i * 7919 % 65536);
+        render_image(got, 700, 300, cam, a, s);
+        EXPECT_TRUE(got == want) << method_names[method] << (perspective ? " in perspective" : "") << " on " << threads
+                                 << " threads";
+      }
+    }
   stops.clear();
 }
 

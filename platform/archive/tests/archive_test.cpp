@@ -1,9 +1,7 @@
 // The archive's byte layout, its end-of-file errors, raw access mixed with values, and atomic saving
 // that leaves the old file intact on every failure.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "archive/atomic_save.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 
 namespace {
@@ -127,14 +126,9 @@ TEST_F(ArchiveTest, FailedSavesLeaveTheOldFile) {
   EXPECT_EQ(tempFiles(), 0);
 
   // The disk fills up (the file size limit stands in for it).
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool threw = false;
   try {
+    const figures::test::FileSizeLimit full(4096);
     archive::atomicSave(path("doc"), [](archive::Writer& w) {
       std::vector<std::uint8_t> block(100000, 1);
       w.writeRaw(block);
@@ -142,7 +136,6 @@ TEST_F(ArchiveTest, FailedSavesLeaveTheOldFile) {
   } catch (const archive::Error& e) {
     threw = e.kind() == archive::Error::Kind::Io;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_TRUE(threw) << "a full disk was reported as success";
   EXPECT_EQ(contents(path("doc")), "OLD");
   EXPECT_EQ(tempFiles(), 0);

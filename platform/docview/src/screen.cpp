@@ -79,7 +79,7 @@ void ScreenImage::release() {
   server_ = staging_ = nullptr;
 }
 
-bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous) {
+bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous, const wxRegion& damage) {
   rowsSent_ = 0;
   wxGraphicsContext* gc = dc.GetGraphicsContext();
   auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
@@ -118,10 +118,12 @@ bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap
     rowsSent_ += y - top;
   }
   cairo_destroy(up);
-  // the window's clip is the damaged part: only that is copied
+  // only the damaged part is copied: a window drawn without GTK's buffer clips to all of itself
   cairo_save(cr);
   cairo_set_source_surface(cr, server_, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  for (wxRegionIterator r(damage); r; ++r) cairo_rectangle(cr, r.GetX(), r.GetY(), r.GetW(), r.GetH());
+  cairo_clip(cr);
   cairo_rectangle(cr, 0, 0, w, h);
   cairo_fill(cr);
   cairo_restore(cr);

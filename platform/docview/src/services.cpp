@@ -211,4 +211,14 @@ void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& 
   if (!ok) throw figures::Error("cannot write " + path, path);
 }
 
+void printPageToPdf(const std::string& path, const std::function<void(paint::DC& dc, paint::Rect page)>& draw) {
+  paint::Bitmap page(kPdfPageWidthPx, kPdfPageHeightPx);
+  page.fill(paint::kWhite);
+  {
+    paint::DC dc(page);
+    draw(dc, {0, 0, page.width(), page.height()});
+  }
+  writePdf(path, {&page});
+}
+
 }  // namespace docview

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
+#include <cairo.h>
 
 #include <dlfcn.h>
 #include <wx/dcbuffer.h>
@@ -28,7 +31,36 @@ void repaintNow(wxWindow* w) {
   w->Update();
 }
 
+#ifdef __WXGTK__
+namespace {
+// GDK tells an invalidate handler nothing but the window: each canvas is found by its window.
+std::unordered_map<void*, PaintCanvas*>& canvasOfWindow() {
+  static std::unordered_map<void*, PaintCanvas*> canvases;
+  return canvases;
+}
+
+void forgetWindowsOf(const PaintCanvas* canvas) {
+  for (auto it = canvasOfWindow().begin(); it != canvasOfWindow().end();)
+    it = it->second == canvas ? canvasOfWindow().erase(it) : std::next(it);
+}
+
+// Every invalidation of the window passes here, a program's and the display's exposures alike.
+void recordDamage(void* window, cairo_region_t* region) {
+  const auto it = canvasOfWindow().find(window);
+  if (it == canvasOfWindow().end()) return;
+  for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    it->second->addDamage(wxRect(r.x, r.y, r.width, r.height));
+  }
+}
+}  // namespace
+#endif
+
 PaintCanvas::~PaintCanvas() {
+#ifdef __WXGTK__
+  forgetWindowsOf(this);
+#endif
   if (view_ && view_->canvas_ == this) view_->canvas_ = nullptr;
 }
 
@@ -40,6 +72,26 @@ PaintCanvas::PaintCanvas(wxWindow* parent, PaintView* view)
   Bind(wxEVT_LEFT_UP, &PaintCanvas::onMouse, this);
   Bind(wxEVT_MOTION, &PaintCanvas::onMouse, this);
 }
+
+#ifdef __WXGTK__
+void PaintCanvas::GTKHandleRealized() {
+  wxWindow::GTKHandleRealized();
+  // GTK's double buffer costs a pixmap, its clearing and a second copy per paint; a canvas that
+  // copies its own picture needs none of them. Without the buffer a paint's clip is the whole
+  // window, so the damage is recorded as GDK invalidates; only a native window can go unbuffered.
+  static const auto ensureNative = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
+  static const auto setInvalidateHandler = reinterpret_cast<void (*)(void*, void (*)(void*, cairo_region_t*))>(
+      dlsym(RTLD_DEFAULT, "gdk_window_set_invalidate_handler"));
+  void* window = GTKGetDrawingWindow();
+  if (!ensureNative || !setInvalidateHandler || !window || !ensureNative(window)) return;
+  forgetWindowsOf(this);
+  canvasOfWindow()[window] = this;
+  setInvalidateHandler(window, recordDamage);
+  damage_ = wxRegion(wxRect(GetClientSize()));
+  SetDoubleBuffered(false);
+  unbuffered_ = true;
+}
+#endif
 
 const paint::Bitmap& PaintCanvas::render() {
   // never into the picture on the screen: the next paint compares with it
@@ -62,7 +114,13 @@ void PaintCanvas::onPaint(wxPaintEvent&) {
   render();
   --g_painting;
   const paint::Bitmap& picture = buffers_[latest_];
-  if (screenImage_.show(dc, picture, shown_ >= 0 ? &buffers_[shown_] : nullptr)) {
+  wxRegion damage = GetUpdateRegion();
+  if (unbuffered_) {
+    // a paint nobody invalidated for (a widget snapshot) covers everything
+    damage = damage_.IsEmpty() ? wxRegion(wxRect(GetClientSize())) : damage_;
+    damage_.Clear();
+  }
+  if (screenImage_.show(dc, picture, shown_ >= 0 ? &buffers_[shown_] : nullptr, damage)) {
     shown_ = latest_;
     return;
   }

@@ -2,12 +2,10 @@
 // greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fstream>
 
@@ -31,6 +29,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "paint/dc.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "wxglue/image.h"
 #include "wxglue/test_env.h"
@@ -128,24 +127,30 @@ TEST(Services, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
   EXPECT_EQ(fs::file_size(real), 2u);
 
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool wrote = true;
   try {
+    const figures::test::FileSizeLimit full(4096);
     docview::atomicWrite(real, std::vector<std::uint8_t>(100000, 7));
   } catch (const figures::Error&) {
     wrote = false;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_FALSE(wrote) << "a full disk was reported as success";
   EXPECT_EQ(fs::file_size(real), 2u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link
   fs::remove_all(dir);
 }
+
+namespace {
+
+// The first page of a PDF file as ghostscript renders it at 20 dpi (not OK when it cannot).
+wxImage pdfPage(const std::string& pdf) {
+  const std::string png = pdf + ".png";
+  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
+  if (std::system(cmd.c_str()) != 0) return {};
+  return wxImage(png);
+}
+
+}  // namespace
 
 TEST(Services, PdfPageRendersWithGhostscript) {
   const auto dir = tempDir();
@@ -155,15 +160,34 @@ TEST(Services, PdfPageRendersWithGhostscript) {
   dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
   const std::string pdf = (dir / "p.pdf").string();
   ASSERT_NO_THROW(docview::writePdf(pdf, {&page}));
-  const std::string png = (dir / "p.png").string();
-  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=" + png + " " + pdf;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  wxImage img(png);
+  const wxImage img = pdfPage(pdf);
   ASSERT_TRUE(img.IsOk());
   const int w = img.GetWidth(), h = img.GetHeight();
   EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
   EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
   EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // white quarter
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Services, PrintingToAFileDrawsOneWhiteA4PageAndAFailedDrawingWritesNothing) {
+  const auto dir = tempDir();
+  const std::string pdf = (dir / "p.pdf").string();
+  paint::Rect given{};
+  docview::printPageToPdf(pdf, [&](paint::DC& dc, paint::Rect page) {
+    given = page;
+    dc.fillRect({0, 0, page.width() / 2, page.height() / 2}, paint::Brush::solid(paint::rgb(255, 0, 0)));
+  });
+  EXPECT_EQ(given, (paint::Rect{0, 0, docview::kPdfPageWidthPx, docview::kPdfPageHeightPx}));
+  const wxImage img = pdfPage(pdf);
+  ASSERT_TRUE(img.IsOk());
+  const int w = img.GetWidth(), h = img.GetHeight();
+  EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
+  EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
+  EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // the rest of the page is white
+  const std::string refused = (dir / "refused.pdf").string();
+  EXPECT_THROW(docview::printPageToPdf(refused, [](paint::DC&, paint::Rect) { throw figures::Error("too large"); }),
+               figures::Error);
+  EXPECT_FALSE(std::filesystem::exists(refused));
   std::filesystem::remove_all(dir);
 }
 
@@ -738,6 +762,71 @@ TEST(Screen, APaintSendsOnlyTheRowsTheDrawingChangedAndTheWindowShowsThePicture)
     }
   EXPECT_EQ(wrong, 0);
   view.OnClose(false);  // the canvas goes with its frame
+  frame->Destroy();
+  wxglue::test::pumpEvents();
+  std::filesystem::remove_all(tempDir());
+}
+
+namespace {
+// Rows [top, bottom) of the canvas on the screen that differ from blue rows [blueTop, blueBottom) on white.
+int wrongScreenRows(docview::PaintCanvas* canvas, int top, int bottom, int blueTop, int blueBottom) {
+  const wxImage shot = wxglue::test::screenImage(wxRect(canvas->GetScreenPosition(), canvas->GetClientSize()));
+  if (!shot.IsOk()) return -1;
+  int wrong = 0;
+  for (int y = top; y < bottom; ++y) {
+    const bool blue = y >= blueTop && y < blueBottom;
+    bool rowWrong = false;
+    for (int x = 0; x < shot.GetWidth(); ++x)
+      rowWrong |= shot.GetRed(x, y) != (blue ? 0 : 255) || shot.GetBlue(x, y) != (blue ? 200 : 255);
+    wrong += rowWrong;
+  }
+  return wrong;
+}
+}  // namespace
+
+TEST(Screen, APaintCopiesOnlyTheDamageTheProgramOrTheDisplayMade) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "damage", wxPoint(60, 60), wxSize(200, 120));
+  BandView view;
+  view.createCanvas(frame);
+  frame->Show();
+  docview::PaintCanvas* canvas = view.canvas();
+  ASSERT_TRUE(waitUntil([&] { return canvas->IsShownOnScreen() && !canvas->backBuffer().empty(); }));
+  canvas->Refresh(false);
+  canvas->Update();
+  ASSERT_GT(canvas->GetClientSize().y, 80);
+  ASSERT_EQ(wrongScreenRows(canvas, 0, 80, 10, 20), 0);
+  // the band moves from rows 10-20 to 50-60, but only the top 30 rows are damaged: the band leaves
+  // the screen there, and the rows below keep the old picture
+  view.top = 50;
+  const wxRect damage(0, 0, 200, 30);
+  canvas->Refresh(false, &damage);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 20);
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 30, -1, -1), 0);
+  EXPECT_EQ(wrongScreenRows(canvas, 30, 80, -1, -1), 0);  // 50-60 not yet blue
+  // a full paint sends nothing more and shows the moved band
+  canvas->Refresh(false);
+  canvas->Update();
+  EXPECT_EQ(canvas->rowsSentByLastPaint(), 0);
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 80, 50, 60), 0);
+  // a window over the canvas goes: the display's exposure is painted, with no Refresh
+  int paints = 0;
+  canvas->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", canvas->GetScreenPosition() + wxPoint(20, 40), wxSize(100, 40),
+                            wxFRAME_NO_TASKBAR | wxBORDER_NONE);
+  cover->SetBackgroundColour(*wxBLACK);
+  cover->Show();
+  ASSERT_TRUE(waitUntil([&] { return cover->IsShownOnScreen(); }));
+  wxglue::test::pumpEvents();
+  EXPECT_GT(wrongScreenRows(canvas, 0, 80, 50, 60), 0);  // the cover is on the screen
+  cover->Destroy();
+  EXPECT_TRUE(waitUntil([&] { return paints > 0; }));
+  wxglue::test::pumpEvents();
+  EXPECT_EQ(wrongScreenRows(canvas, 0, 80, 50, 60), 0);
+  view.OnClose(false);
   frame->Destroy();
   wxglue::test::pumpEvents();
   std::filesystem::remove_all(tempDir());

@@ -1,15 +1,14 @@
 // Numbers as typed and the small file helpers.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <clocale>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 
 namespace forms {
@@ -131,21 +130,15 @@ TEST(TextFiles, AtomicWriteKeepsModeAndLinkAndSurvivesAFullDisk) {
   EXPECT_EQ(fs::status(real).permissions(), fs::perms(0604));
   EXPECT_EQ(readTextLines(real, 10), std::vector<std::string>{"new"});
 
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool threw = false;
   try {
+    const figures::test::FileSizeLimit full(4096);
     AtomicFileWriter out(real);
     for (int i = 0; i < 1000; ++i) out.line(std::string(100, 'x'));
     out.commit();
   } catch (const FileError& e) {
     threw = e.op() == FileError::Op::Write && !e.reason().empty();
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_TRUE(threw) << "a full disk was reported as success";
   EXPECT_EQ(readTextLines(real, 10), std::vector<std::string>{"new"});
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the file and the link

@@ -3,12 +3,10 @@
 // with the old file left as it was.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +25,7 @@
 #include "imageio/jpeg.h"
 #include "imageio/png.h"
 #include "imageio/tiff.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/png.h"
 #include "testing/shell.h"
@@ -270,20 +269,14 @@ TEST_F(Writers, FailuresAreReportedAndTheOldFileSurvives) {
 
     // The disk fills up: the file size limit stands in for a full disk (EFBIG instead of ENOSPC).
     { std::ofstream(path("old")) << "OLD"; }
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 8192;
-    setrlimit(RLIMIT_FSIZE, &small);
     bool threw = false;
     try {
+      const figures::test::FileSizeLimit full(8192);
       write(path("old"), b);
     } catch (const imageio::Error& e) {
       threw = true;
       EXPECT_NE(std::string(e.what()).find("old"), std::string::npos) << e.what();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_TRUE(threw) << "a full disk was reported as success";
     EXPECT_EQ(contents(path("old")), "OLD");
     // No temporary file is left behind.

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "rivizurereruv/drawing.h"
 #include "rivizurereruv/files.h"
 #include "rivizurereruv/pictures.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/shell.h"
 
@@ -196,13 +196,13 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   std::ofstream(path("kept.svg")) << "old";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &small);
     try {
+      const figures::test::FileSizeLimit full(4096);
       saveAs(path("kept"), SaveFormat::Svg, s, picture, fields);
     } catch (const forms::FileError&) {
       ::_exit(0);
+    } catch (...) {
+      // any other failure is no report of the full disk; the child never returns into the test run
     }
     ::_exit(1);
   }

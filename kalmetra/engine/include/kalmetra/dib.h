@@ -32,7 +32,8 @@ struct DecodedDib {
   int bitCount = 0;      // bits per pixel of the source (kBits565 for 5-6-5)
 };
 
-// A packed DIB that cannot be decoded: what() says why in the program's words.
+// A motif picture that cannot be read (a packed DIB, a BMP image or a BMP file): what() says why in
+// the program's words; path() is the file's, when a file was read.
 class DibError : public figures::Error {
  public:
   using figures::Error::Error;

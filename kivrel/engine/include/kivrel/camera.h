@@ -61,6 +61,27 @@ class Projector {
       return m.at(3, 0) == 0 && m.at(3, 1) == 0 && m.at(3, 2) == 0 && m.at(3, 3) == 1;
     };
     affine_ = keeps_w(mv_) && keeps_w(pr_);
+    for (int c = 0; c < 4; ++c) {
+      eye_xy_[c] = Pair{mv_.at(0, c), mv_.at(1, c)};
+      clip_xy_[c] = Pair{pr_.at(0, c), pr_.at(1, c)};
+    }
+    origin_ = Pair{static_cast<double>(vp_[0]), static_cast<double>(vp_[1])};
+    size_ = Pair{static_cast<double>(vp_[2]), static_cast<double>(vp_[3])};
+  }
+
+  // Both matrices keep w: xy() may be used.
+  bool affine() const { return affine_; }
+
+  // Window x and y in one pair of lanes, for an affine() view. Each lane does the products of the
+  // scalar path in its order, so the coordinates are the same to the bit where operator() gives them.
+  // Where it gives none (a coordinate that is no finite number), neither is a finite number, so every
+  // range check refuses them.
+  using Pair = double __attribute__((vector_size(16)));
+  Pair xy(const Vec3& p) const {
+    const Pair eye01 = eye_xy_[0] * p.x + eye_xy_[1] * p.y + eye_xy_[2] * p.z + eye_xy_[3];
+    const double eye2 = mv_.at(2, 0) * p.x + mv_.at(2, 1) * p.y + mv_.at(2, 2) * p.z + mv_.at(2, 3);
+    const Pair clip = clip_xy_[0] * eye01[0] + clip_xy_[1] * eye01[1] + clip_xy_[2] * eye2 + clip_xy_[3];
+    return origin_ + (1 + clip) * size_ / 2;
   }
   bool operator()(const Vec3& p, double& wx, double& wy) const {
     if (!affine_) {
@@ -85,6 +106,8 @@ class Projector {
   Mat4 mv_, pr_;
   std::array<int, 4> vp_;
   bool affine_ = false;
+  Pair eye_xy_[4], clip_xy_[4];  // per column: the rows that give x and y
+  Pair origin_, size_;
 };
 
 }  // namespace kivrel

@@ -3,6 +3,7 @@
 // wxglue's (toWxImage, fromWxImage); this is the repaint's own path, which skips the wxImage.
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/region.h>
 
 #include "paint/bitmap.h"
 
@@ -24,10 +25,10 @@ class ScreenImage {
   ScreenImage& operator=(const ScreenImage&) = delete;
   ~ScreenImage();
 
-  // Shows frame through a paint dc. `previous` is the frame shown last: where it has another size
-  // (or is null) every row is sent. False when the dc draws through no cairo context, and nothing
-  // was shown.
-  bool show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous);
+  // Shows frame through a paint dc, copying only `damage` (window coordinates) to the window.
+  // `previous` is the frame shown last: where it has another size (or is null) every row is sent.
+  // False when the dc draws through no cairo context, and nothing was shown.
+  bool show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous, const wxRegion& damage);
   // Rows sent to the server by the last show (for tests and benchmarks).
   int rowsSent() const { return rowsSent_; }
 

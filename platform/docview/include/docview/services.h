@@ -13,6 +13,8 @@
 #include <wx/window.h>
 
 #include "paint/bitmap.h"
+#include "paint/dc.h"
+#include "paint/types.h"
 
 namespace docview {
 
@@ -60,5 +62,8 @@ void registerShellType(const ShellType& t);
 constexpr int kPdfPageWidthPx = 2480, kPdfPageHeightPx = 3508, kPdfDpi = 300;
 // Writes the bitmaps as the pages of a PDF file (each fills an A4 page); throws figures::Error.
 void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages);
+// Printing to a file: `draw` paints one white A4 page (the whole page its rectangle), which becomes a
+// one-page PDF. Whatever `draw` throws leaves the file unwritten.
+void printPageToPdf(const std::string& path, const std::function<void(paint::DC& dc, paint::Rect page)>& draw);
 
 }  // namespace docview

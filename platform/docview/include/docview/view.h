@@ -32,6 +32,11 @@ class PaintCanvas : public wxWindow {
   void detach() { view_ = nullptr; }
   // Rows of the picture the last paint sent to the display (the rows the drawing changed).
   int rowsSentByLastPaint() const { return screenImage_.rowsSent(); }
+  // Adds to the part of the window the next paint copies (from the window's invalidations).
+  void addDamage(const wxRect& r) { damage_.Union(r); }
+#ifdef __WXGTK__
+  void GTKHandleRealized() override;
+#endif
 
  private:
   void onPaint(wxPaintEvent&);
@@ -43,7 +48,9 @@ class PaintCanvas : public wxWindow {
   int latest_ = 0;
   int shown_ = -1;
   ScreenImage screenImage_;
-  wxBitmap screen_;  // without a cairo context: the buffer's native copy, kept while the size holds
+  wxBitmap screen_;          // without a cairo context: the buffer's native copy, kept while the size holds
+  bool unbuffered_ = false;  // painted straight to its own native window, not through GTK's buffer
+  wxRegion damage_;          // invalidated since the last paint, where GTK does not clip to it
 };
 
 class PaintView : public wxView, public CommandTarget {
