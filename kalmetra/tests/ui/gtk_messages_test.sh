@@ -1,8 +1,9 @@
 #!/bin/sh
 # The program run as a person runs it, once per lattice type (a new document shows the
 # quadrilateral panel, the two files the triangle and hexagon ones), with the About box opened and
-# closed from the Help menu's keys and, on the first run, the print preview: GTK must accept every
-# control's size, so standard error holds no Gtk-CRITICAL or Gtk-WARNING line.
+# closed from the Help menu's keys and, on the first run, twenty more documents by Ctrl+N (the tab
+# bar scrolls) and the print preview: GTK must accept every control's size, so standard error holds
+# no Gtk-CRITICAL or Gtk-WARNING line.
 set -u
 exe=$1
 fixtures=$2
@@ -40,11 +41,12 @@ dismiss() {
 # types menu keys into the main window until a window whose title matches shows (keys sent while a
 # loaded machine has not given the window the focus yet are lost); prints its id; up to 4 tries. Each
 # try waits long enough for a slow window: keys repeated while the menu bars change hands (a window
-# opening or the program closing) make GTK itself warn about the menu bar's window.
+# opening or the program closing) make GTK itself warn about the menu bar's window. A third
+# argument is the delay between the keys in ms (xdotool's 12 unless given).
 open_by_keys() {
   n=0
   while [ "$n" -lt 4 ]; do
-    xdotool windowfocus --sync "$main" key $2 2>/dev/null
+    xdotool windowfocus --sync "$main" key --delay "${3:-12}" $2 2>/dev/null
     w=$(timeout 15 xdotool search --sync --onlyvisible --all --pid "$pid" --name "$1" 2>/dev/null | head -n 1)
     [ -n "$w" ] && echo "$w" && return 0
     xdotool windowfocus --sync "$main" key Escape 2>/dev/null
@@ -60,7 +62,14 @@ for doc in "" "$fixtures/triangle.kmt" "$fixtures/hexagon.kmt"; do
   pid=$!
   main=$(shown '^Kalmetra')
   [ -n "$main" ] || fail "run $run: the main window did not show"
-  about=$(open_by_keys '^About Kalmetra$' 'alt+v o')
+  if [ "$run" -eq 1 ]; then
+    xdotool windowfocus --sync "$main" key --delay 150 $(printf 'ctrl+n %.0s' $(seq 19))
+    # the twentieth comes with the Help menu's keys in one burst: the menu's help text is shown
+    # before GTK has laid out the new tab
+    about=$(open_by_keys '^About Kalmetra$' 'ctrl+n alt+v o' 0)
+  else
+    about=$(open_by_keys '^About Kalmetra$' 'alt+v o')
+  fi
   [ -n "$about" ] || fail "run $run: the About box did not open"
   dismiss '^About Kalmetra$' Return || fail "run $run: the About box did not close"
   if [ "$run" -eq 1 ]; then

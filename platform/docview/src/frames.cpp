@@ -11,6 +11,26 @@
 
 namespace docview {
 
+namespace {
+
+// wx's status bar paints a new text at once (Update), so that it shows before a long operation.
+// Menu and tool help set it while the tab bar may hold a new document's tab that GTK has not given
+// a size yet: the frame is laid out first, as for every window repainted at once.
+class StatusBar : public wxStatusBar {
+ public:
+  using wxStatusBar::wxStatusBar;
+
+ protected:
+  void DoUpdateStatusText(int field) override {
+    wxRect r;
+    GetFieldRect(field, r);
+    Refresh(true, &r);
+    if (!inPaint()) repaintNow(this);
+  }
+};
+
+}  // namespace
+
 MdiParentFrame::MdiParentFrame(wxDocManager* manager, const wxString& title, const StringTable& strings)
     : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1000, 720)),
       CommandTarget(this),
@@ -256,6 +276,12 @@ bool MdiParentFrame::TryAfter(wxEvent& event) {
     }
   }
   return false;
+}
+
+wxStatusBar* MdiParentFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+  auto* sb = new StatusBar(this, id, style, name);
+  sb->SetFieldsCount(number);
+  return sb;
 }
 
 bool MdiParentFrame::isCommandEnabled(int id) {

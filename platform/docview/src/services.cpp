@@ -1,8 +1,10 @@
 #include "docview/services.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <cairo-pdf.h>
@@ -17,6 +19,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "archive/atomic_save.h"
 #include "errors/error.h"
 #include "imageio/dib.h"
 #include "wxglue/image.h"
@@ -173,7 +176,17 @@ void registerShellType(const ShellType& t) {
 
 void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages) {
   const double pageW = 595.276, pageH = 841.89;  // A4 in points
-  cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), pageW, pageH);
+  // Written beside the old file and renamed over it, so a failed print leaves an existing PDF whole.
+  std::optional<archive::AtomicFile> out;
+  try {
+    out.emplace(path);
+  } catch (const std::exception&) {
+    throw figures::Error("cannot create " + path, path);
+  }
+  const cairo_write_func_t toFile = [](void* f, const unsigned char* data, unsigned int n) {
+    return std::fwrite(data, 1, n, static_cast<std::FILE*>(f)) == n ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  };
+  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(toFile, out->file(), pageW, pageH);
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pdf);
     throw figures::Error("cannot create " + path, path);
@@ -209,6 +222,11 @@ void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& 
   const bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(pdf);
   if (!ok) throw figures::Error("cannot write " + path, path);
+  try {
+    out->commit();
+  } catch (const std::exception&) {
+    throw figures::Error("cannot write " + path, path);
+  }
 }
 
 void printPageToPdf(const std::string& path, const std::function<void(paint::DC& dc, paint::Rect page)>& draw) {

@@ -166,6 +166,22 @@ TEST(Services, PdfPageRendersWithGhostscript) {
   EXPECT_EQ(img.GetRed(w / 4, h / 4), 255);
   EXPECT_EQ(img.GetGreen(w / 4, h / 4), 0);
   EXPECT_EQ(img.GetGreen(3 * w / 4, 3 * h / 4), 255);  // white quarter
+
+  // A write that fails on a full disk is reported and leaves the earlier PDF whole, with no leftovers.
+  const auto before = std::filesystem::file_size(pdf);
+  paint::Bitmap noisy(page.width(), page.height());
+  for (std::uint32_t& px : noisy.rgbPixels()) px = std::uint32_t(std::rand()) & 0xFFFFFF;
+  bool wrote = true;
+  try {
+    const figures::test::FileSizeLimit full(before + 4096);
+    docview::writePdf(pdf, {&noisy});
+  } catch (const figures::Error&) {
+    wrote = false;
+  }
+  EXPECT_FALSE(wrote) << "a full disk was reported as success";
+  EXPECT_EQ(std::filesystem::file_size(pdf), before);
+  EXPECT_EQ(pdfPage(pdf).GetRed(w / 4, h / 4), 255);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);  // the PDF and its rendering
   std::filesystem::remove_all(dir);
 }
 

@@ -101,6 +101,8 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
   bool TryBefore(wxEvent& event) override;
   bool TryAfter(wxEvent& event) override;
   bool routeHandles(int id);
+  // A status bar whose new text is shown once GTK has laid out the frame (repaintNow).
+  wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
  private:
   void onIdle(wxIdleEvent& e);
