@@ -98,6 +98,8 @@ struct DC::Impl {
   static void strokePath(DC& dc, std::span<const DevPt> pts, bool closed);
   static void thinLine(DC& dc, detail::Surface& s, DevPt a, DevPt b);
   static void wideSegment(detail::Surface& s, double x0, double y0, double x1, double y1, double r, Color c);
+  // The same for whole end points, where the rows can be stepped; false when they cannot.
+  static bool wideSegmentWhole(detail::Surface& s, DevPt a, DevPt b, i64 w, Color c);
   static void disk(detail::Surface& s, double cx, double cy, double r, Color c);
 
   // Polygon fill (alternate rule) of device polygons with the brush colour.

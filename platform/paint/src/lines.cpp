@@ -2,6 +2,7 @@
 // capsules. Both walk only the part inside the clip, so the cost follows the visible pixels.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -240,35 +241,251 @@ namespace {
 // centre cx: the row formula's span [ceil(cx - h), ceil(cx + h)), h = sqrt(r^2 - d^2), is
 // cx + [lo[d], hi[d]). For |cx| <= 2^24 the subtraction rounds by less than 2^-28, which cannot
 // carry cx - h across a whole number unless h is that near one without being one; a pen with such
-// a chord has no table.
-constexpr int kEndPens = 64;
+// a chord has no table. The table runs over -kEndReach <= d <= kEndReach; past w / 2 its entries
+// add nothing to a row (kNoEnd and -kNoEnd, beyond any pixel the stepped rows reach).
+constexpr int kEndPens = 64, kEndReach = kEndPens / 2 + 1;
+constexpr i64 kNoEnd = i64(3) << 29;
 struct PenEnds {
   bool usable = false;
-  i64 lo[kEndPens / 2 + 1] = {}, hi[kEndPens / 2 + 1] = {};
+  std::int32_t lo[2 * kEndReach + 1] = {}, hi[2 * kEndReach + 1] = {};
 };
-const PenEnds* penEnds(double r) {
+const PenEnds* penEnds(i64 w) {
   static const std::vector<PenEnds> table = [] {
     std::vector<PenEnds> t(kEndPens + 1);
     for (int w = 1; w <= kEndPens; ++w) {
       const double rr = double(w) / 2;
       PenEnds& e = t[std::size_t(w)];
       e.usable = true;
+      for (int d = -kEndReach; d <= kEndReach; ++d) {
+        e.lo[d + kEndReach] = std::int32_t(kNoEnd);
+        e.hi[d + kEndReach] = -std::int32_t(kNoEnd);
+      }
       for (int d = 0; d <= w / 2; ++d) {
         const double dd = double(d);
         const double h = std::sqrt(rr * rr - dd * dd);  // as the row formula computes it
         const double f = h - std::floor(h);
         if (f != 0 && (f < 0x1p-20 || f > 1 - 0x1p-20)) e.usable = false;
-        e.lo[d] = detail::ceilI(-h);
-        e.hi[d] = detail::ceilI(h);
+        e.lo[kEndReach + d] = e.lo[kEndReach - d] = std::int32_t(detail::ceilI(-h));
+        e.hi[kEndReach + d] = e.hi[kEndReach - d] = std::int32_t(detail::ceilI(h));
       }
     }
     return t;
   }();
-  const double w = r * 2;
-  if (!(w >= 1 && w <= kEndPens) || w != std::floor(w)) return nullptr;
+  if (w < 1 || w > kEndPens) return nullptr;
   const PenEnds& e = table[std::size_t(w)];
   return e.usable ? &e : nullptr;
 }
+
+// One segment's rows stepped in 32.32 fixed point: the band's two side edges and two end lines,
+// each with its exact division for the rows where the stepped value is within its error bound
+// of a whole pixel. Everything is a local of one plain loop, so the rows cost a few additions.
+struct SteppedSegment {
+  // the exact formula's divisions: the side edges (num - sideB(y)) / a1, the end lines
+  // (end - endB(y)) / ddx, written as it computes them
+  double numLo, numHi, endLo, endHi, a1, ddx, ddy, x0, y0;
+  double sideAt(double num, i64 y) const { return (num - (ddx * (double(y) - y0) + ddy * x0)) / a1; }
+  double endAt(double end, i64 y) const { return (end - (ddy * (double(y) - y0) - ddx * x0)) / ddx; }
+  // the stepped edges at row ya, their steps, the error bound at the last row (which holds for
+  // every row: it grows by one unit a row); the rows ya <= ma <= mb <= yb
+  i64 pf, qf, ef, ff, sf, tf, eps;
+  i64 ya, ma, mb, yb;
+  i64 cx0, cy0, cx1, cy1, rf;  // the round ends' centres and their last row offset
+  const PenEnds* ends;
+  i64 topX, topY, bottomX, bottomY;  // the same ends by row
+  bool twoEnds;                      // both round ends reach the rows near either end
+  // An end line's x in a row is a quotient of whole numbers with the denominator ddx (below 2^53
+  // where the ends are whole and below 2^24), computed correctly rounded: a whole number, or at
+  // least 1 / |ddx| from one. While that is more than the error bound of the stepped value, one
+  // in doubt is the whole number it is near.
+  bool endsNearest;
+};
+
+// Up to 8 pixels, the usual rows of a wide line, in two overlapping stores; longer ones in a loop.
+// A segment's middle rows all have one of two lengths, so the branch goes the same way.
+inline void fillRow(std::uint32_t* p, i64 n, std::uint32_t v) {
+  const std::uint32_t four[4] = {v, v, v, v};
+  if (n >= 4 && n <= 8) {
+    std::memcpy(p, four, 16);
+    std::memcpy(p + (n - 4), four, 16);
+    return;
+  }
+  detail::fillPixels(p, n, v);
+}
+
+// The exact divisions, out of line: they are the rare case, and the loops keep their state in
+// registers around the call.
+[[gnu::noinline, gnu::cold]] i64 exactSide(const SteppedSegment& g, double num, i64 y) {
+  return detail::ceilI(g.sideAt(num, y));
+}
+[[gnu::noinline, gnu::cold]] i64 exactEnd(const SteppedSegment& g, double end, i64 y) {
+  return detail::ceilI(g.endAt(end, y));
+}
+[[gnu::noinline, gnu::cold]] bool exactAtMost(const SteppedSegment& g, double side, double end, bool sideFirst, i64 y) {
+  return sideFirst ? g.sideAt(side, y) <= g.endAt(end, y) : g.endAt(end, y) <= g.sideAt(side, y);
+}
+
+constexpr std::uint64_t kFrac = (std::uint64_t(1) << 32) - 1;
+// a stepped value within eps of a whole number is left to the exact division
+inline bool doubtful(i64 f, i64 eps) {
+  return ((std::uint64_t(f) + std::uint64_t(eps)) & kFrac) <= 2 * std::uint64_t(eps);
+}
+inline i64 ceilOf(i64 f) { return (f + i64(kFrac)) >> 32; }
+
+// A row near an end: the band between its side edges and end lines, where those do not cross,
+// joined with the round ends; this form takes the exact divisions wherever a stepped value is in
+// doubt. Returns false for an empty row.
+struct Span {
+  i64 left, right;
+};
+[[gnu::noinline]] Span capSpanExact(const SteppedSegment& g, i64 y, i64 pf, i64 qf, i64 ef, i64 ff, i64 eps) {
+  i64 left = INT64_MAX, right = INT64_MIN;
+  // the left side edge at most the right end line, the left end line at most the right side edge
+  const bool open1 = pf < ff - 2 * eps || (pf <= ff + 2 * eps && exactAtMost(g, g.numLo, g.endHi, true, y));
+  const bool open2 = ef < qf - 2 * eps || (ef <= qf + 2 * eps && exactAtMost(g, g.numHi, g.endLo, false, y));
+  if (open1 && open2) {
+    left = std::max(doubtful(pf, eps) ? exactSide(g, g.numLo, y) : ceilOf(pf),
+                    doubtful(ef, eps) ? exactEnd(g, g.endLo, y) : ceilOf(ef));
+    right = std::min(doubtful(qf, eps) ? exactSide(g, g.numHi, y) : ceilOf(qf),
+                     doubtful(ff, eps) ? exactEnd(g, g.endHi, y) : ceilOf(ff));
+  }
+  const i64 d0 = y - g.cy0, d1 = y - g.cy1;
+  if (std::llabs(d0) <= g.rf) {
+    left = std::min<i64>(left, g.cx0 + g.ends->lo[kEndReach + d0]);
+    right = std::max<i64>(right, g.cx0 + g.ends->hi[kEndReach + d0]);
+  }
+  if (std::llabs(d1) <= g.rf) {
+    left = std::min<i64>(left, g.cx1 + g.ends->lo[kEndReach + d1]);
+    right = std::max<i64>(right, g.cx1 + g.ends->hi[kEndReach + d1]);
+  }
+  return {left, right};
+}
+
+// Where the stepped rows go: straight into the rows of a true-colour picture, or through the
+// surface. Middle rows are never empty; cap rows may be empty and long.
+struct DirectRows {
+  std::uint32_t* base;
+  i64 stride;
+  std::uint32_t colour;
+  static constexpr bool kDirect = true;
+  void middle(i64 y, i64 a, i64 b) const { fillRow(base + y * stride + a, b - a, colour); }
+  void cap(i64 y, i64 a, i64 b) const { detail::fillPixels(base + y * stride + a, b - a, colour); }
+};
+struct SurfaceRows {
+  detail::Surface& s;
+  Color c;
+  static constexpr bool kDirect = false;
+  void middle(i64 y, i64 a, i64 b) const { s.span(y, a, b, c); }
+  void cap(i64 y, i64 a, i64 b) const { s.span(y, a, b, c); }
+};
+
+// Middle rows of 4 to 8 pixels, written while neither edge is in doubt (two overlapping stores, no
+// test of the length); returns how many. Out of line, so that its few values stay in registers.
+[[gnu::noinline]] i64 shortRows(std::uint32_t* row, i64 stride, i64 count, i64 p, i64 q, i64 step, i64 up,
+                                std::uint32_t doubt, std::uint32_t colour) {
+  const std::uint32_t four[4] = {colour, colour, colour, colour};
+  i64 k = 0;
+  for (; k < count; ++k, row += stride, p += step, q += step) {
+    if ((std::uint32_t(p) <= doubt) | (std::uint32_t(q) <= doubt)) break;
+    std::memcpy(row + ((p + up) >> 32), four, 16);
+    std::memcpy(row + ((q + up) >> 32) - 4, four, 16);
+  }
+  return k;
+}
+
+// The rows near one end, ya..ma or mb..yb. Every stepped value carries the bias eps, so that it is
+// in doubt when its low 32 bits are at most 2 eps; (v + up) >> 32 is then its ceiling and
+// (v + half) >> 32 the nearest whole number. With kTwoEnds both round ends may reach the rows,
+// else only the end (nx, ny) near them. Out of line, so that its values stay in registers.
+template <bool kTwoEnds, class Out>
+[[gnu::noinline]] void capRows(const SteppedSegment& g, const Out& out, i64 y, i64 yEnd, i64 p, i64 q, i64 e, i64 f,
+                               i64 nx, i64 ny) {
+  const i64 eps = g.eps, e2 = 2 * eps, sf = g.sf, tf = g.tf;
+  const std::uint64_t window = 2 * std::uint64_t(e2);  // |u - v| <= 2 eps as one unsigned comparison
+  const std::uint32_t doubt = std::uint32_t(e2);
+  const i64 up = i64(kFrac) - eps, half = (i64(1) << 31) - eps;
+  const std::int32_t* const lo = g.ends->lo + kEndReach;
+  const std::int32_t* const hi = g.ends->hi + kEndReach;
+  const i64 stop = g.rf + 1;
+  for (; y < yEnd; ++y, p += sf, q += sf, e += tf, f += tf) {
+    // the band is open where the left side edge is left of the right end line and the left end
+    // line left of the right side edge; within 2 eps of either the exact comparison decides
+    const i64 c1 = p - f, c2 = e - q;
+    if (!g.endsNearest || (std::uint64_t(c1 + e2) <= window) | (std::uint64_t(c2 + e2) <= window) |
+                              (std::uint32_t(p) <= doubt) | (std::uint32_t(q) <= doubt)) [[unlikely]] {
+      const Span span = capSpanExact(g, y, p - eps, q - eps, e - eps, f - eps, eps);
+      if (span.left < span.right) out.cap(y, span.left, span.right);
+      continue;
+    }
+    i64 l = kNoEnd, r = -kNoEnd;
+    if ((c1 < 0) & (c2 < 0)) {
+      const i64 endLeft = (e + (std::uint32_t(e) <= doubt ? half : up)) >> 32;
+      const i64 endRight = (f + (std::uint32_t(f) <= doubt ? half : up)) >> 32;
+      l = std::max((p + up) >> 32, endLeft);
+      r = std::min((q + up) >> 32, endRight);
+    }
+    if constexpr (kTwoEnds) {
+      const i64 d0 = std::clamp(y - g.cy0, -stop, stop), d1 = std::clamp(y - g.cy1, -stop, stop);
+      l = std::min(l, std::min<i64>(g.cx0 + lo[d0], g.cx1 + lo[d1]));
+      r = std::max(r, std::max<i64>(g.cx0 + hi[d0], g.cx1 + hi[d1]));
+    } else {
+      l = std::min<i64>(l, nx + lo[y - ny]);
+      r = std::max<i64>(r, nx + hi[y - ny]);
+    }
+    if (l < r) out.cap(y, l, r);
+  }
+}
+
+// The rows of one segment: near its ends the band with its end lines and round ends, between them
+// the band's two side edges.
+template <class Out>
+void steppedRows(const SteppedSegment& g, Out out) {
+  const i64 eps = g.eps;
+  const std::uint32_t doubt = std::uint32_t(2 * eps);
+  const i64 up = i64(kFrac) - eps;
+  i64 p = g.pf + eps, q = g.qf + eps, e = g.ef + eps, f = g.ff + eps;
+  const i64 sf = g.sf, tf = g.tf, ma = g.ma, mb = g.mb;
+  i64 y = g.ya;
+  if (g.twoEnds) capRows<true>(g, out, y, ma, p, q, e, f, 0, 0);
+  else capRows<false>(g, out, y, ma, p, q, e, f, g.topX, g.topY);
+  p += (ma - y) * sf;
+  q += (ma - y) * sf;
+  y = ma;
+  // Middle rows: their distance is fixed, so a row not in doubt has one of two lengths; rows of 4
+  // to 8 pixels are then two stores with no test of the length.
+  auto exactRow = [&g, &out, doubt, up](i64 y, i64 p, i64 q) {
+    const i64 l = std::uint32_t(p) <= doubt ? exactSide(g, g.numLo, y) : (p + up) >> 32;
+    const i64 r = std::uint32_t(q) <= doubt ? exactSide(g, g.numHi, y) : (q + up) >> 32;
+    out.middle(y, l, r);
+  };
+  const i64 gap = q - p;
+  if constexpr (Out::kDirect) {
+    if ((gap >> 32) >= 4 && ((gap + i64(kFrac)) >> 32) <= 8) {
+      while (y < mb) {
+        const i64 k = shortRows(out.base + y * out.stride, out.stride, mb - y, p, q, sf, up, doubt, out.colour);
+        y += k;
+        p += k * sf;
+        q += k * sf;
+        if (y == mb) break;
+        exactRow(y, p, q);
+        ++y;
+        p += sf;
+        q += sf;
+      }
+    }
+  }
+  for (; y < mb; ++y) {
+    if ((std::uint32_t(p) <= doubt) | (std::uint32_t(q) <= doubt)) [[unlikely]]
+      exactRow(y, p, q);
+    else out.middle(y, (p + up) >> 32, (q + up) >> 32);
+    p += sf;
+    q += sf;
+  }
+  e += (mb - g.ya) * tf;  // the end lines matter only near the ends
+  f += (mb - g.ya) * tf;
+  if (g.twoEnds) capRows<true>(g, out, mb, g.yb, p, q, e, f, 0, 0);
+  else capRows<false>(g, out, mb, g.yb, p, q, e, f, g.bottomX, g.bottomY);
+}
+
 }  // namespace
 
 void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, double y1, double r, Color c) {
@@ -293,13 +510,8 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
   // The exact row formula: the band |cross| <= r*len, 0 <= dot <= len^2 (both linear in x), joined
   // with the round ends. The edges below are its divisions, written as it computes them.
   const double numLo = a1 > 0 ? bandLo : bandHi, numHi = a1 > 0 ? bandHi : bandLo;
-  const double endLo = ddx > 0 ? 0 : len2, endHi = ddx > 0 ? len2 : 0;
   auto sideB = [&](double Y) { return ddx * (Y - y0) + ddy * x0; };
   auto endB = [&](double Y) { return ddy * (Y - y0) - ddx * x0; };
-  auto sideLoAt = [&](i64 y) { return (numLo - sideB(double(y))) / a1; };
-  auto sideHiAt = [&](i64 y) { return (numHi - sideB(double(y))) / a1; };
-  auto endLoAt = [&](i64 y) { return (endLo - endB(double(y))) / ddx; };
-  auto endHiAt = [&](i64 y) { return (endHi - endB(double(y))) / ddx; };
   auto fullRow = [&](auto put, i64 y) {
     const double Y = double(y);
     double lo = INFINITY, hi = -INFINITY;
@@ -369,92 +581,15 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
     }
   };
 
-  // The usual case, whole end points below 2^24 and a slanted segment: every row from the four
-  // edges of the band stepped in 32.32 fixed point from row ya, and the round ends from a table.
-  // A stepped edge within its error bound of a whole pixel, or two edges that close, are left to
-  // the exact division. The seeds are products with the reciprocals (within a few units in the
-  // last place of the quotients); the bound allows a million times that, and the steps' rounding
-  // grows it by one unit a row.
-  constexpr double kOne = 4294967296.0, kReach = 1073741824.0, kSmall = 16777216.0;
-  auto whole = [](double v) { return std::fabs(v) <= kSmall && v == double(i64(v)); };
-  const PenEnds* ends = a1 != 0 && ddx != 0 && whole(x0) && whole(y0) && whole(x1) && whole(y1) ? penEnds(r) : nullptr;
-  const double inv1 = 1 / a1, invx = 1 / ddx, Ya = double(ya), rows = double(yb - ya);
-  const double sideStep = -ddx * inv1, endStep = -ddy * invx;
-  const double p0 = (numLo - sideB(Ya)) * inv1, q0 = (numHi - sideB(Ya)) * inv1;
-  const double e0 = (endLo - endB(Ya)) * invx, f0 = (endHi - endB(Ya)) * invx;
-  auto inReach = [&](double v, double step) { return std::fabs(v) < kReach && std::fabs(v + rows * step) < kReach; };
-  const double slack = 1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(e0) + std::fabs(f0) +
-                               (std::fabs(sideStep) + std::fabs(endStep)) * rows + std::fabs(bandHi * inv1) +
-                               std::fabs(sideB(Ya) * inv1) + std::fabs(len2 * invx) + std::fabs(endB(Ya) * invx));
-  const bool stepped = ends && slack < 0.25 && inReach(p0, sideStep) && inReach(q0, sideStep) && inReach(e0, endStep) &&
-                       inReach(f0, endStep) && std::fabs(sideStep) < kReach && std::fabs(endStep) < kReach;
-  auto steppedRows = [&](auto put) {
-    // (truncated: each seed and step is then within one unit, which the bound's 2 + 1 a row allows)
-    i64 pf = i64(p0 * kOne), qf = i64(q0 * kOne), ef = i64(e0 * kOne), ff = i64(f0 * kOne);
-    const i64 sf = i64(sideStep * kOne), tf = i64(endStep * kOne);
-    i64 eps = i64(slack * kOne) + 2;
-    constexpr std::uint64_t kFrac = (std::uint64_t(1) << 32) - 1;
-    auto ceilOf = [&](i64 f, auto exact) {
-      if (((std::uint64_t(f) + std::uint64_t(eps)) & kFrac) <= 2 * std::uint64_t(eps)) return detail::ceilI(exact());
-      return (f + i64(kFrac)) >> 32;
-    };
-    auto atMost = [&](i64 u, i64 v, auto exactU, auto exactV) {
-      if (u < v - 2 * eps) return true;
-      if (u > v + 2 * eps) return false;
-      return exactU() <= exactV();
-    };
-    const i64 cx0 = i64(x0), cy0 = i64(y0), cx1 = i64(x1), cy1 = i64(y1), rf = i64(r);
-    auto capRow = [&](i64 y) {
-      i64 left = INT64_MAX, right = INT64_MIN;
-      // the band: |cross| <= r*len and 0 <= dot <= len^2, not empty
-      if (atMost(
-              pf, ff, [&] { return sideLoAt(y); }, [&] { return endHiAt(y); }) &&
-          atMost(
-              ef, qf, [&] { return endLoAt(y); }, [&] { return sideHiAt(y); })) {
-        left = std::max(ceilOf(pf, [&] { return sideLoAt(y); }), ceilOf(ef, [&] { return endLoAt(y); }));
-        right = std::min(ceilOf(qf, [&] { return sideHiAt(y); }), ceilOf(ff, [&] { return endHiAt(y); }));
-      }
-      const i64 d0 = std::llabs(y - cy0), d1 = std::llabs(y - cy1);
-      if (d0 <= rf) {
-        left = std::min(left, cx0 + ends->lo[d0]);
-        right = std::max(right, cx0 + ends->hi[d0]);
-      }
-      if (d1 <= rf) {
-        left = std::min(left, cx1 + ends->lo[d1]);
-        right = std::max(right, cx1 + ends->hi[d1]);
-      }
-      if (left < right) put(y, left, right);
-    };
-    auto next = [&] {
-      pf += sf;
-      qf += sf;
-      ef += tf;
-      ff += tf;
-      ++eps;
-    };
-    i64 y = ya;
-    for (; y < ma; ++y, next()) capRow(y);
-    for (; y < mb; ++y) {
-      put(y, ceilOf(pf, [&] { return sideLoAt(y); }), ceilOf(qf, [&] { return sideHiAt(y); }));
-      pf += sf;
-      qf += sf;
-      ++eps;
-    }
-    ef += (mb - ma) * tf;  // the end lines matter only near the ends
-    ff += (mb - ma) * tf;
-    for (; y < yb; ++y, next()) capRow(y);
-  };
-
-  auto draw = [&](auto put) {
-    if (stepped) return steppedRows(put);
-    for (i64 y = ya; y < ma; ++y) fullRow(put, y);
-    if (ma < mb) middleRows(put);
-    for (i64 y = mb; y < yb; ++y) fullRow(put, y);
-  };
   // Copying into a true-colour picture with the whole width of the line inside the clip, the rows
   // are written straight; otherwise through the surface, which clips and applies the op.
   const bool direct =
       s.copiesRgb() && std::min(x0, x1) - r - 2 >= double(clip.left) && std::max(x0, x1) + r + 2 <= double(clip.right);
+  auto draw = [&](auto put) {
+    for (i64 y = ya; y < ma; ++y) fullRow(put, y);
+    if (ma < mb) middleRows(put);
+    for (i64 y = mb; y < yb; ++y) fullRow(put, y);
+  };
   std::uint32_t* const base = direct ? s.rgbRow(0) : nullptr;
   const i64 stride = s.rgbStride();
   const std::uint32_t colour = c & 0x00FFFFFFu;
@@ -462,6 +597,88 @@ void DC::Impl::wideSegment(detail::Surface& s, double x0, double y0, double x1, 
     if (direct) detail::fillPixels(base + y * stride + a, b - a, colour);
     else s.span(y, a, b, c);
   });
+}
+
+// The usual case, whole end points below 2^24 and a slanted segment: every row from the four
+// edges of the band stepped in 32.32 fixed point from row ya, and the round ends from a table.
+// A stepped edge within its error bound of a whole pixel, or two edges that close, are left to
+// the exact division. The seeds are products with the reciprocals (within a few units in the
+// last place of the quotients); the bound allows a million times that, and the steps' rounding
+// grows it by one unit a row. The rows and the formula's terms are those wideSegment computes,
+// here from the whole numbers.
+bool DC::Impl::wideSegmentWhole(detail::Surface& s, DevPt a, DevPt b, i64 w, Color c) {
+  constexpr i64 kSmall = i64(1) << 24;
+  constexpr double kOne = 4294967296.0, kReach = 1073741824.0;
+  auto small = [](i64 v) { return v >= -kSmall && v <= kSmall; };
+  const i64 dx = b.x - a.x, dy = b.y - a.y;
+  if (dx == 0 || dy == 0 || !small(a.x) || !small(a.y) || !small(b.x) || !small(b.y)) return false;
+  const PenEnds* ends = penEnds(w);
+  if (!ends) return false;
+  const Rect& clip = s.clip();
+  // ceil(y - r) is y - floor(r), and floor(y - r) is y - ceil(r)
+  const i64 rDown = w / 2, rUp = (w + 1) / 2;
+  const i64 yTop = std::min(a.y, b.y), yBottom = std::max(a.y, b.y);
+  const i64 ya = std::max<i64>(yTop - rDown, clip.top), yb = std::min<i64>(yBottom + rUp, clip.bottom);
+  if (ya >= yb) return true;
+  const i64 ma = std::clamp<i64>(yTop + 1 + rUp, ya, yb), mb = std::clamp<i64>(yBottom - rUp, ma, yb);
+  const double x0 = double(a.x), y0 = double(a.y), ddx = double(dx), ddy = double(dy), r = double(w) / 2;
+  const double len2 = ddx * ddx + ddy * ddy, len = std::sqrt(len2);
+  const double bandHi = r * len, a1 = -ddy;
+  const double numLo = a1 > 0 ? -bandHi : bandHi, numHi = a1 > 0 ? bandHi : -bandHi;
+  const double endLo = ddx > 0 ? 0 : len2, endHi = ddx > 0 ? len2 : 0;
+  const double inv1 = 1 / a1, invx = 1 / ddx, Ya = double(ya), rows = double(yb - ya);
+  const double sideStep = -ddx * inv1, endStep = -ddy * invx;
+  const double sideB = ddx * (Ya - y0) + ddy * x0, endB = ddy * (Ya - y0) - ddx * x0;
+  const double p0 = (numLo - sideB) * inv1, q0 = (numHi - sideB) * inv1;
+  const double e0 = (endLo - endB) * invx, f0 = (endHi - endB) * invx;
+  const double slack = 1e-9 * (1 + std::fabs(p0) + std::fabs(q0) + std::fabs(e0) + std::fabs(f0) +
+                               (std::fabs(sideStep) + std::fabs(endStep)) * rows + std::fabs(bandHi * inv1) +
+                               std::fabs(sideB * inv1) + std::fabs(len2 * invx) + std::fabs(endB * invx));
+  auto inReach = [&](double v, double step) { return std::fabs(v) < kReach && std::fabs(v + rows * step) < kReach; };
+  // (and the bound, 2^30 units and one a row, stays below 2^31)
+  if (!(slack < 0.25 && inReach(p0, sideStep) && inReach(q0, sideStep) && inReach(e0, endStep) &&
+        inReach(f0, endStep) && std::fabs(sideStep) < kReach && std::fabs(endStep) < kReach && rows < kReach / 2))
+    return false;
+  // (truncated: each seed and step is then within one unit, which the bound's 2 + 1 a row allows)
+  const i64 eps = i64(slack * kOne) + 2 + (yb - ya);
+  const SteppedSegment g{numLo,
+                         numHi,
+                         endLo,
+                         endHi,
+                         a1,
+                         ddx,
+                         ddy,
+                         x0,
+                         y0,
+                         i64(p0 * kOne),
+                         i64(q0 * kOne),
+                         i64(e0 * kOne),
+                         i64(f0 * kOne),
+                         i64(sideStep * kOne),
+                         i64(endStep * kOne),
+                         eps,
+                         ya,
+                         ma,
+                         mb,
+                         yb,
+                         a.x,
+                         a.y,
+                         b.x,
+                         b.y,
+                         rDown,
+                         ends,
+                         a.y < b.y ? a.x : b.x,
+                         yTop,
+                         a.y < b.y ? b.x : a.x,
+                         yBottom,
+                         yBottom - yTop <= w,
+                         std::fabs(ddx) * (double(eps + 1) * 0x1p-31 + 0x1p-22) < 0.5};
+  // the whole width of the line inside the clip: the rows are written straight
+  const i64 xLeft = std::min(a.x, b.x), xRight = std::max(a.x, b.x);
+  if (s.copiesRgb() && xLeft - 2 - clip.left >= rUp && clip.right - xRight - 2 >= rUp)
+    steppedRows(g, DirectRows{s.rgbRow(0), s.rgbStride(), c & 0x00FFFFFFu});
+  else steppedRows(g, SurfaceRows{s, c});
+  return true;
 }
 
 void DC::Impl::strokePath(DC& dc, std::span<const DevPt> pts, bool closed) {
@@ -484,7 +701,8 @@ void DC::Impl::strokePath(DC& dc, std::span<const DevPt> pts, bool closed) {
     const double ox = c.left, oy = c.top;
     for (std::size_t i = 0; i < segs; ++i) {
       const DevPt a = pts[i], b = pts[(i + 1) % n];
-      wideSegment(cs, double(a.x) - ox, double(a.y) - oy, double(b.x) - ox, double(b.y) - oy, r, kWhite);
+      if (!wideSegmentWhole(cs, DevPt{a.x - c.left, a.y - c.top}, DevPt{b.x - c.left, b.y - c.top}, w, kWhite))
+        wideSegment(cs, double(a.x) - ox, double(a.y) - oy, double(b.x) - ox, double(b.y) - oy, r, kWhite);
     }
     for (int y = 0; y < c.height(); ++y) {
       const std::uint8_t* row = cover.indexRow(y);
@@ -499,7 +717,8 @@ void DC::Impl::strokePath(DC& dc, std::span<const DevPt> pts, bool closed) {
     if (double(std::max(a.x, b.x)) + r < c.left || double(std::min(a.x, b.x)) - r >= c.right ||
         double(std::max(a.y, b.y)) + r < c.top || double(std::min(a.y, b.y)) - r >= c.bottom)
       continue;
-    wideSegment(s, double(a.x), double(a.y), double(b.x), double(b.y), r, dc.pen_.color);
+    if (!wideSegmentWhole(s, a, b, w, dc.pen_.color))
+      wideSegment(s, double(a.x), double(a.y), double(b.x), double(b.y), r, dc.pen_.color);
   }
 }
 

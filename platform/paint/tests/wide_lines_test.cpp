@@ -74,14 +74,17 @@ std::string describe(Point a, Point b, int w) {
   return text;
 }
 
-// One segment drawn by the device context and by the formula, through a clip or not.
-std::string compareSegment(Point a, Point b, int width, int w = 64, int h = 48, Rect clip = {0, 0, 0, 0}) {
+// One segment drawn by the device context and by the formula, through a clip or not. Not-xor of
+// black on white blackens what it covers once, so it gives the same picture through the coverage.
+std::string compareSegment(Point a, Point b, int width, int w = 64, int h = 48, Rect clip = {0, 0, 0, 0},
+                           Rop2 rop = Rop2::CopyPen) {
   const bool clipped = clip.right > clip.left;
   if (!clipped) clip = Rect{0, 0, w, h};
   Bitmap got = whiteBitmap(w, h), want = whiteBitmap(w, h);
   {
     DC dc(got);
     if (clipped) dc.setClip(clip);
+    dc.setRop2(rop);
     auto pen = dc.select(Pen{PenStyle::Solid, width, kBlack});
     dc.moveTo(a.x, a.y);
     dc.lineTo(b.x, b.y);
@@ -126,6 +129,7 @@ TEST(WideLines, SegmentTableMatchesTheExactFormula) {
       EXPECT_EQ(compareSegment(c.a, c.b, width), "");
       EXPECT_EQ(compareSegment(c.b, c.a, width), "");
       EXPECT_EQ(compareSegment(c.a, c.b, width, 64, 48, Rect{9, 7, 41, 33}), "") << "clipped";
+      EXPECT_EQ(compareSegment(c.a, c.b, width, 64, 48, Rect{9, 7, 41, 33}, Rop2::NotXorPen), "") << "clipped, not-xor";
     }
     // directions whose length is whole (3-4-5 and 5-12-13): edges and corners on whole pixels
     for (const Point d : {Point{3, 4}, Point{4, -3}, Point{-12, 5}, Point{5, 12}, Point{6, 8}, Point{-9, -12}}) {
