@@ -1179,12 +1179,16 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3; }));
   ASSERT_TRUE(pictureCurrent());
   const std::uint64_t p3 = view()->pictureSerial();
-  // The painting thread is held before each picture until the keys are in, so that a picture is
-  // in flight whatever the machine's speed; released on every way out of the test.
+  // The painting thread is held before each picture, and the worker before it publishes, until the
+  // keys are in, so that a picture and a deflation are in flight whatever the machine's speed;
+  // released on every way out of the test.
   static std::atomic<bool> held{false}, release{false};
   held = release = false;
   BackgroundPaint::s_beforePicture = [] {
     held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  drovani2::CDrovani2Doc::s_beforePublish = [] {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   struct Release {
@@ -1242,7 +1246,8 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
   keys("alt+f c");
   ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().empty(); }, kLong));
   EXPECT_EQ(BackgroundPaint::liveThreads(), 0);
-  BackgroundPaint::s_beforePicture = nullptr;  // no painting thread is left to read it
+  BackgroundPaint::s_beforePicture = nullptr;  // no painting thread or worker is left to read them
+  drovani2::CDrovani2Doc::s_beforePublish = nullptr;
 }
 
 // A picture that cannot be finished (its thread is held back): the window goes on showing the

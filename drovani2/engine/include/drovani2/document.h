@@ -164,6 +164,10 @@ class CDrovani2Doc : public DocumentSettings {
     if (m_message) m_message(text);
   }
 
+  // Called on the deflation worker once its list is made, before it is published (tests hold a
+  // deflation back with it).
+  static std::function<void()> s_beforePublish;
+
  private:
   enum class Outcome { Done, OutOfMemory };
   void DeflateThreadProc(std::uint64_t generation, TilingPtr source);
