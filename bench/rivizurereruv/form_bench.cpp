@@ -7,6 +7,7 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "forms/forms.h"
@@ -55,5 +56,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // _Exit skips the toolkit's teardown, and with it the flush of a piped stdout (the benchmark list)
+  std::fflush(nullptr);
   std::_Exit(0);
 }

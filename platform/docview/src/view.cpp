@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <cairo.h>
@@ -82,8 +83,12 @@ void PaintCanvas::GTKHandleRealized() {
   static const auto ensureNative = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
   static const auto setInvalidateHandler = reinterpret_cast<void (*)(void*, void (*)(void*, cairo_region_t*))>(
       dlsym(RTLD_DEFAULT, "gdk_window_set_invalidate_handler"));
+  static const auto typeName =
+      reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
   void* window = GTKGetDrawingWindow();
-  if (!ensureNative || !setInvalidateHandler || !window || !ensureNative(window)) return;
+  // a native child window is an X window of its own; other backends keep GTK's buffer
+  if (!ensureNative || !setInvalidateHandler || !typeName || !window) return;
+  if (std::strcmp(typeName(window), "GdkX11Window") != 0 || !ensureNative(window)) return;
   forgetWindowsOf(this);
   canvasOfWindow()[window] = this;
   setInvalidateHandler(window, recordDamage);
