@@ -1,5 +1,6 @@
 #include "docview/frames.h"
 
+#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -28,6 +29,13 @@ class StatusBar : public wxStatusBar {
     if (!inPaint()) repaintNow(this);
   }
 };
+
+bool hasOpenMenu(wxMenuBar* bar) {
+  // GTK is loaded by the toolkit already; the call is looked up at run time (no GTK headers)
+  static const auto selectedItem =
+      reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_shell_get_selected_item"));
+  return bar && bar->GetHandle() && selectedItem && selectedItem(bar->GetHandle());
+}
 
 }  // namespace
 
@@ -185,7 +193,10 @@ void MdiParentFrame::updateMenus() {
   if (!noDocMenu_ || !docMenu_) return;
   wxDocManager* dm = GetDocumentManager();
   wxMenuBar* want = dm && !dm->GetDocuments().empty() ? docMenu_ : noDocMenu_;
-  if (GetMenuBar() != want) {
+  // A bar with an open menu stays until the menu closes: GTK ends that menu's work (an item's
+  // dialog, its mnemonics) on the bar it was opened from, and warns when that bar has left the
+  // window (keys typed at start-up, before the first document's bar came).
+  if (GetMenuBar() != want && !hasOpenMenu(GetMenuBar())) {
     // SetMenuBar detaches the old bar without deleting it: both stay ours
     SetMenuBar(want);
   }
