@@ -19,6 +19,7 @@
 #include "attract/ui/gl_print.h"
 #include "attract/ui/picture.h"
 #include "docview/page_fit.h"
+#include "docview/printout.h"
 #include "docview/resources.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
@@ -127,45 +128,6 @@ class GLCloudCanvas : public wxGLCanvas {
   CAttractView* view_;
 };
 
-// ---------------------------------------------------------------- printing
-
-namespace {
-
-class CloudPrintout : public wxPrintout {
- public:
-  explicit CloudPrintout(CAttractView* view)
-      : wxPrintout(view->GetDocument() ? view->GetDocument()->GetUserReadableName() : wxString("Velmundo")),
-        view_(view) {}
-  bool HasPage(int page) override { return page == 1; }
-  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
-  bool OnPrintPage(int) override {
-    wxDC* dc = GetDC();
-    if (!dc) return false;
-    int pw = 0, ph = 0;
-    GetPageSizePixels(&pw, &ph);
-    if (pw <= 0 || ph <= 0) dc->GetSize(&pw, &ph);
-    if (pw <= 0 || ph <= 0) return false;
-    // the page at the printer's own resolution, one pixel per point
-    paint::Bitmap page(pw, ph);
-    page.fill(paint::kWhite);
-    {
-      paint::DC pdc(page);
-      view_->PrintPage(pdc, {0, 0, pw, ph});
-    }
-    int dw = 0, dh = 0;
-    dc->GetSize(&dw, &dh);
-    const double scale = std::min(double(dw) / pw, double(dh) / ph);
-    dc->SetUserScale(scale, scale);
-    dc->DrawBitmap(wxBitmap(wxglue::toWxImage(page)), 0, 0);
-    return true;
-  }
-
- private:
-  CAttractView* view_;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------- the view
 
 CAttractView::CAttractView() : CommandTarget(this) {
@@ -248,7 +210,12 @@ bool CAttractView::TryBefore(wxEvent& event) {
   return doc && doc->ProcessEventLocally(event);
 }
 
-wxPrintout* CAttractView::OnCreatePrintout() { return new CloudPrintout(this); }
+wxPrintout* CAttractView::OnCreatePrintout() {
+  // the cloud's points are drawn at the printer's own resolution, in the preview too
+  return new docview::PagePrintout(
+      GetDocument() ? GetDocument()->GetUserReadableName() : wxString("Velmundo"),
+      [this](paint::DC& dc, paint::Rect page) { PrintPage(dc, page); }, docview::PagePrintout::Resolution::Page);
+}
 
 // Mesa's accumulation buffer treats mixed values as sRGB, so the passes are read back and
 // averaged here in 32-bit sums instead.

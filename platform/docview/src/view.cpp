@@ -13,6 +13,7 @@
 #include <wx/prntbase.h>
 #include <wx/toplevel.h>
 
+#include "docview/printout.h"
 #include "docview/screen.h"
 #include "wxglue/image.h"
 
@@ -202,42 +203,9 @@ bool PaintView::TryBefore(wxEvent& event) {
   return doc && doc->ProcessEventLocally(event);
 }
 
-namespace {
-
-class PagePrintout : public wxPrintout {
- public:
-  explicit PagePrintout(PaintView* view) : wxPrintout(view->GetDocument()->GetUserReadableName()), view_(view) {}
-  bool HasPage(int page) override { return page == 1; }
-  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
-  bool OnPrintPage(int) override {
-    wxDC* dc = GetDC();
-    if (!dc) return false;
-    int pw = 0, ph = 0;
-    GetPageSizePixels(&pw, &ph);
-    if (pw <= 0 || ph <= 0) dc->GetSize(&pw, &ph);
-    // One page bitmap at the device's resolution, text included: a printer's at its own, a
-    // preview's at the few hundred pixels it shows (a page at the printer's 600 or 1200 dpi would
-    // be drawn, converted and scaled down for seconds).
-    int dw = 0, dh = 0;
-    dc->GetSize(&dw, &dh);
-    const double scale = dw > 0 && dh > 0 ? std::min({1.0, double(dw) / pw, double(dh) / ph}) : 1.0;
-    const int rw = std::max(1, int(std::lround(pw * scale))), rh = std::max(1, int(std::lround(ph * scale)));
-    paint::Bitmap page(rw, rh);
-    page.fill(paint::kWhite);
-    paint::DC pdc(page);
-    view_->onPrint(pdc, {0, 0, rw, rh});
-    const double fit = std::min(double(dw) / rw, double(dh) / rh);
-    dc->SetUserScale(fit, fit);
-    dc->DrawBitmap(wxBitmap(wxglue::toWxImage(page)), 0, 0);
-    return true;
-  }
-
- private:
-  PaintView* view_;
-};
-
-}  // namespace
-
-wxPrintout* PaintView::OnCreatePrintout() { return new PagePrintout(this); }
+wxPrintout* PaintView::OnCreatePrintout() {
+  return new PagePrintout(GetDocument()->GetUserReadableName(),
+                          [this](paint::DC& dc, paint::Rect page) { onPrint(dc, page); });
+}
 
 }  // namespace docview
