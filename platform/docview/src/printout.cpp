@@ -23,8 +23,7 @@ bool PagePrintout::OnPrintPage(int) {
   // A printer's device is the page at its own resolution; a preview's is the few hundred pixels it
   // shows, where a page at the printer's 600 or 1200 dpi would be drawn and scaled down for seconds.
   double scale = 1.0;
-  if (resolution_ == Resolution::Device && dw > 0 && dh > 0)
-    scale = std::min({1.0, double(dw) / pw, double(dh) / ph});
+  if (resolution_ == Resolution::Device && dw > 0 && dh > 0) scale = std::min({1.0, double(dw) / pw, double(dh) / ph});
   const int rw = std::max(1, int(std::lround(pw * scale))), rh = std::max(1, int(std::lround(ph * scale)));
   paint::Bitmap bitmap(rw, rh);
   bitmap.fill(paint::kWhite);
