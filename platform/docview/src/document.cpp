@@ -6,7 +6,6 @@
 #include <iterator>
 #include <system_error>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -20,6 +19,7 @@
 #include "docview/services.h"
 #include "docview/view.h"
 #include "errors/error.h"
+#include "wxglue/gtk_lookup.h"
 
 namespace docview {
 
@@ -95,8 +95,7 @@ void Document::refuse(const wxString& text) {
         // A tab is no top-level window (hiding it as one asks GTK to move it), and its page may be
         // visible to GTK while wx counts it hidden: the page's widget itself is hidden.
         child->wxWindow::Show(false);
-        if (auto hide = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_hide")))
-          hide(child->GetHandle());
+        if (auto hide = wxglue::gtk<void (*)(void*)>("gtk_widget_hide")) hide(child->GetHandle());
       }
   messageBox(text, wxTheApp->GetAppDisplayName());
 }

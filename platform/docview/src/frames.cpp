@@ -1,6 +1,5 @@
 #include "docview/frames.h"
 
-#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -9,6 +8,7 @@
 
 #include "docview/routing.h"
 #include "docview/view.h"
+#include "wxglue/gtk_lookup.h"
 
 namespace docview {
 
@@ -31,9 +31,7 @@ class StatusBar : public wxStatusBar {
 };
 
 bool hasOpenMenu(wxMenuBar* bar) {
-  // GTK is loaded by the toolkit already; the call is looked up at run time (no GTK headers)
-  static const auto selectedItem =
-      reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_shell_get_selected_item"));
+  static const auto selectedItem = wxglue::gtk<void* (*)(void*)>("gtk_menu_shell_get_selected_item");
   return bar && bar->GetHandle() && selectedItem && selectedItem(bar->GetHandle());
 }
 

@@ -3,23 +3,18 @@
 #include <algorithm>
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/docview.h>
 
 #include "docview/frames.h"
 #include "docview/view.h"
+#include "wxglue/gtk_lookup.h"
 
 namespace docview {
 namespace {
 
-// GTK is loaded by the toolkit already; its few calls needed here are looked up at run time, so
-// the layer needs no GTK development files.
-template <typename F>
-F gtk(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
+using wxglue::gtk;
 
 // The operation's preview is ended as soon as it is ready: nothing is drawn for GTK, the window's
 // own preview is opened once the print dialog has returned.

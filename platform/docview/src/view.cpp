@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 
-#include <dlfcn.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/prntbase.h>
@@ -15,6 +14,7 @@
 
 #include "docview/printout.h"
 #include "docview/screen.h"
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/image.h"
 
 namespace docview {
@@ -26,8 +26,7 @@ bool inPaint() { return g_painting > 0; }
 
 void repaintNow(wxWindow* w) {
   if (!w) return;
-  // GTK is loaded by the toolkit already; the call is looked up at run time (no GTK headers)
-  static const auto checkResize = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_container_check_resize"));
+  static const auto checkResize = wxglue::gtk<void (*)(void*)>("gtk_container_check_resize");
   wxWindow* top = wxGetTopLevelParent(w);
   if (checkResize && top && top->GetHandle()) checkResize(top->GetHandle());
   w->Update();
@@ -81,11 +80,10 @@ void PaintCanvas::GTKHandleRealized() {
   // GTK's double buffer costs a pixmap, its clearing and a second copy per paint; a canvas that
   // copies its own picture needs none of them. Without the buffer a paint's clip is the whole
   // window, so the damage is recorded as GDK invalidates; only a native window can go unbuffered.
-  static const auto ensureNative = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
-  static const auto setInvalidateHandler = reinterpret_cast<void (*)(void*, void (*)(void*, cairo_region_t*))>(
-      dlsym(RTLD_DEFAULT, "gdk_window_set_invalidate_handler"));
-  static const auto typeName =
-      reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
+  static const auto ensureNative = wxglue::gtk<int (*)(void*)>("gdk_window_ensure_native");
+  static const auto setInvalidateHandler =
+      wxglue::gtk<void (*)(void*, void (*)(void*, cairo_region_t*))>("gdk_window_set_invalidate_handler");
+  static const auto typeName = wxglue::gtk<const char* (*)(void*)>("g_type_name_from_instance");
   void* window = GTKGetDrawingWindow();
   // a native child window is an X window of its own; other backends keep GTK's buffer
   if (!ensureNative || !setInvalidateHandler || !typeName || !window) return;

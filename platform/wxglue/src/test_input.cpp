@@ -1,6 +1,5 @@
 #include "wxglue/test_input.h"
 
-#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,17 +13,11 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/test_env.h"
 
 namespace wxglue::test {
 namespace {
-
-// GTK and GDK are loaded by the toolkit already; their few calls needed here are looked up at run
-// time so the test library needs no GTK development files.
-template <typename F>
-F gtk(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
 
 struct Allocation {
   int x, y, width, height;
