@@ -164,27 +164,71 @@ struct Sector {
     wide = c < 0;
   }
   static double ccw(double ax, double ay, double bx, double by) { return ay * bx - ax * by; }
-  // Cuts the run [x0, x1) of row dy (relative to the centre, x relative too after cx) into runs.
-  void cut(detail::Runs& out, i64 x0, i64 x1, double cx, double dyv) const {
+  // The pixels of [x0, x1) on row dy (relative to the centre) whose directions lie in the sector: at
+  // most two sorted runs that neither overlap nor touch, so each pixel is drawn once.
+  struct RowRuns {
+    i64 lo[2], hi[2];
+    int n = 0;
+    void span(detail::Surface& s, i64 y, Color c) const {
+      for (int k = 0; k < n; ++k) s.span(y, lo[k], hi[k], c);
+    }
+  };
+  RowRuns row(i64 x0, i64 x1, double cx, double dyv) const {
+    RowRuns r;
+    if (x0 >= x1) return r;
     if (full) {
-      out.add(x0, x1);
-      return;
+      r.lo[0] = x0;
+      r.hi[0] = x1;
+      r.n = 1;
+      return r;
     }
     // ccw(s, p) >= 0 : s.y*(x - cx) - s.x*dy >= 0 ; ccw(p, e) >= 0 : dy*e.x - (x - cx)*e.y >= 0
     i64 a0, a1, b0, b1;
     half(x0, x1, sy, -sy * cx - sx * dyv, a0, a1);
     half(x0, x1, -ey, dyv * ex + cx * ey, b0, b1);
-    if (!wide) out.add(std::max(a0, b0), std::min(a1, b1));
-    else {
-      out.add(a0, a1);
-      out.add(b0, b1);
+    auto push = [&r](i64 lo, i64 hi) {
+      if (lo >= hi) return;
+      r.lo[r.n] = lo;
+      r.hi[r.n] = hi;
+      ++r.n;
+    };
+    if (!wide) {
+      push(std::max(a0, b0), std::min(a1, b1));
+    } else if (a0 >= a1 || b0 >= b1) {
+      push(a0, a1);
+      push(b0, b1);
+    } else {
+      if (b0 < a0) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+      }
+      if (b0 <= a1) push(a0, std::max(a1, b1));
+      else {
+        push(a0, a1);
+        push(b0, b1);
+      }
     }
+    return r;
+  }
+  // Adds the pixels of [x0, x1) in the sector to the runs.
+  void cut(detail::Runs& out, i64 x0, i64 x1, double cx, double dyv) const {
+    const RowRuns r = row(x0, x1, cx, dyv);
+    for (int k = 0; k < r.n; ++k) out.add(r.lo[k], r.hi[k]);
   }
   // [r0, r1) = {x in [x0, x1) : A*x + B >= 0}
   static void half(i64 x0, i64 x1, double A, double B, i64& r0, i64& r1) {
     r0 = x0;
     r1 = x1;
     auto f = [&](i64 x) { return A * double(x) + B >= 0; };
+    // f is monotone in x, so a run whose ends agree lies wholly on one side: the common case for the
+    // short pieces of an outline, which the boundary crosses on a few rows only
+    if (x0 < x1) {
+      const bool in0 = f(x0), in1 = f(x1 - 1);
+      if (in0 == in1) {
+        if (!in0) r1 = r0;
+        return;
+      }
+    }
     if (A == 0) {
       if (B < 0) r1 = r0;
       return;
@@ -211,14 +255,26 @@ void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth
   const Rect& clip = s.clip();
   if (s.empty()) return;
   const EllipseGeom g(l, t, r, b);
-  detail::Runs runs;
   if (penWidth <= 1) {
     const i64 y0 = std::max<i64>(t, clip.top), y1 = std::min<i64>(b, clip.bottom);
-    i64 pa = 0, pb = 0, ca = 0, cb = 0, na = 0, nb = 0;
-    bool hp = y0 - 1 >= t && g.row(y0 - 1, pa, pb);
-    bool hc = g.row(y0, ca, cb);
+    if (y0 >= y1) return;
+    // The rows y0 - 1 .. y1 first, in a loop of their own: their square roots and divisions then
+    // overlap instead of waiting on the branches of the drawing.
+    struct Extent {
+      i64 a, b;
+    };
+    thread_local std::vector<Extent> rows;
+    rows.resize(std::size_t(y1 - y0 + 2));
+    for (i64 y = y0 - 1; y <= y1; ++y) {
+      Extent& e = rows[std::size_t(y - (y0 - 1))];
+      if (!(y >= t && g.row(y, e.a, e.b))) e.a = e.b = 0;
+    }
     for (i64 y = y0; y < y1; ++y) {
-      const bool hn = g.row(y + 1, na, nb);
+      const Extent& ep = rows[std::size_t(y - y0)];
+      const Extent& ec = rows[std::size_t(y - y0 + 1)];
+      const Extent& en = rows[std::size_t(y - y0 + 2)];
+      const i64 pa = ep.a, pb = ep.b, ca = ec.a, cb = ec.b, na = en.a, nb = en.b;
+      const bool hp = pa < pb, hc = ca < cb, hn = na < nb;
       if (hc) {
         // interior: pixels whose four neighbours are all in the ellipse
         i64 ia = ca + 1, ib = cb - 1;
@@ -231,29 +287,24 @@ void ellipseOutline(detail::Surface& s, i64 l, i64 t, i64 r, i64 b, i64 penWidth
           ib = std::min(ib, nb);
         } else ib = ia;
         if (brush && ia < ib) s.span(y, ia, ib, brush->color);
-        runs.clear();
         if (penWidth == 1) {
+          // one or two pieces of outline, apart by the interior
+          const double dy = double(y) - g.cy;
           if (ia < ib) {
-            sector.cut(runs, ca, ia, g.cx, double(y) - g.cy);
-            sector.cut(runs, ib, cb, g.cx, double(y) - g.cy);
+            sector.row(ca, ia, g.cx, dy).span(s, y, pen);
+            sector.row(ib, cb, g.cx, dy).span(s, y, pen);
           } else {
-            sector.cut(runs, ca, cb, g.cx, double(y) - g.cy);
+            sector.row(ca, cb, g.cx, dy).span(s, y, pen);
           }
-          for (int k = 0; k < runs.n; ++k) s.span(y, runs.lo[k], runs.hi[k], pen);
         }
       }
-      pa = ca;
-      pb = cb;
-      hp = hc;
-      ca = na;
-      cb = nb;
-      hc = hn;
     }
     return;
   }
   // wide pen: ring between the ellipses grown and shrunk by half the width
   const double half = double(penWidth) / 2;
   const EllipseGeom outer(l, t, r, b, half), inner(l, t, r, b, -half);
+  detail::Runs runs;  // the ring's pieces and the caps may overlap
   const i64 y0 = std::max<i64>(detail::ceilI(outer.cy - outer.b), clip.top);
   const i64 y1 = std::min<i64>(detail::floorI(outer.cy + outer.b) + 1, clip.bottom);
   // arc ends for round caps

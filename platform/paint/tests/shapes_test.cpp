@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 #include "test_util.h"
 
@@ -240,6 +242,66 @@ TEST(Arc, OutlineIsOnePixelThickAndConnected) {
   EXPECT_EQ(b.pixel(59, 30), kBlack);
   EXPECT_EQ(b.pixel(30, 0), kBlack);
   EXPECT_EQ(b.pixel(30, 59), kBlack);
+}
+
+// A one-pixel arc, pixel by pixel: the pixels of the ellipse's rows (centre and semi-axes of the box,
+// the row's half-width a * sqrt(q) / b) that have a 4-neighbour outside, whose direction from the centre
+// lies counter-clockwise from the start ray and clockwise from the end ray (either, past half a turn).
+Bitmap arcPixelByPixel(int w, int h, int l, int t, int r, int b, int xs, int ys, int xe, int ye, Color ink) {
+  const double cx = (double(l) + r) / 2 - 0.5, cy = (double(t) + b) / 2 - 0.5, a = (double(r) - l) / 2,
+               bb = (double(b) - t) / 2;
+  auto inside = [&](int x, int y) {
+    if (y < t || y >= b) return false;
+    const double d = y - cy, q = (bb - d) * (bb + d);
+    if (q < 0) return false;
+    const double half = a * std::sqrt(q) / bb;
+    return x >= std::ceil(cx - half) && x <= std::floor(cx + half);
+  };
+  double sx = xs - cx, sy = ys - cy, ex = xe - cx, ey = ye - cy;
+  if (sx == 0 && sy == 0) sx = 1;
+  if (ex == 0 && ey == 0) ex = 1;
+  const double turn = sy * ex - sx * ey;
+  const bool full = turn == 0 && sx * ex + sy * ey > 0, wide = turn < 0;
+  Bitmap out = whiteBitmap(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!inside(x, y) || (inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1))) continue;
+      const double dy = y - cy;
+      const bool afterStart = sy * double(x) + (-sy * cx - sx * dy) >= 0;
+      const bool beforeEnd = -ey * double(x) + (dy * ex + cx * ey) >= 0;
+      if (full || (wide ? afterStart || beforeEnd : afterStart && beforeEnd)) out.setPixel(x, y, ink);
+    }
+  return out;
+}
+
+// Random boxes from a pixel to far beyond the picture, with random radials, against the arc drawn
+// pixel by pixel. The pen XORs, so a pixel drawn twice would show white.
+TEST(Arc, OnePixelArcsMatchThePixelByPixelDefinition) {
+  std::uint32_t seed = 12345;
+  auto next = [&](int lo, int hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + int((seed >> 8) % std::uint32_t(hi - lo + 1));
+  };
+  int drawn = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int size = i % 10 < 6 ? next(1, 40) : i % 10 < 9 ? next(40, 300) : next(1000, 3000000);
+    const int tall = i % 10 == 9 ? next(1, 300) : next(1, size + 1);
+    const int l = next(-size, 64), t = next(-tall, 64), r = l + size, b = t + tall;
+    const int reach = 2 * std::max(size, tall) + 10;
+    const int xs = l + next(-reach, reach), ys = t + next(-reach, reach), xe = l + next(-reach, reach),
+              ye = t + next(-reach, reach);
+    Bitmap ours = whiteBitmap(64, 64);
+    DC dc(ours);
+    dc.setRop2(Rop2::XorPen);
+    dc.setPen(Pen{PenStyle::Solid, 1, rgb(255, 0, 255)});
+    dc.arc(l, t, r, b, xs, ys, xe, ye);
+    const Bitmap ref = arcPixelByPixel(64, 64, l, t, r, b, xs, ys, xe, ye, rgb(0, 255, 0));
+    ASSERT_EQ(picture(ours, rgb(0, 255, 0)), picture(ref, rgb(0, 255, 0)))
+        << "arc(" << l << ", " << t << ", " << r << ", " << b << ", " << xs << ", " << ys << ", " << xe << ", " << ye
+        << ")";
+    drawn += countColour(ref, rgb(0, 255, 0)) > 0;
+  }
+  EXPECT_GT(drawn, 1500);
 }
 
 // A circle of radius 2e7 pixels whose top touches the picture: only the visible rows are walked.

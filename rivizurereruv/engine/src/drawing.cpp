@@ -1,6 +1,7 @@
 #include "rivizurereruv/drawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -146,8 +147,132 @@ void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double sc
   if (isClosed(s, scale)) arcThrough(canvas, m, at(s, L - 2), at(s, L - 1), at(s, 1));
 }
 
-// Both coordinates at once, lane by lane the same operations as on V.
-using V2 = double __attribute__((vector_size(16)));
+namespace {
+
+// One coordinate of the box centres, v, fl(v + step), fl(fl(v + step) + step), ...: the rounded step d
+// and how many steps from v the sum stays exact as v + i * d (0 when that cannot be vouched for). While
+// v and its sums keep within one binade, every double there is a multiple of its ulp u, so each sum
+// rounds v + step to v plus the multiple of u nearest to step: the same d every time, unless step lies
+// half way between two multiples (a tie, rounded by the last bit of v).
+struct Progression {
+  double d = 0;
+  std::int64_t steps = 0;
+};
+
+Progression progression(double v, double step, std::int64_t cap) {
+  if (step == 0) return {0, cap};  // v + 0 is v (or +0 for -0, the same pixels)
+  const double a = std::abs(v);
+  if (!(a >= 0x1p-960 && a <= 0x1p960) || !std::isfinite(step)) return {};
+  // u: the exponent bits of a, moved down 52 places (a is normal, and so is u)
+  const double u =
+      std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & 0x7FF0000000000000u) - (std::uint64_t(52) << 52));
+  const double q = step * (1 / u);  // exact: 1 / u and the product are powers of two apart
+  if (!(std::abs(q) < 0x1p52)) return {};
+  const double fq = std::floor(q), frac = q - fq;
+  if (frac == 0.5) return {};
+  const double m = frac < 0.5 ? fq : fq + 1;
+  const std::int64_t D = std::abs(std::int64_t(m)), W = std::int64_t(a * (1 / u));  // in units of u; W in [2^52, 2^53)
+  Progression p{m * u, 0};
+  if (D == 0) {
+    // |step| < u / 2: every sum is v again, unless v is the binade's lowest value and the step points
+    // down, into a finer grid
+    if (W > (std::int64_t(1) << 52)) p.steps = cap;
+    return p;
+  }
+  // The sum w + step lies within half a unit of w + d. Growing, |w + step| stays below 2^53 units while
+  // |w| <= 2^53 - D - 1; shrinking, it stays at or above 2^52 while |w| >= 2^52 + D + 1.
+  const bool grows = (m > 0) == (v > 0);
+  const std::int64_t room = grows ? (std::int64_t(1) << 53) - D - 1 - W : W - ((std::int64_t(1) << 52) + D + 1);
+  if (room >= 0) p.steps = std::min(cap, room / D + 1);
+  return p;
+}
+
+// Whether a box of half-width r around v spans more than one pixel column (or row) once mapped.
+struct BoxAxis {
+  double r, scale;
+  std::int64_t lo(double v) const { return std::int64_t(roundHalfEven((v - r) * scale)); }
+  std::int64_t hi(double v) const { return std::int64_t(roundHalfEven((v + r) * scale)); }
+  bool apart(double v) const { return lo(v) != hi(v); }
+  // The first i in (i0, n) at which the rounded ends of the box at v + i * d differ from those at
+  // i0, or n. Both ends move monotonically with i, so the first change is where the linear estimate
+  // of either end's crossing of its next half pixel puts it, give or take a step; should rounding put
+  // it further, gallop and bisect.
+  std::int64_t nextChange(double v, double d, std::int64_t i0, std::int64_t n) const {
+    const double move = d * scale;
+    if (!(move != 0) || i0 + 1 >= n) return n;
+    const double w0 = v + double(i0) * d;
+    const std::int64_t l0 = lo(w0), h0 = hi(w0);
+    auto same = [&](std::int64_t i) {
+      const double w = v + double(i) * d;
+      return lo(w) == l0 && hi(w) == h0;
+    };
+    const double half = move > 0 ? 0.5 : -0.5;
+    const double tl = ((double(l0) + half) / scale + r - v) / d, th = ((double(h0) + half) / scale - r - v) / d;
+    const double t = std::floor(std::min(tl, th)) + 1;
+    std::int64_t c = t > double(i0 + 1) ? (t < double(n) ? std::int64_t(t) : n) : i0 + 1;
+    for (int tries = 0; tries < 4; ++tries) {
+      const bool before = c - 1 == i0 || same(c - 1), at = c == n || !same(c);
+      if (before && at) return c;
+      c += before ? 1 : -1;
+    }
+    std::int64_t good = i0, bad = n;
+    for (std::int64_t stride = 1; i0 + stride < n; stride *= 2) {
+      if (!same(i0 + stride)) {
+        bad = i0 + stride;
+        break;
+      }
+      good = i0 + stride;
+    }
+    while (bad - good > 1) {
+      const std::int64_t mid = good + (bad - good) / 2;
+      (same(mid) ? good : bad) = mid;
+    }
+    return bad;
+  }
+};
+
+}  // namespace
+
+void forEachSpanningBox(double x0, double y0, double sx, double sy, std::int64_t k, double r, double scale,
+                        const std::function<void(std::int64_t j, double x, double y)>& visit) {
+  // The centres are those of the repeated sum, found by runs of exact steps instead of one by one.
+  const BoxAxis axis{r, scale};
+  double x = x0, y = y0;
+  Progression px = progression(x, sx, k), py = progression(y, sy, k);
+  for (std::int64_t j = 0; j < k;) {
+    const std::int64_t n = std::min(px.steps, py.steps);
+    if (n == 0) {
+      if (axis.apart(x) && axis.apart(y)) visit(j, x, y);
+      x = x + sx;
+      y = y + sy;
+      ++j;
+    } else {
+      for (std::int64_t i = 0; i < n;) {
+        const double xi = x + double(i) * px.d, yi = y + double(i) * py.d;
+        const bool ax = axis.apart(xi), ay = axis.apart(yi);
+        if (ax && ay) {
+          visit(j + i, xi, yi);
+          ++i;
+          continue;
+        }
+        // no box is drawn before both axes can be apart again
+        std::int64_t next = i + 1;
+        if (!ax) next = std::max(next, axis.nextChange(x, px.d, i, n));
+        if (!ay) next = std::max(next, axis.nextChange(y, py.d, i, n));
+        i = next;
+      }
+      x = x + double(n) * px.d;
+      y = y + double(n) * py.d;
+      j += n;
+    }
+    // a coordinate whose run goes on keeps it; the other starts a new one where it now is
+    const std::int64_t used = std::max<std::int64_t>(n, 1);
+    px.steps = px.steps >= used ? px.steps - used : 0;
+    py.steps = py.steps >= used ? py.steps - used : 0;
+    if (px.steps == 0) px = progression(x, sx, k - j);
+    if (py.steps == 0) py = progression(y, sy, k - j);
+  }
+}
 
 void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int oy, double scale, DrawPacer* pacer) {
   const std::size_t L = s.Points.size();
@@ -159,7 +284,6 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
   const double r = std::hypot(s.Points[1].X - s.Points[0].X, s.Points[1].Y - s.Points[0].Y) / 2;
   // Below this every product rounds and takes its offset within 32 bits, so the mapping cannot fail.
   const double safe = kMaxPixel - 2 - std::max(std::abs(double(ox)), std::abs(double(oy)));
-  const V2 rv = {r, r}, scv = {scale, scale}, shift = {kRoundShift, kRoundShift};
   for (std::size_t i = 0; i + 1 < L; ++i) {
     const V p = at(s, i), q = at(s, i + 1);
     const std::int64_t k = std::int64_t(i % std::size_t(n)) + 1;
@@ -183,20 +307,9 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
     } else {
       // Small figures make most boxes less than a pixel wide; a box whose corners round to one
       // column or one row holds no arc, so only the others go to the canvas.
-      V2 cv = {c.x, c.y};
-      const V2 sv = {step.x, step.y};
-      for (std::int64_t j = 0; j < k;) {
-        for (; j < k; ++j) {
-          const V2 lo = (cv - rv) * scv, hi = (cv + rv) * scv;
-          const auto apart = ((lo + shift) - shift) != ((hi + shift) - shift);
-          if (apart[0] & apart[1]) break;
-          cv += sv;
-        }
-        if (j == k) break;
-        half(V{cv[0], cv[1]}, wave ? towardsEnd != bool(j & 1) : towardsEnd);
-        cv += sv;
-        ++j;
-      }
+      forEachSpanningBox(c.x, c.y, step.x, step.y, k, r, scale, [&](std::int64_t j, double x, double y) {
+        half(V{x, y}, wave ? towardsEnd != bool(j & 1) : towardsEnd);
+      });
       if (wave && (k & 1)) towardsEnd = !towardsEnd;
     }
     if (pacer) pacer->piece(k);

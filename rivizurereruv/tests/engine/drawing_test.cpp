@@ -1,6 +1,10 @@
 // Fitting, the pixel rules and the line styles (counted on a recording canvas, and drawn on pixels).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <vector>
 
 #include "paint/dc.h"
 #include "recording_canvas.h"
@@ -245,6 +249,62 @@ TEST(Styles, SmallArcsDrawTheSamePixelsAsArcByArc) {
         EXPECT_TRUE(ours == ref) << c.segments << " zoom " << c.zoom << " style " << style << " pen " << pen;
       }
   }
+}
+
+// The boxes of one segment against the plain repeated sum, box by box: the same boxes with the same
+// centres, bit for bit. Boxes two pixels wide are all visited, so any drift of the sum shows.
+TEST(Styles, SpanningBoxesFollowTheRepeatedSumExactly) {
+  struct Case {
+    double x0, y0, sx, sy;
+    std::int64_t k;
+  };
+  const double u1000 = std::ldexp(1.0, -43);  // the spacing of doubles in [512, 1024)
+  std::vector<Case> cases = {
+      {-50.3, 7.1, 0.77, -0.031, 200},                    // across zero
+      {3e-17, 40.2, 6.1e-17, 0.3, 5000},                  // tiny steps from nearly zero
+      {1023.9, -1.7, 0.013, 0.0049, 3000},                // up across 1024
+      {2048.2, 300.5, -0.0377, 1.0, 3000},                // down across 2048
+      {512.0, 3.25, -0.3 * u1000, 0.25, 2000},            // a step under half a spacing, down from a power of two
+      {1000.5, -2.0, 0.3 * u1000, -0.125, 2000},          // a step the sum never takes
+      {1000.5, 1000.5, 1.5 * u1000, -2.5 * u1000, 4000},  // ties, rounded by the last bit
+      {-0.0, 0.0, 0.0, 0.0, 50},                          // nowhere
+      {1e-3, 5.0, 500.0, -0.001, 300},                    // steps far beyond the coordinate
+  };
+  std::uint32_t seed = 11;
+  auto uniform = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  auto signedPow = [&](double lo, double hi) {
+    return (uniform() < 0.5 ? -1 : 1) * std::pow(10.0, lo + (hi - lo) * uniform());
+  };
+  for (int i = 0; i < 300; ++i)
+    cases.push_back({signedPow(-20, 4), signedPow(-20, 4), signedPow(-18, 1), signedPow(-18, 1),
+                     std::int64_t(1 + uniform() * 3000)});
+  int visited = 0;
+  for (const Case& c : cases)
+    for (double boxPx : {2.0, 0.3, 0.02}) {
+      const double r = 0.5;
+      // the largest scale that keeps every corner of the segment within 2^30 pixels
+      const double reach = std::max({std::abs(c.x0), std::abs(c.y0), std::abs(c.x0 + double(c.k) * c.sx),
+                                     std::abs(c.y0 + double(c.k) * c.sy)}) +
+                           1;
+      const double scale = std::min(boxPx / (2 * r), std::ldexp(1.0, 30) / reach);
+      using Box = std::tuple<std::int64_t, double, double>;
+      std::vector<Box> ours, ref;
+      forEachSpanningBox(c.x0, c.y0, c.sx, c.sy, c.k, r, scale,
+                         [&](std::int64_t j, double x, double y) { ours.emplace_back(j, x, y); });
+      auto apart = [&](double v) { return std::nearbyint((v - r) * scale) != std::nearbyint((v + r) * scale); };
+      double x = c.x0, y = c.y0;
+      for (std::int64_t j = 0; j < c.k; ++j) {
+        if (apart(x) && apart(y)) ref.emplace_back(j, x, y);
+        x = x + c.sx;
+        y = y + c.sy;
+      }
+      ASSERT_EQ(ours, ref) << c.x0 << " " << c.y0 << " " << c.sx << " " << c.sy << " " << c.k << " box " << boxPx;
+      visited += int(ref.size());
+    }
+  EXPECT_GT(visited, 100000);
 }
 
 TEST(Styles, QuadraticPiecesEndNextToTheirStartOnAClosedCurve) {

@@ -1,6 +1,7 @@
 #pragma once
 // Fitting the points into the picture and drawing them in one of the eight line styles.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -94,6 +95,13 @@ void KresliKvadratKrivky(const SpiroState& state, Canvas& canvas, int offsetX, i
                          DrawPacer* pacer = nullptr);
 void KresliKubickeKrivky(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale,
                          DrawPacer* pacer = nullptr);
+
+// The small arcs' boxes along one segment: box j in [0, k) is centred on the j-th repeated sum
+// (x, y) = (x0, y0), fl(x + sx, y + sy), ..., coordinate by coordinate. Calls visit(j, x, y), in order,
+// for each box of half-width r whose corners round (half to even, times scale) to different columns
+// and different rows. Every |(x +- r) * scale| must stay below 2^31.
+void forEachSpanningBox(double x0, double y0, double sx, double sy, std::int64_t k, double r, double scale,
+                        const std::function<void(std::int64_t j, double x, double y)>& visit);
 
 // Whether the last point falls on the pixel of the first (the curve gets a closing piece).
 bool isClosed(const SpiroState& state, double scale);
