@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace drovani2 {
@@ -177,9 +179,9 @@ std::vector<std::uint8_t>& ChunkBuffer() {
 }
 
 // A large list would be touched page by page as it fills, a fault for each page. In pages of 2 MB,
-// filled in by the kernel in one call before the decoding starts, that costs a small fraction of
-// it (on a virtual machine a fault can cost as much as reading the page from the file). Only advice:
-// without transparent huge pages or on an older kernel the pages come as they are touched.
+// filled in by the kernel in one call, that costs a small fraction of it (on a virtual machine a
+// fault can cost as much as reading the page from the file). Only advice: without transparent huge
+// pages or on an older kernel the pages come as they are touched.
 void PrepareFreshMemory(const void* data, std::size_t bytes) {
   auto range = [&](std::uintptr_t align) {
     const auto from = (reinterpret_cast<std::uintptr_t>(data) + align - 1) & ~(align - 1);
@@ -193,6 +195,9 @@ void PrepareFreshMemory(const void* data, std::size_t bytes) {
   if (pageBytes > 0) ::madvise(pages, pageBytes, MADV_POPULATE_WRITE);
 #endif
 }
+
+// Lists from this size up are prepared beside the reading.
+constexpr std::size_t kPrepareAsideBytes = std::size_t(8) << 20;
 
 class Fd {
  public:
@@ -290,7 +295,18 @@ DvxContent ReadDvx(const std::string& path) {
   out.settings = h.settings;
   out.current = h.current;
   out.triangles.reserve(std::size_t(h.count));
-  PrepareFreshMemory(out.triangles.data(), out.triangles.capacity() * sizeof(CTriangle));
+  // The kernel fills the list's pages on a thread of its own while this one reads and decodes; what
+  // the decoding reaches first it fills itself. Joined before the list is given out or dropped.
+  const std::size_t listBytes = out.triangles.capacity() * sizeof(CTriangle);
+  std::jthread prepare;
+  if (listBytes >= kPrepareAsideBytes) {
+    try {
+      prepare = std::jthread(
+          [data = static_cast<const void*>(out.triangles.data()), listBytes] { PrepareFreshMemory(data, listBytes); });
+    } catch (const std::system_error&) {  // no thread to be had: prepared here instead
+    }
+  }
+  if (!prepare.joinable()) PrepareFreshMemory(out.triangles.data(), listBytes);
   std::vector<std::uint8_t>& chunk = ChunkBuffer();
   for (std::uint64_t left = h.count; left > 0;) {
     const std::size_t k = std::size_t(std::min<std::uint64_t>(left, kChunkRecords));

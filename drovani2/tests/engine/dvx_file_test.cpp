@@ -93,10 +93,11 @@ TEST(DvxFile, CountSwitchesToSixBytesAt65535) {
 }
 
 // Large tilings pass between the list and the file in pieces: every record lands at its offset,
-// and a file that ends inside a later piece is refused like any short one.
+// and a file that ends inside a later piece is refused like any short one. The list (9 MB) is large
+// enough for its memory to be prepared beside the reading.
 TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   TempDir dir;
-  const std::size_t n = 70001;
+  const std::size_t n = 160001;
   TriangleList list;
   for (std::size_t i = 0; i < n; ++i)
     list.emplace_back(CVertex(double(i), -0.5 * double(i)), CVertex(1e-3 * double(i), 7),
