@@ -3,7 +3,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdint>
+#include <random>
 
 #include "test_util.h"
 
@@ -277,11 +277,8 @@ Bitmap arcPixelByPixel(int w, int h, int l, int t, int r, int b, int xs, int ys,
 // Random boxes from a pixel to far beyond the picture, with random radials, against the arc drawn
 // pixel by pixel. The pen XORs, so a pixel drawn twice would show white.
 TEST(Arc, OnePixelArcsMatchThePixelByPixelDefinition) {
-  std::uint32_t seed = 12345;
-  auto next = [&](int lo, int hi) {
-    seed = seed * 1664525u + 1013904223u;
-    return lo + int((seed >> 8) % std::uint32_t(hi - lo + 1));
-  };
+  std::mt19937 rng(12345);
+  auto next = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int drawn = 0;
   for (int i = 0; i < 3000; ++i) {
     const int size = i % 10 < 6 ? next(1, 40) : i % 10 < 9 ? next(40, 300) : next(1000, 3000000);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -270,11 +271,8 @@ TEST(Styles, SpanningBoxesFollowTheRepeatedSumExactly) {
       {-0.0, 0.0, 0.0, 0.0, 50},                          // nowhere
       {1e-3, 5.0, 500.0, -0.001, 300},                    // steps far beyond the coordinate
   };
-  std::uint32_t seed = 11;
-  auto uniform = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return double(seed >> 8) / double(1u << 24);
-  };
+  std::mt19937 rng(11);
+  auto uniform = [&rng] { return std::uniform_real_distribution<double>(0, 1)(rng); };
   auto signedPow = [&](double lo, double hi) {
     return (uniform() < 0.5 ? -1 : 1) * std::pow(10.0, lo + (hi - lo) * uniform());
   };
