@@ -81,11 +81,17 @@ void doubleClickScreen(wxPoint p) {
 wxPoint centreOf(wxWindow* w, const wxRect& r) { return w->ClientToScreen(r.GetPosition() + r.GetSize() / 2); }
 wxPoint centreOf(wxWindow* w) { return centreOf(w, wxRect(w->GetClientSize())); }
 
+// A click in the middle of r (client coordinates of w), once w is laid out on the screen around it.
+void clickIn(wxWindow* w, const wxRect& r, int button = 1) {
+  EXPECT_TRUE(wxglue::test::clickIn(w, r.GetPosition() + r.GetSize() / 2, button));
+}
+
+// A button's left part: a button with a drop-down arrow opens its menu from the right part.
 void clickTool(docview::ToolBar* tb, int command) {
   focusFrame();
+  ASSERT_TRUE(waitUntil([&] { return !wxglue::test::toolScreenRect(tb, command).IsEmpty(); })) << command;
   const wxRect r = tb->GetToolRect(command);
-  ASSERT_FALSE(r.IsEmpty()) << command;
-  clickScreen(centreOf(tb, wxRect(r.x + 4, r.y, 12, r.height)));
+  clickIn(tb, wxRect(r.x + 4, r.y, 12, r.height));
 }
 
 void keys(const std::string& k) {
@@ -343,7 +349,7 @@ TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
 TEST_F(Program, TypedCodeGoesThroughGoAndEnter) {
   wxBitmapComboBox* box = frame()->m_wndConfigCombo;
   focusFrame();
-  clickScreen(centreOf(box, wxRect(4, 2, 40, box->GetClientSize().y - 4)));
+  clickIn(box, wxRect(4, 2, 40, box->GetClientSize().y - 4));
   ASSERT_TRUE(wait([box] { return box->HasFocus() || wxWindow::FindFocus() != nullptr; }));
   keys("ctrl+a");
   typeText("FAMMMMMMMMMMMMMMMMMMM");  // case F, 20 letters: a fixed point, shown without a search
@@ -534,7 +540,7 @@ void answerShown(std::function<void(wxDialog*)> drive) {
   });
 }
 
-void clickWindow(wxWindow* w) { clickScreen(centreOf(w)); }
+void clickWindow(wxWindow* w) { EXPECT_TRUE(wxglue::test::clickWindow(w)); }
 
 void typeInto(wxWindow* page, int id, const std::string& text) {
   auto* t = dynamic_cast<wxTextCtrl*>(page->FindWindow(id));
@@ -1039,9 +1045,10 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
       wxTheApp->CallAfter([] { std::system("xdotool key Escape"); });
     }
   });
-  const wxRect next = frame()->m_wndToolBar->GetToolRect(kCmdNext);
   focusFrame();
-  clickScreen(frame()->m_wndToolBar->ClientToScreen(wxPoint(next.GetRight() - 4, next.y + next.height / 2)));
+  ASSERT_TRUE(waitUntil([] { return !wxglue::test::toolScreenRect(frame()->m_wndToolBar, kCmdNext).IsEmpty(); }));
+  const wxRect next = frame()->m_wndToolBar->GetToolRect(kCmdNext);
+  clickIn(frame()->m_wndToolBar, wxRect(next.GetRight() - 4, next.y + next.height / 2, 1, 1));
   ASSERT_TRUE(wait([&] { return caseItems > 0; }));
   EXPECT_EQ(caseItems, 12);                    // E to P; the equations and the special maps in their sub-menus
   EXPECT_EQ(core().m_history.GetCount(), 1u);  // the arrow searches nothing
@@ -1056,13 +1063,13 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
   frame()->m_wndConfigCombo->Bind(wxEVT_MENU_OPEN, chooseFirst);
   frame()->m_wndConfigBand->Bind(wxEVT_MENU_OPEN, chooseFirst);
   focusFrame();
-  clickScreen(centreOf(frame()->m_wndConfigBand, wxRect(2, 2, 30, 10)), 3);
+  clickIn(frame()->m_wndConfigBand, wxRect(2, 2, 30, 10), 3);
   ASSERT_TRUE(wait([] { return !frame()->isBandShown(frame()->m_wndConfigBand); }));
   EXPECT_FALSE(frame()->m_wndSequenceBar->IsShownOnScreen());
   shot("configuration-hidden");
   opened = false;
   frame()->m_wndToolBar->Bind(wxEVT_MENU_OPEN, chooseFirst);
-  clickScreen(centreOf(frame()->m_wndToolBar, wxRect(frame()->m_wndToolBar->GetClientSize().x - 20, 4, 10, 10)), 3);
+  clickIn(frame()->m_wndToolBar, wxRect(frame()->m_wndToolBar->GetClientSize().x - 20, 4, 10, 10), 3);
   ASSERT_TRUE(wait([] { return frame()->isBandShown(frame()->m_wndConfigBand); }));
 
   // About, from the Help menu's keys
@@ -1103,7 +1110,7 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
 TEST_F(Program, ClipboardKeysWorkOnTheBox) {
   wxBitmapComboBox* box = frame()->m_wndConfigCombo;
   focusFrame();
-  clickScreen(centreOf(box, wxRect(4, 2, 40, box->GetClientSize().y - 4)));
+  clickIn(box, wxRect(4, 2, 40, box->GetClientSize().y - 4));
   keys("ctrl+a");
   keys("ctrl+x");
   ASSERT_TRUE(wait([box] { return box->GetValue().empty(); }));

@@ -8,7 +8,7 @@
 
 namespace drovani2 {
 
-std::function<void()> CDrovani2Doc::s_beforePublish;
+std::function<void(const std::function<bool()>&)> CDrovani2Doc::s_beforePublish;
 
 CDrovani2Doc::CDrovani2Doc(Poster poster)
     : m_poster(std::move(poster)), m_anchor(std::make_shared<Anchor>(Anchor{this})) {}
@@ -158,7 +158,7 @@ void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation, TilingPtr from) {
     outcome = Outcome::OutOfMemory;
   }
   from.reset();
-  if (!stopped && s_beforePublish) s_beforePublish();
+  if (!stopped && s_beforePublish) s_beforePublish([&] { return stopped = stopped || m_hStopEvent.TryWait(); });
   if (!stopped) {
     if (outcome == Outcome::Done) {
       std::lock_guard lock(m_mutex);

@@ -79,9 +79,8 @@ bool mapped(const std::string& title, wxWindow* w = nullptr) {
 }
 
 void moveTo(wxPoint screen) { ASSERT_TRUE(wxglue::test::moveTo(screen)); }
-void clickAt(wxPoint screen, int button = 1) { ASSERT_TRUE(wxglue::test::clickAt(screen, button)); }
-void clickIn(wxWindow* w, wxPoint client, int button = 1) { clickAt(w->ClientToScreen(client), button); }
-void clickCentre(wxWindow* w) { clickIn(w, wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2)); }
+void clickIn(wxWindow* w, wxPoint client, int button = 1) { ASSERT_TRUE(wxglue::test::clickIn(w, client, button)); }
+void clickCentre(wxWindow* w) { ASSERT_TRUE(wxglue::test::clickWindow(w)); }
 
 // A button release delivered to the window itself. Used for the About box's link only: under this
 // test's nested event loop a real click there does not arrive (by hand, with the program's own
@@ -103,14 +102,7 @@ drovani2::CDrovani2Doc& doc() { return view()->doc(); }
 wxWindow* canvas() { return view()->canvas(); }
 docview::ToolBar* tb() { return frame()->m_wndToolBar; }
 
-wxPoint toolCentre(int id) {
-  const wxRect r = tb()->GetToolRect(id);
-  return tb()->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
-}
-void clickTool(int id) {
-  ASSERT_TRUE(tb()->GetToolRect(id).width > 0) << "no button for " << id;
-  clickAt(toolCentre(id));
-}
+void clickTool(int id) { ASSERT_TRUE(wxglue::test::clickTool(tb(), id)) << "no button for " << id; }
 
 // The view's picture as the screen shows it: a grab of the canvas's rectangle.
 paint::Bitmap screenOfView() { return wxglue::fromWxImage(wxglue::test::screenImage(canvas()->GetScreenRect())); }
@@ -416,9 +408,18 @@ TEST(Program, ADraggedRectangleFillsTheWindowInItsTighterDirection) {
   const paint::Point la = view()->DeviceToPage({a.x, a.y}), lb = view()->DeviceToPage({b.x, b.y});
   moveTo(canvas()->ClientToScreen(a));
   ASSERT_EQ(runPumping("xdotool mousedown 1"), 0);
-  for (int k = 1; k <= 4; ++k)
-    moveTo(canvas()->ClientToScreen(wxPoint(a.x + (b.x - a.x) * k / 4, a.y + (b.y - a.y) * k / 4)));
-  ASSERT_TRUE(waitUntil([] { return view()->dragging(); }));
+  // each step once the view has seen the one before: its band then ends where the pointer is
+  for (int k = 1; k <= 4; ++k) {
+    const wxPoint step(a.x + (b.x - a.x) * k / 4, a.y + (b.y - a.y) * k / 4);
+    const paint::Point corner = view()->DeviceToPage({step.x, step.y});
+    moveTo(canvas()->ClientToScreen(step));
+    ASSERT_TRUE(waitUntil([&] {
+      const paint::Rect& band = view()->dragRect();
+      return view()->dragging() && band.right == corner.x && band.bottom == corner.y;
+    })) << "step "
+        << k << ": the band ends at " << view()->dragRect().right << "," << view()->dragRect().bottom << ", not at "
+        << corner.x << "," << corner.y;
+  }
   // the rubber band is drawn over the tiling while the button is held
   const paint::Bitmap during = shown();
   EXPECT_NE(during.pixel(b.x, (a.y + b.y) / 2) & 0xFFFFFF, paint::kWhite);
@@ -1142,8 +1143,21 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   const std::string path = (g_tmp / "big.dvx").string();
   doc().SaveDvx(path);
   const auto bytes = fs::file_size(path);
+  // The worker is held once its list is made until it is asked to stop, so the deflation is still in
+  // flight when Close comes, however fast the machine. A Close that waited for the worker instead of
+  // stopping it would wait for ever: then the worker is let go after 10 s, and the time below fails.
+  static std::atomic<bool> held{false}, stopSeen{false}, release{false};
+  held = stopSeen = release = false;
+  drovani2::CDrovani2Doc::s_beforePublish = [](const std::function<bool()>& stopAsked) {
+    held = true;
+    while (!release && !(stopSeen = stopAsked())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   keys("ctrl+d");
-  ASSERT_TRUE(waitUntil([] { return !doc().IsDeflateEnabled(); }));
+  ASSERT_TRUE(waitUntil([] { return held.load(); }, kLong));
+  std::jthread watchdog([](std::stop_token done) {  // lets the worker go on every way out of the test too
+    for (int i = 0; i < 1000 && !done.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    release = true;
+  });
   // timed from the File menu's opening: xdotool's own start is no part of it on a loaded machine
   std::chrono::steady_clock::time_point start{};
   auto opened = [&](wxMenuEvent& e) {
@@ -1154,9 +1168,13 @@ TEST(Program, ClosingAWindowDuringADeflationReturnsAtOnceAndLosesNothing) {
   keys("alt+f c");  // File, Close, while the worker runs
   ASSERT_TRUE(waitUntil([&] { return manager()->GetDocuments().size() == 1; }, kLong));
   frame()->Unbind(wxEVT_MENU_OPEN, opened);
+  watchdog.request_stop();
+  watchdog.join();
+  drovani2::CDrovani2Doc::s_beforePublish = nullptr;  // the worker has ended with the document
   ASSERT_NE(start, std::chrono::steady_clock::time_point{});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 2.0);  // choosing and closing, not the deflation's seconds
+  EXPECT_TRUE(stopSeen) << "Close did not ask the worker to stop";
   EXPECT_EQ(fs::file_size(path), bytes);
   ASSERT_EQ(manager()->GetCurrentDocument(), other);
   EXPECT_EQ(static_cast<CDrovani2Document*>(other)->tiling().CurrentCount(), 6u);
@@ -1188,7 +1206,7 @@ TEST(Program, KeysAreActedOnWhileAPictureAndADeflationAreInFlight) {
     held = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  drovani2::CDrovani2Doc::s_beforePublish = [] {
+  drovani2::CDrovani2Doc::s_beforePublish = [](const std::function<bool()>&) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   struct Release {

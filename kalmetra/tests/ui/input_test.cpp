@@ -34,7 +34,6 @@
 
 namespace fs = std::filesystem;
 using namespace kalmetra;
-using wxglue::test::clickAt;
 using wxglue::test::dialogs;
 using wxglue::test::waitUntil;
 
@@ -144,7 +143,7 @@ class Input : public ::testing::Test {
       ADD_FAILURE() << "button " << id << " stays greyed";
       return false;
     }
-    return clickAt(wxglue::test::toolScreenRect(bar, id));
+    return wxglue::test::clickTool(bar, id);
   }
   static bool keys(const std::string& k) { return wxglue::test::pressKeys(frame(), k); }
   static std::size_t docs() { return manager()->GetDocuments().size(); }
@@ -215,7 +214,7 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   // cut has no handler: greyed, its click does nothing
   EXPECT_FALSE(f->isCommandEnabled(docview::kCmdEditCut));
   seen = dialogs().seen().size();
-  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(main, docview::kCmdEditCut)));
+  ASSERT_TRUE(wxglue::test::clickTool(main, docview::kCmdEditCut));
   EXPECT_TRUE(g_messages.empty());
   seen = expectDialog();
   ASSERT_TRUE(clickTool(main, docview::kCmdPrint));
@@ -387,8 +386,7 @@ wxRect popupScreenRect(wxMenuItem* item) {
 TEST_F(Input, TheWindowMenuOpensWholeWithItsWindowList) {
   wxMenu* menu = frame()->GetMenuBar()->GetMenu(4);
   ASSERT_EQ(frame()->GetMenuBar()->GetMenuLabelText(4), "Okno");
-  ASSERT_TRUE(waitUntil([&] { return !wxglue::test::menuTitleScreenRect(menu).IsEmpty(); }));
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(menu)));
+  ASSERT_TRUE(wxglue::test::clickMenuTitle(menu));
   wxMenuItem* first = menu->FindItemByPosition(0);
   ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(first); }));
   wxglue::test::pumpEvents();
@@ -422,7 +420,7 @@ TEST_F(Input, EveryTopLevelMenuOpensFromItsTitle) {
   for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) {
     wxMenu* menu = bar->GetMenu(i);
     wxMenuItem* first = menu->FindItemByPosition(0);
-    ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(menu))) << i;
+    ASSERT_TRUE(wxglue::test::clickMenuTitle(menu)) << i;
     EXPECT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(first); })) << bar->GetMenuLabelText(i);
     ASSERT_TRUE(keys("Escape"));
     EXPECT_TRUE(waitUntil([&] { return !wxglue::test::isMenuItemShown(first); }));
@@ -436,28 +434,28 @@ TEST_F(Input, EveryTopLevelMenuOpensFromItsTitle) {
   ASSERT_TRUE(wxglue::test::openMenuOf(toolbar));
   EXPECT_TRUE(toolbar->IsChecked());
   EXPECT_TRUE(status->IsChecked());
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(status)));
+  ASSERT_TRUE(wxglue::test::clickMenuItem(status));
   EXPECT_TRUE(waitUntil([] { return !frame()->GetStatusBar()->IsShown(); }));
   ASSERT_TRUE(wxglue::test::openMenuOf(toolbar));
   EXPECT_FALSE(status->IsChecked());
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(toolbar)));
+  ASSERT_TRUE(wxglue::test::clickMenuItem(toolbar));
   EXPECT_TRUE(waitUntil([] { return !frame()->m_wndToolBar->IsShown(); }));
   // and back, through the menus again
   ASSERT_TRUE(wxglue::test::openMenuOf(toolbar));
   EXPECT_FALSE(toolbar->IsChecked());
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(toolbar)));
+  ASSERT_TRUE(wxglue::test::clickMenuItem(toolbar));
   EXPECT_TRUE(waitUntil([] { return frame()->m_wndToolBar->IsShown(); }));
   ASSERT_TRUE(wxglue::test::chooseMenuItem(status));
   EXPECT_TRUE(waitUntil([] { return frame()->GetStatusBar()->IsShown(); }));
 }
 
 TEST_F(Input, EveryAcceleratorFires) {
-  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif)));
+  ASSERT_TRUE(wxglue::test::clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
   ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
   const std::size_t before = docs();
   ASSERT_TRUE(keys("ctrl+n"));
   EXPECT_TRUE(waitUntil([&] { return docs() == before + 1; }));
-  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(frame()->m_wndLatticeBar, kCmdLoadMotif)));
+  ASSERT_TRUE(wxglue::test::clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
   ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
   for (const char* k : {"ctrl+o", "ctrl+s", "ctrl+p"}) {
     const std::size_t seen = expectDialog();
@@ -519,7 +517,7 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
   ASSERT_TRUE(entry);
   ASSERT_TRUE(wxglue::test::openMenuOf(entry));
   EXPECT_TRUE(entry->IsEnabled());
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(entry)));
+  ASSERT_TRUE(wxglue::test::clickMenuItem(entry));
   ASSERT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1 && view(); }));
   EXPECT_EQ(manager()->GetCurrentDocument()->GetFilename(), wxString((g_tmp / "saved.kmt").string()));
 }
@@ -547,7 +545,7 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   // a person unticks translation on edge a: it stays enabled, unticked, beside disabled boxes
   auto box = [&](int bit) { return static_cast<wxCheckBox*>(p->FindWindow(p->boxId(bit))); };
   ASSERT_TRUE(box(0)->IsChecked());
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(box(0))));
+  ASSERT_TRUE(wxglue::test::clickWindow(box(0)));
   ASSERT_TRUE(waitUntil([&] { return !box(0)->IsChecked() && p->m_box[0] == 0; }));
   wxCheckBox* enabled = nullptr;
   wxCheckBox* disabled = nullptr;
@@ -582,12 +580,12 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   auto tick = [&](Op op, int edge) {
     auto* box = static_cast<wxCheckBox*>(p->FindWindow(p->boxId(l.bit(op, edge))));
     const bool was = box->IsChecked();
-    return waitUntil([&] { return box->IsEnabled(); }) && clickAt(wxglue::test::screenRect(box)) &&
+    return waitUntil([&] { return box->IsEnabled(); }) && wxglue::test::clickWindow(box) &&
            waitUntil([&] { return box->IsChecked() != was; });
   };
   // "pmg" (mirror a, half-turns b and c) applied: any triangle belongs to it, free move is offered
   ASSERT_TRUE(tick(Op::M, 1) && tick(Op::M, 2) && tick(Op::H, 1) && tick(Op::H, 2));
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(p->FindWindow(res::kIdUpdate))));
+  ASSERT_TRUE(wxglue::test::clickWindow(p->FindWindow(res::kIdUpdate)));
   ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_nAppliedGroup == 18; }));
   ASSERT_TRUE(clickTool(modes, kCmdFreeMove));
   ASSERT_TRUE(waitUntil([] { return view()->m_nEditMode == 0; }));

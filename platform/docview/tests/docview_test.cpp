@@ -280,7 +280,6 @@ TEST(Screen, BlitShowsTheBufferAndReusesItsNativeBitmap) {
 
 namespace {
 
-using wxglue::test::clickAt;
 using wxglue::test::waitUntil;
 
 class TextDoc : public docview::Document {
@@ -394,14 +393,14 @@ TEST(Input, ToolbarButtonsAnswerClicksAndHoverAtTheirRectangles) {
   // idle updates have run: the bar must still take input
   waitUntil([&] { return false; }, std::chrono::milliseconds(100));
   EXPECT_TRUE(f.bar->IsEnabled());
-  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(f.bar, 100)));
+  ASSERT_TRUE(wxglue::test::clickTool(f.bar, 100));
   EXPECT_TRUE(waitUntil([&] { return f.fired == std::vector<int>{100}; })) << f.fired.size();
-  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(f.bar, 101)));
+  ASSERT_TRUE(wxglue::test::clickTool(f.bar, 101));
   EXPECT_TRUE(waitUntil([&] { return f.fired.size() == 2 && f.fired[1] == 101; }));
   EXPECT_TRUE(f.bar->isChecked(101));  // the check button toggled before its command
   // no handler: the button stays greyed and its click does nothing
   EXPECT_FALSE(f.frame->isCommandEnabled(102));
-  ASSERT_TRUE(clickAt(wxglue::test::toolScreenRect(f.bar, 102)));
+  ASSERT_TRUE(wxglue::test::clickTool(f.bar, 102));
   EXPECT_EQ(f.fired.size(), 2u);
   // hovering shows the button's prompt in the status bar
   const wxRect r = wxglue::test::toolScreenRect(f.bar, 100);
@@ -440,12 +439,12 @@ TEST(Input, RecentFilesKeepFourAbsolutePathsInThePlaceholdersPlaceAndOpenWhenCli
   std::filesystem::current_path(old);  // the entries hold whole paths: opening needs no working folder
 
   // a person opens the File menu and clicks the third entry
-  ASSERT_TRUE(clickAt(wxglue::test::menuTitleScreenRect(file)));
+  ASSERT_TRUE(wxglue::test::clickMenuTitle(file));
   wxMenuItem* third = file->FindItemByPosition(4);
   ASSERT_TRUE(waitUntil([&] { return wxglue::test::isMenuItemShown(third); }));
   EXPECT_TRUE(third->IsEnabled());
   wxglue::test::waitOutMenuOpeningClick();
-  ASSERT_TRUE(clickAt(wxglue::test::menuItemScreenRect(third)));
+  ASSERT_TRUE(wxglue::test::clickMenuItem(third));
   ASSERT_TRUE(waitUntil([&] { return f.manager->GetDocuments().size() == 1; }));
   auto* doc = dynamic_cast<TextDoc*>(f.manager->GetCurrentDocument());
   ASSERT_TRUE(doc);
@@ -701,20 +700,20 @@ TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
   for (int id : {wxID_PREVIEW_CLOSE, wxID_PREVIEW_PRINT, wxID_PREVIEW_NEXT, wxID_PREVIEW_LAST, wxID_PREVIEW_ZOOM_IN})
     EXPECT_TRUE(button(id) && button(id)->IsEnabled()) << id;
   EXPECT_FALSE(button(wxID_PREVIEW_PREVIOUS)->IsEnabled());  // on the first page
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_NEXT))));
+  ASSERT_TRUE(wxglue::test::clickWindow(button(wxID_PREVIEW_NEXT)));
   EXPECT_TRUE(waitUntil([&] { return preview->GetCurrentPage() == 2; }));
   EXPECT_TRUE(waitUntil([&] { return button(wxID_PREVIEW_PREVIOUS)->IsEnabled(); }));
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_FIRST))));
+  ASSERT_TRUE(wxglue::test::clickWindow(button(wxID_PREVIEW_FIRST)));
   EXPECT_TRUE(waitUntil([&] { return preview->GetCurrentPage() == 1; }));
   const int zoom = preview->GetZoom();
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_ZOOM_IN))));
+  ASSERT_TRUE(wxglue::test::clickWindow(button(wxID_PREVIEW_ZOOM_IN)));
   EXPECT_TRUE(waitUntil([&] { return preview->GetZoom() > zoom; }));
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_ZOOM_OUT))));
+  ASSERT_TRUE(wxglue::test::clickWindow(button(wxID_PREVIEW_ZOOM_OUT)));
   EXPECT_TRUE(waitUntil([&] { return preview->GetZoom() == zoom; }));
   // Print opens the print dialog (cancelled)
   const std::size_t seen = wxglue::test::dialogs().seen().size();
   wxglue::test::dialogs().push(wxID_CANCEL);
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(button(wxID_PREVIEW_PRINT))));
+  ASSERT_TRUE(wxglue::test::clickWindow(button(wxID_PREVIEW_PRINT)));
   EXPECT_TRUE(waitUntil([&] { return wxglue::test::dialogs().seen().size() == seen + 1; }));
   // Escape closes it
   ASSERT_TRUE(wxglue::test::pressKeys(p, "Escape"));
@@ -724,7 +723,7 @@ TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
   ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
   p = shownPreview();
   waitUntil([] { return false; }, std::chrono::milliseconds(300));
-  ASSERT_TRUE(clickAt(wxglue::test::screenRect(p->GetControlBar()->FindWindow(wxID_PREVIEW_CLOSE))));
+  ASSERT_TRUE(wxglue::test::clickWindow(p->GetControlBar()->FindWindow(wxID_PREVIEW_CLOSE)));
   EXPECT_TRUE(waitUntil([] { return shownPreview() == nullptr; }));
   wxglue::test::pumpEvents();
   std::filesystem::remove_all(dir);

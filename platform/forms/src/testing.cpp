@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -85,8 +86,17 @@ bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds t
 }
 
 void xdotoolClick(wxWindow* w) {
-  const wxSize size = w->GetClientSize();
-  const wxPoint c = w->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+  // Aimed where GTK has laid the window out. From a handler that runs while the program pumps
+  // events, nothing can be waited for: the window must be laid out already.
+  const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  wxRect r = wxglue::test::screenRect(w);
+  if (r.IsEmpty() && !(loop && loop->IsYielding()))
+    wxglue::test::waitUntil([&] { return !(r = wxglue::test::screenRect(w)).IsEmpty(); });
+  if (r.IsEmpty()) {
+    ADD_FAILURE() << "the window to click is not laid out on the screen";
+    return;
+  }
+  const wxPoint c(r.x + r.width / 2, r.y + r.height / 2);
   const std::string cmd = "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }

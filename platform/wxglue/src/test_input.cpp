@@ -23,22 +23,47 @@ struct Allocation {
   int x, y, width, height;
 };
 
-wxRect widgetScreenRect(void* widget) {
-  if (!widget) return {};
+// Where GTK has put a widget on the screen: its allocation, which is relative to the window it
+// stands in (its parent's window when it has one of its own), moved to that window's origin. Empty
+// while it is not shown.
+wxRect allocationOnScreen(void* widget) {
   auto visible = gtk<int (*)(void*)>("gtk_widget_is_visible");
   auto mapped = gtk<int (*)(void*)>("gtk_widget_get_mapped");
+  auto toplevel = gtk<int (*)(void*)>("gtk_widget_is_toplevel");
+  auto hasWindow = gtk<int (*)(void*)>("gtk_widget_get_has_window");
   auto window = gtk<void* (*)(void*)>("gtk_widget_get_window");
+  auto parent = gtk<void* (*)(void*)>("gdk_window_get_parent");
+  auto viewable = gtk<int (*)(void*)>("gdk_window_is_viewable");
   auto allocation = gtk<void (*)(void*, Allocation*)>("gtk_widget_get_allocation");
   auto origin = gtk<int (*)(void*, int*, int*)>("gdk_window_get_origin");
-  if (!visible || !mapped || !window || !allocation || !origin) return {};
+  if (!visible || !mapped || !toplevel || !hasWindow || !window || !parent || !viewable || !allocation || !origin)
+    return {};
   if (!visible(widget) || !mapped(widget)) return {};
-  void* gdk = window(widget);
-  if (!gdk) return {};
+  void* own = window(widget);
+  void* in = own && hasWindow(widget) && !toplevel(widget) ? parent(own) : own;
+  if (!in || !viewable(in)) return {};
   Allocation a{};
   allocation(widget, &a);
   int ox = 0, oy = 0;
-  origin(gdk, &ox, &oy);
+  origin(in, &ox, &oy);
   return {ox + a.x, oy + a.y, a.width, a.height};
+}
+
+// A widget's rectangle on the screen once GTK has laid it out, empty before. A widget that is
+// mapped is not yet laid out: a menu bar put in place on idle stands at 1 x 1 until its next
+// layout (never, in a window that was never laid out, where it reads -2, -2), while its titles keep
+// the rectangles of their last layout. So the rectangle counts only when it is larger than 1 x 1,
+// starts on the screen and lies inside each of the widget's parents, each larger than 1 x 1 too.
+wxRect widgetScreenRect(void* widget) {
+  auto parentOf = gtk<void* (*)(void*)>("gtk_widget_get_parent");
+  if (!widget || !parentOf) return {};
+  const wxRect r = allocationOnScreen(widget);
+  if (r.width <= 1 || r.height <= 1 || r.x < 0 || r.y < 0) return {};
+  for (void* p = parentOf(widget); p; p = parentOf(p)) {
+    const wxRect outer = allocationOnScreen(p);
+    if (outer.width <= 1 || outer.height <= 1 || !outer.Contains(r)) return {};
+  }
+  return r;
 }
 
 }  // namespace
@@ -68,6 +93,11 @@ wxImage screenImage(const wxRect& r) {
 }
 
 int runPumping(const std::string& command) {
+  // the X server has handled what this process asked of it (windows mapped, moved, resized) before
+  // another client's input arrives there
+  auto display = gtk<void* (*)()>("gdk_display_get_default");
+  auto sync = gtk<void (*)(void*)>("gdk_display_sync");
+  if (display && sync && display()) sync(display());
   const pid_t pid = fork();
   if (pid == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -101,19 +131,53 @@ bool pressKeys(wxWindow* win, const std::string& keys) {
   return runPumping("xdotool windowfocus --sync " + std::to_string(xid) + " key --delay 30 " + keys) == 0;
 }
 
-wxRect screenRect(wxWindow* win) { return win ? win->GetScreenRect() : wxRect(); }
+wxRect screenRect(wxWindow* win) { return win ? widgetScreenRect(win->GetHandle()) : wxRect(); }
 
 wxRect toolScreenRect(wxAuiToolBar* bar, int toolId) {
-  if (!bar || !bar->IsShownOnScreen()) return {};
+  const wxRect area = screenRect(bar);
+  if (area.IsEmpty()) return {};
   wxRect r = bar->GetToolRect(toolId);
   if (r.IsEmpty()) return {};
   r.SetPosition(bar->ClientToScreen(r.GetPosition()));
-  return r;
+  return area.Contains(r) ? r : wxRect();
 }
 
 wxRect menuTitleScreenRect(wxMenu* menu) { return menu ? widgetScreenRect(menu->m_owner) : wxRect(); }
 
 wxRect menuItemScreenRect(wxMenuItem* item) { return item ? widgetScreenRect(item->GetMenuItem()) : wxRect(); }
+
+bool click(const std::function<wxRect()>& where, int button) {
+  wxRect r;
+  if (!waitUntil([&] { return !(r = where()).IsEmpty(); })) {
+    ADD_FAILURE() << "what the click aims at is not laid out on the screen";
+    return false;
+  }
+  return clickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2), button);
+}
+
+bool clickWindow(wxWindow* win, int button) {
+  return click([win] { return screenRect(win); }, button);
+}
+
+bool clickIn(wxWindow* win, wxPoint client, int button) {
+  if (!waitUntil([&] { return screenRect(win).Contains(win->ClientToScreen(client)); })) {
+    ADD_FAILURE() << "the window is not laid out on the screen around " << client.x << "," << client.y;
+    return false;
+  }
+  return clickAt(win->ClientToScreen(client), button);
+}
+
+bool clickTool(wxAuiToolBar* bar, int toolId) {
+  return click([=] { return toolScreenRect(bar, toolId); });
+}
+
+bool clickMenuTitle(wxMenu* menu) {
+  return click([menu] { return menuTitleScreenRect(menu); });
+}
+
+bool clickMenuItem(wxMenuItem* item) {
+  return click([item] { return menuItemScreenRect(item); });
+}
 
 bool isMenuItemShown(wxMenuItem* item) { return !menuItemScreenRect(item).IsEmpty(); }
 
@@ -124,15 +188,13 @@ void waitOutMenuOpeningClick() {
 
 bool openMenuOf(wxMenuItem* item) {
   wxMenu* menu = item ? item->GetMenu() : nullptr;
-  // a menu bar put in place a moment ago may not be mapped yet
-  if (!menu || !waitUntil([&] { return !menuTitleScreenRect(menu).IsEmpty(); })) return false;
-  if (!clickAt(menuTitleScreenRect(menu))) return false;
+  if (!menu || !clickMenuTitle(menu)) return false;
   if (!waitUntil([&] { return isMenuItemShown(item); })) return false;
   waitOutMenuOpeningClick();
   return true;
 }
 
-bool chooseMenuItem(wxMenuItem* item) { return openMenuOf(item) && clickAt(menuItemScreenRect(item)); }
+bool chooseMenuItem(wxMenuItem* item) { return openMenuOf(item) && clickMenuItem(item); }
 
 wxRect gtkDialogButtonScreenRect(const char* dialogType, int response) {
   struct List {
@@ -163,11 +225,14 @@ testing::AssertionResult previewAnswersClicksAndCloses(const std::function<bool(
     auto* p = dynamic_cast<wxPreviewFrame*>(shownPreview());
     return p ? p->GetControlBar() : nullptr;
   };
-  // idle updates have run once the buttons are on screen: they show the preview's own state then
-  auto settled = [] { waitUntil([] { return false; }, std::chrono::milliseconds(300)); };
-  if (!open() || !waitUntil([&] { return shownBar() != nullptr; }))
+  // once the buttons are laid out on the screen, an idle update runs: they show its state then
+  auto settled = [&] {
+    const bool shown = waitUntil([&] { return !screenRect(shownBar()->FindWindow(wxID_PREVIEW_CLOSE)).IsEmpty(); });
+    pumpEvents();
+    return shown;
+  };
+  if (!open() || !waitUntil([&] { return shownBar() != nullptr; }) || !settled())
     return testing::AssertionFailure() << "the preview did not open";
-  settled();
   wxFrame* frame = shownPreview();
   wxPreviewControlBar* bar = shownBar();
   wxPrintPreviewBase* preview = bar->GetPrintPreview();
@@ -179,9 +244,9 @@ testing::AssertionResult previewAnswersClicksAndCloses(const std::function<bool(
   for (int id : {wxID_PREVIEW_CLOSE, wxID_PREVIEW_ZOOM_IN, wxID_PREVIEW_ZOOM_OUT})
     if (!button(id) || !button(id)->IsEnabled()) return testing::AssertionFailure() << "button " << id << " is greyed";
   const int zoom = preview->GetZoom();
-  if (!clickAt(screenRect(button(wxID_PREVIEW_ZOOM_IN))) || !waitUntil([&] { return preview->GetZoom() > zoom; }))
+  if (!clickWindow(button(wxID_PREVIEW_ZOOM_IN)) || !waitUntil([&] { return preview->GetZoom() > zoom; }))
     return testing::AssertionFailure() << "zoom in left the zoom at " << preview->GetZoom();
-  if (!clickAt(screenRect(button(wxID_PREVIEW_ZOOM_OUT))) || !waitUntil([&] { return preview->GetZoom() == zoom; }))
+  if (!clickWindow(button(wxID_PREVIEW_ZOOM_OUT)) || !waitUntil([&] { return preview->GetZoom() == zoom; }))
     return testing::AssertionFailure() << "zoom out left the zoom at " << preview->GetZoom();
   const int pages = preview->GetMaxPage();
   wxWindow* next = button(wxID_PREVIEW_NEXT);
@@ -189,18 +254,16 @@ testing::AssertionResult previewAnswersClicksAndCloses(const std::function<bool(
   if (next->IsEnabled() != (pages > 1))
     return testing::AssertionFailure() << "Next page is " << (next->IsEnabled() ? "enabled" : "greyed") << " with "
                                        << pages << " pages";
-  if (!clickAt(screenRect(next))) return testing::AssertionFailure() << "cannot click Next page";
+  if (!clickWindow(next)) return testing::AssertionFailure() << "cannot click Next page";
   const int want = pages > 1 ? 2 : 1;
   if (!waitUntil([&] { return preview->GetCurrentPage() == want; }))
     return testing::AssertionFailure() << "Next page shows page " << preview->GetCurrentPage();
   if (!pressKeys(frame, "Escape") || !waitUntil([] { return shownPreview() == nullptr; }))
     return testing::AssertionFailure() << "Escape did not close the preview";
   pumpEvents();
-  if (!open() || !waitUntil([&] { return shownBar() != nullptr; }))
+  if (!open() || !waitUntil([&] { return shownBar() != nullptr; }) || !settled())
     return testing::AssertionFailure() << "the preview did not open again";
-  settled();
-  if (!clickAt(screenRect(shownBar()->FindWindow(wxID_PREVIEW_CLOSE))) ||
-      !waitUntil([] { return shownPreview() == nullptr; }))
+  if (!clickWindow(shownBar()->FindWindow(wxID_PREVIEW_CLOSE)) || !waitUntil([] { return shownPreview() == nullptr; }))
     return testing::AssertionFailure() << "its Close button did not close the preview";
   pumpEvents();
   return testing::AssertionSuccess();

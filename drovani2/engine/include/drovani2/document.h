@@ -165,8 +165,9 @@ class CDrovani2Doc : public DocumentSettings {
   }
 
   // Called on the deflation worker once its list is made, before it is published (tests hold a
-  // deflation back with it).
-  static std::function<void()> s_beforePublish;
+  // deflation back with it). stopAsked() tells whether a stop was asked meanwhile; once it has said
+  // so, the list is not published.
+  static std::function<void(const std::function<bool()>& stopAsked)> s_beforePublish;
 
  private:
   enum class Outcome { Done, OutOfMemory };

@@ -19,13 +19,17 @@ namespace wxglue::test {
 // Runs a shell command while events keep being handled; returns its exit status.
 int runPumping(const std::string& command);
 
+// GTK drops a motion that reaches it while it still answers the one before (its motion hints): in a
+// drag, move again only once the window has acted on the last move.
 bool moveTo(wxPoint screen);
+// A click at a point of the screen, where nothing needs to be laid out first.
 bool clickAt(wxPoint screen, int button = 1);
-inline bool clickAt(const wxRect& r) { return !r.IsEmpty() && clickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2)); }
 // Gives win's top-level window the keyboard focus, then types keys (xdotool names: "ctrl+o",
 // "alt+s", "Escape", "F1").
 bool pressKeys(wxWindow* win, const std::string& keys);
 
+// The rectangles below are the ones GTK has laid out on the screen: empty while a thing is hidden, or
+// shown but not laid out yet (a menu bar put in place on idle, a window before its first layout).
 wxRect screenRect(wxWindow* win);
 // The X window of win's top-level window (for xdotool), 0 while it has none.
 unsigned long xWindowOf(wxWindow* win);
@@ -38,6 +42,16 @@ wxRect toolScreenRect(wxAuiToolBar* bar, int toolId);
 wxRect menuTitleScreenRect(wxMenu* menu);
 wxRect menuItemScreenRect(wxMenuItem* item);
 bool isMenuItemShown(wxMenuItem* item);
+
+// Clicks as a person aims: each waits until what it aims at is laid out on the screen (failing the
+// test when it never is), then clicks its centre, or the given point of a window's client area.
+bool click(const std::function<wxRect()>& where, int button = 1);
+bool clickWindow(wxWindow* win, int button = 1);
+bool clickIn(wxWindow* win, wxPoint client, int button = 1);
+bool clickTool(wxAuiToolBar* bar, int toolId);
+bool clickMenuTitle(wxMenu* menu);
+// An item of an open menu.
+bool clickMenuItem(wxMenuItem* item);
 // GTK takes a release on an open menu within 500 ms of the click on its title for the end of that
 // click, not for a choice (a person's click on an item comes later): waits, pumping events, until
 // that time is surely past.
