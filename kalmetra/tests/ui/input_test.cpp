@@ -602,14 +602,20 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   const paint::PointD p0 = g.m_cellModel.pt[0], p1 = g.m_cellModel.pt[1];
   const wxPoint from = canvas->ClientToScreen(wxPoint(int(p1.x), int(p1.y)));
   const wxPoint to = canvas->ClientToScreen(wxPoint(int(p1.x) + 80, int(p1.y) + 110));
-  ASSERT_EQ(wxglue::test::runPumping("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
-                                     " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(to.x) + " " +
-                                     std::to_string(to.y) + " sleep 0.3 mouseup 1 sleep 0.2"),
-            0);
+  auto grown = [&] {
+    const kalmetra::Cell c = g.ModelCell();
+    return std::hypot(c[1].x - p0.x, c[1].y - p0.y) > 1.5 * std::hypot(p1.x - p0.x, p1.y - p0.y);
+  };
+  // each step once the view has acted on the one before
+  ASSERT_TRUE(wxglue::test::moveTo(from));
+  ASSERT_EQ(wxglue::test::runPumping("xdotool mousedown 1"), 0);
+  ASSERT_TRUE(waitUntil([] { return view()->m_bDragging; }));
+  ASSERT_TRUE(wxglue::test::moveTo(to));
+  EXPECT_TRUE(waitUntil(grown));
+  ASSERT_EQ(wxglue::test::runPumping("xdotool mouseup 1"), 0);
   ASSERT_TRUE(waitUntil([] { return !view()->m_bDragging; }));
-  wxglue::test::pumpEvents();
   const kalmetra::Cell cell = g.ModelCell();
-  EXPECT_GT(std::hypot(cell[1].x - p0.x, cell[1].y - p0.y), 1.5 * std::hypot(p1.x - p0.x, p1.y - p0.y));
+  EXPECT_TRUE(grown());
   EXPECT_TRUE(triangleCellFits(g.Lattice().edgeOps, g.m_nGroup, cell));
   // the pattern is drawn with as many cells as such a window holds, not filled up with them
   EXPECT_LT(g.m_cells.activeCount(), 2000u);

@@ -298,7 +298,11 @@ TEST_F(Panel, LabelsStayInsideTheirTabAndLeaveNothingBesideIt) {
   const int strip_x = w.view->x() + w.view->w() + 1, strip_w = w.tabs->x() - strip_x;
   ASSERT_GT(strip_w, 3);
   auto strip = [&] { return screen_pixels(w.main, strip_x, w.tabs->y() + 20, strip_w, w.tabs->h() - 20); };
-  pump(0.2);
+  // the panel as drawn once every event is handled and nothing is left to draw
+  ASSERT_TRUE(wait_until([] {
+    Fl::flush();
+    return !Fl::damage() && !Fl::ready();
+  }));
   const auto clean = strip();
   ASSERT_FALSE(clean.empty());
 
@@ -321,8 +325,7 @@ TEST_F(Panel, LabelsStayInsideTheirTabAndLeaveNothingBesideIt) {
   ASSERT_TRUE(drive("mousemove --window " + xid_of(w.main) + " " + std::to_string(tab_x + 20) + " " +
                         std::to_string(w.tabs->y() + 10) + " click 1",
                     [&] { return w.tabs->value() == tabs[1] && w.iterations->visible_r(); }));
-  pump(0.3);
-  EXPECT_EQ(strip(), clean) << "a glyph is left beside the Viewport tab";
+  EXPECT_TRUE(wait_until([&] { return strip() == clean; }, 2)) << "a glyph is left beside the Viewport tab";
 }
 
 TEST_F(Chips, MethodsChipsAndTheStopList) {

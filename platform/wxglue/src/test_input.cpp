@@ -49,11 +49,11 @@ wxRect allocationOnScreen(void* widget) {
   return {ox + a.x, oy + a.y, a.width, a.height};
 }
 
-// A widget's rectangle on the screen once GTK has laid it out, empty before. A widget that is
-// mapped is not yet laid out: a menu bar put in place on idle stands at 1 x 1 until its next
-// layout (never, in a window that was never laid out, where it reads -2, -2), while its titles keep
-// the rectangles of their last layout. So the rectangle counts only when it is larger than 1 x 1,
-// starts on the screen and lies inside each of the widget's parents, each larger than 1 x 1 too.
+// A widget's rectangle on the screen once GTK has laid it out, empty before. Mapped is not laid
+// out: a menu bar put in place on idle stands at 1 x 1 until its next layout (at -2, -2 in a window
+// that was never laid out), while its titles keep the rectangles of their last layout. So the rectangle counts only
+// when it is larger than 1 x 1, starts on the screen and lies inside each of the widget's parents, each larger than 1 x
+// 1 too.
 wxRect widgetScreenRect(void* widget) {
   auto parentOf = gtk<void* (*)(void*)>("gtk_widget_get_parent");
   if (!widget || !parentOf) return {};
