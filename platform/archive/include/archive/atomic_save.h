@@ -1,6 +1,13 @@
 #pragma once
 // Saving that never damages the file that was there: everything is written to a temporary file
 // beside the target, flushed and synced, and only then renamed over the target.
+//
+// A save that is killed leaves nothing a user must clean up. Where the file system offers unnamed
+// files (O_TMPFILE), the temporary has no name while it is written and is linked in only when
+// complete; a new target is linked in under its own name, an existing one gets the temporary's
+// name for the moment between the link and the rename. Elsewhere the temporary is named from the
+// start. Named temporaries are ".NAME.tmp-PID-XXXXXX", locked (flock) by their writer for as long as
+// it lives; each save removes the ones of its target that no running process holds.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,8 +32,15 @@ class AtomicFile {
 
  private:
   [[noreturn]] void fail(int err) const;
+  void open();
+  void linkTemporary();
+  void release();
   std::filesystem::path target_;
-  std::filesystem::path temp_;
+  std::string name_;  // the target's file name inside its folder
+  std::string temp_;  // the temporary's name inside the folder while it has one
+  int folder_ = -1;   // the target's folder
+  int hold_ = -1;     // the temporary, open (and locked) until the rename is done
+  bool unnamed_ = false;
   std::FILE* file_ = nullptr;
 };
 

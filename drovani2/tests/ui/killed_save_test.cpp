@@ -1,0 +1,102 @@
+// A save killed by SIGKILL inside its fsync or its rename, as the real program makes it from File >
+// Save (Ctrl+S): the document is the old file afterwards, and the folder holds nothing a user must
+// clean up once the program has saved again. The save is held there by the save_hold shim, with and
+// without the file system's unnamed files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drovani2/document.h"
+#include "drovani2/dvx_file.h"
+#include "killed_save.h"
+#include "testing/files.h"
+#include "testing/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using figures::test::leftovers;
+using figures::test::SaveHold;
+
+std::string windowOf(pid_t pid) {
+  std::string id = figures::test::runCommand("timeout 60 xdotool search --sync --onlyvisible --all --pid " +
+                                             std::to_string(pid) + " --name '^Drovani 2$' 2>/dev/null | head -n 1")
+                       .output;
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
+// Types "1" (the P1 set: the document changes) and Ctrl+S into the program's window until done()
+// (keys typed before the window has the focus are lost; a try waits 20 s for the state).
+template <class Done>
+bool saveByKeys(pid_t pid, Done done) {
+  const std::string window = windowOf(pid);
+  if (window.empty()) return false;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    figures::test::runCommand("xdotool windowfocus --sync " + window + " key --delay 40 1 ctrl+s 2>/dev/null");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return false;
+}
+
+class KilledSave : public testing::TestWithParam<SaveHold> {};
+
+TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
+  const SaveHold hold = GetParam();
+  const figures::test::TempDir tmp("drovani2-killed");
+  const fs::path folder = tmp.path() / "uložené výkresy";
+  fs::create_directories(folder);
+  const std::string name = "Dlaždice č. 1.dvx";
+  const fs::path doc = folder / name;
+  {
+    drovani2::CDrovani2Doc sun(nullptr);
+    ASSERT_TRUE(sun.OnNewDocument(32767));
+    sun.SaveDvx(doc.string());
+  }
+  const std::string old = figures::test::readFile(doc);
+  drovani2::DvxContent content = drovani2::DecodeDvx(std::vector<std::uint8_t>(old.begin(), old.end()));
+  ASSERT_NE(content.settings.m_nSet, 1);
+  content.settings.m_nSet = 1;
+  const std::vector<std::uint8_t> encoded = drovani2::EncodeDvx(content.settings, content.current, content.triangles);
+  const std::string saved(encoded.begin(), encoded.end());
+  const std::vector<std::string> home = {"XDG_CONFIG_HOME=" + (tmp.path() / "home").string(),
+                                         "XDG_DATA_HOME=" + (tmp.path() / "home").string()};
+
+  std::vector<std::string> env = figures::test::holdEnvironment(folder, hold, tmp.path() / "held");
+  env.insert(env.end(), home.begin(), home.end());
+  const pid_t killed = figures::test::spawnProgram({DROVANI2_EXE, doc.string()}, env, tmp.path());
+  ASSERT_GT(killed, 0);
+  const bool held = saveByKeys(killed, [&] { return fs::exists(tmp.path() / "held"); });
+  figures::test::killNow(killed);
+  ASSERT_TRUE(held) << "the save never reached " << hold.at;
+  EXPECT_EQ(figures::test::readFile(doc), old);
+  // Only the moment between linking the finished file in and renaming it leaves a name behind.
+  if (hold.unnamedFiles && std::string(hold.at) == "fsync") {
+    EXPECT_EQ(leftovers(folder, {name}), std::vector<std::string>{});
+  }
+
+  env = {"FIGURES_SAVE_IN=" + folder.string(), hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
+  env.insert(env.end(), home.begin(), home.end());
+  const pid_t next = figures::test::spawnProgram({DROVANI2_EXE, doc.string()}, env, tmp.path());
+  ASSERT_GT(next, 0);
+  const bool done = saveByKeys(next, [&] { return figures::test::readFile(doc) == saved; });
+  figures::test::killNow(next);
+  EXPECT_TRUE(done) << "the next save did not put the new file in place";
+  EXPECT_EQ(leftovers(folder, {name}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledSave,
+                         testing::Values(SaveHold{"fsync", true}, SaveHold{"rename", true}, SaveHold{"fsync", false},
+                                         SaveHold{"rename", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.at) + (info.param.unnamedFiles ? "Unnamed" : "Named");
+                         });
+
+}  // namespace
