@@ -82,7 +82,8 @@ TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
     EXPECT_EQ(leftovers(folder, {name}), std::vector<std::string>{});
   }
 
-  env = {"FIGURES_SAVE_IN=" + folder.string(), hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
+  env = {"FIGURES_SAVE_IN=" + folder.string(),
+         hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
   env.insert(env.end(), home.begin(), home.end());
   const pid_t next = figures::test::spawnProgram({DROVANI2_EXE, doc.string()}, env, tmp.path());
   ASSERT_GT(next, 0);

@@ -27,10 +27,11 @@ std::string trimmed(std::string s) {
 
 // The program's visible window of that title; waits up to `seconds` for it to show (0: looks once).
 std::string windowOf(pid_t pid, const std::string& title, int seconds) {
-  const std::string wait = seconds > 0 ? "timeout " + std::to_string(seconds) + " xdotool search --sync" : "xdotool search";
-  return trimmed(
-      runCommand(wait + " --onlyvisible --all --pid " + std::to_string(pid) + " --name '" + title + "' 2>/dev/null | head -n 1")
-          .output);
+  const std::string wait =
+      seconds > 0 ? "timeout " + std::to_string(seconds) + " xdotool search --sync" : "xdotool search";
+  return trimmed(runCommand(wait + " --onlyvisible --all --pid " + std::to_string(pid) + " --name '" + title +
+                            "' 2>/dev/null | head -n 1")
+                     .output);
 }
 
 // Clicks at a point of a window (its own coordinates, where the panel's code puts the control).
@@ -72,7 +73,8 @@ TEST_P(KilledRender, LeavesTheOldPictureAndNothingAfterTheNextRender) {
   const fs::path picture = folder / "attractor.png";  // the preset name, in the current folder
   figures::test::writeFile(picture, std::string("OLD PICTURE"));
 
-  const pid_t killed = figures::test::spawnProgram({KIVREL_EXE}, figures::test::holdEnvironment(folder, hold, tmp.path() / "held"), folder);
+  const pid_t killed = figures::test::spawnProgram(
+      {KIVREL_EXE}, figures::test::holdEnvironment(folder, hold, tmp.path() / "held"), folder);
   ASSERT_GT(killed, 0);
   const bool held = renderByClicks(killed, [&] { return fs::exists(tmp.path() / "held"); });
   figures::test::killNow(killed);
@@ -82,9 +84,11 @@ TEST_P(KilledRender, LeavesTheOldPictureAndNothingAfterTheNextRender) {
     EXPECT_EQ(leftovers(folder, {"attractor.png"}), std::vector<std::string>{});
   }
 
-  const pid_t next = figures::test::spawnProgram(
-      {KIVREL_EXE}, {"FIGURES_SAVE_IN=" + folder.string(), hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"},
-      folder);
+  const pid_t next =
+      figures::test::spawnProgram({KIVREL_EXE},
+                                  {"FIGURES_SAVE_IN=" + folder.string(),
+                                   hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"},
+                                  folder);
   ASSERT_GT(next, 0);
   // done once the settings window has closed after a successful render
   const bool done = renderByClicks(next, [&] {

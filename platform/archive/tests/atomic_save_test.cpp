@@ -39,8 +39,8 @@ class AtomicSave : public testing::TestWithParam<bool> {  // true: unnamed files
   static std::string contents(const fs::path& p) { return figures::test::readFile(p); }
   // A temporary of target `name` written by process pid, as its writer names it.
   static bool tempOf(const std::string& entry, const std::string& name, pid_t pid) {
-    return std::regex_match(entry, std::regex("\\." + std::regex_replace(name, std::regex("[.]"), "\\.") +
-                                              "\\.tmp-" + std::to_string(pid) + "-[A-Za-z0-9]{6}"));
+    return std::regex_match(entry, std::regex("\\." + std::regex_replace(name, std::regex("[.]"), "\\.") + "\\.tmp-" +
+                                              std::to_string(pid) + "-[A-Za-z0-9]{6}"));
   }
   // A forked writer saving `bytes` to target, held at `at` and killed there (or left running when
   // kill is false). Returns its pid.
@@ -52,8 +52,7 @@ class AtomicSave : public testing::TestWithParam<bool> {  // true: unnamed files
       ::setenv("FIGURES_SAVE_SIGNAL", signal.c_str(), 1);
       try {
         archive::atomicSave(target, bytes);
-      } catch (...) {
-      }
+      } catch (...) {}
       ::_exit(1);  // never reached when held
     }
     EXPECT_TRUE(figures::test::waitHeld(signal, pid)) << "the save was not held at " << at;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,12 +24,16 @@ struct SaveHold {
   const char* at;     // "fsync" or "rename"
   bool unnamedFiles;  // false: the folder's file system offers no O_TMPFILE
 };
+inline void PrintTo(const SaveHold& h, std::ostream* os) {
+  *os << h.at << (h.unnamedFiles ? ", unnamed files" : ", no unnamed files");
+}
 
 // The NAME=VALUE entries that hold a save of a file inside folder; the shim writes signal when held.
 inline std::vector<std::string> holdEnvironment(const std::filesystem::path& folder, const SaveHold& hold,
                                                 const std::filesystem::path& signal) {
   return {"FIGURES_SAVE_IN=" + folder.string(), std::string("FIGURES_SAVE_HOLD=") + hold.at,
-          "FIGURES_SAVE_SIGNAL=" + signal.string(), hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
+          "FIGURES_SAVE_SIGNAL=" + signal.string(),
+          hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
 }
 
 // Starts a program with this process's environment plus extra (entries of the same names replaced)
