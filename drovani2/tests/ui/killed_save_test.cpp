@@ -13,7 +13,6 @@
 #include "drovani2/dvx_file.h"
 #include "killed_save.h"
 #include "testing/files.h"
-#include "testing/shell.h"
 
 namespace {
 
@@ -21,29 +20,17 @@ namespace fs = std::filesystem;
 using figures::test::leftovers;
 using figures::test::SaveHold;
 
-std::string windowOf(pid_t pid) {
-  std::string id = figures::test::runCommand("timeout 60 xdotool search --sync --onlyvisible --all --pid " +
-                                             std::to_string(pid) + " --name '^Drovani 2$' 2>/dev/null | head -n 1")
-                       .output;
-  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-  return id;
-}
-
-// Types "1" (the P1 set: the document changes) and Ctrl+S into the program's window until done()
-// (keys typed before the window has the focus are lost; a try waits 20 s for the state).
+// Types "1" (the P1 set: the document changes) and Ctrl+S into the program's window until done().
 template <class Done>
 bool saveByKeys(pid_t pid, Done done) {
-  const std::string window = windowOf(pid);
-  if (window.empty()) return false;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    figures::test::runCommand("xdotool windowfocus --sync " + window + " key --delay 40 1 ctrl+s 2>/dev/null");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  return false;
+  const std::string window = figures::test::windowOf(pid, "^Drovani 2$", 60);
+  return !window.empty() && figures::test::inputUntil(
+                                [&] {
+                                  figures::test::runCommand("xdotool windowfocus --sync " + window +
+                                                            " key --delay 40 1 ctrl+s 2>/dev/null");
+                                  return true;
+                                },
+                                done, 4, std::chrono::seconds(20));
 }
 
 class KilledSave : public testing::TestWithParam<SaveHold> {};

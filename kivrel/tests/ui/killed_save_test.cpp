@@ -19,20 +19,7 @@ namespace fs = std::filesystem;
 using figures::test::leftovers;
 using figures::test::runCommand;
 using figures::test::SaveHold;
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// The program's visible window of that title; waits up to `seconds` for it to show (0: looks once).
-std::string windowOf(pid_t pid, const std::string& title, int seconds) {
-  const std::string wait =
-      seconds > 0 ? "timeout " + std::to_string(seconds) + " xdotool search --sync" : "xdotool search";
-  return trimmed(runCommand(wait + " --onlyvisible --all --pid " + std::to_string(pid) + " --name '" + title +
-                            "' 2>/dev/null | head -n 1")
-                     .output);
-}
+using figures::test::windowOf;
 
 // Clicks at a point of a window (its own coordinates, where the panel's code puts the control).
 void click(const std::string& window, int x, int y) {
@@ -41,26 +28,20 @@ void click(const std::string& window, int x, int y) {
 }
 
 // Render view... on the panel, then Render in the settings, until done() (a click before the
-// first search has drawn the view is dropped; a try waits up to 120 s for the state).
+// first search has drawn the view is dropped).
 template <class Done>
 bool renderByClicks(pid_t pid, Done done) {
   const std::string main = windowOf(pid, "^kivrel$", 60);
-  if (main.empty()) return false;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  const auto renderClicked = [&] {
     std::string settings;
     for (int i = 0; i < 20 && settings.empty(); ++i) {
       click(main, 910, 382);  // Render view...
       settings = windowOf(pid, "^Render settings$", 3);
     }
-    if (settings.empty()) return false;
-    click(settings, 195, 192);  // Render
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  return false;
+    if (!settings.empty()) click(settings, 195, 192);  // Render
+    return !settings.empty();
+  };
+  return !main.empty() && figures::test::inputUntil(renderClicked, done, 4, std::chrono::seconds(120));
 }
 
 class KilledRender : public testing::TestWithParam<SaveHold> {};

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -18,7 +19,16 @@ constexpr int kNameTries = 100;
 constexpr std::size_t kSuffixLength = 6;
 constexpr char kSuffixChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string tempPrefix(const std::string& name) { return "." + name + ".tmp-"; }
+// ".NAME.tmp-"; a long NAME is cut (at a character's start) so that the whole temporary name stays
+// within the file system's 255 bytes.
+std::string tempPrefix(const std::string& name) {
+  constexpr std::size_t kLongest = 255 - std::char_traits<char>::length("..tmp--") - 10 - kSuffixLength;
+  std::size_t cut = std::min(name.size(), kLongest);
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  std::string out = ".";
+  out.append(name, 0, cut);
+  return out.append(".tmp-");
+}
 
 // ".NAME.tmp-PID-XXXXXX": the writer's pid tells a cleaner whose it is before it touches the file.
 std::string tempName(const std::string& name) {
@@ -39,7 +49,7 @@ pid_t writerOf(std::string_view rest) {
     pid = pid * 10 + (c - '0');
   }
   for (char c : rest.substr(dash + 1))
-    if (!std::strchr(kSuffixChars, c) || c == '\0') return 0;
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return 0;
   return pid > 0 && pid <= INT32_MAX ? pid_t(pid) : 0;
 }
 

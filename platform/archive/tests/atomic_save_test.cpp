@@ -90,6 +90,14 @@ TEST_P(AtomicSave, WhileWrittenTheTemporaryIsUnnamedOrCarriesTheWritersPid) {
   EXPECT_TRUE(fs::is_symlink(path("odkaz")));
   EXPECT_EQ(fs::status(path(name)).permissions(), fs::perms(0604));
 
+  // a name as long as a file system takes (250 bytes) is still replaced
+  std::string longest;
+  for (int i = 0; i < 125; ++i) longest += "ž";
+  figures::test::writeFile(path(longest), std::string("OLD"));
+  archive::atomicSave(path(longest), "NEW");
+  EXPECT_EQ(contents(path(longest)), "NEW");
+  fs::remove(path(longest));
+
   const mode_t mask = ::umask(027);
   archive::atomicSave(path("nový"), "NEW");
   ::umask(mask);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/shell.h"
+
 extern char** environ;
 
 namespace figures::test {
@@ -82,6 +84,33 @@ inline bool waitHeld(const std::filesystem::path& signal, pid_t pid,
 inline void killNow(pid_t pid) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
+}
+
+// The program's visible window whose title matches; waits up to `seconds` for it (0: looks once).
+// "" when there is none.
+inline std::string windowOf(pid_t pid, const std::string& title, int seconds) {
+  const std::string search =
+      seconds > 0 ? "timeout " + std::to_string(seconds) + " xdotool search --sync" : "xdotool search";
+  std::string id = runCommand(search + " --onlyvisible --all --pid " + std::to_string(pid) + " --name '" + title +
+                              "' 2>/dev/null | head -n 1")
+                       .output;
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
+// Gives the input act() until done() holds, waiting up to `each` for it after every try (input given
+// before the window takes it is lost); false when the tries are used up.
+template <class Act, class Done>
+bool inputUntil(Act act, Done done, int tries, std::chrono::seconds each) {
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    if (!act()) return false;
+    const auto end = std::chrono::steady_clock::now() + each;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return false;
 }
 
 // The folder's entries other than the ones named, sorted.

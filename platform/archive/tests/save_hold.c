@@ -124,34 +124,14 @@ static mode_t mode_of(int flags, va_list ap) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(ap, int) : 0;
 }
 
-int openat(int dirfd, const char* name, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = mode_of(flags, ap);
-  va_end(ap);
-  return open_through("openat", dirfd, name, flags, mode);
-}
-
-int openat64(int dirfd, const char* name, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = mode_of(flags, ap);
-  va_end(ap);
-  return open_through("openat64", dirfd, name, flags, mode);
-}
-
-int open(const char* name, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = mode_of(flags, ap);
-  va_end(ap);
-  return open_through("openat", AT_FDCWD, name, flags, mode);
-}
-
-int open64(const char* name, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = mode_of(flags, ap);
-  va_end(ap);
-  return open_through("openat64", AT_FDCWD, name, flags, mode);
-}
+// The writer asks for unnamed files through openat (openat64 where off_t is made 64-bit).
+#define OPENAT(symbol)                                      \
+  int symbol(int dirfd, const char* name, int flags, ...) { \
+    va_list ap;                                             \
+    va_start(ap, flags);                                    \
+    const mode_t mode = mode_of(flags, ap);                 \
+    va_end(ap);                                             \
+    return open_through(#symbol, dirfd, name, flags, mode); \
+  }
+OPENAT(openat)
+OPENAT(openat64)
