@@ -39,7 +39,7 @@ inline std::vector<std::string> holdEnvironment(const std::filesystem::path& fol
 }
 
 // Starts a program with this process's environment plus extra (entries of the same names replaced)
-// and the shim preloaded, in folder cwd. Returns its pid, 0 when it could not start.
+// and the shim preloaded, in the folder cwd. Returns its pid, 0 when it could not start.
 inline pid_t spawnProgram(const std::vector<std::string>& argv, std::vector<std::string> extra,
                           const std::filesystem::path& cwd) {
   extra.push_back(std::string("LD_PRELOAD=") + FIGURES_SAVE_HOLD_SHIM);
