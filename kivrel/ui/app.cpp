@@ -10,6 +10,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Preferences.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kivrel::ui {
@@ -37,6 +39,26 @@ std::vector<double> cloud_vertices;
 std::vector<double> cloud_colors;
 
 void toolkit_alert(const char* text) { fl_alert("%s", text); }
+
+// FLTK 1.3 keeps the file chooser's settings in one Fl_Preferences that the first chooser makes
+// under ~/.fltk (written at once, since the chooser stores its preview switch as it opens) and has
+// no call to place it elsewhere. The pointer is a private static member: an explicit instantiation
+// may name it, and the friend below hands it out, so the settings go under $XDG_CONFIG_HOME instead.
+Fl_Preferences*& chooser_prefs();
+template <Fl_Preferences** Member>
+struct ChooserPrefs {
+  friend Fl_Preferences*& chooser_prefs() { return *Member; }
+};
+template struct ChooserPrefs<&Fl_File_Chooser::prefs_>;
+
+// $XDG_CONFIG_HOME/kivrel ($HOME/.config/kivrel when unset or not absolute); empty without either.
+std::string config_dir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/kivrel";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/kivrel";
+  return {};
+}
 
 void redraw_view() {
   if (w.view) w.view->redraw();
@@ -454,6 +476,10 @@ void build_render_window() {
   w.render_window->end();
   Fl_Group::current(nullptr);
   // The preset name sits in the current directory (a drive path means nothing here).
+  if (!chooser_prefs()) {
+    const std::string dir = config_dir();
+    if (!dir.empty()) chooser_prefs() = new Fl_Preferences(dir.c_str(), "fltk.org", "filechooser");
+  }
   w.chooser = new Fl_File_Chooser("attractor.png", "*.png", Fl_File_Chooser::CREATE, "Save as png");
   if (const char* preset = w.chooser->value()) w.save_as->value(preset);
 }
