@@ -10,6 +10,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Preferences.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
@@ -23,7 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kivrel::ui {
@@ -37,6 +40,67 @@ std::vector<double> cloud_vertices;
 std::vector<double> cloud_colors;
 
 void toolkit_alert(const char* text) { fl_alert("%s", text); }
+
+// FLTK 1.3 keeps the file chooser's settings in one Fl_Preferences that the first chooser makes
+// under ~/.fltk (written at once, since the chooser stores its preview switch as it opens), and
+// Fl::option() reads the toolkit's options from /etc/fltk and ~/.fltk the first time a widget asks,
+// writing both files back with an empty group. Neither has a call to place it elsewhere: the members
+// are private statics, which an explicit instantiation may name; the friends below hand them out.
+Fl_Preferences*& chooser_prefs();
+unsigned char* toolkit_options();
+unsigned char& toolkit_options_read();
+template <Fl_Preferences** Prefs, unsigned char (*Options)[Fl::OPTION_LAST], unsigned char* Read>
+struct ToolkitSettings {
+  friend Fl_Preferences*& chooser_prefs() { return *Prefs; }
+  friend unsigned char* toolkit_options() { return *Options; }
+  friend unsigned char& toolkit_options_read() { return *Read; }
+};
+template struct ToolkitSettings<&Fl_File_Chooser::prefs_, &Fl::options_, &Fl::options_read_>;
+
+// The toolkit's options as Fl::option() would find them (its defaults, then the system's and the
+// user's files where they set a value), read without writing either file.
+void read_toolkit_options() {
+  static const struct {
+    Fl::Fl_Option option;
+    const char* key;
+    int fallback;
+  } kOptions[] = {{Fl::OPTION_ARROW_FOCUS, "ArrowFocus", 0},
+                  {Fl::OPTION_VISIBLE_FOCUS, "VisibleFocus", 1},
+                  {Fl::OPTION_DND_TEXT, "DNDText", 1},
+                  {Fl::OPTION_SHOW_TOOLTIPS, "ShowTooltips", 1},
+                  {Fl::OPTION_FNFC_USES_GTK, "FNFCUsesGTK", 1}};
+  for (const auto& o : kOptions) toolkit_options()[o.option] = o.fallback;
+  for (Fl_Preferences::Root root : {Fl_Preferences::SYSTEM, Fl_Preferences::USER}) {
+    Fl_Preferences file(root, "fltk.org", "fltk");
+    // a group opened by its name marks the file changed even when it is there; by its index it does not
+    for (int i = 0; i < file.groups(); ++i) {
+      if (std::strcmp(file.group(i), "options") != 0) continue;
+      Fl_Preferences group(file, i);
+      for (const auto& o : kOptions) {
+        int value = -1;
+        group.get(o.key, value, -1);
+        if (value >= 0) toolkit_options()[o.option] = value;
+      }
+    }
+  }
+  toolkit_options_read() = 1;
+}
+
+// $XDG_CONFIG_HOME/kivrel ($HOME/.config/kivrel when unset or not absolute); empty without either.
+std::string config_dir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/kivrel";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/kivrel";
+  return {};
+}
+
+// Before any widget asks for an option and before the first chooser is made.
+void keep_toolkit_settings_in_config_dir() {
+  if (!toolkit_options_read()) read_toolkit_options();
+  const std::string dir = config_dir();
+  if (!chooser_prefs() && !dir.empty()) chooser_prefs() = new Fl_Preferences(dir.c_str(), "fltk.org", "filechooser");
+}
 
 void redraw_view() {
   if (w.view) w.view->redraw();
@@ -540,6 +604,7 @@ void draw_scene() {
 }
 
 void start(int argc, char** argv) {
+  keep_toolkit_settings_in_config_dir();
   Fl::scheme("plastic");
   // every window shows the pictures the desktop shows for the program (FLTK copies them)
   {

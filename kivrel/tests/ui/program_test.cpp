@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/files.h"
 #include "testing/shell.h"
@@ -41,10 +43,22 @@ int wait_for(pid_t pid, double seconds) {
 struct Program {
   pid_t pid = 0;
   std::string window;
-  Program() {
+  // Started with the environment, or with `home` as HOME and `home`/config as XDG_CONFIG_HOME.
+  explicit Program(const std::string& home = {}) {
     char exe[] = KIVREL_EXE;
     char* args[] = {exe, nullptr};
-    EXPECT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, args, environ), 0);
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e)
+      if (home.empty() || (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0))
+        vars.push_back(*e);
+    if (!home.empty()) {
+      vars.push_back("HOME=" + home);
+      vars.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    }
+    std::vector<char*> env;
+    for (std::string& v : vars) env.push_back(v.data());
+    env.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, args, env.data()), 0);
     window = capture("timeout 20 xdotool search --sync --onlyvisible --name '^kivrel$' | head -1");
   }
   ~Program() {
@@ -88,4 +102,44 @@ TEST(Program, StartsWithAnAttractorDrawnAndEndsOnItsKeys) {
     ASSERT_EQ(std::system(("xdotool key " + std::string(key)).c_str()), 0);
     EXPECT_EQ(wait_for(p.pid, 10), 0) << key;
   }
+}
+
+// Showing the render settings' file chooser, the toolkit writes its settings under $XDG_CONFIG_HOME, nothing
+// in ~/.fltk.
+TEST(Program, KeepsTheFileChoosersSettingsUnderTheConfigFolder) {
+  const figures::test::TempDir home("kivrel-home");
+  {
+    Program p(home.path().string());
+    ASSERT_FALSE(p.window.empty()) << "no window named kivrel";
+    // the panel is laid out once the window has its full size
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (capture("xdotool getwindowgeometry --shell " + p.window + " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '") !=
+               "WIDTH=1000 HEIGHT=700" &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // "Render view..." on the Attractor tab, then "..." beside "Save as:"
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + p.window + " 910 382 click 1").c_str()), 0);
+    const std::string settings =
+        capture("timeout 20 xdotool search --sync --onlyvisible --name '^Render settings$' | head -1");
+    ASSERT_FALSE(settings.empty()) << "no render settings window";
+    ASSERT_EQ(
+        std::system(("xdotool windowfocus --sync " + settings + " mousemove --window " + settings + " 287 132 click 1")
+                        .c_str()),
+        0);
+    const std::string chooser =
+        capture("timeout 20 xdotool search --sync --onlyvisible --name '^Save as png$' | head -1");
+    ASSERT_FALSE(chooser.empty()) << "no file chooser";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + chooser + " key Escape").c_str()), 0);
+    ASSERT_EQ(std::system("timeout 20 sh -c 'while xdotool search --onlyvisible --name \"^Save as png$\" "
+                          ">/dev/null; do sleep 0.05; done'"),
+              0)
+        << "the chooser stays open";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + p.window + " mousemove --window " + p.window +
+                           " 300 300 click 1 key Q")
+                              .c_str()),
+              0);
+    EXPECT_EQ(wait_for(p.pid, 10), 0);
+  }
+  EXPECT_FALSE(fs::exists(home.path() / ".fltk"));
+  EXPECT_TRUE(fs::is_regular_file(home.path() / "config/kivrel/filechooser.prefs"));
 }
