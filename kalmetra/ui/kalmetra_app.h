@@ -14,8 +14,6 @@ class CKalmetraApp : public wxApp, public docview::CommandTarget {
 
   CMainFrame* mainFrame() const { return frame_; }
   wxDocManager* docManager() const { return manager_; }
-  // "/p FILE": print FILE to FILE's name with ".pdf" and end. Set by the command line.
-  wxString printFile_;
 
  private:
   CMainFrame* frame_ = nullptr;
