@@ -30,7 +30,8 @@ int printCommand(const std::string& file) {
   CGrid grid;
   std::uint32_t word = 0;
   try {
-    if (loadDocument(readDocumentFile(file), grid, word)) std::fprintf(stderr, "kalmetra: %s\n", cellResetMessage(file).c_str());
+    if (loadDocument(readDocumentFile(file), grid, word))
+      std::fprintf(stderr, "kalmetra: %s\n", cellResetMessage(file).c_str());
   } catch (const std::exception& e) {
     return fail(figures::userMessage(e));
   }
