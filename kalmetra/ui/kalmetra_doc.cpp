@@ -47,7 +47,8 @@ bool CKalmetraDoc::OnOpenDocument(const wxString& file) {
     Modify(true);
     const wxString text = wxString::FromUTF8(kalmetra::cellResetMessage(std::string(file.utf8_str())));
     // once the opened document's window is up
-    wxTheApp->CallAfter([text] { docview::messageBox(text, "Kalmetra"); });
+    wxTheApp->CallAfter(
+        [text] { docview::messageBox(text, "Kalmetra", wxOK | wxICON_INFORMATION, wxTheApp->GetTopWindow()); });
   }
   return true;
 }
