@@ -1,7 +1,6 @@
 #pragma once
 // CKalmetraDoc: one open pattern, its lattice model and the tool-state word.
 #include <cstdint>
-#include <string>
 
 #include "docview/document.h"
 #include "kalmetra/grid.h"

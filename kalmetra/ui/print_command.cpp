@@ -1,6 +1,5 @@
 #include "kalmetra/ui/print_command.h"
 
-#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -22,7 +21,6 @@ std::optional<std::string> printArgument(int argc, char** argv) {
 }
 
 int printCommand(const std::string& file) {
-  std::setlocale(LC_ALL, "");
   const auto fail = [](const std::string& why) {
     std::fprintf(stderr, "kalmetra: %s\n", why.c_str());
     return 1;
@@ -45,8 +43,9 @@ int printCommand(const std::string& file) {
       // an empty page is no print of the pattern
       if (grid.m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
     });
-  } catch (const std::exception& e) {
-    return fail("Tisk selhal: " + figures::userMessage(e));
+  } catch (const figures::Error& e) {
+    // the page writer names the file it could not write
+    return fail("Tisk selhal: " + (e.path().empty() ? e.userMessage() : "soubor „" + e.path() + "“ nelze zapsat."));
   }
   return 0;
 }
