@@ -31,9 +31,16 @@ class CKalmetraDocManager : public docview::DocManager {
 
 }  // namespace
 
+CKalmetraApp::CKalmetraApp() : docview::CommandTarget(this) { SetAppName("kalmetra"); }
+
+void CKalmetraApp::registerDocumentType() {
+  registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
+                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
+                     figures::largestProgramIconPng()});
+}
+
 bool CKalmetraApp::OnInit() {
   wxglue::startUp(wxglue::Language::Czech);  // locale, UTF-8, "C" numbers, image handlers, Czech dialogs
-  SetAppName("kalmetra");
   SetAppDisplayName("Kalmetra");
   openProfile("kalmetra");
 
@@ -67,9 +74,7 @@ bool CKalmetraApp::OnInit() {
     for (int i = 0; i < e.GetNumberOfFiles(); ++i) manager_->CreateDocument(e.GetFiles()[i], wxDOC_SILENT);
   });
 
-  registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
-                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
-                     figures::largestProgramIconPng()});
+  registerDocumentType();
 
   // command line: none (a new document) or FILE (open it); "/p FILE" never gets here (main prints it)
   wxString open;

@@ -4,7 +4,12 @@
 wxIMPLEMENT_APP_NO_MAIN(CKalmetraApp);
 
 int main(int argc, char** argv) {
-  // printing needs no window, so it starts no toolkit and runs without a display
-  if (const auto file = kalmetra::printArgument(argc, argv)) return kalmetra::printCommand(*file);
+  // printing needs no window, so it starts no toolkit and runs without a display; the application
+  // object only names the program, whose document type is registered as at every start
+  if (const auto file = kalmetra::printArgument(argc, argv)) {
+    CKalmetraApp app;
+    CKalmetraApp::registerDocumentType();
+    return kalmetra::printCommand(*file);
+  }
   return wxEntry(argc, argv);
 }
