@@ -753,7 +753,7 @@ long memoryKb(const char* field) {
 
 TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
   // Older versions saved such cells by free moves: the motif and ticks are kept, the cell is reset.
-  const fs::path path = g_tmp / "volný tah.kmt";
+  const fs::path path = g_tmp / "free-moved.kmt";  // typed: xdotool types letters beyond ASCII unreliably
   fs::copy_file(KALMETRA_UI_FIXTURES "/triangle-free-move-cell.kmt", path, fs::copy_options::overwrite_existing);
   ASSERT_TRUE(openThroughFileMenu(path));
   ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
