@@ -1,15 +1,11 @@
 #include "kalmetra/ui/kalmetra_app.h"
 
-#include <cstdio>
-
 #include <wx/config.h>
-#include <wx/filename.h>
 #include <wx/stdpaths.h>
 
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
-#include "errors/error.h"
 #include "figures/program_icon.h"
 #include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
@@ -35,9 +31,16 @@ class CKalmetraDocManager : public docview::DocManager {
 
 }  // namespace
 
+CKalmetraApp::CKalmetraApp() : docview::CommandTarget(this) { SetAppName("kalmetra"); }
+
+void CKalmetraApp::registerDocumentType() {
+  registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
+                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
+                     figures::largestProgramIconPng()});
+}
+
 bool CKalmetraApp::OnInit() {
   wxglue::startUp(wxglue::Language::Czech);  // locale, UTF-8, "C" numbers, image handlers, Czech dialogs
-  SetAppName("kalmetra");
   SetAppDisplayName("Kalmetra");
   openProfile("kalmetra");
 
@@ -71,45 +74,13 @@ bool CKalmetraApp::OnInit() {
     for (int i = 0; i < e.GetNumberOfFiles(); ++i) manager_->CreateDocument(e.GetFiles()[i], wxDOC_SILENT);
   });
 
-  registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
-                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
-                     figures::largestProgramIconPng()});
+  registerDocumentType();
 
-  // command line: none (a new document), FILE (open it), /p FILE (print it to FILE.pdf and end)
+  // command line: none (a new document) or FILE (open it); "/p FILE" never gets here (main prints it)
   wxString open;
   for (int i = 1; i < argc; ++i) {
     const wxString a = argv[i];
-    if ((a == "/p" || a == "-p") && i + 1 < argc) printFile_ = argv[++i];
-    else if (!a.StartsWith("-")) open = a;
-  }
-  if (!printFile_.empty()) {
-    // no one sits at a window: every message goes to standard error and a failure ends the program
-    // with a non-zero status
-    setMessageHook([](const wxString& text, long) {
-      std::fprintf(stderr, "kalmetra: %s\n", text.utf8_str().data());
-      return wxOK;
-    });
-    wxDocument* doc = manager_->CreateDocument(printFile_, wxDOC_SILENT);
-    if (!doc) {
-      frame_->Destroy();
-      return false;
-    }
-    wxFileName out(printFile_);
-    out.SetExt("pdf");
-    std::string error;
-    bool ok = false;
-    try {
-      if (auto* v = dynamic_cast<CKalmetraView*>(doc->GetFirstView())) {
-        v->printToFile(std::string(out.GetFullPath().utf8_str()));
-        ok = true;
-      }
-    } catch (const figures::Error& e) {
-      error = e.userMessage();
-    }
-    if (!ok) messageBox(wxString::FromUTF8("Tisk selhal: " + error), "Kalmetra");
-    manager_->CloseDocuments(true);
-    frame_->Destroy();  // with no window left the program ends
-    return ok;
+    if (!a.StartsWith("-")) open = a;
   }
   frame_->Show();
   if (!open.empty()) {

@@ -7,15 +7,15 @@
 
 class CKalmetraApp : public wxApp, public docview::CommandTarget {
  public:
-  CKalmetraApp() : docview::CommandTarget(this) {}
+  CKalmetraApp();
+  // The ".kmt" type and the desktop entry for the user, when run from the build tree.
+  static void registerDocumentType();
   bool OnInit() override;
   int OnExit() override;
   void OnAppAbout();
 
   CMainFrame* mainFrame() const { return frame_; }
   wxDocManager* docManager() const { return manager_; }
-  // "/p FILE": print FILE to FILE's name with ".pdf" and end. Set by the command line.
-  wxString printFile_;
 
  private:
   CMainFrame* frame_ = nullptr;

@@ -1,7 +1,11 @@
 #include "kalmetra/ui/kalmetra_doc.h"
 
+#include <wx/app.h>
+
+#include "docview/services.h"
 #include "docview/view.h"
 #include "errors/error.h"
+#include "kalmetra/ui/core/document_file.h"
 #include "kalmetra/ui/core/state.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraDoc, wxDocument);
@@ -21,10 +25,32 @@ std::vector<std::uint8_t> CKalmetraDoc::storeFile() const {
 }
 
 void CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes) {
-  // the grid refuses damaged parts (sizes, group codes past the name table) and changes nothing
-  const std::size_t consumed = m_grid.Load(bytes, 4);
-  if (consumed + 4 != bytes.size()) throw figures::Error("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
-  m_nToolState = ReadLE32(bytes.data() + consumed);
+  m_bCellReset = kalmetra::loadDocument(bytes, m_grid, m_nToolState);
+}
+
+bool CKalmetraDoc::DoOpenDocument(const wxString& file) {
+  std::string why;
+  try {
+    loadFile(kalmetra::readDocumentFile(std::string(file.utf8_str())));
+  } catch (const std::exception& e) {
+    why = figures::userMessage(e);
+  }
+  if (why.empty()) return true;
+  refuse(wxString::FromUTF8(why));
+  return false;
+}
+
+bool CKalmetraDoc::OnOpenDocument(const wxString& file) {
+  if (!docview::Document::OnOpenDocument(file)) return false;
+  if (m_bCellReset) {
+    // the file on disk still holds the cell that cannot be drawn
+    Modify(true);
+    const wxString text = wxString::FromUTF8(kalmetra::cellResetMessage(std::string(file.utf8_str())));
+    // once the opened document's window is up
+    wxTheApp->CallAfter(
+        [text] { docview::messageBox(text, "Kalmetra", wxOK | wxICON_INFORMATION, wxTheApp->GetTopWindow()); });
+  }
+  return true;
 }
 
 void CKalmetraDoc::changed(wxView* sender, bool modified) {

@@ -20,6 +20,7 @@
 
 #include "docview/services.h"
 #include "errors/error.h"
+#include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
 using namespace kalmetra;
@@ -30,7 +31,6 @@ std::function<bool(std::string&)> CKalmetraView::s_chooseMotifFile;
 std::function<bool(paint::Color&)> CKalmetraView::s_chooseColour;
 
 namespace {
-constexpr const char* kTooLargeMessage = "Buňka je příliš velká, motiv v ní nelze vykreslit.";
 bool validType(int t) { return t >= 1 && t <= 3; }
 void copyCell(const CGridCell& from, Cell& to, int n) {
   for (int k = 0; k < n; ++k) to[std::size_t(k)] = from.pt[k];
@@ -340,32 +340,6 @@ void CKalmetraView::OnTransparentColour() {
 
 // ---------------------------------------------------------------- clipboard and printing
 
-namespace {
-
-// Draws the pattern without lattice around P0 at `centre` of an off-screen picture, then puts the
-// model cell, the flags and the screen's cells back.
-struct OffscreenPattern {
-  CGrid& g;
-  Cell saved;
-  bool lattice;
-  OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre)
-      : g(grid), saved(grid.ModelCell()), lattice(grid.m_bShowLattice) {
-    g.SetDrawArea(area);
-    Cell moved = saved;
-    for (auto& q : moved) q = {q.x - saved[0].x + centre.x, q.y - saved[0].y + centre.y};
-    g.SetModelCell(moved);
-    g.SetShowLattice(false);
-    g.MarkDirty();
-  }
-  ~OffscreenPattern() {
-    g.SetModelCell(saved);
-    g.SetShowLattice(lattice);
-    g.MarkDirty();
-  }
-};
-
-}  // namespace
-
 paint::Bitmap CKalmetraView::renderCopy() {
   paint::Bitmap bmp(500, 500);
   bmp.fill(m_pGrid->m_motif.m_crTransparent);
@@ -501,33 +475,9 @@ void CKalmetraView::OnExportImage() {
   }
 }
 
-// One page: the header, two rules and the picture, all laid out in one logical space 700 units
-// wide (one unit is page width / 700 device pixels), whatever the printer's resolution.
 void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
-  const double k = double(page.width()) / 700.0;
-  const auto px = [k](double units) { return int(std::lround(units * k)); };
-  paint::Font font{"DejaVu Sans", std::max(8, px(12))};
-  auto sel = dc.select(font);
-  const std::string header = "Vzorek vygenerovaný programem Kalmetra";
-  dc.setBkMode(paint::BkMode::Transparent);
-  dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header,
-              paint::kAlignCenter | paint::kSingleLine);
-  const int thick = std::max(1, px(1.0));
-  dc.fillRect({page.left, px(46), page.right, px(46) + thick}, paint::Brush::solid(paint::kBlack));
-  dc.fillRect({page.left, px(48), page.right, px(48) + thick}, paint::Brush::solid(paint::kBlack));
-  const int top = 60;
-  const int hp = std::max(1, int(std::trunc(double(page.height()) / k)) - top - 20);
-  paint::Bitmap pic(600, hp);
-  pic.fill(paint::kWhite);
-  {
-    OffscreenPattern off(*m_pGrid, {0, 0, 600, hp}, {300, hp * 0.5});
-    paint::DC pdc(pic);
-    auto pen = pdc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
-    auto brush = pdc.select(paint::Brush::solid(paint::kWhite));
-    m_pGrid->Draw(pdc, true, m_pGrid->m_nGroup);
-  }
+  drawPrintPage(*m_pGrid, dc, page);
   rebuildScreenCells();
-  dc.stretchBlt(px(50), px(top), px(600), px(hp), pic, 0, 0, 600, hp, paint::Rop::SrcCopy);
 }
 
 void CKalmetraView::printToFile(const std::string& path) {

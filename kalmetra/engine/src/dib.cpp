@@ -226,7 +226,7 @@ bool CMotifBitmap::WriteBmp(Dib& dib, std::vector<std::uint8_t>& file) {
   return true;
 }
 
-Dib CMotifBitmap::ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos) {
+std::span<const std::uint8_t> CMotifBitmap::BmpImage(std::span<const std::uint8_t> file, std::size_t& pos) {
   if (pos > file.size() || file.size() - pos < 14) throw DibError(kDamaged);
   const std::uint8_t* h = file.data() + pos;
   if (h[0] != 'B' || h[1] != 'M') throw DibError(kDamaged);
@@ -234,12 +234,17 @@ Dib CMotifBitmap::ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos) 
   const std::uint32_t offBits = ReadLE32(h + 10);
   if (offBits < 14 + 12 || offBits > size) throw DibError(kDamaged);
   if (size > file.size() - pos) throw DibError(kDamaged);
-  Dib dib(h + 14, h + size);
+  const std::span<const std::uint8_t> dib(h + 14, size - 14);
   // The rows must start behind the header and colour table that the header itself declares.
   const std::uint32_t headerSize = ReadLE32(dib.data());
   if (headerSize > offBits - 14 || DibPaletteSize(dib) > offBits - 14 - headerSize) throw DibError(kDamaged);
   pos += size;
   return dib;
+}
+
+Dib CMotifBitmap::ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos) {
+  const std::span<const std::uint8_t> dib = BmpImage(file, pos);
+  return Dib(dib.begin(), dib.end());
 }
 
 void CMotifBitmap::Store(std::vector<std::uint8_t>& out) const {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -301,25 +302,150 @@ void CGrid::Store(std::vector<std::uint8_t>& out) const {
   PutLE32(out, std::uint32_t(m_nEnableMask));
 }
 
-std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes) {
-  const std::size_t size = file.size();
-  const std::size_t fixed = kFieldBytes + trailingBytes;
+namespace {
+
+const char* kNotADocument = "Soubor je poškozený nebo to není dokument programu Kalmetra.";
+
+// The fields behind the motif image, checked as a whole before any of them is taken over.
+struct GridFields {
+  paint::Color transparent = 0;
+  DPoint pts[4];
+  int ops[4] = {};
+  bool alt = false;
+  int lattice = 0, group = 0, applied = 0, mask = 0;
+  bool cellReplaced = false;
+};
+
+GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
+  GridFields r;
+  r.transparent = ReadLE32(f);
+  for (int j = 0; j < 4; ++j) {
+    r.pts[j] = {GetDouble(f + 4 + 16 * j), GetDouble(f + 12 + 16 * j)};
+    if (!(std::fabs(r.pts[j].x) <= kMaxCoordinate) || !(std::fabs(r.pts[j].y) <= kMaxCoordinate)) {
+      throw CGridError("Dokument obsahuje neplatné souřadnice buňky.");
+    }
+  }
+  for (int j = 0; j < 4; ++j) {
+    r.ops[j] = int(ReadLE32(f + 68 + 4 * j));
+    if (r.ops[j] < 0 || r.ops[j] > 6) {
+      throw CGridError("Dokument obsahuje neznámou operaci hrany.");
+    }
+  }
+  r.alt = ReadLE32(f + 84) == 1;
+  r.lattice = int(ReadLE32(f + 88));
+  r.group = int(ReadLE32(f + 92));
+  r.applied = int(ReadLE32(f + 96));
+  r.mask = int(ReadLE32(f + 100));
+  if (r.lattice < kalmetra::kTriangle || r.lattice > kalmetra::kHexagon) {
+    throw CGridError("Dokument obsahuje neznámý typ mřížky.");
+  }
+  if (r.group < 1 || r.group > 24 || r.applied < 1 || r.applied > 24) {
+    throw CGridError("Dokument obsahuje neznámou skupinu symetrie.");
+  }
+  const auto lattice = kalmetra::LatticeType(r.lattice);
+  // The panels pair each lattice with its own groups only; the copies of any other pair mean nothing.
+  if (CMotifBitmap::WarpShapeOf(r.group) != r.lattice || CMotifBitmap::WarpShapeOf(r.applied) != r.lattice) {
+    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+  }
+  // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
+  // impossible a document as a group of another lattice.
+  if (!kalmetra::panelCanTick(lattice, kalmetra::TickSet(r.mask))) {
+    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+  }
+  // The edge operations are what those ticks give (a lattice command stores both at once): others
+  // would draw a pattern the panel neither shows nor can make.
+  const auto fromTicks = kalmetra::edgeOperations(lattice, kalmetra::TickSet(r.mask));
+  for (int e = 0; e < kalmetra::panelLayout(lattice).edges; ++e) {
+    if (r.ops[e] != fromTicks[std::size_t(e)]) {
+      throw CGridError("Dokument obsahuje operace hran, které tento typ mřížky nemá.");
+    }
+  }
+  // The triangle lattice mirrors its neighbours, which close up round the corners only for some
+  // cells: any other cell fills the area with cells and belongs to no group. Either stored group
+  // will do, for a lattice button applies the ticks without recording their group as the applied one.
+  if (r.lattice == kalmetra::kTriangle) {
+    const std::array<int, 4> edgeOps{r.ops[0], r.ops[1], r.ops[2], r.ops[3]};
+    auto fits = [&](const kalmetra::Cell& c) {
+      return kalmetra::triangleCellFits(edgeOps, r.group, c) || kalmetra::triangleCellFits(edgeOps, r.applied, c);
+    };
+    if (!fits({r.pts[0], r.pts[1], r.pts[2], r.pts[3]})) {
+      kalmetra::LatticeSettings s;
+      s.type = lattice;
+      s.cell = {r.pts[0], r.pts[1], r.pts[2], r.pts[3]};
+      s.edgeOps = edgeOps;
+      s.enableMask = kalmetra::TickSet(r.mask);
+      s.group = r.group;
+      s.appliedGroup = r.applied;
+      s.altQuadLayout = r.alt;
+      const std::optional<kalmetra::Cell> other = fitCell ? fitCell(s) : std::nullopt;
+      if (!other || !fits(*other)) {
+        throw CGridError("Buňku mřížky v dokumentu nelze nakreslit: k jeho skupině symetrie nepatří.");
+      }
+      for (int j = 0; j < 4; ++j) r.pts[j] = (*other)[std::size_t(j)];
+      r.cellReplaced = true;
+    }
+  }
+  return r;
+}
+
+// The image's file and information headers against the file's length, as far as `head` holds them.
+// Returns the image's length (bfSize); 0 for a file without a motif.
+std::uint64_t CheckImageFrame(std::span<const std::uint8_t> head, std::uint64_t size, std::size_t fixed) {
   if (size < fixed) {
     throw CGridError("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
   }
   // A file without a motif is exactly the fields; any other length must be an image whose
   // declared size accounts for every byte before the fields.
+  if (size == fixed) return 0;
+  if (head.size() < 14 || head[0] != 'B' || head[1] != 'M' ||
+      std::uint64_t(ReadLE32(head.data() + 2)) + fixed != size) {
+    throw CGridError(kNotADocument);
+  }
+  const std::uint32_t bfSize = ReadLE32(head.data() + 2), offBits = ReadLE32(head.data() + 10);
+  if (offBits < 14 + 12 || offBits > bfSize) throw CGridError(kNotADocument);
+  if (head.size() < 14 + 40 || ReadLE32(head.data() + 14) < 40) return bfSize;
+  const std::int64_t width = std::int32_t(ReadLE32(head.data() + 18));
+  const std::int64_t height = std::llabs(std::int64_t(std::int32_t(ReadLE32(head.data() + 22))));
+  const int bits = ReadLE16(head.data() + 28);
+  const std::uint32_t compression = ReadLE32(head.data() + 30);
+  const std::string damaged = "Obrázek motivu v dokumentu je poškozený: ";
+  if (width <= 0 || height <= 0) throw CGridError(damaged + "Obrázek je poškozený nebo jeho formát není podporován.");
+  if (width > kMaxDibSide || height > kMaxDibSide || width * height > kMaxDibPixels) {
+    throw CGridError(damaged + "Obrázek je příliš velký.");
+  }
+  // Uncompressed rows must all lie inside the image.
+  if ((compression == BI_RGB || compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) &&
+      ((width * bits + 31) / 32) * 4 * height > std::int64_t(bfSize - offBits)) {
+    throw CGridError(damaged + "Obrázek je poškozený nebo jeho formát není podporován.");
+  }
+  return bfSize;
+}
+
+}  // namespace
+
+void CGrid::CheckFrame(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t size,
+                       std::size_t trailingBytes, const CellFit& fitCell) {
+  const std::size_t fixed = kFieldBytes + trailingBytes;
+  CheckImageFrame(head, size, fixed);
+  if (tail.size() < fixed) throw CGridError(kNotADocument);
+  ParseFields(tail.data() + tail.size() - fixed, fitCell);
+}
+
+std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, const CellFit& fitCell,
+                        bool* cellReplaced) {
+  const std::size_t size = file.size();
+  const std::size_t fixed = kFieldBytes + trailingBytes;
+  const std::uint64_t imageBytes = CheckImageFrame(file, size, fixed);
+  // The fields come first: a document refused for them costs no decoding of its picture.
+  const GridFields fields = ParseFields(file.data() + imageBytes, fitCell);
   std::size_t pos = 0;
   paint::Bitmap motif;
   int motifBits = 0;
-  if (size != fixed) {
-    if (file[0] != 'B' || file[1] != 'M' || size < 14 || std::uint64_t(ReadLE32(file.data() + 2)) + fixed != size) {
-      throw CGridError("Soubor je poškozený nebo to není dokument programu Kalmetra.");
-    }
+  if (imageBytes) {
     DecodedDib decoded;
     try {
-      const Dib dib = CMotifBitmap::ReadBmp(file.first(size - fixed), pos);
-      // The rows start where the file header says (ReadBmp checked it lies behind the colour table).
+      const std::span<const std::uint8_t> dib = CMotifBitmap::BmpImage(file.first(size - fixed), pos);
+      // The rows start where the file header says (BmpImage checked it lies behind the colour table).
       decoded = DecodeDib(dib, ReadLE32(file.data() + 10) - 14);
     } catch (const DibError& e) {
       throw CGridError(std::string("Obrázek motivu v dokumentu je poškozený: ") + e.what());
@@ -328,66 +454,21 @@ std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailing
     motifBits = decoded.bitCount;
   }
   if (size - pos != fixed) {
-    throw CGridError("Soubor je poškozený nebo to není dokument programu Kalmetra.");
-  }
-  const std::uint8_t* f = file.data() + pos;
-  const paint::Color transparent = ReadLE32(f);
-  DPoint pts[4];
-  for (int j = 0; j < 4; ++j) {
-    pts[j] = {GetDouble(f + 4 + 16 * j), GetDouble(f + 12 + 16 * j)};
-    if (!(std::fabs(pts[j].x) <= kMaxCoordinate) || !(std::fabs(pts[j].y) <= kMaxCoordinate)) {
-      throw CGridError("Dokument obsahuje neplatné souřadnice buňky.");
-    }
-  }
-  int ops[4];
-  for (int j = 0; j < 4; ++j) {
-    ops[j] = int(ReadLE32(f + 68 + 4 * j));
-    if (ops[j] < 0 || ops[j] > 6) {
-      throw CGridError("Dokument obsahuje neznámou operaci hrany.");
-    }
-  }
-  const bool alt = ReadLE32(f + 84) == 1;
-  const int lattice = int(ReadLE32(f + 88));
-  const int group = int(ReadLE32(f + 92));
-  const int applied = int(ReadLE32(f + 96));
-  const int mask = int(ReadLE32(f + 100));
-  if (lattice < kalmetra::kTriangle || lattice > kalmetra::kHexagon) {
-    throw CGridError("Dokument obsahuje neznámý typ mřížky.");
-  }
-  if (group < 1 || group > 24 || applied < 1 || applied > 24) {
-    throw CGridError("Dokument obsahuje neznámou skupinu symetrie.");
-  }
-  // The panels pair each lattice with its own groups only; the copies of any other pair mean nothing.
-  if (CMotifBitmap::WarpShapeOf(group) != lattice || CMotifBitmap::WarpShapeOf(applied) != lattice) {
-    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
-  }
-  // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
-  // impossible a document as a group of another lattice.
-  if (!kalmetra::panelCanTick(kalmetra::LatticeType(lattice), kalmetra::TickSet(mask))) {
-    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
-  }
-  // The triangle lattice mirrors its neighbours, which close up round the corners only for some
-  // cells: any other cell fills the area with cells and belongs to no group. Either stored group
-  // will do, for a lattice button applies the ticks without recording their group as the applied one.
-  if (lattice == kalmetra::kTriangle) {
-    const std::array<int, 4> edgeOps{ops[0], ops[1], ops[2], ops[3]};
-    const kalmetra::Cell cell{pts[0], pts[1], pts[2], pts[3]};
-    if (!kalmetra::triangleCellFits(edgeOps, group, cell) && !kalmetra::triangleCellFits(edgeOps, applied, cell)) {
-      throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
-    }
+    throw CGridError(kNotADocument);
   }
   // Everything checked: take it over.
   m_motif.Clear();
   if (!motif.empty()) m_motif.SetMotif(std::move(motif), motifBits);
-  m_motif.m_crTransparent = transparent;
-  for (int j = 0; j < 4; ++j) m_cellModel.pt[j] = pts[j];
-  for (int j = 0; j < 4; ++j) m_nEdgeOp[j] = ops[j];
-  m_bAltQuadLayout = alt;
-  m_nLatticeType = kalmetra::LatticeType(lattice);
-  m_nGroup = group;
-  m_nAppliedGroup = applied;
-  m_nEnableMask = mask;
+  m_motif.m_crTransparent = fields.transparent;
+  for (int j = 0; j < 4; ++j) m_cellModel.pt[j] = fields.pts[j];
+  for (int j = 0; j < 4; ++j) m_nEdgeOp[j] = fields.ops[j];
+  m_bAltQuadLayout = fields.alt;
+  m_nLatticeType = kalmetra::LatticeType(fields.lattice);
+  m_nGroup = fields.group;
+  m_nAppliedGroup = fields.applied;
+  m_nEnableMask = fields.mask;
   m_bDirty = true;
+  if (cellReplaced) *cellReplaced = fields.cellReplaced;
   return pos + kFieldBytes;
 }
 

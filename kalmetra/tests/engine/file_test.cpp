@@ -1,6 +1,7 @@
 // The grid's part of the ".kmt" document and the BMP images of the motif.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -74,7 +75,8 @@ TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
   a.m_bAltQuadLayout = true;
   a.m_nGroup = 13;
   a.m_nAppliedGroup = 13;
-  a.m_nEdgeOp[0] = 3;
+  for (int& op : a.m_nEdgeOp) op = 3;
+  a.m_nEnableMask = 0xF00;               // third turns on a, b, c and d
   a.m_motif.m_crTransparent = 0x004d42;  // begins with the bytes "BM"
   auto file = Document(a);
   ASSERT_EQ(file.size(), 108u);
@@ -209,17 +211,26 @@ std::vector<std::uint8_t> Fixture(const char* name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Sets lattice, group and applied group of a whole document (grid part then the tool word), with
-// ticks that lattice's panel can make.
+// Sets the enable mask of a whole document (grid part then the tool word) and the edge operations
+// its ticks give.
+void SetMask(std::vector<std::uint8_t>& f, std::uint32_t mask) {
+  const std::size_t o = f.size() - 108;
+  const auto lattice = kalmetra::LatticeType(ReadLE32(f.data() + o + 88));
+  const auto ops = kalmetra::edgeOperations(lattice, mask);
+  for (int e = 0; e < kalmetra::panelLayout(lattice).edges; ++e)
+    SetLE32(f.data() + o + 68 + 4 * e, std::uint32_t(ops[std::size_t(e)]));
+  SetLE32(f.data() + o + 100, mask);
+}
+
+// Sets lattice, group and applied group, with ticks that lattice's panel can make: half-turns or
+// translations on every edge, which hold any cell.
 void SetPair(std::vector<std::uint8_t>& f, int lattice, int group) {
   const std::size_t o = f.size() - 108;
   SetLE32(f.data() + o + 88, std::uint32_t(lattice));
   SetLE32(f.data() + o + 92, std::uint32_t(group));
   SetLE32(f.data() + o + 96, std::uint32_t(group));
-  SetLE32(f.data() + o + 100, lattice == 1 ? 0xE00u : lattice == 3 ? 7u : 15u);
+  SetMask(f, lattice == 2 ? 15u : 7u);
 }
-
-void SetMask(std::vector<std::uint8_t>& f, std::uint32_t mask) { SetLE32(f.data() + f.size() - 8, mask); }
 
 std::int64_t CopyBytes(const CMotifBitmap& m) {
   std::int64_t sum = 0;
@@ -253,7 +264,8 @@ TEST(GridFile, TheEnableMaskIsTicksThePanelCanMake) {
       {2, 0x5000A, true}, {2, 0xF0000, true}, {2, 0x11, false},  {2, 1u << 24, false},
       {3, 7, true},       {3, 0x1C0, true},   {3, 0x0F, false},  {3, 0x200, false},
   };
-  CGrid source;
+  CGrid source;  // an equilateral cell, which every triangle mask here can hold
+  source.SetModelCell({{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {130, 90 - 40 * std::sqrt(3.0)}}});
   const auto good = Document(source);
   for (const Case& c : cases) {
     auto file = good;
@@ -343,9 +355,36 @@ TEST(GridFile, ATriangleCellItsLatticeCannotHoldIsRefusedAndItsOwnShapeLoads) {
     auto file = Fixture(c.name);
     CGrid g;
     EXPECT_EQ(Refusal([&] { LoadAndDraw(g, file); }),
-              "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.")
+              "Buňku mřížky v dokumentu nelze nakreslit: k jeho skupině symetrie nepatří.")
         << c.name;
     EXPECT_EQ(Document(g), untouched) << c.name;
+    // the loader's caller may give a cell in its place: everything else of the file is taken
+    {
+      const kalmetra::Cell own{c.cell[0], c.cell[1], c.cell[2], c.cell[1] + c.cell[2] - c.cell[0]};
+      std::optional<kalmetra::LatticeSettings> asked;
+      CGrid h;
+      bool replaced = false;
+      h.Load(
+          file, kTool,
+          [&](const kalmetra::LatticeSettings& s) {
+            asked = s;
+            return std::optional(own);
+          },
+          &replaced);
+      ASSERT_TRUE(asked) << c.name;
+      EXPECT_TRUE(replaced) << c.name;
+      double storedP1x;  // the stored cell is what it is asked for
+      std::memcpy(&storedP1x, file.data() + file.size() - 108 + 20, 8);
+      EXPECT_EQ(asked->cell[1].x, storedP1x) << c.name;
+      EXPECT_EQ(h.ModelCell(), own) << c.name;
+      EXPECT_TRUE(h.m_motif.HasMotif()) << c.name;
+      EXPECT_EQ(Document(h).size(), file.size()) << c.name;
+      // a cell given that does not fit either is refused
+      CGrid k;
+      EXPECT_TRUE(Refusal([&] {
+        k.Load(file, kTool, [](const kalmetra::LatticeSettings& s) { return std::optional(s.cell); });
+      })) << c.name;
+    }
     // a cell of the group's shape loads, saved coordinates a rounding off included
     for (double shift : {0.0, 1e-9}) {
       setCell(file, c.cell, shift);
@@ -376,5 +415,33 @@ TEST(GridFile, CollapsedHexagonLoadsAndDrawsWithinBounds) {
     LoadAndDraw(g, file);
     EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes) << group;
     EXPECT_FALSE(g.m_motif.m_bTooLarge) << group;
+  }
+}
+
+TEST(GridFile, TheEdgeOperationsAreThoseTheTicksGive) {
+  // A lattice command stores the ticks and the operations they give at once; edge d is no column of
+  // the triangle and hexagon panels.
+  struct Case {
+    int lattice, group;
+    std::uint32_t mask;
+    std::array<std::uint32_t, 4> ops;
+    bool loads;
+  } const cases[] = {
+      {3, 22, 0x1C0, {3, 3, 3, 1}, true},  {3, 22, 0x1C0, {1, 1, 1, 1}, false}, {3, 22, 7, {6, 2, 4, 1}, false},
+      {3, 24, 0x031, {1, 2, 2, 6}, true},  {3, 24, 0x031, {1, 2, 1, 1}, false}, {1, 14, 0xE00, {4, 4, 4, 6}, true},
+      {1, 14, 0xE00, {4, 4, 1, 1}, false}, {1, 14, 0x200, {4, 0, 0, 1}, true},  {1, 14, 0x200, {4, 4, 4, 1}, false},
+      {2, 1, 15, {1, 1, 1, 1}, true},      {2, 1, 15, {1, 1, 1, 5}, false},
+  };
+  CGrid source;  // equilateral: a mirror triangle of p3ml
+  source.SetModelCell({{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {130, 90 - 40 * std::sqrt(3.0)}}});
+  for (const Case& c : cases) {
+    auto file = Document(source);
+    SetPair(file, c.lattice, c.group);
+    SetLE32(file.data() + file.size() - 8, c.mask);
+    for (int e = 0; e < 4; ++e) SetLE32(file.data() + file.size() - 108 + 68 + 4 * e, c.ops[std::size_t(e)]);
+    CGrid g;
+    const auto why = Refusal(g, file);
+    EXPECT_EQ(!why, c.loads) << c.lattice << " " << std::hex << c.mask << " " << why.value_or("");
+    if (!c.loads) EXPECT_EQ(why, "Dokument obsahuje operace hran, které tento typ mřížky nemá.");
   }
 }

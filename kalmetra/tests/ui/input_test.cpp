@@ -25,6 +25,7 @@
 #include "docview/services.h"
 #include "imageio/bmp.h"
 #include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/document_file.h"
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
@@ -721,6 +722,153 @@ TEST_F(Input, HelpWithoutABrowserSaysSoInCzechAndTheKeysStillWork) {
   const std::size_t seen = expectDialog();
   ASSERT_TRUE(keys("ctrl+o"));
   EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
+}
+
+// File > Open as a person uses it: the menu item, the path typed into GTK's file chooser, Enter.
+// True once the chooser has closed.
+bool openThroughFileMenu(const fs::path& path) {
+  wxMenuItem* item = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdFileOpen));
+  if (!item) return false;
+  bool closed = false;
+  dialogs().push([&closed, path](wxDialog* d) {
+    d->CallAfter([&closed, d, path] {
+      typeInto(d, "type --delay 20 '" + path.string() + "'");
+      typeInto(d, "key Return");
+      closeIfOpen(d);
+      closed = true;
+    });
+    return wxID_NONE;
+  });
+  dialogs().push(wxID_NONE);  // the GTK file dialog passes the hook twice: as itself and as a dialog
+  return wxglue::test::chooseMenuItem(item) && waitUntil([&] { return closed; }, std::chrono::seconds(20));
+}
+
+// The process's resident and peak memory in kB (VmRSS, VmHWM).
+long memoryKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size() + 1));
+  return -1;
+}
+
+TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
+  // Older versions saved such cells by free moves: the motif and ticks are kept, the cell is reset.
+  const fs::path path = g_tmp / "free-moved.kmt";  // typed: xdotool types letters beyond ASCII unreliably
+  fs::copy_file(KALMETRA_UI_FIXTURES "/triangle-free-move-cell.kmt", path, fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(openThroughFileMenu(path));
+  ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages, std::vector<wxString>{wxString::FromUTF8(cellResetMessage(path.string()))});
+  ASSERT_TRUE(waitUntil([&] { return view() && view()->doc()->GetFilename() == wxString(path.string()); }));
+  CGrid& g = *view()->m_pGrid;
+  EXPECT_TRUE(view()->doc()->IsModified());  // the file still holds the old cell
+  ASSERT_TRUE(g.m_motif.HasMotif());
+  EXPECT_EQ(g.m_motif.m_hMotif.width(), 40);
+  EXPECT_EQ(g.m_nLatticeType, kTriangle);
+  EXPECT_EQ(g.m_nAppliedGroup, 14);
+  EXPECT_EQ(g.m_nEnableMask, 0xE00);
+  const Cell& def = latticeDefaults(kTriangle).cell;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(g.m_cellModel.pt[k].x, def[std::size_t(k)].x, 1e-9) << k;
+    EXPECT_NEAR(g.m_cellModel.pt[k].y, def[std::size_t(k)].y, 1e-9) << k;
+  }
+  // the panel shows the document's ticks and group; the window the pattern in the motif's colours
+  CSymmetryPanel* p = frame()->m_wndTrianglePanel;
+  EXPECT_TRUE(waitUntil([&] { return p->IsShownOnScreen() && p->ticks() == 0xE00u; }));
+  EXPECT_EQ(p->m_strGroup, "p3ml");
+  EXPECT_LT(g.m_cells.activeCount(), 2000u);
+  wxglue::test::pumpEvents();
+  const wxImage shot = screenOf(view()->canvas());
+  ASSERT_TRUE(shot.IsOk());
+  long coloured = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y)
+    for (int x = 0; x < shot.GetWidth(); ++x) {
+      const int r = shot.GetRed(x, y), gr = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+      coloured += std::max({r, gr, b}) - std::min({r, gr, b}) > 80;
+    }
+  EXPECT_GT(coloured, shot.GetWidth() * shot.GetHeight() / 4);
+  if (const char* shots = std::getenv("KALMETRA_TEST_SHOTS")) shot.SaveFile(std::string(shots) + "/reset-cell.png");
+}
+
+TEST_F(Input, EdgeOperationsThePanelCannotMakeAreRefusedAndTheOpenDocumentStays) {
+  // p3 ticked, translations stored: the picture would not be p3's
+  const fs::path path = g_tmp / "p3.kmt";
+  fs::copy_file(KALMETRA_UI_FIXTURES "/hex-p3-translations-only.kmt", path, fs::copy_options::overwrite_existing);
+  wxDocument* before = manager()->GetCurrentDocument();
+  ASSERT_TRUE(openThroughFileMenu(path));
+  ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages,
+            std::vector<wxString>{wxString::FromUTF8("Dokument obsahuje operace hran, které tento typ mřížky nemá.")});
+  EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
+  EXPECT_EQ(manager()->GetCurrentDocument(), before);
+  EXPECT_FALSE(before->IsModified());
+}
+
+// A document of about 200 MB, sparse on disk: a 7000 x 7000 32-bit motif whose header fits the
+// file, then `tail` as the last bytes (the grid fields and the tool word).
+fs::path largeDocument(const std::string& name, std::uint32_t bfSize, const std::vector<std::uint8_t>& tail) {
+  const std::uint32_t rows = 7000u * 4 * 7000, image = 14 + 40 + rows;
+  std::vector<std::uint8_t> head{'B', 'M'};
+  PutLE32(head, bfSize);
+  PutLE32(head, 0);
+  PutLE32(head, 54);
+  for (std::uint32_t v : {40u, 7000u, 7000u}) PutLE32(head, v);
+  PutLE16(head, 1);
+  PutLE16(head, 32);
+  for (std::uint32_t v : {0u, rows, 0u, 0u, 0u, 0u}) PutLE32(head, v);
+  const fs::path path = g_tmp / name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  out.seekp(image);
+  out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+  return path;
+}
+
+TEST_F(Input, ALargeFileIsRefusedWithoutBeingReadAndLeavesNoMemoryBehind) {
+  // Fields of a new document with an unknown lattice; a header that does not count the fields.
+  CGrid fields;
+  std::vector<std::uint8_t> tail;
+  fields.Store(tail);
+  PutLE32(tail, 82);
+  SetLE32(tail.data() + 88, 7);
+  const std::uint32_t image = 14 + 40 + 7000u * 4 * 7000;
+  std::vector<std::uint8_t> goodTail;
+  fields.Store(goodTail);
+  PutLE32(goodTail, 82);
+  struct Case {
+    fs::path path;
+    const char* message;
+  } const cases[] = {
+      {largeDocument("large-lattice.kmt", image, tail), "Dokument obsahuje neznámý typ mřížky."},
+      {largeDocument("large-header.kmt", image - 1000, goodTail),
+       "Soubor je poškozený nebo to není dokument programu Kalmetra."},
+  };
+  wxDocument* before = manager()->GetCurrentDocument();
+  for (const Case& c : cases) {
+    ASSERT_GT(fs::file_size(c.path), 180u << 20);
+    long atMessage = -1;
+    docview::setMessageHook([&](const wxString& text, long) {
+      g_messages.push_back(text);
+      atMessage = memoryKb("VmRSS:");
+      return wxOK;
+    });
+    g_messages.clear();
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long start = memoryKb("VmRSS:");
+    ASSERT_GT(start, 0);
+    ASSERT_TRUE(openThroughFileMenu(c.path));
+    ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); })) << c.path;
+    docview::setMessageHook([](const wxString& text, long) {
+      g_messages.push_back(text);
+      return wxOK;
+    });
+    EXPECT_EQ(g_messages, std::vector<wxString>{wxString::FromUTF8(c.message)}) << c.path;
+    // the file was never held: neither at its peak nor while the message is shown
+    EXPECT_LT(memoryKb("VmHWM:") - start, 40 * 1024) << c.path;
+    EXPECT_LT(atMessage - start, 40 * 1024) << c.path;
+    EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
+    EXPECT_EQ(manager()->GetCurrentDocument(), before);
+    EXPECT_FALSE(before->IsModified());
+  }
 }
 
 }  // namespace

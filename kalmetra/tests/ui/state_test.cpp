@@ -1,6 +1,7 @@
 // Tool-state word, lattice defaults, mode buttons, mouse editing and the panel picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -269,4 +270,61 @@ TEST(PanelPicture, ExactPixels) {
     for (int y = l.box.top; y < l.box.bottom; ++y)
       for (int x = l.box.left; x < l.box.right; ++x) dark += bmp.pixel(x, y) != paint::kWhite;
   EXPECT_GT(dark, 30);
+}
+
+TEST(DefaultCell, EveryTriangleCombinationGetsTheShapeItsGroupNeeds) {
+  // The triangles of the plane groups, by their angles (degrees): p4m, p4g and p4 the half square,
+  // p3ml the equilateral triangle, p3lm and p6 the 120-degree isosceles, p6m the half equilateral;
+  // cmm a right angle between its mirrors. The turns' corner lies between their two edges, so it
+  // is the corner opposite the odd edge; pmg and p2 take any triangle.
+  const auto angle = [](const Cell& c, int k) {
+    const paint::PointD u = c[std::size_t((k + 1) % 3)] - c[std::size_t(k)],
+                        v = c[std::size_t((k + 2) % 3)] - c[std::size_t(k)];
+    return std::atan2(std::fabs(u.x * v.y - u.y * v.x), u.x * v.x + u.y * v.y) * 180 / std::numbers::pi;
+  };
+  int checked = 0;
+  for (TickSet combination : allowedCombinations(kTriangle))
+    for (int shape : {0, 1, 2}) {
+      const int group = classifyGroup(kTriangle, combination, shape, 0);
+      LatticeSettings s;
+      s.type = kTriangle;
+      s.enableMask = combination;
+      s.group = s.appliedGroup = group;
+      s.edgeOps = edgeOperations(kTriangle, combination);
+      s.cell = {{{0, 0}, {35, 24}, {20, 70}, {55, 94}}};  // as a free move left it
+      const auto c = defaultCellFor(s);
+      ASSERT_TRUE(c) << group;
+      EXPECT_TRUE(triangleCellFits(s.edgeOps, group, *c)) << group;
+      EXPECT_EQ((*c)[3], (*c)[1] + (*c)[2] - (*c)[0]);
+      int odd = 0;  // the edge whose operation the other two do not share
+      for (int e = 0; e < 3; ++e)
+        if (s.edgeOps[std::size_t(e)] != s.edgeOps[std::size_t((e + 1) % 3)] &&
+            s.edgeOps[std::size_t(e)] != s.edgeOps[std::size_t((e + 2) % 3)])
+          odd = e;
+      double a[3] = {angle(*c, 0), angle(*c, 1), angle(*c, 2)};
+      const double corner = a[odd];
+      std::sort(a, a + 3);
+      const auto is = [&](double x, double y, double z) {
+        return std::fabs(a[0] - x) < 1e-6 && std::fabs(a[1] - y) < 1e-6 && std::fabs(a[2] - z) < 1e-6;
+      };
+      switch (group) {
+        case 11: EXPECT_TRUE(is(45, 45, 90)); break;
+        case 14: EXPECT_TRUE(is(60, 60, 60)); break;
+        case 17: EXPECT_TRUE(is(30, 60, 90)); break;
+        case 12:
+        case 20: EXPECT_TRUE(is(45, 45, 90) && std::fabs(corner - 90) < 1e-6) << group; break;
+        case 15:
+        case 16: EXPECT_TRUE(is(30, 30, 120) && std::fabs(corner - 120) < 1e-6) << group; break;
+        case 21: EXPECT_NEAR(corner, 90, 1e-6); break;
+        case 18:
+        case 19: break;
+        default: ADD_FAILURE() << "group " << group;
+      }
+      ++checked;
+    }
+  EXPECT_EQ(checked, 3 * 20);
+  // no default for the other lattices, whose cells always draw
+  LatticeSettings hex;
+  hex.type = kHexagon;
+  EXPECT_FALSE(defaultCellFor(hex));
 }

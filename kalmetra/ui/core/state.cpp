@@ -87,4 +87,15 @@ ModeState applyModeButtons(const ModeButtons& b, ModeState s) {
   return s;
 }
 
+std::optional<Cell> defaultCellFor(const LatticeSettings& stored) {
+  if (stored.type != kTriangle) return std::nullopt;
+  const Cell& def = latticeDefaults(kTriangle).cell;
+  for (int group : {stored.appliedGroup, stored.group}) {
+    Cell c = reshapeCell(kTriangle, group, stored.enableMask, def, def);
+    c[3] = c[1] + c[2] - c[0];
+    if (triangleCellFits(stored.edgeOps, group, c)) return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kalmetra

@@ -84,6 +84,11 @@ struct LatticeDefaults {
 };
 const LatticeDefaults& latticeDefaults(LatticeType t);
 
+// The cell a document's triangle cell that cannot be drawn is reset to: the lattice's default cell
+// shaped for the stored applied group (else the group) as the classification shapes a working cell,
+// P3 completing the parallelogram; nullopt when no such cell fits the stored edge operations.
+std::optional<Cell> defaultCellFor(const LatticeSettings& stored);
+
 // The mode toolbar for an applied group, as one panel sees it.
 struct ModeButtons {
   std::array<int, 5> commands;        // per position: its own command or kCmdModeOff

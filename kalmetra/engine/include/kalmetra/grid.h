@@ -3,7 +3,9 @@
 // and the cells that cover the drawing area, built anew before every drawing.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -165,11 +167,21 @@ class CGrid {
   // motif), then 104 bytes of fields. Stored little-endian.
   static constexpr std::size_t kFieldBytes = 104;
   void Store(std::vector<std::uint8_t>& out) const;
+  // A stored triangle cell that its lattice cannot draw (free moves of older versions saved such
+  // cells) is refused, unless this gives the cell to load in its place (nullopt: refuse).
+  using CellFit = std::function<std::optional<kalmetra::Cell>(const kalmetra::LatticeSettings& stored)>;
   // Reads the grid part from the start of a whole document file whose grid part is followed by
   // exactly `trailingBytes` bytes (the document's own fields). On success sets m_bDirty and
-  // returns the grid part's length; a damaged part throws CGridError with the message and changes
-  // nothing.
-  std::size_t Load(std::span<const std::uint8_t> file, std::size_t trailingBytes);
+  // returns the grid part's length; *cellReplaced tells whether fitCell's cell was taken. A damaged
+  // part throws CGridError with the message and changes nothing.
+  std::size_t Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, const CellFit& fitCell = {},
+                   bool* cellReplaced = nullptr);
+  // What can be told of a document of `size` bytes before it is read whole: from its first bytes
+  // (`head`, the image's file and information headers: kHeadBytes) and its last kFieldBytes +
+  // trailingBytes (`tail`). Throws CGridError where Load would refuse the whole file.
+  static constexpr std::size_t kHeadBytes = 14 + 40;
+  static void CheckFrame(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t size,
+                         std::size_t trailingBytes, const CellFit& fitCell = {});
   // The same through the document's archive: storing writes the grid part at the writer's position;
   // loading reads from the reader's position (the start of the document) to the end of the file,
   // leaves the reader behind the grid part and throws archive::Error (BadFormat, with the message)

@@ -103,6 +103,8 @@ class CMotifBitmap {
   // Reads a BMP file image at `pos`: returns the packed DIB and moves `pos` past the image; throws
   // DibError (`pos` unchanged) for a short image, a wrong type or an inconsistent header.
   static Dib ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos);
+  // The same without a copy: the packed DIB as a part of `file`.
+  static std::span<const std::uint8_t> BmpImage(std::span<const std::uint8_t> file, std::size_t& pos);
 
   // The motif's part of the document: its BMP file image, nothing without a motif.
   void Store(std::vector<std::uint8_t>& out) const;
