@@ -228,7 +228,9 @@ TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
   doc->SetModifiedFlag(true);
   EXPECT_FALSE(doc->OnSaveDocument(file / "below.atr"));
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Exception occurred in OnSaveDocument");
+  // the prescribed words, then the file and the system's reason
+  EXPECT_EQ(host.messages[0].text, "Exception occurred in OnSaveDocument\n" + (file / "below.atr").string() +
+                                       ": Not a directory");
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_saved.GetCount(), 1u);
 }
@@ -420,7 +422,8 @@ TEST_F(Files, FailedConfigurationWriteIsReported) {
   fs::path file = Write("plain.txt", "x");
   { auto doc = NewDoc(file / "vodizov.xml"); }
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Exception occurred in WriteCfg");
+  EXPECT_EQ(host.messages[0].text,
+            "Exception occurred in WriteCfg\n" + (file / "vodizov.xml").string() + ": Not a directory");
 }
 
 namespace {
@@ -596,7 +599,7 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
 // A default count whose buffer would take more than a quarter of the machine is not computed at
 // start-up: the default count instead, said in the status bar; smaller counts stay.
 TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
-  ASSERT_TRUE(IsLargePointCount(2147483647));  // 34 GB: more than a quarter of any test machine
+  ASSERT_TRUE(IsLargePointCount(2147483647));  // 86 GB: more than a quarter of any test machine
   for (const int asked : {2147483647, 60000}) {
     SCOPED_TRACE(asked);
     ResetGlobalDefaults();
@@ -608,7 +611,7 @@ TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
     const bool large = asked == 2147483647;
     EXPECT_EQ(g_pointsCount, large ? kDefaultPointsCount : asked);
     EXPECT_EQ(doc->m_attractor->m_nPoints, g_pointsCount);
-    EXPECT_EQ(host.Last(0), large ? "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of "
+    EXPECT_EQ(host.Last(0), large ? "The configuration asks for 2147483647 points (85.9 GB), more than a quarter of "
                                     "the memory: started with 50000 points."
                                   : "Done");
     EXPECT_TRUE(host.messages.empty());
