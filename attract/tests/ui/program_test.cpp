@@ -1012,15 +1012,16 @@ TEST_F(Program, AFailedSaveNamesTheFileAndTheReason) {
   };
   std::vector<Case> cases = {{folder, "Is a directory"}, {g_tmp / "missing" / "x.atr", "No such file or directory"}};
   if (geteuid() != 0) cases.push_back({locked / "x.atr", "Permission denied"});  // root writes anywhere
+  const wxString title = frame()->GetTitle();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     g_nextFile = wxString::FromUTF8(c.target.string());
     g_messages.clear();
-    keys("ctrl+s");  // untitled: Save As asks for the name
+    menuKeys("alt+f", "a");  // Save As
     ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
     EXPECT_EQ(g_messages.back(), "Exception occurred in OnSaveDocument\n" + c.target.string() + ": " + c.reason);
     EXPECT_TRUE(doc()->IsModified());
-    EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
+    EXPECT_EQ(frame()->GetTitle(), title);
   }
   fs::permissions(locked, fs::perms::owner_all);
 }
