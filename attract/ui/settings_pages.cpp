@@ -256,8 +256,9 @@ bool CPageAttractor::confirmLarge(int id, long long points) {
   if (fits && !IsLargePointCount(points)) return true;
   const wxString need = wxString::Format("%lld points need %s of memory, ", points, SizeText(PointMemoryBytes(points)));
   const std::uint64_t room = free + PointMemoryBytes(doc_.Core().m_nCapacity);  // its own cloud goes first
-  const wxString text = need + (fits ? wxString("more than a quarter of this computer's memory.")
-                                     : "more than this computer has free (" + SizeText(room) + ").") +
+  const wxString text = need +
+                        (fits ? wxString("more than a quarter of this computer's memory.")
+                              : "more than this computer has free (" + SizeText(room) + ").") +
                         " Use this number of points?";
   if (docview::messageBox(text, "Velmundo", wxYES_NO | wxICON_QUESTION, this) == wxYES) {
     confirmed_.insert(points);

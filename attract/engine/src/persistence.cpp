@@ -65,12 +65,15 @@ void AppendProlog(xml::Document& doc) { doc.AppendProcessingInstruction("xml", "
 // The operation's own words, then the file and why it could not be written on a line of their own.
 std::string WriteFailure(const char* text, const std::filesystem::path& path, const std::exception& e) {
   std::string reason = e.what();
-  if (const auto* io = dynamic_cast<const archive::Error*>(&e); io && io->code() != 0) reason = std::strerror(io->code());
+  if (const auto* io = dynamic_cast<const archive::Error*>(&e); io && io->code() != 0)
+    reason = std::strerror(io->code());
   return std::string(text) + "\n" + path.string() + ": " + reason;
 }
 
 // Writes through archive directly, not xml::Document::Save, to keep the system's reason for a failure.
-void SaveFile(const xml::Document& doc, const std::filesystem::path& path) { archive::atomicSave(path, doc.ToString()); }
+void SaveFile(const xml::Document& doc, const std::filesystem::path& path) {
+  archive::atomicSave(path, doc.ToString());
+}
 
 // An attractor as the configuration file holds it: what tells one entry from another there.
 std::string EntryText(const CAttractor& a) {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <pugixml.hpp>
 
 #include "attract/attract_doc.h"
 #include "attract/ui/attract_app.h"
@@ -104,8 +104,8 @@ class Instance {
   void Keys(const std::string& keys) {
     const std::string w = Window();
     ASSERT_FALSE(w.empty());
-    ASSERT_EQ(std::system(("xdotool windowraise " + w + " windowfocus --sync " + w + " key --clearmodifiers " + keys)
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("xdotool windowraise " + w + " windowfocus --sync " + w + " key --clearmodifiers " + keys).c_str()),
               0);
   }
   // Next (a new attractor at the head of History), then File > Exit once the menu has opened.
@@ -153,8 +153,9 @@ TEST(Instances, TwoThatBothAddToHistoryAndExitKeepBothAdditions) {
   const fs::path config = home / ProgramStem() / (ProgramStem() + ".xml");
   fs::create_directories(config.parent_path());
   // what both find at their start: one History entry
-  figures::test::writeFile(config, "<?xml version='1.0'?><attract><settings/><favorites/><history>"
-                                   "<attractor config='FAAAAAAAAAAAAAAAAAAAA'/></history></attract>");
+  figures::test::writeFile(config,
+                           "<?xml version='1.0'?><attract><settings/><favorites/><history>"
+                           "<attractor config='FAAAAAAAAAAAAAAAAAAAA'/></history></attract>");
   Instance a(home, tmp.path() / "a.log");
   ASSERT_TRUE(a.Started());
   Instance b(home, tmp.path() / "b.log");
