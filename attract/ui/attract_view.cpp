@@ -174,14 +174,13 @@ void CAttractView::Paint() {
 }
 
 // The rest of a large new cloud is converted a piece at a time between events; the full picture is
-// drawn once it is all there.
-// Only a view on screen converts: the four hidden ones would each hold a copy of the cloud.
+// drawn once it is all there. Only a view on screen converts: the four hidden ones would each hold a
+// copy of the cloud.
 void CAttractView::OnIdle(wxIdleEvent& e) {
   const CAttractDoc* doc = Core();
   if (!doc || !doc->m_attractor || !doc->m_bReady || m_arrays.Complete() || !m_canvas) return;
   if (!m_canvas->IsShownOnScreen()) return;
-  if (m_arrays.Extend(*doc, *doc->m_attractor, 2000000)) m_canvas->Refresh(false);
-  else if (m_arrays.OutOfMemory()) ReportOutOfMemory();
+  if (m_arrays.Extend(*doc, *doc->m_attractor, 2000000)) m_canvas->Refresh(false);  // says a failure too
   else e.RequestMore();
 }
 
