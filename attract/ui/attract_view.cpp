@@ -164,6 +164,7 @@ void CAttractView::Paint() {
   glEnable(GL_DEPTH_TEST);
   if (const CAttractDoc* doc = Core()) {
     m_drawn = RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
+    if (m_arrays.OutOfMemory()) ReportOutOfMemory();
   } else {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -173,17 +174,28 @@ void CAttractView::Paint() {
 }
 
 // The rest of a large new cloud is converted a piece at a time between events; the full picture is
-// drawn once it is all there.
+// drawn once it is all there. Only a view on screen converts: the four hidden ones would each hold a
+// copy of the cloud.
 void CAttractView::OnIdle(wxIdleEvent& e) {
   const CAttractDoc* doc = Core();
   if (!doc || !doc->m_attractor || !doc->m_bReady || m_arrays.Complete() || !m_canvas) return;
-  if (m_arrays.Extend(*doc, *doc->m_attractor, 2000000)) m_canvas->Refresh(false);
+  if (!m_canvas->IsShownOnScreen()) return;
+  if (m_arrays.Extend(*doc, *doc->m_attractor, 2000000)) m_canvas->Refresh(false);  // says a failure too
   else e.RequestMore();
 }
 
 void CAttractView::OnUpdate(wxView*, wxObject*) {
-  m_arrays.Invalidate();
+  if (m_canvas && !m_canvas->IsShownOnScreen()) m_arrays.Release();
+  else m_arrays.Invalidate();
   if (m_canvas) m_canvas->Refresh(false);
+}
+
+void CAttractView::Hidden() { m_arrays.Release(); }
+
+// The cloud is computed but its drawing's copy cannot be had: said where the computation says it.
+void CAttractView::ReportOutOfMemory() {
+  if (auto* frame = dynamic_cast<docview::SdiParentFrame*>(m_canvas ? wxGetTopLevelParent(m_canvas) : nullptr))
+    frame->setPaneText(0, "Not enought memory!");
 }
 
 bool CAttractView::OnClose(bool deleteWindow) {

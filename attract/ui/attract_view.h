@@ -57,6 +57,9 @@ class CAttractView : public wxView, public docview::CommandTarget {
   // Prints one A4 page to a PDF file; throws figures::Error with the reason.
   void PrintToFile(const std::string& path);
 
+  // The view's window left the screen: its copy of the cloud is given back.
+  void Hidden();
+
   bool IsDragging() const { return m_bDragging; }
   // Builds of the point arrays so far (tests).
   int ArrayBuilds() const { return m_arrays.Builds(); }
@@ -81,6 +84,7 @@ class CAttractView : public wxView, public docview::CommandTarget {
   void OnRButtonUp();
   void OnCaptureLost();
   void OnIdle(wxIdleEvent& e);
+  void ReportOutOfMemory();
   void CanvasGone() { m_canvas = nullptr; }
 
   GLCloudCanvas* m_canvas = nullptr;

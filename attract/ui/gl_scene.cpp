@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace attract::ui {
 
@@ -68,12 +69,32 @@ bool PointArrays::Rebuild(const CAttractDoc& doc, const CAttractor& a) {
   count_ = std::max(0, key.limit - kFirstDrawnPoint);
   built_ = 0;
   const std::size_t need = std::size_t(count_) * 3;
+  outOfMemory_ = false;
   if (need > room_ || need < room_ / 4) {
-    xyz_.reset(new float[need]);
-    rgb_.reset(new float[need]);
+    // the old arrays go first: the peak is the new cloud's, not both
+    xyz_.reset();
+    rgb_.reset();
+    room_ = 0;
+    xyz_.reset(new (std::nothrow) float[need]);
+    rgb_.reset(new (std::nothrow) float[need]);
+    if (!xyz_ || !rgb_) {
+      xyz_.reset();
+      rgb_.reset();
+      count_ = 0;
+      outOfMemory_ = true;
+      return true;
+    }
     room_ = need;
   }
   return true;
+}
+
+void PointArrays::Release() {
+  valid_ = false;
+  xyz_.reset();
+  rgb_.reset();
+  room_ = 0;
+  count_ = built_ = 0;
 }
 
 bool PointArrays::Extend(const CAttractDoc& doc, const CAttractor& a, int budget) {

@@ -48,6 +48,8 @@ class PointArrays {
   // Forget what is held: the next Update rebuilds (called on every view hint, since a
   // recomputation can keep the attractor, its count and the buffer).
   void Invalidate() { valid_ = false; }
+  // Invalidate, and give the memory back (a view that is not on screen holds none).
+  void Release();
   // Brings the arrays up to the document's points; returns the number of points they hold. When
   // progressive, a rebuild of a large cloud converts only the dragging path's points; Extend
   // converts the rest.
@@ -56,6 +58,8 @@ class PointArrays {
   bool Extend(const CAttractDoc& doc, const CAttractor& a, int budget);
   void SetProgressive(bool on) { progressive_ = on; }
   bool Complete() const { return valid_ && built_ == count_; }
+  // The last rebuild could not have the memory for the cloud: the arrays hold no point.
+  bool OutOfMemory() const { return outOfMemory_; }
   const float* Positions() const { return xyz_.get(); }
   const float* Colours() const { return rgb_.get(); }
   int Count() const { return built_; }
@@ -77,6 +81,7 @@ class PointArrays {
   bool Rebuild(const CAttractDoc& doc, const CAttractor& a);
   bool valid_ = false;
   bool progressive_ = false;
+  bool outOfMemory_ = false;
   Key key_;
   // not zero-filled: a cloud of tens of millions of points is converted in pieces
   std::unique_ptr<float[]> xyz_, rgb_;

@@ -44,7 +44,9 @@ CMainFrame::~CMainFrame() {
 }
 
 // Panes 1 to 4 are as wide as their widest figures in the bar's font (a ten-digit count, a
-// negative exponent, four negative start coordinates); pane 0, the messages, takes the rest.
+// negative exponent, four negative start coordinates); pane 0, the messages, takes the rest, and never
+// less than its progress texts need: a narrow window cuts the start point at its edge instead. The
+// window starts wide enough for all of them where the screen allows.
 void CMainFrame::sizeStatusPanes() {
   wxStatusBar* sb = GetStatusBar();
   auto width = [sb](const std::string& text) { return sb->GetTextExtent(wxString::FromUTF8(text)).x; };
@@ -54,8 +56,29 @@ void CMainFrame::sizeStatusPanes() {
   start.x0 = start.y0 = start.z0 = start.w0 = -88.88f;
   // the field's borders and the text's inset, and the size grip in the last pane
   const int pad = 2 * sb->GetBorderX() + 12;
-  const int widths[] = {-1, caseWidth + pad, width(PointsStatusText(2147483647)) + pad,
+  const int progress = std::max(width("Computing 100% press ESC to cancel"), width("Searching... press ESC to cancel"));
+  const int widths[] = {progress + pad, caseWidth + pad, width(PointsStatusText(2147483647)) + pad,
                         width(QualityStatusText(-88.888f, 8.888f)) + pad, width(StartStatusText(start)) + pad + 20};
+  std::copy(std::begin(widths), std::end(widths), m_paneWidths);
+  layoutStatusPanes();
+  sb->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    layoutStatusPanes();
+    e.Skip();
+  });
+  int all = 2 * sb->GetBorderX();
+  for (int w : widths) all += w + sb->GetBorderX();
+  const wxSize size = GetSize();
+  const int screen = wxGetDisplaySize().x;
+  if (size.x < all) SetSize(std::max(size.x, std::min(all, screen)), size.y);
+}
+
+void CMainFrame::layoutStatusPanes() {
+  wxStatusBar* sb = GetStatusBar();
+  int widths[5];
+  std::copy(std::begin(m_paneWidths), std::end(m_paneWidths), widths);
+  int rest = sb->GetClientSize().x - 2 * sb->GetBorderX();
+  for (int i = 1; i < 5; ++i) rest -= widths[i] + sb->GetBorderX();
+  widths[0] = std::max(widths[0], rest);
   sb->SetStatusWidths(5, widths);
 }
 
@@ -225,6 +248,7 @@ void CMainFrame::ShowPanel(int id) {
   // the new window takes the old one's place in the client area
   wxSizer* sizer = m_wndClient->GetSizer();
   if (shown) sizer->Hide(shown);
+  if (CAttractView* v = viewOf(m_nPanel)) v->Hidden();
   sizer->Show(next);
   m_wndClient->Layout();
   m_nPanel = id;

@@ -58,6 +58,8 @@ class CMainFrame : public docview::SdiParentFrame {
  private:
   void buildBars();
   void sizeStatusPanes();
+  void layoutStatusPanes();
+  int m_paneWidths[5] = {};  // the least each pane needs
   void bindCommands();
   void popupToolbarsMenu(wxWindow* over, wxPoint at);
   wxSplitterWindow* makeSplitter(CAttractDocument* doc, int id, CAttractView*& view, CPanel*& panel);

@@ -247,13 +247,19 @@ bool CPageAttractor::Validate() {
          confirmLarge(kIdDefaultPoints, defaultPoints_) && readInt(this, kIdHistoryLimit, historyLimit_);
 }
 
-// A count whose buffer takes more than a quarter of the memory is asked for once; "No" puts the
-// focus back in its field. One that cannot be had at all fails in the computation, as before.
+// A count that takes more than a quarter of the memory, or more than is free, is asked for once;
+// "No" puts the focus back in its field. One that cannot be had when it is computed fails there.
 bool CPageAttractor::confirmLarge(int id, long long points) {
-  if (!IsLargePointCount(points) || confirmed_.count(points)) return true;
-  const wxString text = wxString::Format(
-      "%lld points need %s of memory, more than a quarter of this computer's memory. Use this number of points?",
-      points, SizeText(PointBufferBytes(points)));
+  if (confirmed_.count(points)) return true;
+  const std::uint64_t free = AvailableMemoryBytes();
+  const bool fits = FitsInMemory(points, doc_.Core().m_nCapacity);
+  if (fits && !IsLargePointCount(points)) return true;
+  const wxString need = wxString::Format("%lld points need %s of memory, ", points, SizeText(PointMemoryBytes(points)));
+  const std::uint64_t room = free + PointMemoryBytes(doc_.Core().m_nCapacity);  // its own cloud goes first
+  const wxString text = need +
+                        (fits ? wxString("more than a quarter of this computer's memory.")
+                              : "more than this computer has free (" + SizeText(room) + ").") +
+                        " Use this number of points?";
   if (docview::messageBox(text, "Velmundo", wxYES_NO | wxICON_QUESTION, this) == wxYES) {
     confirmed_.insert(points);
     return true;
@@ -320,10 +326,11 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDocument& doc) {
   CreateButtons(wxOK | wxCANCEL | wxAPPLY);
   LayoutDialog();
   if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Disable();
+  // OK closes the sheet before the pages apply (ShowSettings): a new computation can take a while
   Bind(
       wxEVT_BUTTON,
       [this](wxCommandEvent&) {
-        if (!applyAll()) return;
+        if (!validateAll()) return;
         if (IsModal()) EndModal(wxID_OK);
         else {
           SetReturnCode(wxID_OK);
@@ -344,7 +351,7 @@ void CSettingsSheet::PageChanged() {
   if (wxWindow* apply = FindWindow(wxID_APPLY)) apply->Enable();
 }
 
-bool CSettingsSheet::applyAll() {
+bool CSettingsSheet::validateAll() {
   wxBookCtrlBase* book = GetBookCtrl();
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (!pages[i]->Validate()) {
@@ -352,13 +359,24 @@ bool CSettingsSheet::applyAll() {
       return false;
     }
   }
+  return true;
+}
+
+bool CSettingsSheet::applyAll() {
+  if (!validateAll()) return false;
   for (CPageDefaults* p : pages) p->OnApply();
   return true;
 }
 
 void ShowSettings(wxWindow* parent, CAttractDocument& doc) {
   CSettingsSheet sheet(parent, doc);
-  sheet.ShowModal();
+  if (sheet.ShowModal() != wxID_OK) return;
+  // what the sheet covered is drawn again before a computation holds the program
+  if (parent) {
+    parent->Refresh();
+    parent->Update();
+  }
+  for (CPageDefaults* p : sheet.pages) p->OnApply();
 }
 
 }  // namespace attract::ui

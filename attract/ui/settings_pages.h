@@ -74,6 +74,7 @@ class CSettingsSheet : public wxPropertySheetDialog {
   std::vector<CPageDefaults*> pages;
 
  private:
+  bool validateAll();
   bool applyAll();
 };
 

@@ -57,8 +57,10 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
   }
   m_bReady = false;
   if (m_nCapacity != n || !m_points.get()) {
+    // refused before the system would have to kill the program to give it the memory
+    const bool fits = n >= 0 && FitsInMemory(n, m_nCapacity);
     m_nCapacity = 0;
-    if (n < 0 || !m_points.Reserve(static_cast<std::size_t>(n))) {
+    if (!fits || !m_points.Reserve(static_cast<std::size_t>(n))) {
       m_points.Free();
       Status(0, "Not enought memory!");
       if (pContinue) *pContinue = false;

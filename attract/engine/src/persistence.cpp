@@ -1,13 +1,19 @@
 // XML of attractors, display records and lists, the ".atr" document and the configuration file.
 // Every XML failure throws figures::xml::Error; each file operation catches it in one place.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "archive/atomic_save.h"
 #include "attract/attract_doc.h"
 #include "xml/document.h"
 #include "xml/text.h"
@@ -55,6 +61,46 @@ constexpr int kSelectorNone = 4;                    // coordinate and colour sou
 constexpr double kMinZoom = 0.25, kMaxZoom = 10.0;  // the camera distance's range in the view
 
 void AppendProlog(xml::Document& doc) { doc.AppendProcessingInstruction("xml", "version='1.0'"); }
+
+// The operation's own words, then the file and why it could not be written on a line of their own.
+std::string WriteFailure(const char* text, const std::filesystem::path& path, const std::exception& e) {
+  std::string reason = e.what();
+  if (const auto* io = dynamic_cast<const archive::Error*>(&e); io && io->code() != 0)
+    reason = std::strerror(io->code());
+  return std::string(text) + "\n" + path.string() + ": " + reason;
+}
+
+// Writes through archive directly, not xml::Document::Save, to keep the system's reason for a failure.
+void SaveFile(const xml::Document& doc, const std::filesystem::path& path) {
+  archive::atomicSave(path, doc.ToString());
+}
+
+// An attractor as the configuration file holds it: what tells one entry from another there.
+std::string EntryText(const CAttractor& a) {
+  xml::Document d;
+  xml::Element root = d.CreateRoot("list");
+  a.WriteXml(root);
+  return d.ToString();
+}
+
+// Held while the configuration is read back, merged and written: two instances that end at once
+// take turns. The folder is locked, not the file, which each write replaces.
+class ConfigLock {
+ public:
+  explicit ConfigLock(const std::filesystem::path& file) {
+    const std::filesystem::path dir = file.parent_path();
+    fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~ConfigLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ConfigLock(const ConfigLock&) = delete;
+  ConfigLock& operator=(const ConfigLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -161,9 +207,9 @@ bool CAttractDoc::OnSaveDocument(const std::filesystem::path& path) {
     AppendProlog(doc);
     xml::Element root = doc.CreateRoot("attractSaved");
     m_saved.SaveXml(root, -1);
-    doc.Save(path);
-  } catch (const std::exception&) {
-    Message("Exception occurred in OnSaveDocument", kErrorTitle, MessageIcon::Error, false);
+    SaveFile(doc, path);
+  } catch (const std::exception& e) {
+    Message(WriteFailure("Exception occurred in OnSaveDocument", path, e), kErrorTitle, MessageIcon::Error, false);
     return false;
   }
   SetModifiedFlag(false);
@@ -215,12 +261,12 @@ void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
       for (const xml::Element& d : s.ElementsByTagName("defaults3D")) g_defaults3D.ReadXml(d);
       for (const xml::Element& d : s.ElementsByTagName("defaults4D")) g_defaults4D.ReadXml(d);
     }
-    // A count whose buffer would take much of the machine is not computed at every start.
+    // A count that would take much of the machine is not computed at every start.
     if (IsLargePointCount(g_pointsCount)) {
       m_startupNote = xml::FormatC(
           "The configuration asks for %i points (%s), more than a quarter of the memory: "
           "started with %i points.",
-          g_pointsCount, SizeText(PointBufferBytes(g_pointsCount)).c_str(), kDefaultPointsCount);
+          g_pointsCount, SizeText(PointMemoryBytes(g_pointsCount)).c_str(), kDefaultPointsCount);
       g_pointsCount = kDefaultPointsCount;
     }
     for (const xml::Element& f : doc.ElementsByTagName("favorites")) m_favorites.LoadXml(f);
@@ -229,6 +275,82 @@ void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
     // What was read before the failure stays; the file itself is kept for the user.
     Message(kReadCfgMessage, kErrorTitle, MessageIcon::Error, false);
     KeepUnreadableConfig(path);
+  }
+  m_loadedFavorites = Snapshot(m_favorites);
+  m_loadedHistory = Snapshot(m_history);
+}
+
+CAttractDoc::LoadedList CAttractDoc::Snapshot(const CAttractorList& list, int limit) {
+  LoadedList out;
+  for (const CAttractorRef& a : list) {
+    if (limit >= 0 && out.size() >= static_cast<std::size_t>(limit)) break;
+    out.push_back({a, EntryText(*a)});
+  }
+  return out;
+}
+
+// The list another instance left on disk, less the entries this one read and removed since, with the
+// entries this one read in its own state (a camera turned) and its additions at the head or the tail.
+CAttractorList CAttractDoc::Merge(const CAttractorList& ours, const LoadedList& loaded, const CAttractorList& onDisk,
+                                  bool addedAtHead) {
+  // Which of our entries were read and which were added: an entry read once and shown again from
+  // History is there twice, and its newer place is the addition.
+  std::vector<const CAttractor*> unclaimed;
+  for (const LoadedEntry& e : loaded) unclaimed.push_back(e.attractor.get());
+  std::vector<CAttractorRef> entries(ours.begin(), ours.end());
+  if (addedAtHead) std::reverse(entries.begin(), entries.end());  // oldest first
+  std::vector<CAttractorRef> added;
+  std::vector<bool> kept(loaded.size(), false);
+  for (const CAttractorRef& a : entries) {
+    auto it = std::find(unclaimed.begin(), unclaimed.end(), a.get());
+    if (it == unclaimed.end()) {
+      added.push_back(a);
+      continue;
+    }
+    kept[static_cast<std::size_t>(it - unclaimed.begin())] = true;
+    *it = nullptr;
+  }
+  if (addedAtHead) std::reverse(added.begin(), added.end());
+
+  CAttractorList merged;
+  std::vector<bool> matched(loaded.size(), false);
+  for (const CAttractorRef& d : onDisk) {
+    const std::string text = EntryText(*d);
+    std::size_t i = 0;
+    while (i < loaded.size() && (matched[i] || loaded[i].text != text)) ++i;
+    if (i == loaded.size()) {
+      merged.AddTail(d);  // another instance's
+    } else {
+      matched[i] = true;
+      if (kept[i]) merged.AddTail(loaded[i].attractor);
+    }
+  }
+  if (addedAtHead)
+    for (auto it = added.rbegin(); it != added.rend(); ++it) merged.AddHead(*it);
+  else
+    for (const CAttractorRef& a : added) merged.AddTail(a);
+  return merged;
+}
+
+// Another instance may have written the file since this one read it: what it added there is kept.
+void CAttractDoc::MergeWrittenMeanwhile(const std::filesystem::path& path) {
+  xml::Document doc;
+  if (!doc.Load(path) || doc.DocumentElement().Name() != "attract") return;  // nothing to keep
+  CAttractorList favorites, history;
+  for (const xml::Element& f : doc.ElementsByTagName("favorites")) favorites.LoadXml(f);
+  for (const xml::Element& h : doc.ElementsByTagName("history")) history.LoadXml(h);
+  auto same = [](const LoadedList& a, const LoadedList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const LoadedEntry& x, const LoadedEntry& y) { return x.text == y.text; });
+  };
+  const LoadedList diskFavorites = Snapshot(favorites), diskHistory = Snapshot(history);
+  if (!same(diskFavorites, m_loadedFavorites)) {
+    CAttractorList merged = Merge(m_favorites, m_loadedFavorites, favorites, false);
+    m_favorites.Swap(merged);
+  }
+  if (!same(diskHistory, m_loadedHistory)) {
+    CAttractorList merged = Merge(m_history, m_loadedHistory, history, true);
+    m_history.Swap(merged);
   }
 }
 
@@ -257,7 +379,13 @@ void CAttractDoc::KeepUnreadableConfig(const std::filesystem::path& path) {
 
 void CAttractDoc::WriteCfg(const std::filesystem::path& path) {
   if (m_bConfigWriteBlocked) return;
+  const ConfigLock lock(path);
   try {
+    try {
+      MergeWrittenMeanwhile(path);
+    } catch (const std::exception&) {
+      // a file that cannot be read back is replaced by this instance's lists, as before
+    }
     xml::Document doc;
     AppendProlog(doc);
     xml::Element root = doc.CreateRoot("attract");
@@ -281,9 +409,11 @@ void CAttractDoc::WriteCfg(const std::filesystem::path& path) {
     g_defaults2D.WriteXml(d2);
     g_defaults3D.WriteXml(d3);
     g_defaults4D.WriteXml(d4);
-    doc.Save(path);
-  } catch (const std::exception&) {
-    Message("Exception occurred in WriteCfg", kErrorTitle, MessageIcon::Error, false);
+    SaveFile(doc, path);
+    m_loadedFavorites = Snapshot(m_favorites);
+    m_loadedHistory = Snapshot(m_history, m_nHistoryLimit);
+  } catch (const std::exception& e) {
+    Message(WriteFailure("Exception occurred in WriteCfg", path, e), kErrorTitle, MessageIcon::Error, false);
   }
 }
 

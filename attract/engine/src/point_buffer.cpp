@@ -1,11 +1,12 @@
 #include "attract/point_buffer.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
-
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace attract {
@@ -18,10 +19,47 @@ std::uint64_t PointBufferBytes(long long points) {
   return points <= 0 ? 0 : static_cast<std::uint64_t>(points) * sizeof(Point4);
 }
 
+std::uint64_t PointMemoryBytes(long long points) {
+  return points <= 0 ? 0 : static_cast<std::uint64_t>(points) * kBytesPerPoint;
+}
+
 bool IsLargePointCount(long long points) {
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return false;
-  return PointBufferBytes(points) > static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+  return PointMemoryBytes(points) > static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+}
+
+std::uint64_t AvailableMemoryBytes() {
+  std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+  if (std::FILE* f = std::fopen("/proc/meminfo", "re")) {
+    std::uint64_t available = 0, swapFree = 0;
+    bool known = false;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned long long kb = 0;
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) available = kb * 1024, known = true;
+      else if (std::sscanf(line, "SwapFree: %llu kB", &kb) == 1) swapFree = kb * 1024;
+    }
+    std::fclose(f);
+    if (known) room = available + swapFree;
+  }
+  // under an address-space limit, what the mappings made so far leave of it
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    unsigned long long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "re")) {
+      if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    room = std::min<std::uint64_t>(room, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+  }
+  return room;
+}
+
+bool FitsInMemory(long long points, long long heldPoints) {
+  const std::uint64_t need = PointMemoryBytes(points), held = PointMemoryBytes(heldPoints);
+  return need <= held || need - held <= AvailableMemoryBytes();
 }
 
 std::string SizeText(std::uint64_t bytes) {

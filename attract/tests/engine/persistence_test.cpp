@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -228,7 +229,9 @@ TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
   doc->SetModifiedFlag(true);
   EXPECT_FALSE(doc->OnSaveDocument(file / "below.atr"));
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Exception occurred in OnSaveDocument");
+  // the prescribed words, then the file and the system's reason
+  EXPECT_EQ(host.messages[0].text,
+            "Exception occurred in OnSaveDocument\n" + (file / "below.atr").string() + ": Not a directory");
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_saved.GetCount(), 1u);
 }
@@ -416,11 +419,57 @@ TEST_F(Files, ConfigurationLivesInTheConfigFolderAndTakesOverTheOldOne) {
   EXPECT_EQ(text(DefaultConfigPath(nowhere)), "<fallback/>");
 }
 
+// Two documents on one configuration file, as two instances are: the one that ends last keeps what
+// the other wrote meanwhile, less what it removed itself, within the History limit.
+TEST_F(Files, AConfigurationWrittenMeanwhileKeepsTheOtherInstancesAdditions) {
+  const fs::path cfg = dir / "shared.xml";
+  struct Case {
+    const char* name;
+    std::function<void(CAttractDoc&)> second;  // what the instance that ends last does
+    int limit;
+    std::vector<std::string> history, favorites;
+  };
+  const std::vector<Case> cases = {
+      {"adds", [](CAttractDoc& d) { d.m_history.AddHead(CAttractor::FromCode(kY)); }, -1, {kY, kE2, kE1}, {kE1, kE2}},
+      {"clears what it read",
+       [](CAttractDoc& d) {
+         d.m_history.RemoveAll();
+         d.m_favorites.RemoveAll();
+       },
+       -1,
+       {kE2},
+       {kE2}},
+      {"keeps its limit",
+       [](CAttractDoc& d) { d.m_history.AddHead(CAttractor::FromCode(kY)); },
+       2,
+       {kY, kE2},
+       {kE1, kE2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("shared.xml", std::string("<?xml version='1.0'?><attract><settings/><favorites><attractor config='") + kE1 +
+                            "'/></favorites><history><attractor config='" + kE1 + "'/></history></attract>");
+    auto first = NewDoc(cfg), second = NewDoc(cfg);
+    first->m_history.AddHead(CAttractor::FromCode(kE2));
+    first->m_favorites.AddTail(CAttractor::FromCode(kE2));
+    first.reset();  // writes the file with its additions
+    c.second(*second);
+    second->m_nHistoryLimit = c.limit;
+    second.reset();
+    auto after = NewDoc();
+    after->ReadCfg(cfg);
+    EXPECT_EQ(Codes(after->m_history), c.history);
+    EXPECT_EQ(Codes(after->m_favorites), c.favorites);
+    EXPECT_TRUE(host.messages.empty());
+  }
+}
+
 TEST_F(Files, FailedConfigurationWriteIsReported) {
   fs::path file = Write("plain.txt", "x");
   { auto doc = NewDoc(file / "vodizov.xml"); }
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "Exception occurred in WriteCfg");
+  EXPECT_EQ(host.messages[0].text,
+            "Exception occurred in WriteCfg\n" + (file / "vodizov.xml").string() + ": Not a directory");
 }
 
 namespace {
@@ -596,7 +645,7 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
 // A default count whose buffer would take more than a quarter of the machine is not computed at
 // start-up: the default count instead, said in the status bar; smaller counts stay.
 TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
-  ASSERT_TRUE(IsLargePointCount(2147483647));  // 34 GB: more than a quarter of any test machine
+  ASSERT_TRUE(IsLargePointCount(2147483647));  // 86 GB: more than a quarter of any test machine
   for (const int asked : {2147483647, 60000}) {
     SCOPED_TRACE(asked);
     ResetGlobalDefaults();
@@ -608,7 +657,7 @@ TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
     const bool large = asked == 2147483647;
     EXPECT_EQ(g_pointsCount, large ? kDefaultPointsCount : asked);
     EXPECT_EQ(doc->m_attractor->m_nPoints, g_pointsCount);
-    EXPECT_EQ(host.Last(0), large ? "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of "
+    EXPECT_EQ(host.Last(0), large ? "The configuration asks for 2147483647 points (85.9 GB), more than a quarter of "
                                     "the memory: started with 50000 points."
                                   : "Done");
     EXPECT_TRUE(host.messages.empty());

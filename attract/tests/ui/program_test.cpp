@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -253,7 +254,7 @@ TEST_F(Program, PanelButtonsAndKeysSwitchTheClientArea) {
 }
 
 TEST_F(Program, StatusPanesShowTheirWidestFiguresAtTheDefaultSize) {
-  EXPECT_EQ(frame()->GetSize(), wxSize(1000, 720));
+  EXPECT_EQ(frame()->GetSize().y, 720);
   keys("KP_Add");  // a computation writes every pane
   ASSERT_TRUE(wait([] { return pane(2) == " 60000 points"; }));
   wxStatusBar* sb = frame()->GetStatusBar();
@@ -270,14 +271,33 @@ TEST_F(Program, StatusPanesShowTheirWidestFiguresAtTheDefaultSize) {
       {2, PointsStatusText(1756467000)},
       {3, QualityStatusText(-1.234f, 1.987f)},
       {4, StartStatusText(start)},
+      {0, "Computing 100% press ESC to cancel"},
+      {0, "Searching... press ESC to cancel"},
   };
-  for (const auto& [i, text] : texts) {
-    wxRect r;
-    ASSERT_TRUE(sb->GetFieldRect(i, r));
-    EXPECT_LE(sb->GetTextExtent(wxString::FromUTF8(text)).x + 6, r.width) << i << " '" << text << "'";
-  }
+  auto fits = [&](const std::vector<std::pair<int, std::string>>& which) {
+    for (const auto& [i, text] : which) {
+      wxRect r;
+      ASSERT_TRUE(sb->GetFieldRect(i, r));
+      EXPECT_LE(sb->GetTextExtent(wxString::FromUTF8(text)).x + 6, r.width) << i << " '" << text << "'";
+      EXPECT_LE(r.GetRight(), sb->GetClientSize().x) << i << " '" << text << "'";  // inside the bar
+    }
+  };
+  fits(texts);
   frame()->setPaneText(2, wxString::FromUTF8(PointsStatusText(1756467000)));
   shot("status-panes");
+  // narrowed by the user, the window keeps the progress whole and cuts the start point at its edge
+  const wxSize size = frame()->GetSize();
+  const std::string id = std::to_string(wxglue::test::xWindowOf(frame()));
+  ASSERT_EQ(wxglue::test::runPumping("xdotool windowsize " + id + " 800 " + std::to_string(size.y)), 0);
+  ASSERT_TRUE(wait([sb] { return sb->GetClientSize().x <= 800; }));
+  wxglue::test::pumpEvents();
+  wxRect r;
+  ASSERT_TRUE(sb->GetFieldRect(0, r));
+  EXPECT_LE(sb->GetTextExtent("Computing 100% press ESC to cancel").x + 6, r.width);
+  ASSERT_EQ(wxglue::test::runPumping("xdotool windowsize " + id + " " + std::to_string(size.x) + " " +
+                                     std::to_string(size.y)),
+            0);
+  ASSERT_TRUE(wait([&] { return frame()->GetSize() == size; }));
 }
 
 TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
@@ -835,9 +855,9 @@ TEST_F(Program, ALargeNewCloudIsDrawnReducedFirstThenWhole) {
 }
 
 TEST_F(Program, SettingsAskBeforeACountThatTakesAQuarterOfTheMemory) {
-  // the smallest count whose buffer is more than a quarter of this machine's memory
+  // the smallest count whose memory is more than a quarter of this machine's
   const long long quarter = (long long)sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) / 4;
-  const long long large = quarter / 16 + 1;
+  const long long large = quarter / (long long)kBytesPerPoint + 1;
   if (large > 2147483647) GTEST_SKIP() << "no count of points is that large here";
   const int before = g_pointsCount;
   int answer = wxNO;
@@ -866,6 +886,144 @@ TEST_F(Program, SettingsAskBeforeACountThatTakesAQuarterOfTheMemory) {
   EXPECT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_pointsCount, large);
   g_pointsCount = before;
+}
+
+namespace {
+
+// The document's host seen through: the program's own, with a look at what the document tells it.
+class WatchingHost : public IAttractHost {
+ public:
+  explicit WatchingHost(IAttractHost& real) : real_(real) { core().SetHost(*this); }
+  ~WatchingHost() override { core().SetHost(real_); }
+  void SetStatusText(int pane, const std::string& text) override {
+    if (onStatus) onStatus(pane, text);
+    real_.SetStatusText(pane, text);
+  }
+  void ShowCode(const CAttractor& a) override { real_.ShowCode(a); }
+  void ShowSavedPanel() override { real_.ShowSavedPanel(); }
+  void UpdateAllViews(int hint) override { real_.UpdateAllViews(hint); }
+  void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon, bool owned) override {
+    real_.ShowMessage(text, title, icon, owned);
+  }
+  bool CancelRequested() override { return real_.CancelRequested(); }
+  void SetBusy(bool busy) override {
+    if (busy && onBusy) onBusy();
+    real_.SetBusy(busy);
+  }
+  void ModifiedChanged(bool modified) override { real_.ModifiedChanged(modified); }
+  std::function<void(int, const std::string&)> onStatus;
+  std::function<void()> onBusy;
+
+ private:
+  IAttractHost& real_;
+};
+
+long long addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+TEST_F(Program, SettingsCloseBeforeTheirComputationRuns) {
+  WatchingHost watch(*doc());
+  wxDialog* sheet = nullptr;
+  int busy = 0, shownWhileBusy = 0;
+  watch.onBusy = [&] {
+    ++busy;
+    shownWhileBusy += sheet && sheet->IsShownOnScreen();
+  };
+  bool shotTaken = false;
+  watch.onStatus = [&](int pane, const std::string& text) {
+    if (pane != 0 || shotTaken || text.rfind("Computing 4", 0) != 0) return;
+    shotTaken = true;
+    frame()->setPaneText(0, wxString::FromUTF8(text));
+    shot("settings-closed-while-computing");
+  };
+  answerShown([&](wxDialog* dlg) {
+    sheet = dlg;
+    typeInto(static_cast<wxPropertySheetDialog*>(dlg)->GetBookCtrl()->GetPage(0), kIdPoints, "3000000");
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return pane(2) == " 3000000 points"; }));
+  EXPECT_EQ(busy, 1);
+  EXPECT_EQ(shownWhileBusy, 0);
+  EXPECT_EQ(pane(0), "Done");
+}
+
+// Under an address-space limit (as `ulimit -v` sets it) a count whose buffer alone would fit but whose
+// drawing would not is asked for, with what it needs and what is free, and then refused in the status
+// bar: the program and its document stay.
+TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept) {
+  core().AddToSaved();
+  doc()->Modify(false);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  struct Restore {
+    rlimit r;
+    ~Restore() { setrlimit(RLIMIT_AS, &r); }
+  } restore{old};
+  rlimit low = old;
+  low.rlim_cur = rlim_t(addressSpaceInUse() + (1ll << 30));
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+  docview::setMessageHook([](const wxString& text, long) {
+    g_messages.push_back(std::string(text.utf8_str()));
+    return wxYES;
+  });
+  answerShown([&](wxDialog* dlg) {
+    // 40 million points: 1.6 GB in all, of which the 640 MB buffer alone would fit
+    typeInto(static_cast<wxPropertySheetDialog*>(dlg)->GetBookCtrl()->GetPage(0), kIdPoints, "40000000");
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return pane(0) == "Not enought memory!"; }));
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind("40000000 points need 1.6 GB of memory, more than this computer has free (", 0), 0u)
+      << g_messages[0];
+  EXPECT_NE(g_messages[0].find("). Use this number of points?"), std::string::npos) << g_messages[0];
+  EXPECT_EQ(core().m_nCapacity, 0);
+  EXPECT_EQ(core().m_saved.GetCount(), 1u);
+  EXPECT_TRUE(frame()->IsShownOnScreen());
+  // with the limit lifted the program goes on
+  setrlimit(RLIMIT_AS, &old);
+  answerShown([&](wxDialog* dlg) {
+    typeInto(static_cast<wxPropertySheetDialog*>(dlg)->GetBookCtrl()->GetPage(0), kIdPoints, "60000");
+    clickWindow(dlg->FindWindow(wxID_OK));
+  });
+  clickTool(frame()->m_wndToolBar, kCmdSettings);
+  ASSERT_TRUE(wait([] { return pane(0) == "Done"; }));
+  EXPECT_EQ(core().m_nCapacity, 60000);
+}
+
+// A failed save keeps the prescribed words and names the file and the reason on the next line.
+TEST_F(Program, AFailedSaveNamesTheFileAndTheReason) {
+  core().AddToSaved();
+  const fs::path folder = g_tmp / "a folder.atr";  // a folder where the file would go
+  fs::create_directories(folder);
+  const fs::path locked = g_tmp / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    fs::path target;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{folder, "Is a directory"}, {g_tmp / "missing" / "x.atr", "No such file or directory"}};
+  if (geteuid() != 0) cases.push_back({locked / "x.atr", "Permission denied"});  // root writes anywhere
+  const wxString title = frame()->GetTitle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    g_nextFile = wxString::FromUTF8(c.target.string());
+    g_messages.clear();
+    menuKeys("alt+f", "a");  // Save As
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    EXPECT_EQ(g_messages.back(), "Exception occurred in OnSaveDocument\n" + c.target.string() + ": " + c.reason);
+    EXPECT_TRUE(doc()->IsModified());
+    EXPECT_EQ(frame()->GetTitle(), title);
+  }
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 using figures::test::readPngRgb;  // libpng itself: RGB rows top down

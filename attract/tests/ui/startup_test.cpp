@@ -28,7 +28,7 @@ using namespace attract::ui;
 
 namespace {
 
-constexpr int kAsked = 2147483647;  // 34 GB of points: more than a quarter of any test machine
+constexpr int kAsked = 2147483647;  // 86 GB of points: more than a quarter of any test machine
 std::vector<std::string> g_messages;
 
 wxString pane(int i) { return theApp().mainFrame()->GetStatusBar()->GetStatusText(i); }
@@ -38,7 +38,7 @@ TEST(StartUp, AConfiguredCountTooLargeForTheMachineGivesWayToTheDefault) {
   CAttractDocument* doc = theApp().document();
   ASSERT_TRUE(doc);
   const std::string note =
-      "The configuration asks for 2147483647 points (34.4 GB), more than a quarter of the "
+      "The configuration asks for 2147483647 points (85.9 GB), more than a quarter of the "
       "memory: started with 50000 points.";
   // The pointer, left anywhere on the shared display by earlier tests, must not rest on a button
   // whose help text takes the pane while it is there.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "attract/attractor.h"
 #include "attract/attractor_list.h"
@@ -129,15 +130,27 @@ class CAttractDoc {
   }
   void Hint(int hint) { m_host->UpdateAllViews(hint); }
   void KeepUnreadableConfig(const std::filesystem::path& path);
+  // Favorites and History as ReadCfg found them: what tells this instance's additions and removals
+  // from another instance's when both write the file.
+  struct LoadedEntry {
+    CAttractorRef attractor;
+    std::string text;
+  };
+  using LoadedList = std::vector<LoadedEntry>;
+  // The first `limit` entries (all when negative).
+  static LoadedList Snapshot(const CAttractorList& list, int limit = -1);
+  static CAttractorList Merge(const CAttractorList& ours, const LoadedList& loaded, const CAttractorList& onDisk,
+                              bool addedAtHead);
+  void MergeWrittenMeanwhile(const std::filesystem::path& path);
   static std::string ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
 
   IAttractHost* m_host;
   std::unique_ptr<RandomSource> m_random;
   PointBuffer m_points;
   bool m_bModified = false;
-  bool m_bConfigWriteBlocked = false;
-  std::string m_startupNote;  // said in the status bar once the start-up attractor is shown  // an unreadable
-                              // configuration could not be kept aside
+  bool m_bConfigWriteBlocked = false;  // an unreadable configuration could not be kept aside
+  LoadedList m_loadedFavorites, m_loadedHistory;
+  std::string m_startupNote;  // said in the status bar once the start-up attractor is shown
   using PollClock = std::chrono::steady_clock;
   int m_pollStride = 1024;
   std::chrono::nanoseconds m_pollInterval = std::chrono::milliseconds(4);

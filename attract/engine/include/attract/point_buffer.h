@@ -11,10 +11,21 @@
 
 namespace attract {
 
-// Bytes of the buffer of `points` points, and whether they exceed a quarter of the machine's
-// memory (such a count is asked for, not taken silently).
+// Bytes of the buffer of `points` points.
 std::uint64_t PointBufferBytes(long long points);
+// What a point costs the program: its 16 bytes in the buffer and 24 in the view's copy for drawing
+// (three floats of position, three of colour). Measured as the growth of the resident size with the
+// cloud once it is drawn; nothing else grows with it.
+inline constexpr std::uint64_t kBytesPerPoint = sizeof(Point4) + 6 * sizeof(float);
+std::uint64_t PointMemoryBytes(long long points);
+// Whether the memory of `points` points exceeds a quarter of the machine's (such a count is asked
+// for, not taken silently).
 bool IsLargePointCount(long long points);
+// What the program can still take: the system's available memory and free swap, and no more than its
+// address-space limit leaves.
+std::uint64_t AvailableMemoryBytes();
+// Whether `points` points fit in what is available once `heldPoints` points' memory is given back.
+bool FitsInMemory(long long points, long long heldPoints);
 // "3.2 GB", "640 MB": a size as the messages name it.
 std::string SizeText(std::uint64_t bytes);
 
