@@ -1277,15 +1277,21 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   if (path.empty()) return {false, cannot_create_text};
 
   // Refused before the render, not after it: a target that is a folder or read-only, or a folder
-  // where no file can be made.
+  // where no file can be made. The next line names the file and the reason, as a failed write does.
+  auto refused = [&path](int error) {
+    return RenderOutcome{false, std::string(cannot_create_text) + "\n'" + path + "': " + std::strerror(error)};
+  };
   const std::string target = final_target(path);
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
-    return {false, cannot_create_text};
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return refused(EISDIR);
+    if (access(target.c_str(), W_OK) != 0) return refused(errno);
+  }
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   const std::string where = folder.empty() ? "." : folder.string();
-  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(where.c_str(), W_OK | X_OK) != 0)
-    return {false, cannot_create_text};
+  if (stat(where.c_str(), &st) != 0) return refused(errno);
+  if (!S_ISDIR(st.st_mode)) return refused(ENOTDIR);
+  if (access(where.c_str(), W_OK | X_OK) != 0) return refused(errno);
 
   std::vector<std::uint16_t> buffer;
   if (!allocate_samples(buffer, request.width, request.height))
