@@ -495,6 +495,7 @@ constexpr int chunk_slices = chunk_points / slice_points;
 constexpr int slots = 4;
 
 constexpr int count_chunk_points = 1 << 14;
+constexpr int max_counting_workers = 4;
 // Address space for the counting workers' own arrays; a larger picture is counted in shared bands.
 // Only the pages that hits land in are ever backed.
 constexpr std::size_t own_counts_budget = std::size_t{1} << 30;
@@ -618,7 +619,12 @@ class Pipeline {
     std::vector<std::thread> pool;
     worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
     last_shape_.assign(worker_largest_.size(), {-1, 0});
-    const bool own_counts = counting_ && workers > 0 && make_own_counts(workers);
+    // A counting worker takes about two steps' time for a point, so four keep up with the stepping;
+    // more would only spread the hits over more arrays of their own, none of them in cache, fault in
+    // more fresh pages, and leave more arrays to add up at the end.
+    const int counting_workers = std::min(workers, max_counting_workers);
+    const bool own_counts = counting_ && workers > 0 && make_own_counts(counting_workers);
+    if (own_counts) workers = counting_workers;
     if (!own_counts) make_band_buffers();
     for (int t = 0; t < workers; ++t) {
       try {
