@@ -45,31 +45,34 @@ void BM_StartupAttractorMillionPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupAttractorMillionPoints)->Unit(benchmark::kMillisecond);
 
-// A computation of the start-up attractor spelled out without the engine: its twelve coefficients
-// from the code's letters, the quadratic map of the plane in double and its shadow renormalised
-// every step, the exponent, floats stored into a buffer already in memory, the box from point 100,
-// and from point 5000 a random earlier point compared for the dimension, with the C standard's
-// example generator written in place; then the cloud scaled into the unit box. The same work per
-// point as Compute, with no generality.
-double ReferenceLoop(const char* code, float x0, float y0, Point4* pts, int n, std::uint32_t seed) {
+// The tightest loop that gives the same cloud and sums as Compute, bit for bit, for a quadratic map
+// of the plane: the twelve coefficients in double, the monomials 1, x, x^2, xy, y, y^2 summed in
+// their order, the orbit and its shadow in double with the shadow renormalised every step, the
+// exponent, floats stored into a buffer already in memory, the box from point 100, and from point
+// 5000 a random earlier point compared for the dimension, with the generator's step written in
+// place; then x and y scaled into the unit box (z and w stay 0).
+struct Sums {
+  float l = 0, f = 0;
+};
+Sums TightestLoop(const float* a, float x0, float y0, Point4* pts, int n, Rand15 random) {
   double c[12];
-  for (int k = 0; k < 12; ++k) c[k] = static_cast<float>((code[k + 1] - 77) * 0.1f);
+  for (int k = 0; k < 12; ++k) c[k] = a[k];
   double x = x0, y = y0, sx = static_cast<double>(x0) + static_cast<double>(1e-6f), sy = y0;
-  float sum = 0, l = 0, f = 0;
+  float sumL = 0;
+  Sums out;
   float mn[2] = {}, mx[2] = {};
   float r1 = 0, r2 = 0, n1 = 0, n2 = 0;
-  std::uint32_t state = seed;
   for (int i = 0; i < n; ++i) {
-    const double nx = c[0] + c[1] * x + c[2] * x * x + c[3] * x * y + c[4] * y + c[5] * y * y;
-    const double ny = c[6] + c[7] * x + c[8] * x * x + c[9] * x * y + c[10] * y + c[11] * y * y;
-    const double snx = c[0] + c[1] * sx + c[2] * sx * sx + c[3] * sx * sy + c[4] * sy + c[5] * sy * sy;
-    const double sny = c[6] + c[7] * sx + c[8] * sx * sx + c[9] * sx * sy + c[10] * sy + c[11] * sy * sy;
+    const double nx = c[0] + c[1] * x + c[2] * (x * x) + c[3] * (x * y) + c[4] * y + c[5] * (y * y);
+    const double ny = c[6] + c[7] * x + c[8] * (x * x) + c[9] * (x * y) + c[10] * y + c[11] * (y * y);
+    const double snx = c[0] + c[1] * sx + c[2] * (sx * sx) + c[3] * (sx * sy) + c[4] * sy + c[5] * (sy * sy);
+    const double sny = c[6] + c[7] * sx + c[8] * (sx * sx) + c[9] * (sx * sy) + c[10] * sy + c[11] * (sy * sy);
     const double dx = snx - nx, dy = sny - ny, d2 = (dx * dx + dy * dy) * 1e9f;
-    if (d2 > 0) {
+    if (d2 > 0 && d2 <= 1.7976931348623157e308) {
       const double root = std::sqrt(d2);
       sx = nx + dx / root, sy = ny + dy / root;
-      sum = static_cast<float>(sum + std::log(d2));
-      if (i >= 1) l = static_cast<float>(0.721347f * static_cast<double>(sum) / i);
+      sumL = static_cast<float>(sumL + std::log(d2));
+      if (i >= 1) out.l = static_cast<float>(0.721347f * static_cast<double>(sumL) / i);
     } else {
       sx = nx, sy = ny;
     }
@@ -85,22 +88,25 @@ double ReferenceLoop(const char* code, float x0, float y0, Point4* pts, int n, s
       else if (fy < mn[1]) mn[1] = fy;
     }
     if (i == 5000) {
-      const float h = 4 * ((mx[0] - mn[0]) * (mx[0] - mn[0]) + (mx[1] - mn[1]) * (mx[1] - mn[1]));
-      r1 = 0.001f * h, r2 = 0.00001f * h, n1 = n2 = 1;
+      const double ex = static_cast<double>(mx[0] - mn[0]), ey = static_cast<double>(mx[1] - mn[1]);
+      const float h = static_cast<float>(4.0 * static_cast<float>(ex * ex + ey * ey));
+      r1 = static_cast<float>(0.001f * static_cast<double>(h)),
+      r2 = static_cast<float>(0.00001f * static_cast<double>(h));
+      n1 = n2 = 1;
     } else if (i > 5000) {
-      state = state * 1103515245u + 12345u;
-      const int r = static_cast<int>((state >> 16) & 0x7fffu);
-      const int k = std::clamp(static_cast<int>(r * static_cast<double>(i) * 3.0518509e-05), 0, i);
+      const int r = random.Rand15::Next();
+      const int k =
+          std::clamp(static_cast<int>(static_cast<double>(r) * i * static_cast<double>(3.0518509e-05f)), 0, i);
       const double ddx = static_cast<double>(fx) - pts[k][0], ddy = static_cast<double>(fy) - pts[k][1];
       const double d = ddx * ddx + ddy * ddy;
       if (d < r1) n2 += 1;
       if (d <= r2) {
         n1 += 1;
-        f = static_cast<float>(0.434294f * std::log(static_cast<double>(n2) / (n1 - 0.5)));
+        out.f = static_cast<float>(0.434294f * std::log(static_cast<double>(n2) / (n1 - 0.5)));
       }
     }
   }
-  // and the cloud scaled into the unit box, as the view draws it
+  out.f = std::clamp(out.f, 0.0f, 2.0f);
   float centre[2], scale[2];
   for (int k = 0; k < 2; ++k) {
     centre[k] = mn[k] + (mx[k] - mn[k]) * 0.5f;
@@ -108,7 +114,7 @@ double ReferenceLoop(const char* code, float x0, float y0, Point4* pts, int n, s
   }
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < 2; ++k) pts[i][k] = (pts[i][k] - centre[k]) * scale[k];
-  return l + f;
+  return out;
 }
 
 std::size_t DistinctPoints(const Point4* pts, int n) {
@@ -121,8 +127,9 @@ std::size_t DistinctPoints(const Point4* pts, int n) {
 }
 
 // 10^6 points of the start-up attractor computed again (the buffer already in memory) against the
-// loop above, alternating in every iteration. first_s is a fresh document's first computation, which
-// also maps its buffer.
+// tightest loop above, alternating in every iteration, from the same state of the generator; the
+// clouds and the sums must be equal bit for bit. first_s is a fresh document's first computation,
+// which also maps its buffer.
 void BM_ComputeAgainstReference(benchmark::State& state) {
   constexpr int kPoints = 1'000'000;
   using Clock = std::chrono::steady_clock;
@@ -130,6 +137,7 @@ void BM_ComputeAgainstReference(benchmark::State& state) {
   std::vector<Point4> refBuffer(kPoints);  // touched once: the reference pays no page faults
   double first = 0, reference = 0, l = 0;
   std::size_t distinct = 0;
+  bool same = true;
   for (auto _ : state) {
     CAttractorRef a = CAttractor::FromCode(kStartupCode);
     a->m_nPoints = kPoints;
@@ -138,19 +146,23 @@ void BM_ComputeAgainstReference(benchmark::State& state) {
     const auto t0 = Clock::now();
     doc.Compute(a, true, false, nullptr);
     const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(
-        ReferenceLoop(kStartupCode, a->m_display.x0, a->m_display.y0, refBuffer.data(), kPoints, 1));
-    const auto t2 = Clock::now();
+    const Rand15 random = static_cast<Rand15&>(doc.Random());
     doc.Compute(a, true, false, nullptr);
+    const auto t2 = Clock::now();
+    const Sums sums =
+        TightestLoop(a->Coefficients(), a->m_display.x0, a->m_display.y0, refBuffer.data(), kPoints, random);
     const auto t3 = Clock::now();
-    first += seconds(t0, t1), reference += seconds(t1, t2);
-    state.SetIterationTime(seconds(t2, t3));
+    first += seconds(t0, t1), reference += seconds(t2, t3);
+    state.SetIterationTime(seconds(t1, t2));
     state.PauseTiming();
+    same = same && std::memcmp(refBuffer.data(), doc.Points(), sizeof(Point4) * kPoints) == 0 &&
+           std::memcmp(&sums.l, &a->m_l, sizeof sums.l) == 0 && std::memcmp(&sums.f, &a->m_f, sizeof sums.f) == 0;
     distinct = DistinctPoints(doc.Points(), kPoints);
     l = a->m_l;
     state.ResumeTiming();
   }
-  state.SetLabel("vs a plain loop of the start-up map with the same per-point bookkeeping");
+  if (!same) state.SkipWithError("the reference's cloud or sums differ from Compute's");
+  state.SetLabel("vs the tightest loop of the start-up map that gives the same cloud and sums");
   state.counters["ref_s"] = benchmark::Counter(reference, benchmark::Counter::kAvgIterations);
   state.counters["first_s"] = benchmark::Counter(first, benchmark::Counter::kAvgIterations);
   state.counters["distinct"] = static_cast<double>(distinct);

@@ -240,11 +240,23 @@ void BM_DvxSaveLoadAgainstDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_DvxSaveLoadAgainstDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// The kernel's copy alone: the file read through one reused buffer that stays in cache, so what is
+// timed is the copy out of the page cache and the calls, with no memory filled.
+std::size_t ReadThrough(const std::string& path, std::vector<std::uint8_t>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t done = 0;
+  for (ssize_t k; fd >= 0 && (k = ::read(fd, buffer.data(), buffer.size())) > 0;) done += std::size_t(k);
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(buffer.data());
+  return done;
+}
+
 // Generation 12 (1213800 triangles, 97 MB): a whole .dvx load, the file opened, checked and
-// decoded into a new tiling of a new document (as File Open makes one), against reading the same
-// bytes into memory the process already owns, alternately in every iteration. Making the document
-// and closing it are not timed: the user waits for neither when a file opens.
-void BM_DvxLoadAgainstRead(benchmark::State& state) {
+// decoded into a new tiling of a new document (as File Open makes one), against the kernel's copy of
+// the same bytes through one reused 256 kB buffer, alternately in every iteration. No load can take
+// less: it has to have every byte copied out of the page cache. Making the document and closing it
+// are not timed: the user waits for neither when a file opens.
+void BM_DvxLoadAgainstKernelCopy(benchmark::State& state) {
   const std::string docFile = BenchFile();
   {
     CDrovani2Doc doc(nullptr);
@@ -252,28 +264,28 @@ void BM_DvxLoadAgainstRead(benchmark::State& state) {
     doc.SaveDvx(docFile);
   }
   const std::size_t size = std::size_t(std::filesystem::file_size(docFile));
-  std::vector<std::uint8_t> owned(size, 0);
+  std::vector<std::uint8_t> buffer(256 << 10, 0);
   double ref = 0;
-  std::size_t count = 0;
+  std::size_t count = 0, copied = 0;
   for (auto _ : state) {
     auto loaded = std::make_unique<CDrovani2Doc>(nullptr);
     const auto t0 = Clock::now();
     loaded->LoadDvx(docFile);
     const auto t1 = Clock::now();
-    ReadInto(docFile, owned);
+    copied = ReadThrough(docFile, buffer);
     const auto t2 = Clock::now();
     state.SetIterationTime(Seconds(t0, t1));
     ref += Seconds(t1, t2);
-    benchmark::DoNotOptimize(owned.data());
     count = loaded->CurrentCount();
   }
   state.counters["ref_s"] = benchmark::Counter(ref, benchmark::Counter::kAvgIterations);
   state.counters["MB"] = double(size) / 1e6;
   if (count != SunGeneration(12).size()) state.SkipWithError("the load lost triangles");
-  state.SetLabel("vs a read of the same bytes into owned memory");
+  if (copied != size) state.SkipWithError("the copy read less than the file");
+  state.SetLabel("vs the kernel's copy of the same bytes through one reused buffer");
   std::filesystem::remove(docFile);
 }
-BENCHMARK(BM_DvxLoadAgainstRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_DvxLoadAgainstKernelCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // PostScript of generation 8 in P3 at the view fitted to the page (1024 x 768): how far the rhomb
 // sides in the file are from equal (every P3 border line is a rhomb side).

@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -266,6 +268,141 @@ BENCHMARK(BM_Render100MToFile)
     ->Arg(Smoke)
     ->Arg(Basic)
     ->Arg(Angle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// --- The render against the stepping limit ------------------------------------------------------
+// The orbit is one chain of dependent steps, so no render of it can end before its last step: the
+// limit is a bare loop that steps the same orbit (the transient included) and keeps nothing. The
+// render is what the user waits for, 3840 x 2160 to its 16-bit file; run under taskset -c 0,1 for
+// two CPUs. peak_MB is the most memory the render took beyond what the process held before it;
+// cpu_s the CPU seconds of all its threads. A busy machine shares its CPUs between sessions, not
+// threads: there the render's time follows its CPU seconds more than its critical path.
+
+// The bare loop: the render's own step, on the orbit the render walks, one step after another in
+// scalar registers (the tightest form of the chain; see the next benchmark).
+[[gnu::optimize("no-tree-slp-vectorize")]] Vec3 bare_orbit(const Attractor& a, long long steps) {
+  const Params p = step_params(a.params);
+  Vec3 v = start_point;
+  if (a.type == 0)
+    for (long long i = 0; i < steps; ++i) v = attractor_step(0, p, v);
+  else
+    for (long long i = 0; i < steps; ++i) v = attractor_step(a.type, p, v);
+  return v;
+}
+
+// The render's stepping into chunks, as it is now (the step in scalar registers) and as it was (the
+// compiler's default, which packs a Lorenz step's x and y into one register and shuffles between
+// the operations), 10^8 Lorenz steps each, alternately; the orbits must be equal to the bit.
+template <class Step>
+Vec3 steps_into_chunks(const Params& p, long long steps, std::vector<Vec3>& chunk, Step step) {
+  Vec3 v = start_point;
+  for (long long done = 0; done < steps;) {
+    const int n = static_cast<int>(std::min<long long>(steps - done, static_cast<long long>(chunk.size())));
+    v = step(p, v, chunk.data(), n);
+    done += n;
+  }
+  return v;
+}
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] Vec3 scalar_chunk(const Params& params, Vec3 v, Vec3* out,
+                                                                            int n) {
+  const Params p = params;
+  for (int i = 0; i < n; ++i) out[i] = v = attractor_step(0, p, v);
+  return v;
+}
+[[gnu::noinline]] Vec3 packed_chunk(const Params& params, Vec3 v, Vec3* out, int n) {
+  const Params p = params;
+  for (int i = 0; i < n; ++i) out[i] = v = attractor_step(0, p, v);
+  return v;
+}
+
+void BM_LorenzStepsScalarVsPacked(benchmark::State& state) {
+  const Attractor a = accepted_lorenz();
+  const Params p = step_params(a.params);
+  std::vector<Vec3> chunk(1 << 14);
+  double ref_s = 0;
+  bool same = true;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    const Vec3 ours = steps_into_chunks(p, 100000000, chunk, scalar_chunk);
+    state.SetIterationTime(seconds_since(t));
+    t = Clock::now();
+    const Vec3 packed = steps_into_chunks(p, 100000000, chunk, packed_chunk);
+    ref_s += seconds_since(t);
+    same = same && std::memcmp(&ours, &packed, sizeof ours) == 0;
+  }
+  if (!same) state.SkipWithError("the orbits differ");
+  state.counters["ref_s"] = benchmark::Counter(ref_s, benchmark::Counter::kAvgIterations);
+  state.SetLabel("vs the same steps packed by the vectoriser");
+}
+BENCHMARK(BM_LorenzStepsScalarVsPacked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Resident kilobytes now, and the peak since the last reset (VmHWM, reset through clear_refs).
+long status_kb(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0) kb = std::strtol(line + n, nullptr, 10);
+  std::fclose(f);
+  return kb;
+}
+// The process's CPU seconds so far, user and system, every thread's.
+double cpu_seconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+bool reset_peak_rss() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+void BM_RenderToFileVsBareSteps(benchmark::State& state) {
+  const Attractor a = accepted_lorenz();
+  const int w = 3840, h = 2160;
+  const long long n = state.range(1);
+  Camera cam = default_view(a);
+  cam.rotation_x = 20;
+  RenderSettings s;
+  s.method = static_cast<int>(state.range(0));
+  stops = {white, {255, 0, 0}, {0, 0, 255}};
+  char dir[] = "/tmp/kivrel-bench-XXXXXX";
+  if (!mkdtemp(dir)) return state.SkipWithError("no temporary folder");
+  const std::string ours = std::string(dir) + "/ours.png";
+  double ref_s = 0, peak_mb = 0, cpu_s = 0;
+  for (auto _ : state) {
+    const long before = status_kb("VmRSS:");
+    const bool peak = reset_peak_rss();
+    const double cpu = cpu_seconds();
+    auto t = Clock::now();
+    const RenderOutcome r = render_to_file(ours, w, h, static_cast<double>(n), cam, a, s);
+    state.SetIterationTime(seconds_since(t));
+    cpu_s += cpu_seconds() - cpu;
+    if (!r.ok) return state.SkipWithError(r.message.c_str());
+    if (peak) peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - before) / 1024.0);
+    t = Clock::now();
+    benchmark::DoNotOptimize(bare_orbit(a, n + transient_steps));
+    ref_s += seconds_since(t);
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["ref_s"] = benchmark::Counter(ref_s, benchmark::Counter::kAvgIterations);
+  state.counters["peak_MB"] = peak_mb;
+  state.counters["cpu_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
+  state.SetLabel(std::string(method_names[s.method]) + " vs the bare steps of its orbit, " +
+                 std::to_string(usable_cpus()) + " CPUs");
+}
+BENCHMARK(BM_RenderToFileVsBareSteps)
+    ->Args({Smoke, 100000000})
+    ->Args({Smoke, 1000000000})
+    ->Args({Basic, 100000000})
+    ->Args({Angle, 100000000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

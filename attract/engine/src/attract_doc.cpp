@@ -181,7 +181,8 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
         r2 = static_cast<float>(0.00001f * static_cast<double>(h));
         n1 = n2 = 1;
       } else if (i > 5000) {
-        const int r = fastRandom ? fastRandom->Next() : m_random->Next();
+        // called by its class's name: Rand15 is not final, and a virtual call a point is not free
+        const int r = fastRandom ? fastRandom->Rand15::Next() : m_random->Next();
         int k = static_cast<int>(static_cast<double>(r) * i * static_cast<double>(3.0518509e-05f));
         k = std::clamp(k, 0, i);
         double dist = 0;

@@ -435,11 +435,15 @@ class Stepper {
   }
 
  private:
-  // The point is carried in registers from step to step, not read back from the chunk.
+  // The point is carried in registers from step to step, not read back from the chunk. The step is
+  // one chain of dependent operations: packed two to a register (which the vectoriser does for x and
+  // y of a Lorenz step) it would wait for the shuffles between, and take a quarter longer for the
+  // same operations and the same bits.
   template <int type>
-  void steps(Vec3* out, int n) const {
+  [[gnu::optimize("no-tree-slp-vectorize")]] void steps(Vec3* out, int n) const {
+    const Params p = params_;
     Vec3 v = current_;
-    for (int i = 0; i < n; ++i) out[i] = v = attractor_step(type, params_, v);
+    for (int i = 0; i < n; ++i) out[i] = v = attractor_step(type, p, v);
   }
 
   int type_;
@@ -491,6 +495,7 @@ constexpr int chunk_slices = chunk_points / slice_points;
 constexpr int slots = 4;
 
 constexpr int count_chunk_points = 1 << 14;
+constexpr int max_counting_workers = 4;
 // Address space for the counting workers' own arrays; a larger picture is counted in shared bands.
 // Only the pages that hits land in are ever backed.
 constexpr std::size_t own_counts_budget = std::size_t{1} << 30;
@@ -614,7 +619,12 @@ class Pipeline {
     std::vector<std::thread> pool;
     worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
     last_shape_.assign(worker_largest_.size(), {-1, 0});
-    const bool own_counts = counting_ && workers > 0 && make_own_counts(workers);
+    // A counting worker takes about two steps' time for a point, so four keep up with the stepping;
+    // more would only spread the hits over more arrays of their own, none of them in cache, fault in
+    // more fresh pages, and leave more arrays to add up at the end.
+    const int counting_workers = std::min(workers, max_counting_workers);
+    const bool own_counts = counting_ && workers > 0 && make_own_counts(counting_workers);
+    if (own_counts) workers = counting_workers;
     if (!own_counts) make_band_buffers();
     for (int t = 0; t < workers; ++t) {
       try {
@@ -666,10 +676,13 @@ class Pipeline {
   }
 
  private:
-  struct CountChunk {  // when each worker counts into its own array
+  // When each worker counts into its own array: a pool of chunks, each free (the stepping may fill
+  // it), ready (filled, for any worker to count) or taken (being filled or counted).
+  enum ChunkState : int { free_chunk, ready_chunk, taken_chunk };
+  struct CountChunk {
     std::vector<Vec3> points;
     int count = 0;
-    std::atomic<int> free{1};
+    std::atomic<int> state{free_chunk};
   };
 
   void make_band_buffers() {
@@ -698,23 +711,32 @@ class Pipeline {
         return false;
       }
     }
-    chunks_ = std::vector<CountChunk>(static_cast<std::size_t>(std::max(2 * workers, 4)));
+    // Enough chunks that the stepping goes on while the system holds a worker or two back (a time
+    // slice of a busy machine is several chunks' stepping), and a bounded number whatever the length.
+    chunks_ = std::vector<CountChunk>(static_cast<std::size_t>(4 * workers + 8));
     together_.emplace(workers + 1);
     most_.assign(static_cast<std::size_t>(workers) + 1, 0);
     return true;
   }
 
+  // The stepping thread only steps into free chunks and hands them on: the counts ignore the order of
+  // the hits, so any worker may count any ready chunk.
   void step_for_counting(long long iterations, ProgressCount& count) {
-    long long chunk = 0;
-    for (long long left = iterations; left > 0; ++chunk) {
+    std::size_t at = 0;
+    constexpr int wake_batch = 4;
+    int unwoken = 0;
+    for (long long left = iterations; left > 0;) {
       const int n = static_cast<int>(std::min<long long>(left, count_chunk_points));
-      CountChunk& c = chunks_[static_cast<std::size_t>(chunk % static_cast<long long>(chunks_.size()))];
-      wait_for(c.free, 1);  // the chunk that had it is counted
-      c.free.store(0, std::memory_order_relaxed);
+      CountChunk& c = chunks_[take_free_chunk(at)];
       stepper_.fill(c.points, n);
       c.count = n;
-      produced_.store(chunk + 1, std::memory_order_release);
-      wake(false);
+      c.state.store(ready_chunk, std::memory_order_release);
+      // A sleeping worker costs the stepping a system call to wake: it is woken for a few chunks at
+      // once, which the pool has room for.
+      if (++unwoken == wake_batch) {
+        unwoken = 0;
+        wake(false);
+      }
       count.advance(n);
       left -= n;
     }
@@ -722,21 +744,55 @@ class Pipeline {
     wake();
   }
 
+  // Any free chunk, looked for from the one after the last filled: a worker the system holds back
+  // keeps only the chunk it counts, not the stepping. Waits while none is free; a worker that frees
+  // one reads stepper_waits_ after it counts the chunk freed, and the stepping sets it before it
+  // reads that count a last time, so one of them sees the other.
+  std::size_t take_free_chunk(std::size_t& at) {
+    const std::size_t pool = chunks_.size();
+    for (;;) {
+      const unsigned seen = freed_.load(std::memory_order_seq_cst);
+      for (std::size_t i = 0; i < pool; ++i) {
+        const std::size_t k = (at + i) % pool;
+        if (chunks_[k].state.load(std::memory_order_acquire) != free_chunk) continue;
+        chunks_[k].state.store(taken_chunk, std::memory_order_relaxed);
+        at = k + 1;
+        return k;
+      }
+      stepper_waits_.store(true, std::memory_order_seq_cst);
+      if (freed_.load(std::memory_order_seq_cst) == seen) freed_.wait(seen, std::memory_order_seq_cst);
+      stepper_waits_.store(false, std::memory_order_relaxed);
+    }
+  }
+
+  CountChunk* take_ready_chunk(std::size_t& at) {
+    const std::size_t pool = chunks_.size();
+    for (std::size_t i = 0; i < pool; ++i) {
+      const std::size_t k = (at + i) % pool;
+      int ready = ready_chunk;
+      if (chunks_[k].state.load(std::memory_order_relaxed) == ready_chunk &&
+          chunks_[k].state.compare_exchange_strong(ready, taken_chunk, std::memory_order_acquire)) {
+        at = k + 1;
+        return &chunks_[k];
+      }
+    }
+    return nullptr;
+  }
+
   void count_chunks(int t) {
     std::uint16_t* const counts = own_counts_[static_cast<std::size_t>(t)].data();
     std::vector<std::uint32_t> pixels;
+    std::size_t at = static_cast<std::size_t>(t) % chunks_.size();
     for (;;) {
       const unsigned seen = epoch_.load(std::memory_order_acquire);
+      // Every chunk is ready before the end is told, so none is missed after it.
       const bool finished = finished_.load(std::memory_order_acquire);
-      const long long produced = produced_.load(std::memory_order_acquire);
-      long long k = next_chunk_.load(std::memory_order_acquire);
-      if (k < produced) {
-        if (!next_chunk_.compare_exchange_weak(k, k + 1, std::memory_order_acq_rel)) continue;
-        CountChunk& c = chunks_[static_cast<std::size_t>(k % static_cast<long long>(chunks_.size()))];
-        count_points(c, counts, pixels);
+      if (CountChunk* c = take_ready_chunk(at)) {
+        count_points(*c, counts, pixels);
         own_counts_[static_cast<std::size_t>(t)].used = true;
-        c.free.store(1, std::memory_order_release);
-        c.free.notify_one();
+        c->state.store(free_chunk, std::memory_order_release);
+        freed_.fetch_add(1, std::memory_order_seq_cst);
+        if (stepper_waits_.load(std::memory_order_seq_cst)) freed_.notify_one();
         continue;
       }
       if (finished) break;
@@ -1196,7 +1252,8 @@ class Pipeline {
   std::vector<std::vector<int>> band_counts_;    // per worker
   std::vector<CountChunk> chunks_;
   std::vector<OwnCounts> own_counts_;
-  std::atomic<long long> next_chunk_{0};
+  std::atomic<unsigned> freed_{0};  // chunks freed by the counting workers
+  std::atomic<bool> stepper_waits_{false};
   std::optional<std::barrier<>> together_;  // the counting threads, between the phases of the end
   std::vector<std::uint16_t> most_;         // per counting thread: the largest sum it made
   static constexpr std::size_t block_pixels = 1 << 14;
@@ -1277,15 +1334,21 @@ RenderOutcome render_to_file(const std::string& path, double width, double heigh
   if (path.empty()) return {false, cannot_create_text};
 
   // Refused before the render, not after it: a target that is a folder or read-only, or a folder
-  // where no file can be made.
+  // where no file can be made. The next line names the file and the reason, as a failed write does.
+  auto refused = [&path](int error) {
+    return RenderOutcome{false, std::string(cannot_create_text) + "\n'" + path + "': " + std::strerror(error)};
+  };
   const std::string target = final_target(path);
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
-    return {false, cannot_create_text};
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return refused(EISDIR);
+    if (access(target.c_str(), W_OK) != 0) return refused(errno);
+  }
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   const std::string where = folder.empty() ? "." : folder.string();
-  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(where.c_str(), W_OK | X_OK) != 0)
-    return {false, cannot_create_text};
+  if (stat(where.c_str(), &st) != 0) return refused(errno);
+  if (!S_ISDIR(st.st_mode)) return refused(ENOTDIR);
+  if (access(where.c_str(), W_OK | X_OK) != 0) return refused(errno);
 
   std::vector<std::uint16_t> buffer;
   if (!allocate_samples(buffer, request.width, request.height))

@@ -388,8 +388,14 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
     std::getline(in, text);
     EXPECT_EQ(text, "old contents");
   }
-  EXPECT_EQ(render_to_file(dir.path() / "no" / "such.png", 10, 10, 10, cam, a, s).message, cannot_create_text);
-  EXPECT_EQ(render_to_file(dir.path().string(), 10, 10, 10, cam, a, s).message, cannot_create_text);
+  // The prescribed text, then the file and the reason on a line of their own.
+  const std::string missing = (dir.path() / "no" / "such.png").string(), folder = dir.path().string();
+  EXPECT_EQ(render_to_file(missing, 10, 10, 10, cam, a, s).message,
+            std::string(cannot_create_text) + "\n'" + missing + "': No such file or directory");
+  EXPECT_EQ(render_to_file(folder, 10, 10, 10, cam, a, s).message,
+            std::string(cannot_create_text) + "\n'" + folder + "': Is a directory");
+  EXPECT_EQ(render_to_file((file / "x.png").string(), 10, 10, 10, cam, a, s).message,
+            std::string(cannot_create_text) + "\n'" + (file / "x.png").string() + "': Not a directory");
   EXPECT_EQ(render_to_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }

@@ -544,7 +544,7 @@ TEST_F(Render, RefusalsShowAnAlertAndKeepTheWindowAndFile) {
   w.save_as->value((dir.path() / "missing" / "x.png").c_str());
   w.render->do_callback();
   ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[1], "Cannot create the file specified.");
+  EXPECT_EQ(alerts[1].rfind("Cannot create the file specified.\n", 0), 0u) << alerts[1];
   EXPECT_TRUE(w.render_window->shown());
 }
 
@@ -604,7 +604,7 @@ int blue_columns_on_screen(Fl_Widget* bar) {
 }
 
 // Types a whole new text into a field of the render settings, as a user selects it all and types.
-::testing::AssertionResult retype(NumberField* field, const std::string& text) {
+::testing::AssertionResult retype(Fl_Input* field, const std::string& text) {
   if (!drive(click_on(field) + " key ctrl+a BackSpace", [field] { return *field->value() == 0; }))
     return ::testing::AssertionFailure() << "the field was not emptied";
   if (!text.empty() && !drive("type '" + text + "'", [field, text] { return text == field->value(); }))
@@ -660,6 +660,32 @@ TEST_F(Render, EmptyOrNonNumericFieldsAreRefusedByNameAndTheFileKept) {
   ASSERT_TRUE(read_png16(file, pw, ph, png));
   EXPECT_EQ(pw, 64);
   EXPECT_EQ(ph, 48);
+}
+
+TEST_F(Render, AnUncreatableFileIsNamedWithItsReason) {
+  // A missing folder and a folder in the target's place, typed into "Save as:": the alert keeps its
+  // first line and names the file and the reason on the next.
+  Widgets& w = widgets();
+  TempDir dir;
+  w.width->number(64);
+  w.height->number(48);
+  w.render_iterations->number(20000);
+  ASSERT_TRUE(drive(click_on(w.render_view), [] { return widgets().render_window->visible() != 0; }));
+  ASSERT_EQ(run_pumping("xdotool windowfocus --sync " + xid_of(w.render_window)), 0);
+  const struct {
+    std::string typed, reason;
+  } cases[] = {
+      {(dir.path() / "no such folder" / "x.png").string(), "No such file or directory"},
+      {dir.path().string(), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(retype(w.save_as, c.typed));
+    const std::size_t before = alerts.size();
+    ASSERT_TRUE(drive(click_on(w.render), [before] { return alerts.size() > before; })) << c.typed;
+    EXPECT_EQ(alerts.back(), "Cannot create the file specified.\n'" + c.typed + "': " + c.reason);
+    EXPECT_TRUE(w.render_window->visible());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 0);
 }
 
 TEST_F(Render, AnInvalidAttractorIsRefusedBeforeRendering) {
