@@ -5,11 +5,17 @@
 #include <new>
 
 #include "forms/forms.h"
+#include "forms/textfile.h"
 #include "wxglue/startup.h"
 
 namespace forms {
 
-wxString u8(std::string_view t) { return wxString::FromUTF8(t.data(), t.size()); }
+wxString u8(std::string_view t) {
+  const wxString s = wxString::FromUTF8(t.data(), t.size());
+  if (!s.empty() || t.empty()) return s;
+  const std::string valid = validUtf8(t);  // not UTF-8, which wx turns into nothing at all
+  return wxString::FromUTF8(valid.data(), valid.size());
+}
 std::string str(const wxString& t) { return std::string(t.utf8_str()); }
 wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }
 paint::Color fromWx(const wxColour& c) { return paint::rgb(c.Red(), c.Green(), c.Blue()); }

@@ -45,6 +45,35 @@ Answer ScriptedDialogs::message(wxWindow*, const std::string& text, MessageKind,
   return a;
 }
 
+void ToolkitDialogs::expect(int answer) {
+  wxglue::test::dialogs().push([this, answer](wxDialog* d) {
+    Shown s{str(d->GetTitle()), {}};
+    if (auto* box = dynamic_cast<wxMessageDialog*>(d)) s.text = str(box->GetMessage());
+    shown.push_back(std::move(s));
+    return answer;
+  });
+}
+std::optional<FileChoice> ToolkitDialogs::open(wxWindow* parent, const std::string& filter) {
+  expect(wxID_CANCEL);
+  Dialogs::open(parent, filter);
+  return ScriptedDialogs::open(parent, filter);
+}
+std::optional<FileChoice> ToolkitDialogs::save(wxWindow* parent, const std::string& filter) {
+  expect(wxID_CANCEL);
+  Dialogs::save(parent, filter);
+  return ScriptedDialogs::save(parent, filter);
+}
+std::optional<paint::Color> ToolkitDialogs::color(wxWindow* parent, paint::Color initial) {
+  expect(wxID_CANCEL);
+  Dialogs::color(parent, initial);
+  return ScriptedDialogs::color(parent, initial);
+}
+Answer ToolkitDialogs::message(wxWindow* parent, const std::string& text, MessageKind kind, Buttons b) {
+  const Answer a = ScriptedDialogs::message(parent, text, kind, b);
+  expect(a == Answer::Yes ? wxID_YES : a == Answer::No ? wxID_NO : a == Answer::Cancel ? wxID_CANCEL : wxID_OK);
+  return Dialogs::message(parent, text, kind, b);
+}
+
 void pumpFor(int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   do {

@@ -21,6 +21,7 @@ namespace forms {
 
 using Handler = std::function<void()>;
 
+// UTF-8 text for the toolkit; bytes that are not UTF-8 show as U+FFFD.
 wxString u8(std::string_view text);
 std::string str(const wxString& text);
 wxColour toWx(paint::Color c);
