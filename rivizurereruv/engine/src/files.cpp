@@ -90,9 +90,8 @@ void writeHpgl(Out& out, const SpiroState& s) {
 
 // The segments one stroke has written, so that a figure retracing itself writes each segment once
 // (besides the overlaps at the joints): a stroke covers the union of its segments, so the drawing
-// stays the same. An open-addressing
-// table of keys packed from 16-bit coordinates; a segment outside that range, or one past the
-// table's cap, is simply not remembered (and written again if it recurs).
+// stays the same. An open-addressing table of keys packed from 16-bit coordinates; a segment outside
+// that range, or one past the table's cap, is simply not remembered (and written again if it recurs).
 class SegmentSet {
  public:
   // true when the segment was new (and is now remembered or could not be)
