@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -47,8 +48,15 @@ Answer ScriptedDialogs::message(wxWindow*, const std::string& text, MessageKind,
 
 void ToolkitDialogs::expect(int answer) {
   wxglue::test::dialogs().push([this, answer](wxDialog* d) {
-    Shown s{str(d->GetTitle()), {}};
-    if (auto* box = dynamic_cast<wxMessageDialog*>(d)) s.text = str(box->GetMessage());
+    // the title of the GTK window where the toolkit has built it (file and colour choosers keep
+    // theirs there alone), else wx's (a message box builds its window when shown)
+    static const auto gtkTitle = wxglue::gtk<const char* (*)(void*)>("gtk_window_get_title");
+    const char* native = d->GetHandle() && gtkTitle ? gtkTitle(d->GetHandle()) : nullptr;
+    Shown s{native && *native ? std::string(native) : str(d->GetTitle()), {}};
+    if (auto* box = dynamic_cast<wxMessageDialog*>(d)) {
+      s.text = str(box->GetMessage());
+      if (!box->GetExtendedMessage().empty()) s.text += "\n" + str(box->GetExtendedMessage());
+    }
     shown.push_back(std::move(s));
     return answer;
   });

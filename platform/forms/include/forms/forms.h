@@ -28,7 +28,8 @@ wxColour toWx(paint::Color c);
 paint::Color fromWx(const wxColour& c);
 
 // The suite's common start-up (user's locale for texts, C numbers for files, image handlers, the
-// toolkit's dialogs in the program's language), once at start-up before any window.
+// toolkit's dialogs and the layer's own texts in the program's language), once at start-up before
+// any window.
 void initLocale(wxglue::Language language = wxglue::Language::English);
 
 // --- dialogs: one service so tests can answer them without native windows.

@@ -21,13 +21,15 @@ namespace forms {
 class FileError : public figures::Error {
  public:
   enum class Op { Open, Read, TooLarge, Create, Write };
-  FileError(Op op, std::string path, std::string reason);
+  FileError(Op op, std::string path, std::string reason, int code = 0);
   Op op() const { return op_; }
   const std::string& reason() const { return reason_; }
+  int code() const { return code_; }  // the system's errno behind the reason, 0 when none
 
  private:
   Op op_;
   std::string reason_;
+  int code_;
 };
 
 // Joins lines with CR LF after each one (and a byte-order mark first when the first line begins
