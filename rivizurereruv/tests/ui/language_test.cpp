@@ -23,12 +23,12 @@ namespace {
 
 // Words of English that are no Czech words; a path (a word with '/') is nobody's language.
 const std::set<std::string> kEnglish = {
-    "about", "an",    "and",   "are",    "be",         "cancel",    "cannot",   "choose", "color", "colour",
-    "could", "denied", "device", "directory", "enter", "error", "exit",    "failed",   "file",   "files",
-    "folder", "for",  "from",  "has",    "have",       "image",     "in",       "invalid", "is",   "it",
-    "large", "left",  "memory", "new",   "not",        "of",        "open",     "or",     "out",   "permission",
-    "picture", "please", "quit", "read", "save",       "select",    "space",    "such",   "that",  "the",
-    "this",  "too",   "unable", "value", "was",        "with",      "write"};
+    "about",   "an",     "and",    "are",       "be",    "cancel", "cannot", "choose",  "color", "colour",
+    "could",   "denied", "device", "directory", "enter", "error",  "exit",   "failed",  "file",  "files",
+    "folder",  "for",    "from",   "has",       "have",  "image",  "in",     "invalid", "is",    "it",
+    "large",   "left",   "memory", "new",       "not",   "of",     "open",   "or",      "out",   "permission",
+    "picture", "please", "quit",   "read",      "save",  "select", "space",  "such",    "that",  "the",
+    "this",    "too",    "unable", "value",     "was",   "with",   "write"};
 
 // The first English word of a text, or "".
 std::string englishWord(const std::string& text) {

@@ -146,9 +146,17 @@ class GroupBox : public wxPanel {
   GroupBox(wxWindow* parent, int x, int y, int w, int h);
 };
 
+// Never made lower than its scroll bar can be drawn in: a window manager first maps a new form at
+// a few pixels, and GTK refuses a scroll bar below its minimum.
 class ScrollBox : public wxScrolledWindow {
  public:
   ScrollBox(wxWindow* parent, int x, int y, int w, int h);
+
+ protected:
+  void DoSetSize(int x, int y, int w, int h, int flags) override;
+
+ private:
+  int minHeight_ = 0;
 };
 
 class ProgressBar : public wxGauge {
