@@ -1,5 +1,10 @@
 #include "rivizurereruv/ui/frm_hlavni.h"
 
+#include <locale.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "figures/program_icon_wx.h"
 #include "forms/numbers.h"
 #include "forms/textfile.h"
@@ -41,6 +46,27 @@ class DrawProgress : public FormProgress {
   std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
 };
 
+// The system's reason for a failed file operation, in Czech: the C library's Czech text where its
+// catalogue is installed, else the program's own for the failures a user meets.
+std::string systemReason(int code) {
+  static const locale_t untranslated = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  const std::string text = std::strerror(code);
+  if (!untranslated || text != strerror_l(code, untranslated)) return text;
+  switch (code) {
+    case ENOENT: return "Adresář nebo soubor neexistuje";
+    case EACCES: return "Operace zamítnuta";
+    case EPERM: return "Operace není povolena";
+    case ENOSPC: return "Na zařízení není volné místo";
+    case EDQUOT: return "Překročena disková kvóta";
+    case EROFS: return "Systém souborů je pouze pro čtení";
+    case EISDIR: return "je adresářem";
+    case ENOTDIR: return "není adresářem";
+    case ENAMETOOLONG: return "Příliš dlouhé jméno souboru";
+    case EIO: return "Chyba vstupu/výstupu";
+    default: return "chyba systému č. " + std::to_string(code);
+  }
+}
+
 std::string fileErrorText(const forms::FileError& e) {
   using Op = forms::FileError::Op;
   std::string what;
@@ -51,7 +77,15 @@ std::string fileErrorText(const forms::FileError& e) {
     case Op::Create: what = "Soubor „" + e.path() + "“ nelze vytvořit"; break;
     case Op::Write: what = "Do souboru „" + e.path() + "“ nelze zapisovat"; break;
   }
-  return what + (e.reason().empty() ? "" : ": " + e.reason()) + ".";
+  const std::string reason = e.code() ? systemReason(e.code()) : e.reason();
+  return what + (reason.empty() ? "" : ": " + reason) + ".";
+}
+
+// The imaging library words its failures in English: only the file and the system's reason are
+// taken from it.
+std::string imageErrorText(const imageio::Error& e, const std::string& path) {
+  return "Obrázek „" + (e.path().empty() ? path : e.path()) + "“ nelze uložit" +
+         (e.code() ? ": " + systemReason(e.code()) : "") + ".";
 }
 
 }  // namespace
@@ -310,7 +344,8 @@ void TFrmHlavni::ActUlozExecute() {
   } catch (const forms::FileError& e) {
     throw std::runtime_error(fileErrorText(e));
   } catch (const imageio::Error& e) {
-    throw std::runtime_error("Obrázek nelze uložit: " + std::string(e.what()));
+    throw std::runtime_error(
+        imageErrorText(e, forms::withExtension(choice->path, extensionOf(SaveFormat(choice->filterIndex)))));
   }
 }
 

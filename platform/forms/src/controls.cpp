@@ -5,6 +5,7 @@
 
 #include "forms/forms.h"
 #include "forms/numbers.h"
+#include "wxglue/gtk_lookup.h"
 
 namespace forms {
 namespace {
@@ -68,6 +69,10 @@ void Button::Click() {
 CheckBox::CheckBox(wxWindow* parent, int x, int y, int w, int h, std::string_view caption, std::string_view hint)
     : wxCheckBox(parent, wxID_ANY, u8(caption), wxPoint(x, y), wxSize(w, h)) {
   setHint(this, hint);
+  // GTK's check mark needs more height than the forms were laid out with: the box grows to it
+  // about its middle, so that it stays in line with its row.
+  const int need = GetBestSize().y;
+  if (need > h) SetSize(x, y - (need - h) / 2, w, need);
 }
 
 ComboBox::ComboBox(wxWindow* parent, int x, int y, int w, const std::vector<std::string>& items)
@@ -112,6 +117,19 @@ GroupBox::GroupBox(wxWindow* parent, int x, int y, int w, int h)
 ScrollBox::ScrollBox(wxWindow* parent, int x, int y, int w, int h)
     : wxScrolledWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_RAISED | wxVSCROLL) {
   SetScrollRate(0, 10);
+  using Widget = void*;
+  static const auto vscrollbar = wxglue::gtk<Widget (*)(Widget)>("gtk_scrolled_window_get_vscrollbar");
+  static const auto preferredHeight = wxglue::gtk<void (*)(Widget, int*, int*)>("gtk_widget_get_preferred_height");
+  if (Widget bar = vscrollbar && GetHandle() ? vscrollbar(GetHandle()) : nullptr; bar && preferredHeight) {
+    int min = 0, natural = 0;
+    preferredHeight(bar, &min, &natural);
+    minHeight_ = min + 2 * GetWindowBorderSize().y;
+  }
+  if (h < minHeight_) SetSize(x, y, w, h);
+}
+
+void ScrollBox::DoSetSize(int x, int y, int w, int h, int flags) {
+  wxScrolledWindow::DoSetSize(x, y, w, h >= 0 ? std::max(h, minHeight_) : h, flags);
 }
 
 ProgressBar::ProgressBar(wxWindow* parent, int x, int y, int w, int h)

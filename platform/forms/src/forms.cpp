@@ -5,16 +5,42 @@
 #include <new>
 
 #include "forms/forms.h"
+#include "forms/textfile.h"
 #include "wxglue/startup.h"
 
 namespace forms {
 
-wxString u8(std::string_view t) { return wxString::FromUTF8(t.data(), t.size()); }
+wxString u8(std::string_view t) {
+  const wxString s = wxString::FromUTF8(t.data(), t.size());
+  if (!s.empty() || t.empty()) return s;
+  const std::string valid = validUtf8(t);  // not UTF-8, which wx turns into nothing at all
+  return wxString::FromUTF8(valid.data(), valid.size());
+}
 std::string str(const wxString& t) { return std::string(t.utf8_str()); }
 wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }
 paint::Color fromWx(const wxColour& c) { return paint::rgb(c.Red(), c.Green(), c.Blue()); }
 
-void initLocale(wxglue::Language language) { wxglue::startUp(language); }
+namespace {
+
+wxglue::Language g_language = wxglue::Language::English;
+
+// The layer's own texts, in the program's language: the toolkit's catalogues have no title for a
+// file chooser (wx's default, "Select a file", is never translated).
+struct Texts {
+  const char *open, *save, *outOfMemory;
+};
+const Texts& texts() {
+  static const Texts czech{"Otevřít", "Uložit jako", "Nedostatek paměti."};
+  static const Texts english{"Open", "Save As", "Out of memory."};
+  return g_language == wxglue::Language::Czech ? czech : english;
+}
+
+}  // namespace
+
+void initLocale(wxglue::Language language) {
+  g_language = language;
+  wxglue::startUp(language);
+}
 
 // --- dialogs
 namespace {
@@ -25,8 +51,8 @@ Dialogs& nativeDialogs() {
 }
 Dialogs* g_dialogs = nullptr;
 
-std::optional<FileChoice> fileDialog(wxWindow* parent, const std::string& filter, long style) {
-  wxFileDialog dlg(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, u8(filter), style);
+std::optional<FileChoice> fileDialog(wxWindow* parent, const char* title, const std::string& filter, long style) {
+  wxFileDialog dlg(parent, u8(title), wxEmptyString, wxEmptyString, u8(filter), style);
   if (dlg.ShowModal() != wxID_OK) return std::nullopt;
   return FileChoice{str(dlg.GetPath()), dlg.GetFilterIndex() + 1};
 }
@@ -34,10 +60,10 @@ std::optional<FileChoice> fileDialog(wxWindow* parent, const std::string& filter
 }  // namespace
 
 std::optional<FileChoice> Dialogs::open(wxWindow* parent, const std::string& filter) {
-  return fileDialog(parent, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  return fileDialog(parent, texts().open, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 std::optional<FileChoice> Dialogs::save(wxWindow* parent, const std::string& filter) {
-  return fileDialog(parent, filter, wxFD_SAVE);
+  return fileDialog(parent, texts().save, filter, wxFD_SAVE);
 }
 std::optional<paint::Color> Dialogs::color(wxWindow* parent, paint::Color initial) {
   wxColourData data;
@@ -92,7 +118,7 @@ void guarded(wxWindow* parent, const Handler& fn) {
   try {
     fn();
   } catch (const std::bad_alloc&) {
-    dialogs().message(parent, "Out of memory.", MessageKind::Error, Buttons::Ok);
+    dialogs().message(parent, texts().outOfMemory, MessageKind::Error, Buttons::Ok);
   } catch (const std::exception& e) {
     dialogs().message(parent, e.what(), MessageKind::Error, Buttons::Ok);
   }

@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -43,6 +44,42 @@ Answer ScriptedDialogs::message(wxWindow*, const std::string& text, MessageKind,
   Answer a = answers.front();
   answers.pop_front();
   return a;
+}
+
+void ToolkitDialogs::expect(int answer) {
+  wxglue::test::dialogs().push([this, answer](wxDialog* d) {
+    // the title of the GTK window where the toolkit has built it (file and colour choosers keep
+    // theirs there alone), else wx's (a message box builds its window when shown)
+    static const auto gtkTitle = wxglue::gtk<const char* (*)(void*)>("gtk_window_get_title");
+    const char* native = d->GetHandle() && gtkTitle ? gtkTitle(d->GetHandle()) : nullptr;
+    Shown s{native && *native ? std::string(native) : str(d->GetTitle()), {}};
+    if (auto* box = dynamic_cast<wxMessageDialog*>(d)) {
+      s.text = str(box->GetMessage());
+      if (!box->GetExtendedMessage().empty()) s.text += "\n" + str(box->GetExtendedMessage());
+    }
+    shown.push_back(std::move(s));
+    return answer;
+  });
+}
+std::optional<FileChoice> ToolkitDialogs::open(wxWindow* parent, const std::string& filter) {
+  expect(wxID_CANCEL);
+  Dialogs::open(parent, filter);
+  return ScriptedDialogs::open(parent, filter);
+}
+std::optional<FileChoice> ToolkitDialogs::save(wxWindow* parent, const std::string& filter) {
+  expect(wxID_CANCEL);
+  Dialogs::save(parent, filter);
+  return ScriptedDialogs::save(parent, filter);
+}
+std::optional<paint::Color> ToolkitDialogs::color(wxWindow* parent, paint::Color initial) {
+  expect(wxID_CANCEL);
+  Dialogs::color(parent, initial);
+  return ScriptedDialogs::color(parent, initial);
+}
+Answer ToolkitDialogs::message(wxWindow* parent, const std::string& text, MessageKind kind, Buttons b) {
+  const Answer a = ScriptedDialogs::message(parent, text, kind, b);
+  expect(a == Answer::Yes ? wxID_YES : a == Answer::No ? wxID_NO : a == Answer::Cancel ? wxID_CANCEL : wxID_OK);
+  return Dialogs::message(parent, text, kind, b);
 }
 
 void pumpFor(int ms) {

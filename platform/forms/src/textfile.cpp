@@ -11,8 +11,6 @@
 namespace forms {
 namespace {
 
-std::string reason() { return std::strerror(errno); }
-
 std::string defaultText(FileError::Op op, const std::string& path, const std::string& why) {
   const char* verb = "use";
   switch (op) {
@@ -27,8 +25,16 @@ std::string defaultText(FileError::Op op, const std::string& path, const std::st
 
 }  // namespace
 
-FileError::FileError(Op op, std::string path, std::string reason)
-    : figures::Error(defaultText(op, path, reason), path), op_(op), reason_(std::move(reason)) {}
+FileError::FileError(Op op, std::string path, std::string reason, int code)
+    : figures::Error(defaultText(op, path, reason), path), op_(op), reason_(std::move(reason)), code_(code) {}
+
+namespace {
+
+FileError systemError(FileError::Op op, const std::string& path, int code) {
+  return FileError(op, path, std::strerror(code), code);
+}
+
+}  // namespace
 
 std::string joinCrlf(const std::vector<std::string>& lines) {
   std::string out;
@@ -44,11 +50,11 @@ std::string joinCrlf(const std::vector<std::string>& lines) {
 
 std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(FileError::Op::Open, path, reason());
+  if (!in) throw systemError(FileError::Op::Open, path, errno);
   std::string bytes;
   bytes.resize(maxBytes + 1);
   in.read(bytes.data(), std::streamsize(bytes.size()));
-  if (in.bad()) throw FileError(FileError::Op::Read, path, reason());
+  if (in.bad()) throw systemError(FileError::Op::Read, path, errno);
   bytes.resize(std::size_t(in.gcount()));
   if (bytes.size() > maxBytes) throw FileError(FileError::Op::TooLarge, path, "");
 
@@ -71,7 +77,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
   try {
     file_ = std::make_unique<archive::AtomicFile>(path_);
   } catch (const archive::Error& e) {
-    throw FileError(FileError::Op::Create, path_, std::strerror(e.code()));
+    throw systemError(FileError::Op::Create, path_, e.code());
   }
   std::setvbuf(file_->file(), nullptr, _IOFBF, 64 * 1024);
 }
@@ -80,7 +86,7 @@ AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::fail(int err) {
   file_.reset();  // removes the temporary file; the old one stays
-  throw FileError(FileError::Op::Write, path_, std::strerror(err));
+  throw systemError(FileError::Op::Write, path_, err);
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
@@ -102,6 +108,43 @@ void writeFileAtomic(const std::string& path, std::string_view bytes) {
   AtomicFileWriter out(path);
   out.write(bytes);
   out.commit();
+}
+
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned c = byte(i);
+    // the length of the sequence c starts, and the range its second byte must lie in (which
+    // excludes overlong forms, surrogates and code points past U+10FFFF)
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    bool ok = n != 0;
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const unsigned b = byte(i + k);
+      ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
+    }
+    if (ok) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
 }
 
 std::string withExtension(const std::string& fileName, std::string_view ext) {

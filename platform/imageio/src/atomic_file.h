@@ -29,6 +29,7 @@ class AtomicFile {
   void commit();
   // An Error naming the target: "Cannot write '<path>': <reason>".
   [[noreturn]] void fail(const std::string& reason) const;
+  [[noreturn]] void fail(int code) const;  // the system's errno
 
  private:
   std::unique_ptr<archive::AtomicFile> file_;

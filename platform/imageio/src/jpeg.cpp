@@ -82,7 +82,7 @@ void writeJpeg(const std::filesystem::path& path, const paint::Bitmap& bitmap, i
   detail::AtomicFile file(path);
   std::string err = encode(file.file(), bitmap, quality, row.data());
   if (!err.empty()) {
-    if (std::ferror(file.file())) file.fail(std::strerror(errno ? errno : EIO));
+    if (std::ferror(file.file())) file.fail(errno ? errno : EIO);
     file.fail(err);
   }
   file.commit();

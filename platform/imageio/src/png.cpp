@@ -106,7 +106,7 @@ void write(const std::filesystem::path& path, const RowSource& src) {
   detail::AtomicFile file(path);
   std::string err = encode(file.file(), src, scratch);
   if (!err.empty()) {
-    if (std::ferror(file.file())) file.fail(std::strerror(errno ? errno : EIO));
+    if (std::ferror(file.file())) file.fail(errno ? errno : EIO);
     file.fail(err);
   }
   file.commit();

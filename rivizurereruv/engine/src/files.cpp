@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "forms/textfile.h"
@@ -87,10 +88,10 @@ void writeHpgl(Out& out, const SpiroState& s) {
   out.line("SP0;");
 }
 
-// The segments one stroke has written, so that a figure retracing itself writes each segment once:
-// a stroke covers the union of its segments, so the drawing stays the same. An open-addressing
-// table of keys packed from 16-bit coordinates; a segment outside that range, or one past the
-// table's cap, is simply not remembered (and written again if it recurs).
+// The segments one stroke has written, so that a figure retracing itself writes each segment once
+// (besides the overlaps at the joints): a stroke covers the union of its segments, so the drawing
+// stays the same. An open-addressing table of keys packed from 16-bit coordinates; a segment outside
+// that range, or one past the table's cap, is simply not remembered (and written again if it recurs).
 class SegmentSet {
  public:
   // true when the segment was new (and is now remembered or could not be)
@@ -153,12 +154,13 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
            "\" stroke-width=\"0\" />");
   if (!s.Points.empty()) {
     const int m = exportLastIndex(s);
-    // Long point lists go out as chains of short polylines, each starting at the last point of the
-    // one before: SVG readers limit the length of one attribute (libxml2's is 10 MB), and a
-    // renderer strokes one long self-crossing polyline in far more than linear time. A point that
-    // rounds to the pixel of the one before adds nothing to the drawing and is left out, and so is
-    // a segment the stroke has already drawn (a figure that closes retraces itself), which ends the
-    // chain: the next new segment starts a new one.
+    // Long point lists go out as chains of short polylines: SVG readers limit the length of one
+    // attribute (libxml2's is 10 MB), and a renderer strokes one long self-crossing polyline in far
+    // more than linear time. A point that rounds to the pixel of the one before adds nothing to the
+    // drawing and is left out, and so is a segment the stroke has already drawn (a figure that
+    // closes retraces itself), which ends the chain. Each polyline also holds the segment on either
+    // side of it where it meets another one: the corner there is a join of one polyline, mitred as
+    // the single polyline of all points would have it, and not two butt ends.
     auto pixel = [&](int i) {
       const TBod& p = s.Points[std::size_t(i)];
       return mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
@@ -167,57 +169,62 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
       const std::string head =
           "<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"";
       std::string piece;
-      auto put = [&](paint::Point px, bool first) {
+      int inLine = 0;  // points in the open polyline
+      auto put = [&](paint::Point px) {
         piece.clear();
-        if (!first) piece += ',';
+        if (inLine != 0) piece += ',';
         piece += std::to_string(px.x);
         piece += ',';
         piece += std::to_string(px.y);
         out.write(piece);
+        ++inLine;
       };
       auto open = [&] {
         out.line(head);
         out.write("points=\"");
       };
-      int inLine = 0;  // points in the open polyline
-      bool written = false;
+      auto close = [&] {
+        if (inLine != 0) out.line("\" />");
+        inLine = 0;
+      };
       if (m >= 0) {
         SegmentSet seen;
         paint::Point last = pixel(0);
+        std::optional<paint::Point> before;  // the point before last, once there is one
+        // px after last, in a polyline that holds the segment before last when there is one
+        auto extend = [&](paint::Point px) {
+          if (inLine == kSvgPolylinePoints) close();
+          if (inLine == 0) {
+            open();
+            if (before) put(*before);
+            put(last);
+          }
+          put(px);
+        };
+        bool written = false;
         for (int i = 1; i <= m; ++i) {
           const paint::Point px = pixel(i);
           if (px == last) continue;
-          if (!seen.insert(last, px)) {
-            if (inLine != 0) out.line("\" />");
-            inLine = 0;
-            last = px;
-            continue;
-          }
-          if (inLine == kSvgPolylinePoints) {
-            out.line("\" />");
-            inLine = 0;
-          }
-          if (inLine == 0) {
-            open();
-            put(last, true);
-            inLine = 1;
+          if (seen.insert(last, px)) {
+            extend(px);
             written = true;
+          } else if (inLine != 0) {
+            extend(px);  // the corner between the new stroke and the retraced one
+            close();
           }
-          put(px, false);
-          ++inLine;
+          before = last;
           last = px;
         }
         if (!written) {  // one point, or all on one pixel
           open();
-          put(last, true);
-          if (m > 0) put(last, false);
-          inLine = 1;
+          put(last);
+          if (m > 0) put(last);
         }
       } else {
         open();
         inLine = 1;
       }
-      if (inLine != 0) out.line("\" />");
+      close();
     };
     polyline(s.OuterColor, outerWidth);
     if (innerLine) polyline(s.InnerColor, innerWidth);

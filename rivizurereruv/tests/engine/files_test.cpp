@@ -120,11 +120,12 @@ TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
   EXPECT_EQ(p, path("k.svg"));
   std::string text = readFile(p);
   EXPECT_NE(text.find("fill=\"#0000FF\""), std::string::npos);
-  // the 13 points of the outer line, in polylines of kSvgPolylinePoints that join end to start
+  // the 13 points of the outer line, in polylines of kSvgPolylinePoints, each after the first
+  // beginning with the last segment of the one before (the corner at the joint is one polyline's)
   const char* outer[] = {"530,300", "530,420", "290,420", "290,60",  "410,60",  "410,300", "50,300",
                          "50,180",  "290,180", "290,540", "170,540", "170,300", "530,300"};
   std::string polylines;
-  for (std::size_t first = 0; first + 1 < std::size(outer); first += kSvgPolylinePoints - 1) {
+  for (std::size_t first = 0; first + 2 < std::size(outer); first += kSvgPolylinePoints - 2) {
     polylines += "<polyline fill=\"none\" stroke=\"#FF0000\" stroke-width=\"4\"\r\npoints=\"";
     for (std::size_t i = first; i < std::min(std::size(outer), first + kSvgPolylinePoints); ++i)
       polylines += std::string(i > first ? "," : "") + outer[i];

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -412,35 +413,44 @@ TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A long figure goes out as short polylines of one stroke, each segment once: without the points that
-// round to the pixel of the one before, and without the segments a closing figure retraces. rsvg-convert
-// draws them as it draws the one polyline of all points. Two figures: one of 20,001 points (two spirals),
-// and one of 12,001 points that closes after three repetitions and retraces itself.
+// A long figure goes out as short polylines of one stroke, each segment once but for the one on
+// either side of a joint, which both polylines hold so that the corner there is mitred: without the
+// points that round to the pixel of the one before, and without the segments a closing figure
+// retraces. rsvg-convert draws them as it draws the one polyline of all points. Three figures: one of
+// 20,001 points (two spirals), one of 12,001 points that closes after three repetitions and
+// retraces itself, and one of 100 points with wide pens, outer and inner, whose sharp corners fall
+// on joints.
 TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
   struct Figure {
-    const char *segments, *repetitions, *angle;
-    bool retraces;
+    const char *segments, *repetitions, *angle, *width;
+    bool retraces, inner;
   };
-  for (const Figure& f : {Figure{"10000", "2", "178.5", false}, Figure{"3000", "4", "91", true}}) {
+  for (const Figure& f : {Figure{"10000", "2", "178.5", "2", false, false}, Figure{"3000", "4", "91", "2", true, false},
+                          Figure{"11", "9", "77.5", "6", false, true}}) {
     SCOPED_TRACE(f.angle);
     form->EdtSegment->SetText(f.segments);
     form->EdtOpak->SetText(f.repetitions);
     form->EdtUhel->SetText(f.angle);
-    form->EdtSilaCary->SetText("2");
+    form->EdtSilaCary->SetText(f.width);
+    form->ChBVnitrCara->SetChecked(f.inner);
     draw();
     const std::string file = save(SaveFormat::Svg, "dlouha", ".svg");
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(file.c_str()));
     using Px = std::pair<long, long>;
+    using Segment = std::pair<Px, Px>;
     const auto segment = [](Px a, Px b) { return a < b ? std::pair{a, b} : std::pair{b, a}; };
-    std::vector<std::pair<Px, Px>> written;
-    std::string stroke;
-    int lines = 0;
+    // per stroke (outer, inner): its attributes, and how often each segment is written inside a
+    // polyline and at one of its ends
+    struct Stroke {
+      std::string attrs;
+      std::map<Segment, int> inside, atEnds;
+    };
+    std::vector<Stroke> strokes;
     for (pugi::xml_node pl : doc.child("svg").children("polyline")) {
-      ++lines;
-      const std::string attrs = std::string(pl.attribute("stroke").value()) + pl.attribute("stroke-width").value();
-      if (lines == 1) stroke = attrs;
-      EXPECT_EQ(attrs, stroke);
+      const std::string attrs =
+          std::string(pl.attribute("stroke").value()) + "|" + pl.attribute("stroke-width").value();
+      if (strokes.empty() || strokes.back().attrs != attrs) strokes.push_back({attrs, {}, {}});
       std::vector<long> v;
       for (const char* p = pl.attribute("points").value(); *p;) {
         char* end;
@@ -449,10 +459,14 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
       }
       ASSERT_EQ(v.size() % 2, 0u);
       EXPECT_LE(v.size() / 2, std::size_t(kSvgPolylinePoints));
-      for (std::size_t i = 2; i < v.size(); i += 2) written.push_back(segment({v[i - 2], v[i - 1]}, {v[i], v[i + 1]}));
+      for (std::size_t i = 2; i < v.size(); i += 2) {
+        const bool end = i == 2 || i + 2 == v.size();
+        ++(end ? strokes.back().atEnds : strokes.back().inside)[segment({v[i - 2], v[i - 1]}, {v[i], v[i + 1]})];
+      }
     }
+    ASSERT_EQ(strokes.size(), f.inner ? 2u : 1u) << "the outer polylines, then the inner ones";
     std::vector<Px> all;
-    std::set<std::pair<Px, Px>> distinct;
+    std::set<Segment> distinct;
     std::size_t segments = 0;
     for (const TBod& p : form->State.Points) {
       const paint::Point px = mapOffsetThenRound(p.X, p.Y, form->State.Scale, form->State.OffsetX, form->State.OffsetY);
@@ -463,16 +477,35 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
       all.emplace_back(px.x, px.y);
     }
     if (f.retraces) ASSERT_LT(distinct.size() + 1000, segments);
-    else ASSERT_LT(segments + 1000, all.size());  // the short first sides share pixels
-    EXPECT_EQ(written.size(), distinct.size()) << "every segment once";
-    EXPECT_TRUE(std::set(written.begin(), written.end()) == distinct);
-    // The same drawing as one polyline of every point.
+    else if (!f.inner) ASSERT_LT(segments + 1000, all.size());  // the short first sides share pixels
+    for (const Stroke& st : strokes) {
+      std::set<Segment> written;
+      for (const auto* m : {&st.inside, &st.atEnds})
+        for (const auto& [seg, n] : *m) written.insert(seg);
+      EXPECT_TRUE(written == distinct) << st.attrs;
+      // inside a polyline, a segment is written once; only the first and last ones are written again
+      std::size_t total = 0, lines = 0;
+      for (const auto& [seg, n] : st.inside) {
+        EXPECT_EQ(n, 1);
+        total += std::size_t(n);
+      }
+      for (const auto& [seg, n] : st.atEnds) total += std::size_t(n);
+      for (pugi::xml_node pl : doc.child("svg").children("polyline"))
+        lines += std::string(pl.attribute("stroke").value()) + "|" + pl.attribute("stroke-width").value() == st.attrs;
+      EXPECT_LE(total, distinct.size() + 2 * lines);
+    }
+    // The same drawing as one polyline of every point for each stroke.
     std::string text = readFile(file);
     const std::size_t from = text.find("<polyline"), to = text.rfind("</svg>");
-    std::string one = "<polyline fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"\r\npoints=\"";
-    for (std::size_t i = 0; i < all.size(); ++i)
-      one += (i ? "," : "") + std::to_string(all[i].first) + "," + std::to_string(all[i].second);
-    one += "\" />\r\n";
+    std::string one;
+    for (const Stroke& st : strokes) {
+      const std::size_t bar = st.attrs.find('|');
+      one += "<polyline fill=\"none\" stroke=\"" + st.attrs.substr(0, bar) + "\" stroke-width=\"" +
+             st.attrs.substr(bar + 1) + "\"\r\npoints=\"";
+      for (std::size_t i = 0; i < all.size(); ++i)
+        one += (i ? "," : "") + std::to_string(all[i].first) + "," + std::to_string(all[i].second);
+      one += "\" />\r\n";
+    }
     std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
     const std::string a = (dir / "chain.png").string(), b = (dir / "one.png").string();
     for (const auto& [svg, png] : {std::pair{file, a}, std::pair{(dir / "one.svg").string(), b}})

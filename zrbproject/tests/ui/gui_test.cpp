@@ -272,5 +272,26 @@ TEST_F(ZrbForm, ABadDataFileLineKeepsTheFieldsReadBeforeIt) {
   }
 }
 
+// A number line whose bytes are not UTF-8 (FF FE before "12" on line 5), loaded through the keyboard:
+// the toolkit's message box holds the line's message, those bytes shown as U+FFFD.
+TEST_F(ZrbForm, ANumberLineThatIsNotUtf8IsNamedInTheMessageBox) {
+  forms::testing::ToolkitDialogs boxes;
+  const std::string file = ZRB_FIXTURES "/non-utf8-number-line.txt";
+  boxes.opens = {forms::FileChoice{file, 1}};
+  form->Raise();
+  form->Va->SetFocus();
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->Va; }));
+  forms::testing::xdotoolKey("F10");
+  pumpFor(200);
+  forms::testing::xdotoolKey("Down");
+  pumpFor(100);
+  forms::testing::xdotoolKey("Return");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return boxes.shown.size() == 2; }));
+  EXPECT_EQ(boxes.shown[1].text, "Line 5 of \"" + file +
+                                     "\": '\xEF\xBF\xBD\xEF\xBF\xBD"
+                                     "12' is not a valid integer value.");
+  EXPECT_EQ(form->Vd->Text(), "-3,7");
+}
+
 }  // namespace
 }  // namespace zrbproject

@@ -21,13 +21,15 @@ namespace forms {
 
 using Handler = std::function<void()>;
 
+// UTF-8 text for the toolkit; bytes that are not UTF-8 show as U+FFFD.
 wxString u8(std::string_view text);
 std::string str(const wxString& text);
 wxColour toWx(paint::Color c);
 paint::Color fromWx(const wxColour& c);
 
 // The suite's common start-up (user's locale for texts, C numbers for files, image handlers, the
-// toolkit's dialogs in the program's language), once at start-up before any window.
+// toolkit's dialogs and the layer's own texts in the program's language), once at start-up before
+// any window.
 void initLocale(wxglue::Language language = wxglue::Language::English);
 
 // --- dialogs: one service so tests can answer them without native windows.
@@ -144,9 +146,17 @@ class GroupBox : public wxPanel {
   GroupBox(wxWindow* parent, int x, int y, int w, int h);
 };
 
+// Never made lower than its scroll bar can be drawn in: a window manager first maps a new form at
+// a few pixels, and GTK refuses a scroll bar below its minimum.
 class ScrollBox : public wxScrolledWindow {
  public:
   ScrollBox(wxWindow* parent, int x, int y, int w, int h);
+
+ protected:
+  void DoSetSize(int x, int y, int w, int h, int flags) override;
+
+ private:
+  int minHeight_ = 0;
 };
 
 class ProgressBar : public wxGauge {

@@ -32,6 +32,26 @@ class ScriptedDialogs : public Dialogs {
   std::vector<paint::Color> colorInitials;
 };
 
+// The toolkit's own dialogs, built as the program builds them and handed to the modal-dialog hook
+// instead of the screen: the hook records each one's title and text as the dialog holds them and
+// answers it (file and colour dialogs with Cancel; the file and colour chosen then come from the
+// script; message boxes with the scripted answer or OK).
+class ToolkitDialogs : public ScriptedDialogs {
+ public:
+  std::optional<FileChoice> open(wxWindow*, const std::string& filter) override;
+  std::optional<FileChoice> save(wxWindow*, const std::string& filter) override;
+  std::optional<paint::Color> color(wxWindow*, paint::Color initial) override;
+  Answer message(wxWindow*, const std::string& text, MessageKind kind, Buttons buttons) override;
+
+  struct Shown {
+    std::string title, text;  // text: a message box's message, else empty
+  };
+  std::vector<Shown> shown;
+
+ private:
+  void expect(int answer);
+};
+
 // Processes pending events for about the given time.
 void pumpFor(int milliseconds);
 

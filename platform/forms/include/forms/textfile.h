@@ -21,13 +21,15 @@ namespace forms {
 class FileError : public figures::Error {
  public:
   enum class Op { Open, Read, TooLarge, Create, Write };
-  FileError(Op op, std::string path, std::string reason);
+  FileError(Op op, std::string path, std::string reason, int code = 0);
   Op op() const { return op_; }
   const std::string& reason() const { return reason_; }
+  int code() const { return code_; }  // the system's errno behind the reason, 0 when none
 
  private:
   Op op_;
   std::string reason_;
+  int code_;
 };
 
 // Joins lines with CR LF after each one (and a byte-order mark first when the first line begins
@@ -64,6 +66,11 @@ class AtomicFileWriter {
   std::string path_;
   std::unique_ptr<archive::AtomicFile> file_;
 };
+
+// The text with every byte that is not part of a well-formed UTF-8 sequence (a file's line, a file
+// name from outside) replaced by U+FFFD, so that it can be shown: the toolkit shows nothing at all of
+// a text that is not UTF-8.
+std::string validUtf8(std::string_view text);
 
 // The file name with ext appended unless the name part (after the last '/') already contains ext
 // as a case-sensitive substring anywhere.

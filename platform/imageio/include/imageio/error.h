@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "errors/error.h"
 
@@ -12,6 +13,13 @@ namespace imageio {
 class Error : public figures::Error {
  public:
   using figures::Error::Error;
+  // A file the system would not create or write: code is its errno, for callers that word the
+  // message in their own language.
+  Error(const std::string& what, std::string path, int code) : figures::Error(what, std::move(path)), code_(code) {}
+  int code() const { return code_; }  // 0 when the system reported nothing
+
+ private:
+  int code_ = 0;
 };
 
 }  // namespace imageio
