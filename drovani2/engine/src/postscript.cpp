@@ -309,18 +309,16 @@ struct SvgWriter::Stack {
     return p;
   }
 
-  void Append(int p, std::string& figure) {
+  void Append(int p, const std::string& figure) {
     Path& path = paths[std::size_t(p)];
     if (path.data && path.data + figure.size() > kMaxPathData) {
       path.text += "\"/>\n";
       path.data = 0;
     }
-    if (!path.data) {
-      path.text += styles[std::size_t(path.style)].start;
-      figure.erase(0, 1);  // the separating space
-    }
-    path.text += figure;
-    path.data += figure.size() + 1;
+    const bool first = !path.data;
+    if (first) path.text += styles[std::size_t(path.style)].start;
+    path.text.append(figure, first ? 1 : 0);  // a path's first subpath without the separating space
+    path.data += figure.size();
     if (path.text.size() >= (std::size_t(1) << 16)) Spill(path);
   }
 
