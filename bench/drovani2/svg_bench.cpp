@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "drovani2/tiling_painter.h"
+#include "vector_exports.h"
 
 extern char** environ;
 
@@ -32,33 +32,21 @@ struct Files {
 const Files& Exports(int g) {
   // the files of generation 12 take 2.4 GB: removed at exit
   static struct Dir {
-    fs::path path = fs::temp_directory_path() / ("drovani2_svg_bench_" + std::to_string(::getpid()));
+    fs::path path = fs::temp_directory_path() / (std::string("drovani2_svg_bench_") + std::to_string(::getpid()));
     ~Dir() { fs::remove_all(path); }
   } scratch;
   static std::map<int, Files> cache;
   if (auto it = cache.find(g); it != cache.end()) return it->second;
   const fs::path& dir = scratch.path;
   fs::create_directories(dir);
-  Files f{(dir / ("g" + std::to_string(g) + ".ps")).string(), (dir / ("g" + std::to_string(g) + ".svg")).string()};
+  Files f{(dir / (std::string("g") + std::to_string(g) + ".ps")).string(),
+          (dir / (std::string("g") + std::to_string(g) + ".svg")).string()};
   CDrovani2Doc doc(nullptr);
-  doc.InsertPrototile(Prototile::Sun);
-  TriangleList list = doc.Current(), next;
-  for (int i = 0; i < g; ++i) DeflateAll(list, next), list.swap(next);
-  doc.ApplyLoaded(doc, 0, std::move(list));
+  doc.ApplyLoaded(doc, 0, test::SunTiling(g));
   doc.m_nSet = 3;
   doc.m_bFill = doc.m_bBorderLines = doc.m_bMiddleLines = 1;
   doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
-  for (bool ps : {true, false}) {
-    if (ps) doc.RequestPostScriptExport(f.ps);
-    else doc.RequestImageExport(f.svg);
-    paint::Bitmap bmp(1024, 768);
-    paint::DC dc(bmp);
-    dc.setMapMode(paint::MapMode::Anisotropic);
-    dc.setWindowExt(28000, 28000);
-    dc.setViewportExt(768, 768);
-    dc.setViewportOrg(128, 0);
-    TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
-  }
+  test::ExportBoth(doc, f.ps, f.svg);
   return cache[g] = f;
 }
 

@@ -12,6 +12,7 @@
 #include "drovani2/tiling_painter.h"
 #include "readers.h"
 #include "temp_dir.h"
+#include "vector_exports.h"
 
 namespace drovani2 {
 namespace {
@@ -120,27 +121,14 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);
     CDrovani2Doc doc(nullptr);
-    doc.InsertPrototile(Prototile::Sun);
-    TriangleList g = doc.Current(), next;
-    for (int i = 0; i < 3; ++i) DeflateAll(g, next), g.swap(next);
-    doc.ApplyLoaded(doc, 0, g);
+    doc.ApplyLoaded(doc, 0, test::SunTiling(3));
     doc.m_nSet = c.set;
     doc.m_bFill = c.fill;
     doc.m_bMiddleLines = c.middles;
     doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = c.conway;
     doc.m_dStripeWidth = 40;  // arcs a few points wide
     const std::string ps = dir.file("view.ps"), svg = dir.file("view.svg");
-    for (bool vector : {true, false}) {
-      if (vector) doc.RequestPostScriptExport(ps);
-      else doc.RequestImageExport(svg);
-      paint::Bitmap bmp(1024, 768);
-      paint::DC dc(bmp);
-      dc.setMapMode(paint::MapMode::Anisotropic);
-      dc.setWindowExt(28000, 28000);
-      dc.setViewportExt(768, 768);
-      dc.setViewportOrg(128, 0);
-      TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
-    }
+    test::ExportBoth(doc, ps, svg);
     EXPECT_EQ(doc.m_bExportImage, 0);
     std::ifstream in(svg);
     std::stringstream text;
@@ -157,32 +145,6 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
     EXPECT_GT(inked, 20000);
     EXPECT_LT(far, inked / 1000) << inked;
   }
-}
-
-// Paints the document into a 1024 x 768 view once with a PostScript export and once with an SVG
-// picture export.
-void ExportBoth(CDrovani2Doc& doc, const std::string& ps, const std::string& svg) {
-  for (bool vector : {true, false}) {
-    if (vector) doc.RequestPostScriptExport(ps);
-    else doc.RequestImageExport(svg);
-    paint::Bitmap bmp(1024, 768);
-    paint::DC dc(bmp);
-    dc.setMapMode(paint::MapMode::Anisotropic);
-    dc.setWindowExt(28000, 28000);
-    dc.setViewportExt(768, 768);
-    dc.setViewportOrg(128, 0);
-    TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
-  }
-  EXPECT_EQ(doc.m_bExportImage, 0);
-  EXPECT_EQ(doc.m_bExportPostScript, 0);
-}
-
-TriangleList SunGeneration(int g) {
-  CDrovani2Doc doc(nullptr);
-  doc.InsertPrototile(Prototile::Sun);
-  TriangleList list = doc.Current(), next;
-  for (int i = 0; i < g; ++i) DeflateAll(list, next), list.swap(next);
-  return list;
 }
 
 std::string Output(const std::string& cmd) {
@@ -210,8 +172,8 @@ TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraw
     bool lines;            // ghostscript draws thin lines a pixel wide: where many meet, far pixels
     long farPerMille;      // of the inked pixels, against ghostscript's rendering; 0: not compared
     std::size_t maxPaths;  // 0: a few per style and per kMaxPathData of the file
-  } cases[] = {{"generation 7", SunGeneration(7), 1, true, 0, 0},
-               {"wide stripes", SunGeneration(4), 40, false, 1, 100000},
+  } cases[] = {{"generation 7", test::SunTiling(7), 1, true, 0, 0},
+               {"wide stripes", test::SunTiling(4), 40, false, 1, 100000},
                // ghostscript flattens the wide arc of 280 points' radius: its edge moves a pixel
                {"two tiles", overlapping, 1, false, 2, 10}};
   for (const Case& c : cases) {
@@ -225,9 +187,12 @@ TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraw
     doc.m_crFill1 = doc.m_crFill2 = Rgb(200, 40, 10);
     doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
     const std::string ps = dir.file("deep.ps"), svg = dir.file("deep.svg");
-    ExportBoth(doc, ps, svg);
+    test::ExportBoth(doc, ps, svg);
+    EXPECT_EQ(doc.m_bExportImage, 0);
+    EXPECT_EQ(doc.m_bExportPostScript, 0);
     ASSERT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
-    const std::size_t paths = std::stoul("0" + Output("xmllint --xpath 'count(//*[local-name()=\"path\"])' " + svg));
+    const std::string count = Output("xmllint --xpath 'count(//*[local-name()=\"path\"])' " + svg);
+    const std::size_t paths = count.empty() ? 0 : std::stoul(count);
     EXPECT_GT(paths, 0u);
     EXPECT_LE(paths, c.maxPaths ? c.maxPaths : 20 + std::filesystem::file_size(svg) / (SvgWriter::kMaxPathData / 2));
     std::ifstream in(svg);
@@ -249,12 +214,12 @@ TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraw
 TEST(PictureExport, ThinArcsDrawTheSameLinesInSvgAndPostScriptAtEveryResolution) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
-  doc.ApplyLoaded(doc, 0, SunGeneration(5));
+  doc.ApplyLoaded(doc, 0, test::SunTiling(5));
   doc.m_bFill = doc.m_bBorderLines = doc.m_bMiddleLines = 0;
   doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
   ASSERT_LT(TilingPainter::StripePenWidth(doc.Current().front(), doc.m_dStripeWidth), 40);  // zero points
   const std::string ps = dir.file("arcs.ps"), svg = dir.file("arcs.svg");
-  ExportBoth(doc, ps, svg);
+  test::ExportBoth(doc, ps, svg);
   for (int dpi : {72, 288}) {
     SCOPED_TRACE(dpi);
     paint::Bitmap a, b;
