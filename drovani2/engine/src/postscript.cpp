@@ -223,7 +223,7 @@ struct SvgWriter::Stack {
     } else {
       // PostScript's zero width is the thinnest line the device can draw; SVG has none (its
       // readers scale even a non-scaling stroke with the page): the lines' own 0.1 point, which
-      // ghostscript draws as it draws the zero width up to 720 dpi
+      // ghostscript draws a pixel wide, as it draws the zero width, from 72 to 300 dpi
       const std::string w = kind == kArc && width > 0 ? std::to_string(width) : std::string("0.1");
       st.start = "<path fill=\"none\" stroke=\"" + ColourText(colour) + "\" stroke-width=\"" + w + "\" d=\"";
     }
