@@ -85,8 +85,9 @@ class SvgWriter : public FigureWriter {
            std::uint32_t penColor) override;
   bool Finish() override;
 
-  // The longest d attribute written: well inside the 10 MB that libxml2 allows an attribute
-  // value by default, and small enough for a renderer to hold one path at a time.
+  // The longest d attribute written. libxml2 allows an attribute 10 MB, but librsvg 2.54 stops
+  // ("Premature end of data") near the file's 10,000,000th byte when elements of 60 kB follow
+  // each other; of 30 kB they load at 50 MB. Readers allow a million elements.
   static constexpr std::size_t kMaxPathData = std::size_t(1) << 14;
 
  private:
