@@ -73,19 +73,33 @@ inline paint::Bitmap readTiff(const std::string& path) {
   return b;
 }
 
-// A PostScript file and an SVG file of an A4 page rendered at 72 dpi, antialiased, by ghostscript
-// and by rsvg-convert; run is how the caller runs a shell command (0 for success).
+// A PostScript file and an SVG file of an A4 page rendered at dpi (72 unless told), antialiased, by
+// ghostscript and by rsvg-convert; run is how the caller runs a shell command (0 for success).
 template <class Run>
 bool renderVectorPages(const std::string& ps, const std::string& svg, const std::string& stem, Run run,
-                       paint::Bitmap& fromPs, paint::Bitmap& fromSvg) {
-  if (run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -dGraphicsAlphaBits=4 -sPAPERSIZE=a4 "
-          "-sOutputFile=" +
-          stem + "-ps.png " + ps) != 0 ||
-      run("rsvg-convert -w 595 -h 842 -b white -o " + stem + "-svg.png " + svg) != 0)
+                       paint::Bitmap& fromPs, paint::Bitmap& fromSvg, int dpi = 72) {
+  const std::string w = std::to_string((595 * dpi + 36) / 72), h = std::to_string((842 * dpi + 36) / 72);
+  if (run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r" + std::to_string(dpi) +
+          " -dGraphicsAlphaBits=4 -sPAPERSIZE=a4 -sOutputFile=" + stem + "-ps.png " + ps) != 0 ||
+      run("rsvg-convert -w " + w + " -h " + h + " -b white -o " + stem + "-svg.png " + svg) != 0)
     return false;
   fromPs = readPng(stem + "-ps.png");
   fromSvg = readPng(stem + "-svg.png");
-  return fromPs.width() == 595 && fromSvg.width() == 595 && fromPs.height() == fromSvg.height();
+  return fromPs.width() == std::stoi(w) && fromSvg.width() == fromPs.width() && fromPs.height() == fromSvg.height();
+}
+
+// Pixels not white in a, in b, and in one of them only.
+struct Ink {
+  long a = 0, b = 0, oneOnly = 0;
+};
+inline Ink inkOf(const paint::Bitmap& a, const paint::Bitmap& b) {
+  Ink ink;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const bool p = (a.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF, q = (b.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+      ink.a += p, ink.b += q, ink.oneOnly += p != q;
+    }
+  return ink;
 }
 
 // Pixels not white in a, and pixels where a channel of a and b differs by more than 128: the two

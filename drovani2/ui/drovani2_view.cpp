@@ -43,17 +43,33 @@ void showCheck(wxUpdateUIEvent& e, bool on) {
 
 }  // namespace
 
-std::function<bool(wxWindow*, const wxString&, const wxString&, wxString&)> CDrovani2View::s_chooseExportFile =
-    [](wxWindow* parent, const wxString& defaultExt, const wxString& filter, wxString& path) {
+std::function<bool(wxWindow*, const wxString&, CDrovani2View::ExportChoice&)> CDrovani2View::s_chooseExportFile =
+    [](wxWindow* parent, const wxString& filter, ExportChoice& choice) {
       wxString wildcard = filter;
       if (wildcard.EndsWith("|")) wildcard.RemoveLast();
       wxFileDialog dlg(parent, wxString(), wxString(), wxString(), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
       if (dlg.ShowModal() != wxID_OK) return false;
-      path = dlg.GetPath();
-      // a name typed without an extension gets the default one
-      if (wxFileName(path).GetExt().empty()) path += "." + defaultExt;
+      choice.path = dlg.GetPath();
+      choice.filterIndex = dlg.GetFilterIndex();
       return true;
     };
+
+bool CDrovani2View::chooseExportPath(const wxString& filter, wxString& path) {
+  const wxArrayString parts = wxSplit(filter, '|', '\0');
+  for (;;) {
+    ExportChoice choice;
+    if (!s_chooseExportFile(wxTheApp->GetTopWindow(), filter, choice)) return false;
+    path = choice.path;
+    const std::size_t pattern = std::size_t(std::max(choice.filterIndex, 0)) * 2 + 1;
+    if (!wxFileName(path).GetExt().empty() || pattern >= parts.size()) return true;
+    // the dialog asked about the name as typed; the file written is another one
+    path << '.' << parts[pattern].AfterLast('.');
+    if (!wxFileName::FileExists(path)) return true;
+    const wxString question =
+        wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"), wxFileNameFromPath(path));
+    if (docview::messageBox(question, wxTheApp->GetAppDisplayName(), wxYES_NO | wxICON_QUESTION) == wxYES) return true;
+  }
+}
 
 std::function<bool(std::string&)> CDrovani2View::s_printToFile;
 
@@ -258,8 +274,7 @@ void CDrovani2View::print(bool prompt) {
 
 void CDrovani2View::OnSaveAsImage() {
   wxString path;
-  if (!s_chooseExportFile(
-          wxTheApp->GetTopWindow(), "png",
+  if (!chooseExportPath(
           "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|", path))
     return;
   const std::string p(path.utf8_str());
@@ -276,7 +291,7 @@ void CDrovani2View::OnSaveAsImage() {
 
 void CDrovani2View::OnSaveAsPostScript() {
   wxString path;
-  if (!s_chooseExportFile(wxTheApp->GetTopWindow(), "ps", "PostScript File (*.ps)|*.ps", path)) return;
+  if (!chooseExportPath("PostScript File (*.ps)|*.ps", path)) return;
   doc().RequestPostScriptExport(std::string(path.utf8_str()));
   invalidate();
 }

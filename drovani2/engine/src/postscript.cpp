@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace drovani2 {
 
@@ -32,6 +35,10 @@ bool FigureWriter::OpenFile(const std::string& path) {
 
 void FigureWriter::Put(const char* text) {
   if (m_out && std::fputs(text, m_out->file()) < 0) m_failed = true;
+}
+
+void FigureWriter::Write(const char* data, std::size_t size) {
+  if (m_out && size && std::fwrite(data, 1, size, m_out->file()) != size) m_failed = true;
 }
 
 void FigureWriter::Number(double v) {
@@ -130,39 +137,270 @@ bool PostScriptWriter::Finish() { return Commit("showpage\n"); }
 // ---------------------------------------------------------------------------------------------
 // SVG
 
+namespace {
+void AppendNumber(std::string& out, double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  out.append(buf, r.ptr);
+}
+
+std::string ColourText(std::uint32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu);
+  return buf;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+enum Kind { kFill, kLine, kArc };
+
+// Where on the page each path has drawn, in cells of half a point over the 595 x 842 points.
+constexpr double kCell = 0.5;
+constexpr int kCols = 1190, kRows = 1684;
+constexpr double kReach = kCell * 0.7072;  // from a cell's centre to its corners, and a little more
+
+double SegmentDistance(double px, double py, const double* a, const double* b) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - a[0]) * dx + (py - a[1]) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - a[0] - t * dx, py - a[1] - t * dy);
+}
+
+// The cells from x0 to x1 (points), clipped to the page; empty when off it.
+bool CellRange(double lo, double hi, int count, int& first, int& last) {
+  first = std::max(0, int(std::floor(lo / kCell)));
+  last = std::min(count - 1, int(std::floor(hi / kCell)));
+  return first <= last;
+}
+}  // namespace
+
+// The paths in drawing order, and for each cell of the page the last path that drew there: with
+// its fill's inside (fillIn) or anywhere near its edge (fillNear), with a stroke of a point or more
+// (wide), or with a thin line (thin). Which covers which matters; a thin line half hidden by the
+// next tile's edge does not, any more than the antialiasing of two edges that meet.
+struct SvgWriter::Stack {
+  struct Style {
+    int kind;
+    std::uint32_t colour;
+    int width;
+    std::string start;  // the element up to the opening quote of d
+    int latest = -1;    // its last path
+  };
+  struct Path {
+    int style;
+    std::string text;
+    std::vector<std::pair<long, std::size_t>> spilled;  // parts moved to the scratch file
+    std::size_t data = 0;                               // characters of the open element's d
+  };
+  std::vector<Style> styles;
+  std::vector<Path> paths;
+  std::vector<int> fillIn, fillNear, wide, thin;
+  std::vector<int> checkIn, checkNear, checkWide, checkThin, markIn, markNear, markWide, markThin;
+  std::unique_ptr<std::FILE, FileCloser> scratch;
+  bool failed = false;
+
+  Stack()
+      : fillIn(std::size_t(kCols) * kRows, -1),
+        fillNear(fillIn.size(), -1),
+        wide(fillIn.size(), -1),
+        thin(fillIn.size(), -1) {}
+
+  void ClearCells() {
+    for (auto* v : {&checkIn, &checkNear, &checkWide, &checkThin, &markIn, &markNear, &markWide, &markThin}) v->clear();
+  }
+
+  int StyleFor(int kind, std::uint32_t colour, int width) {
+    colour &= 0xFFFFFF;
+    for (std::size_t i = 0; i < styles.size(); ++i)
+      if (styles[i].kind == kind && styles[i].colour == colour && styles[i].width == width) return int(i);
+    Style st{kind, colour, width, {}};
+    if (kind == kFill) {
+      // every subpath runs the same way round, so that the nonzero rule fills tiles that overlap
+      // as their own elements were filled and none cancels another
+      st.start = "<path fill=\"" + ColourText(colour) + "\" d=\"";
+    } else {
+      // PostScript's zero width is the thinnest line the device can draw; SVG has none (its
+      // readers scale even a non-scaling stroke with the page): the lines' own 0.1 point, which
+      // ghostscript draws a pixel wide, as it draws the zero width, from 72 to 300 dpi
+      const std::string w = kind == kArc && width > 0 ? std::to_string(width) : std::string("0.1");
+      st.start = "<path fill=\"none\" stroke=\"" + ColourText(colour) + "\" stroke-width=\"" + w + "\" d=\"";
+    }
+    styles.push_back(std::move(st));
+    return int(styles.size() - 1);
+  }
+
+  // The cells of a polygon (points, y down).
+  void PolygonCells(const double (*pts)[2], int count) {
+    double x0 = pts[0][0], x1 = x0, y0 = pts[0][1], y1 = y0;
+    for (int i = 1; i < count; ++i) {
+      x0 = std::min(x0, pts[i][0]), x1 = std::max(x1, pts[i][0]);
+      y0 = std::min(y0, pts[i][1]), y1 = std::max(y1, pts[i][1]);
+    }
+    int c0, c1, r0, r1;
+    if (!CellRange(x0 - kReach, x1 + kReach, kCols, c0, c1) || !CellRange(y0 - kReach, y1 + kReach, kRows, r0, r1))
+      return;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const double px = (c + 0.5) * kCell, py = (r + 0.5) * kCell;
+        bool inside = false;
+        double d = 1e300;
+        for (int i = 0, j = count - 1; i < count; j = i++) {
+          const double *a = pts[i], *b = pts[j];
+          if ((a[1] > py) != (b[1] > py) && px < (b[0] - a[0]) * (py - a[1]) / (b[1] - a[1]) + a[0]) inside = !inside;
+          d = std::min(d, SegmentDistance(px, py, a, b));
+        }
+        const int cell = r * kCols + c;
+        if (inside || d <= kReach) checkWide.push_back(cell), markNear.push_back(cell);
+        if (inside) checkIn.push_back(cell), markIn.push_back(cell);
+        if (inside && d > kReach) checkThin.push_back(cell);
+      }
+  }
+
+  // The cells of a stroke of the given width along the circle (centre, radius) from angle a1 (degrees,
+  // counter-clockwise on the page) through the sweep.
+  void ArcCells(double cx, double cy, double r, double a1, double sweep, double width) {
+    const double half = width * 0.5 + kReach;
+    int c0, c1, r0, r1;
+    if (!CellRange(cx - r - half, cx + r + half, kCols, c0, c1) ||
+        !CellRange(cy - r - half, cy + r + half, kRows, r0, r1))
+      return;
+    for (int row = r0; row <= r1; ++row)
+      for (int c = c0; c <= c1; ++c) {
+        const double dx = (c + 0.5) * kCell - cx, dy = cy - (row + 0.5) * kCell;
+        const double d = std::hypot(dx, dy);
+        if (std::fabs(d - r) > half) continue;
+        const double margin = d > 0 ? std::min(180.0, half / d * kDegrees) : 180.0;
+        double rel = std::fmod(std::atan2(dy, dx) * kDegrees - a1, 360.0);
+        if (rel < 0) rel += 360;
+        if (rel > sweep + margin && rel < 360 - margin) continue;
+        const int cell = row * kCols + c;
+        checkIn.push_back(cell), checkNear.push_back(cell), checkWide.push_back(cell), checkThin.push_back(cell);
+        markWide.push_back(cell);
+      }
+  }
+
+  void ThinPoint(double x, double y) {
+    if (!(x >= 0 && y >= 0 && x < kCols * kCell && y < kRows * kCell)) return;
+    const int cell = int(y / kCell) * kCols + int(x / kCell);
+    if (!markThin.empty() && markThin.back() == cell) return;
+    checkIn.push_back(cell), checkWide.push_back(cell), markThin.push_back(cell);
+  }
+
+  // The path the figure whose cells were gathered joins.
+  int Place(int style) {
+    int need = -1;
+    for (int c : checkIn) need = std::max(need, fillIn[std::size_t(c)]);
+    for (int c : checkNear) need = std::max(need, fillNear[std::size_t(c)]);
+    for (int c : checkWide) need = std::max(need, wide[std::size_t(c)]);
+    for (int c : checkThin) need = std::max(need, thin[std::size_t(c)]);
+    int& latest = styles[std::size_t(style)].latest;
+    if (latest < 0 || need > latest) {
+      paths.push_back(Path{style, {}, {}, 0});
+      latest = int(paths.size() - 1);
+    }
+    const int p = latest;
+    for (int c : markIn) fillIn[std::size_t(c)] = std::max(fillIn[std::size_t(c)], p);
+    for (int c : markNear) fillNear[std::size_t(c)] = std::max(fillNear[std::size_t(c)], p);
+    for (int c : markWide) wide[std::size_t(c)] = std::max(wide[std::size_t(c)], p);
+    for (int c : markThin) thin[std::size_t(c)] = std::max(thin[std::size_t(c)], p);
+    ClearCells();
+    return p;
+  }
+
+  void Append(int p, const std::string& figure) {
+    Path& path = paths[std::size_t(p)];
+    if (path.data && path.data + figure.size() > kMaxPathData) {
+      path.text += "\"/>\n";
+      path.data = 0;
+    }
+    const bool first = !path.data;
+    if (first) path.text += styles[std::size_t(path.style)].start;
+    path.text.append(figure, first ? 1 : 0);  // a path's first subpath without the separating space
+    path.data += figure.size();
+    if (path.text.size() >= (std::size_t(1) << 16)) Spill(path);
+  }
+
+  // Keeps memory to a few pages per path: the text so far goes to the scratch file.
+  void Spill(Path& path) {
+    if (!scratch) scratch.reset(std::tmpfile());
+    if (!scratch || std::fseek(scratch.get(), 0, SEEK_END) != 0) {
+      failed = true;
+      return;
+    }
+    const long at = std::ftell(scratch.get());
+    if (at < 0 || std::fwrite(path.text.data(), 1, path.text.size(), scratch.get()) != path.text.size()) failed = true;
+    path.spilled.emplace_back(at, path.text.size());
+    path.text.clear();
+  }
+};
+
+SvgWriter::SvgWriter() = default;
+SvgWriter::~SvgWriter() = default;
+
 bool SvgWriter::Open(const std::string& path) {
+  m_stack.reset();
   if (!OpenFile(path)) return false;
+  m_stack = std::make_unique<Stack>();
   Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"595pt\" height=\"842pt\" viewBox=\"0 0 595 842\">\n"
       "<rect width=\"595\" height=\"842\" fill=\"#ffffff\"/>\n");
   return !Failed();
 }
 
-void SvgWriter::Colour(std::uint32_t c) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-  Put(buf);
+void SvgWriter::Add(int kind, std::uint32_t colour, int width) {
+  if (!m_stack) return;
+  m_stack->Append(m_stack->Place(m_stack->StyleFor(kind, colour, width)), m_figure);
 }
 
-void SvgWriter::Point(const CVertex& p) { Number(p.m_x * kScale), Put(","), Number(p.m_y * kScale); }
+void SvgWriter::Num(double v) { AppendNumber(m_figure, v); }
+
+void SvgWriter::Point(const CVertex& p) {
+  Num(p.m_x * kScale);
+  m_figure += ',';
+  Num(p.m_y * kScale);
+}
 
 void SvgWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
-  Put("<path d=\"M"), Point(p), Put(" L"), Point(q), Put("\" stroke=\""), Colour(penColor);
-  Put("\" stroke-width=\"0.1\" fill=\"none\"/>\n");
+  if (!m_stack) return;
+  m_figure = " M";
+  Point(p);
+  m_figure += " L";
+  Point(q);
+  const double x0 = p.m_x * kScale, y0 = p.m_y * kScale, x1 = q.m_x * kScale, y1 = q.m_y * kScale;
+  const double len = std::hypot(x1 - x0, y1 - y0);
+  const int n = len < 1e6 ? int(std::ceil(len / (kCell * 0.5))) : 0;
+  for (int i = 0; i <= n; ++i) {
+    const double t = n ? double(i) / n : 0;
+    m_stack->ThinPoint(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+  }
+  Add(kLine, penColor, 0);
 }
 
 void SvgWriter::Polygon(const CVertex* points, int count, std::uint32_t brushColor) {
-  if (count <= 0) return;
-  Put("<polygon points=\"");
+  if (count <= 0 || !m_stack) return;
+  count = std::min(count, 8);
+  double pts[8][2];
+  double area = 0;  // twice the signed area, y down: positive is clockwise on the page
   for (int i = 0; i < count; ++i) {
-    if (i) Put(" ");
-    Point(points[i]);
+    const CVertex &a = points[i], &b = points[(i + 1) % count];
+    area += a.m_x * b.m_y - b.m_x * a.m_y;
+    pts[i][0] = a.m_x * kScale, pts[i][1] = a.m_y * kScale;
   }
-  Put("\" fill=\""), Colour(brushColor), Put("\"/>\n");
+  m_figure = " M";
+  for (int i = 0; i < count; ++i) {
+    if (i) m_figure += " L";
+    Point(points[area > 0 ? count - 1 - i : i]);
+  }
+  m_figure += " Z";
+  m_stack->PolygonCells(pts, count);
+  Add(kFill, brushColor, 0);
 }
 
 void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
                     std::uint32_t penColor) {
+  if (!m_stack) return;
   // the PostScript file's arc: its width in whole points, its angles on the page (y up)
   const double x1 = k1.m_x * kScale, x2 = k2.m_x * kScale;
   const double y1 = k1.m_y * kScale, y2 = k2.m_y * kScale;
@@ -179,22 +417,46 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
   double sx, sy, ex, ey;
   at(a1, sx, sy);
   at(a2, ex, ey);
-  const int width = penWidth / 40;
-  Put("<path d=\"M"), Number(sx), Put(","), Number(sy), Put(" A"), Number(std::fabs(r)), Put(","), Number(std::fabs(r));
+  m_figure = " M";
+  Num(sx), m_figure += ',', Num(sy), m_figure += " A";
+  Num(std::fabs(r)), m_figure += ',', Num(std::fabs(r));
   // counter-clockwise on the page is the negative sweep with y down
-  Put(sweep > 180 ? " 0 1 0 " : " 0 0 0 ");
-  Number(ex), Put(","), Number(ey), Put("\" stroke=\""), Colour(penColor);
-  // PostScript's zero width is the thinnest line the device can draw
+  m_figure += sweep > 180 ? " 0 1 0 " : " 0 0 0 ";
+  Num(ex), m_figure += ',', Num(ey);
+  const int width = std::max(penWidth / 40, 0);
   if (width > 0) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "\" stroke-width=\"%d\"", width);
-    Put(buf);
+    m_stack->ArcCells(cx, cy, std::fabs(r), a1, sweep, width);
   } else {
-    Put("\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"");
+    const double len = std::fabs(r) * sweep / kDegrees;
+    const int n = len < 1e6 ? int(std::ceil(len / (kCell * 0.5))) : 0;
+    for (int i = 0; i <= n; ++i) {
+      double x, y;
+      at(a1 + (n ? sweep * i / n : 0), x, y);
+      m_stack->ThinPoint(x, y);
+    }
   }
-  Put(" fill=\"none\"/>\n");
+  Add(kArc, penColor, width);
 }
 
-bool SvgWriter::Finish() { return Commit("</svg>\n"); }
+bool SvgWriter::Finish() {
+  if (!IsOpen() || !m_stack) return false;
+  Stack& st = *m_stack;
+  std::vector<char> buf(std::size_t(1) << 16);
+  for (Stack::Path& path : st.paths) {
+    for (const auto& [at, size] : path.spilled) {
+      if (std::fseek(st.scratch.get(), at, SEEK_SET) != 0) st.failed = true;
+      for (std::size_t left = size, n; !st.failed && left > 0; left -= n) {
+        n = std::fread(buf.data(), 1, std::min(left, buf.size()), st.scratch.get());
+        if (n == 0) st.failed = true;
+        else Write(buf.data(), n);
+      }
+    }
+    if (path.data) path.text += "\"/>\n";
+    Write(path.text.data(), path.text.size());
+  }
+  if (st.failed) Fail();
+  m_stack.reset();
+  return Commit("</svg>\n");
+}
 
 }  // namespace drovani2

@@ -1,14 +1,18 @@
 // Picture export during a paint, read back with libpng, libjpeg and libtiff.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "drovani2/postscript.h"
 #include "drovani2/tiling_painter.h"
 #include "readers.h"
 #include "temp_dir.h"
+#include "vector_exports.h"
 
 namespace drovani2 {
 namespace {
@@ -117,27 +121,14 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);
     CDrovani2Doc doc(nullptr);
-    doc.InsertPrototile(Prototile::Sun);
-    TriangleList g = doc.Current(), next;
-    for (int i = 0; i < 3; ++i) DeflateAll(g, next), g.swap(next);
-    doc.ApplyLoaded(doc, 0, g);
+    doc.ApplyLoaded(doc, 0, test::SunTiling(3));
     doc.m_nSet = c.set;
     doc.m_bFill = c.fill;
     doc.m_bMiddleLines = c.middles;
     doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = c.conway;
     doc.m_dStripeWidth = 40;  // arcs a few points wide
     const std::string ps = dir.file("view.ps"), svg = dir.file("view.svg");
-    for (bool vector : {true, false}) {
-      if (vector) doc.RequestPostScriptExport(ps);
-      else doc.RequestImageExport(svg);
-      paint::Bitmap bmp(1024, 768);
-      paint::DC dc(bmp);
-      dc.setMapMode(paint::MapMode::Anisotropic);
-      dc.setWindowExt(28000, 28000);
-      dc.setViewportExt(768, 768);
-      dc.setViewportOrg(128, 0);
-      TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
-    }
+    test::ExportBoth(doc, ps, svg);
     EXPECT_EQ(doc.m_bExportImage, 0);
     std::ifstream in(svg);
     std::stringstream text;
@@ -153,6 +144,91 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
     const auto [inked, far] = test::inkedAndFar(a, b);
     EXPECT_GT(inked, 20000);
     EXPECT_LT(far, inked / 1000) << inked;
+  }
+}
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  if (std::FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// A deep tiling's SVG holds a few long paths, not an element a figure (readers refuse millions),
+// each d attribute short enough for librsvg. Wide stripes over the next tiles, and tiles that
+// overlap, one of them turned over, are drawn as the PostScript file draws them.
+TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraws) {
+  TempDir dir;
+  const double h = 14000 * std::sqrt(3.0) / 2;
+  const TriangleList overlapping{CTriangle({6000, 4000}, {20000, 4000}, {13000, 4000 + h}, 0),
+                                 CTriangle({23000, 6000 + h}, {16000, 6000}, {9000, 6000 + h}, 0)};
+  struct Case {
+    const char* name;
+    TriangleList triangles;
+    double stripe;
+    bool lines;            // ghostscript draws thin lines a pixel wide: where many meet, far pixels
+    long farPerMille;      // of the inked pixels, against ghostscript's rendering; 0: not compared
+    std::size_t maxPaths;  // 0: a few per style and per kMaxPathData of the file
+  } cases[] = {{"generation 7", test::SunTiling(7), 1, true, 0, 0},
+               {"wide stripes", test::SunTiling(4), 40, false, 1, 100000},
+               // ghostscript flattens the wide arc of 280 points' radius: its edge moves a pixel
+               {"two tiles", overlapping, 1, false, 2, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDrovani2Doc doc(nullptr);
+    doc.ApplyLoaded(doc, 0, c.triangles);
+    doc.m_nSet = 3;
+    doc.m_bFill = 1;
+    doc.m_bBorderLines = doc.m_bMiddleLines = c.lines;
+    doc.m_dStripeWidth = c.stripe;
+    doc.m_crFill1 = doc.m_crFill2 = Rgb(200, 40, 10);
+    doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
+    const std::string ps = dir.file("deep.ps"), svg = dir.file("deep.svg");
+    test::ExportBoth(doc, ps, svg);
+    EXPECT_EQ(doc.m_bExportImage, 0);
+    EXPECT_EQ(doc.m_bExportPostScript, 0);
+    ASSERT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
+    const std::string count = Output("xmllint --xpath 'count(//*[local-name()=\"path\"])' " + svg);
+    const std::size_t paths = count.empty() ? 0 : std::stoul(count);
+    EXPECT_GT(paths, 0u);
+    EXPECT_LE(paths, c.maxPaths ? c.maxPaths : 20 + std::filesystem::file_size(svg) / (SvgWriter::kMaxPathData / 2));
+    std::ifstream in(svg);
+    std::size_t longest = 0;
+    for (std::string line; std::getline(in, line);) longest = std::max(longest, line.size());
+    EXPECT_LE(longest, SvgWriter::kMaxPathData + 100);
+    if (!c.farPerMille) continue;
+    paint::Bitmap a, b;
+    ASSERT_TRUE(test::renderVectorPages(
+        ps, svg, dir.file("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));
+    const auto [inked, far] = test::inkedAndFar(a, b);
+    EXPECT_GT(inked, 20000);
+    EXPECT_LT(far, inked * c.farPerMille / 1000) << inked;
+  }
+}
+
+// The arcs of thin stripes are the thinnest lines of both files (PostScript's zero width): at 72
+// and at 288 dpi the SVG inks about the pixels that the PostScript file inks.
+TEST(PictureExport, ThinArcsDrawTheSameLinesInSvgAndPostScriptAtEveryResolution) {
+  TempDir dir;
+  CDrovani2Doc doc(nullptr);
+  doc.ApplyLoaded(doc, 0, test::SunTiling(5));
+  doc.m_bFill = doc.m_bBorderLines = doc.m_bMiddleLines = 0;
+  doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
+  ASSERT_LT(TilingPainter::StripePenWidth(doc.Current().front(), doc.m_dStripeWidth), 40);  // zero points
+  const std::string ps = dir.file("arcs.ps"), svg = dir.file("arcs.svg");
+  test::ExportBoth(doc, ps, svg);
+  for (int dpi : {72, 288}) {
+    SCOPED_TRACE(dpi);
+    paint::Bitmap a, b;
+    ASSERT_TRUE(test::renderVectorPages(
+        ps, svg, dir.file("arcs"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b, dpi));
+    const test::Ink ink = test::inkOf(a, b);
+    EXPECT_GT(ink.a, 10000);
+    EXPECT_NEAR(double(ink.b) / double(ink.a), 1.0, 0.15);
+    EXPECT_LT(double(ink.oneOnly) / double(ink.a), 0.2);
   }
 }
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -776,11 +778,10 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
        {Case{"tiling.png", drovani2::test::readPng, true}, Case{"tiling.JPEG", drovani2::test::readJpeg, false},
         Case{"tiling.tif", drovani2::test::readTiff, true}}) {
     const std::string path = (g_tmp / c.name).string();
-    CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& ext, const wxString& filter, wxString& p) {
-      EXPECT_EQ(ext, "png");
+    CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& filter, CDrovani2View::ExportChoice& p) {
       EXPECT_EQ(filter.utf8_string(),
                 "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|");
-      p = wxString::FromUTF8(path);
+      p.path = wxString::FromUTF8(path);
       return true;
     };
     keys("ctrl+e");
@@ -793,8 +794,8 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   }
   // a name the picture writers do not know is refused, with the reason
   const std::string bmp = (g_tmp / "tiling.bmp").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, const wxString&, wxString& p) {
-    p = wxString::FromUTF8(bmp);
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
+    p.path = wxString::FromUTF8(bmp);
     return true;
   };
   keys("ctrl+e");
@@ -805,8 +806,8 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   EXPECT_EQ(doc().m_bExportImage, 0);
   // a picture that cannot be written: told, and the program goes on
   const std::string nowhere = (g_tmp / "missing" / "tiling.png").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, const wxString&, wxString& p) {
-    p = wxString::FromUTF8(nowhere);
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
+    p.path = wxString::FromUTF8(nowhere);
     return true;
   };
   g_messages.clear();
@@ -816,9 +817,63 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   keys("ctrl+d");
   waitDeflated(210);
   // cancelling the dialog changes nothing
-  CDrovani2View::s_chooseExportFile = [](wxWindow*, const wxString&, const wxString&, wxString&) { return false; };
+  CDrovani2View::s_chooseExportFile = [](wxWindow*, const wxString&, CDrovani2View::ExportChoice&) { return false; };
   keys("ctrl+e");
   EXPECT_EQ(doc().m_bExportImage, 0);
+}
+
+// A name typed without an extension: the filter chosen in the dialog decides the format and the
+// extension added; a file of the longer name is not replaced without asking.
+TEST(Program, SaveAsImageTakesTheFormatOfTheChosenFilterForANameWithoutExtension) {
+  freshDocument();
+  keys("ctrl+3");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  const auto isSvg = [](const std::string& path) {
+    return runPumping("xmllint --noout --xpath '/*[local-name()=\"svg\"]' " + path + " > /dev/null 2>&1") == 0;
+  };
+  const auto readable = [](paint::Bitmap (*read)(const std::string&)) {
+    return [read](const std::string& path) { return !read(path).empty(); };
+  };
+  struct Case {
+    int filter;
+    const char *typed, *written;
+    std::function<bool(const std::string&)> read;
+  };
+  const std::vector<Case> cases{{0, "dpng", "dpng.png", readable(drovani2::test::readPng)},
+                                {1, "djpg", "djpg.jpg", readable(drovani2::test::readJpeg)},
+                                {2, "dtif", "dtif.tif", readable(drovani2::test::readTiff)},
+                                {3, "dsvg2", "dsvg2.svg", isSvg},
+                                // a name with an extension the writers know keeps it, and its format
+                                {3, "named.png", "named.png", readable(drovani2::test::readPng)}};
+  for (const Case& c : cases) {
+    CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& choice) {
+      choice.path = wxString::FromUTF8((g_tmp / c.typed).string());
+      choice.filterIndex = c.filter;
+      return true;
+    };
+    const std::string path = (g_tmp / c.written).string();
+    keys("ctrl+e");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(path) && doc().m_bExportImage == 0; })) << c.written;
+    EXPECT_TRUE(c.read(path)) << c.written;
+    if (c.filter != 0) {
+      EXPECT_FALSE(fs::exists(g_tmp / (std::string(c.typed) + ".png"))) << c.typed;
+    }
+  }
+  EXPECT_EQ(lastMessage(), "");
+  // "dpng.png" is there now: asked about, and No goes back to the dialog, which is cancelled
+  int asked = 0;
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& choice) {
+    choice.path = wxString::FromUTF8((g_tmp / "dpng").string());
+    return ++asked == 1;
+  };
+  { std::ofstream(g_tmp / "dpng.png") << "kept"; }
+  keys("ctrl+e");
+  ASSERT_TRUE(waitUntil([&] { return asked == 2; }));
+  EXPECT_EQ(lastMessage(), "A file named \"dpng.png\" already exists. Do you want to replace it?");
+  EXPECT_EQ(doc().m_bExportImage, 0);
+  std::ifstream in(g_tmp / "dpng.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  CDrovani2View::s_chooseExportFile = nullptr;
 }
 
 TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
@@ -828,10 +883,9 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   deflate(2);
   ASSERT_EQ(doc().CurrentCount(), 80u);
   const std::string ps = (g_tmp / "tiling.ps").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& ext, const wxString& filter, wxString& p) {
-    EXPECT_EQ(ext, "ps");
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& filter, CDrovani2View::ExportChoice& p) {
     EXPECT_EQ(filter, "PostScript File (*.ps)|*.ps");
-    p = wxString::FromUTF8(ps);
+    p.path = wxString::FromUTF8(ps);
     return true;
   };
   keys("alt+f s s Return");  // File, the second item with the mnemonic S: Save as PostScript
@@ -867,8 +921,8 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
 
   // a file that cannot be created: told with its path, the lock released, the program going on
   const std::string nowhere = (g_tmp / "missing" / "tiling.ps").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, const wxString&, wxString& p) {
-    p = wxString::FromUTF8(nowhere);
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
+    p.path = wxString::FromUTF8(nowhere);
     return true;
   };
   g_messages.clear();
@@ -898,8 +952,8 @@ TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
   ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3 && doc().m_bGreenConwayP2 == 1; }));
   const std::string ps = (g_tmp / "view.ps").string(), svg = (g_tmp / "view.svg").string();
   std::string next = ps;
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, const wxString&, wxString& p) {
-    p = wxString::FromUTF8(next);
+  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
+    p.path = wxString::FromUTF8(next);
     return true;
   };
   keys("alt+f s s Return");  // File, Save as PostScript

@@ -2,9 +2,11 @@
 // The PostScript file that repeats, figure by figure, what a paint draws. Page units map to points
 // by x' = x * 0.02 and y' = 842 - y * 0.02: the 28000-unit page hangs 560 points square from the
 // top left of an A4 page.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drovani2/triangle.h"
 
@@ -37,8 +39,10 @@ class FigureWriter {
   bool OpenFile(const std::string& path);
   bool Commit(const char* ending);  // writes the ending, then puts the file in place
   void Put(const char* text);
+  void Write(const char* data, std::size_t size);
   void Number(double v);  // "%f", whatever the process locale
   bool Failed() const { return m_failed; }
+  void Fail() { m_failed = true; }
 
  private:
   std::unique_ptr<archive::AtomicFile> m_out;
@@ -66,8 +70,13 @@ class PostScriptWriter : public FigureWriter {
 
 // The same figures as an SVG drawing of the A4 page in points, y down: a page unit maps to
 // x' = x * 0.02 and y' = y * 0.02, the PostScript file's places seen from the page's top.
+// A deep tiling has millions of figures, more elements than SVG readers load: a figure joins the
+// last path of its kind and style as one more subpath unless something drawn after that path
+// covers the same place, so the page looks as if each figure were drawn alone, in order.
 class SvgWriter : public FigureWriter {
  public:
+  SvgWriter();
+  ~SvgWriter() override;
   // Starts the file with the page's white.
   bool Open(const std::string& path);
   void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
@@ -76,9 +85,19 @@ class SvgWriter : public FigureWriter {
            std::uint32_t penColor) override;
   bool Finish() override;
 
+  // The longest d attribute written. libxml2 allows an attribute 10 MB, but librsvg 2.54 stops
+  // ("Premature end of data") near the file's 10,000,000th byte when elements of 60 kB follow
+  // each other; of 30 kB they load at 50 MB. Readers allow a million elements.
+  static constexpr std::size_t kMaxPathData = std::size_t(1) << 14;
+
  private:
-  void Colour(std::uint32_t c);  // "#rrggbb"
-  void Point(const CVertex& p);  // "x,y" in points
+  struct Stack;
+  void Add(int kind, std::uint32_t colour, int width);  // m_figure into the path it may join
+  void Point(const CVertex& p);                         // "x,y" in points, to m_figure
+  void Num(double v);                                   // "%f", to m_figure
+
+  std::unique_ptr<Stack> m_stack;
+  std::string m_figure;
 };
 
 }  // namespace drovani2
