@@ -27,6 +27,7 @@
 #include "docview/screen.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "docview/texts.h"
 #include "errors/error.h"
 #include "paint/dc.h"
 #include "testing/file_size_limit.h"
@@ -334,7 +335,10 @@ class TabView : public wxView {
 wxIMPLEMENT_DYNAMIC_CLASS(TabView, wxView);
 
 const docview::StringTable& inputStrings() {
-  static const docview::StringTable t({{100, "Sto dělá sto\nSto"}, {101, "Sto jedna\nSto jedna"}, {102, "Dvě\nDvě"}});
+  static const docview::StringTable t({{100, "Sto dělá sto\nSto"},
+                                       {101, "Sto jedna\nSto jedna"},
+                                       {102, "Dvě\nDvě"},
+                                       {docview::kCmdPrint, "Print the active document\nPrint"}});
   return t;
 }
 
@@ -369,6 +373,7 @@ struct InputFrame {
                                {"&Dokument",
                                 {{docview::kCmdFileSave, "&Uložit\tCtrl+S"},
                                  {docview::kCmdFileSaveAs, "Uložit &jako..."},
+                                 {docview::kCmdPrint, "&Tisk..."},
                                  {docview::kCmdPrintPreview, "&Náhled"}}}};
     menus = docview::buildMenuBar(def, inputStrings());
     frame->setAccelerators({{wxACCEL_CTRL, 'S', docview::kCmdFileSave}});
@@ -727,6 +732,26 @@ TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
   EXPECT_TRUE(waitUntil([] { return shownPreview() == nullptr; }));
   wxglue::test::pumpEvents();
   std::filesystem::remove_all(dir);
+}
+
+TEST(Texts, AnEnglishProgramShowsTheLayersTextsInEnglish) {
+  auto ascii = [](const wxString& t) {
+    for (wxUniChar c : t)
+      if (c.GetValue() > 0x7F) return false;
+    return true;
+  };
+  for (const char* t : docview::texts::all()) {
+    EXPECT_EQ(docview::texts::tr(t), wxString::FromUTF8(t));
+    EXPECT_TRUE(ascii(wxString::FromUTF8(t))) << t;
+  }
+  // the items the layer adds to a program's menus
+  InputFrame f;
+  f.frame->attachWindowMenu(f.menus->GetMenu(1));
+  for (int id : {docview::kCmdWindowNext, docview::kCmdWindowPrevious}) {
+    wxMenuItem* item = f.menus->FindItem(id);
+    ASSERT_TRUE(item) << id;
+    EXPECT_TRUE(ascii(item->GetItemLabel())) << item->GetItemLabel();
+  }
 }
 
 namespace {
