@@ -744,8 +744,8 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   struct Case {
     const char* what;
-    std::string path;     // the PATH the program searches for its opener
-    const char* opener;   // a script standing in for xdg-open in bin/, or none
+    std::string path;    // the PATH the program searches for its opener
+    const char* opener;  // a script standing in for xdg-open in bin/, or none
   } cases[] = {
       {"no opener", bin.string(), nullptr},
       {"an opener that fails", bin.string() + ":" + path, "#!/bin/sh\nexit 3\n"},

@@ -335,10 +335,7 @@ class TabView : public wxView {
 wxIMPLEMENT_DYNAMIC_CLASS(TabView, wxView);
 
 const docview::StringTable& inputStrings() {
-  static const docview::StringTable t({{100, "Sto dělá sto\nSto"},
-                                       {101, "Sto jedna\nSto jedna"},
-                                       {102, "Dvě\nDvě"},
-                                       {docview::kCmdPrint, "Print the active document\nPrint"}});
+  static const docview::StringTable t({{100, "Sto dělá sto\nSto"}, {101, "Sto jedna\nSto jedna"}, {102, "Dvě\nDvě"}});
   return t;
 }
 
@@ -373,7 +370,6 @@ struct InputFrame {
                                {"&Dokument",
                                 {{docview::kCmdFileSave, "&Uložit\tCtrl+S"},
                                  {docview::kCmdFileSaveAs, "Uložit &jako..."},
-                                 {docview::kCmdPrint, "&Tisk..."},
                                  {docview::kCmdPrintPreview, "&Náhled"}}}};
     menus = docview::buildMenuBar(def, inputStrings());
     frame->setAccelerators({{wxACCEL_CTRL, 'S', docview::kCmdFileSave}});
@@ -631,8 +627,8 @@ TEST(Saving, ASaveThatCannotWriteSaysWhy) {
   ASSERT_TRUE(wxglue::test::pressKeys(f.frame, "ctrl+s"));
   EXPECT_TRUE(waitUntil([&] { return !said.empty(); }));
   docview::setMessageHook({});
-  EXPECT_EQ(said, std::vector<wxString>{"Failed to save document.\nCannot write '" + path.string() +
-                                        "': No such file or directory"});
+  // the file and the reason on the line below
+  EXPECT_EQ(said, std::vector<wxString>{"Failed to save document.\n" + path.string() + ": No such file or directory"});
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
@@ -752,6 +748,33 @@ TEST(Texts, AnEnglishProgramShowsTheLayersTextsInEnglish) {
     ASSERT_TRUE(item) << id;
     EXPECT_TRUE(ascii(item->GetItemLabel())) << item->GetItemLabel();
   }
+}
+
+TEST(Preview, UnderAWindowManagerItTakesTheKeyboardAtOnce) {
+  // a desktop's window manager on the test's display for this case
+  const int wm = std::system(
+      "openbox >/dev/null 2>&1 & echo $! > openbox.pid; "
+      "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.05; done");
+  ASSERT_EQ(wm, 0);
+  {
+    const auto dir = tempDir();
+    const auto path = dir / "keys.txt";
+    std::ofstream(path) << "pages";
+    InputFrame f;
+    wxTheApp->SetTopWindow(f.frame);
+    ASSERT_TRUE(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
+    ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
+    ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+    // Escape typed with no click into the window first, where the keyboard's focus is
+    EXPECT_TRUE(waitUntil(
+        [] {
+          return std::system("xdotool key Escape") == 0 &&
+                 waitUntil([] { return shownPreview() == nullptr; }, std::chrono::milliseconds(500));
+        },
+        std::chrono::seconds(5)));
+    std::filesystem::remove_all(dir);
+  }
+  EXPECT_EQ(std::system("kill $(cat openbox.pid); rm -f openbox.pid"), 0);
 }
 
 namespace {
