@@ -224,7 +224,10 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   ASSERT_TRUE(clickTool(main, docview::kCmdAppAbout));
   EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
   EXPECT_EQ(dialogs().seen().back(), "About Kalmetra");
+  // the help button, then a click into the picture: the help for it
   ASSERT_TRUE(clickTool(main, docview::kCmdContextHelp));
+  ASSERT_TRUE(waitUntil([] { return docview::inContextHelp(); }));
+  ASSERT_TRUE(wxglue::test::clickWindow(view()->canvas()));
   EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
 }
 
