@@ -72,21 +72,28 @@ struct SeenBox {
   std::set<std::string> buttons;
 } g_box;
 
-// the texts of the labels inside the buttons under a widget (a stock button shows its text in one)
-void collectButtonLabels(const Gtk& gtk, void* w, std::set<std::string>& out) {
-  if (gtk.isA(w, gtk.label) && gtk.ancestor(w, gtk.button)) out.insert(gtk.labelText(w));
+// Calls `visit` for a widget and every widget under it.
+void forEachWidget(const Gtk& gtk, void* w, const std::function<void(void*)>& visit) {
+  visit(w);
   if (!gtk.isA(w, gtk.container)) return;
   struct Walk {
     const Gtk* gtk;
-    std::set<std::string>* out;
-  } walk{&gtk, &out};
+    const std::function<void(void*)>* visit;
+  } walk{&gtk, &visit};
   gtk.forall(
       w,
       [](void* child, void* data) {
         auto* walk = static_cast<Walk*>(data);
-        collectButtonLabels(*walk->gtk, child, *walk->out);
+        forEachWidget(*walk->gtk, child, *walk->visit);
       },
       &walk);
+}
+
+// the texts of the labels inside the buttons under a widget (a stock button shows its text in one)
+void collectButtonLabels(const Gtk& gtk, void* w, std::set<std::string>& out) {
+  forEachWidget(gtk, w, [&](void* c) {
+    if (gtk.isA(c, gtk.label) && gtk.ancestor(c, gtk.button)) out.insert(gtk.labelText(c));
+  });
 }
 
 // Runs while the message box runs its own loop: reads the shown box, then types Escape into it from
@@ -111,19 +118,9 @@ void readMessageBox() {
 
 // every label's text under a widget
 void collectLabels(const Gtk& gtk, void* w, std::vector<std::string>& out) {
-  if (gtk.isA(w, gtk.label) && gtk.labelText(w)) out.emplace_back(gtk.labelText(w));
-  if (!gtk.isA(w, gtk.container)) return;
-  struct Walk {
-    const Gtk* gtk;
-    std::vector<std::string>* out;
-  } walk{&gtk, &out};
-  gtk.forall(
-      w,
-      [](void* child, void* data) {
-        auto* walk = static_cast<Walk*>(data);
-        collectLabels(*walk->gtk, child, *walk->out);
-      },
-      &walk);
+  forEachWidget(gtk, w, [&](void* c) {
+    if (gtk.isA(c, gtk.label) && gtk.labelText(c)) out.emplace_back(gtk.labelText(c));
+  });
 }
 
 // A dialog the program shows and what a person types into it once it is on the screen.
