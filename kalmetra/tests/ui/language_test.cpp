@@ -53,6 +53,8 @@ struct Gtk {
   int (*isA)(void*, Type) = get<int (*)(void*, Type)>("g_type_check_instance_is_a");
   Type messageDialog = get<Type (*)()>("gtk_message_dialog_get_type")();
   Type fileChooser = get<Type (*)()>("gtk_file_chooser_dialog_get_type")();
+  Type entry = get<Type (*)()>("gtk_entry_get_type")();
+  void* (*focus)(void*) = get<void* (*)(void*)>("gtk_window_get_focus");
   Type label = get<Type (*)()>("gtk_label_get_type")();
   Type button = get<Type (*)()>("gtk_button_get_type")();
   Type container = get<Type (*)()>("gtk_container_get_type")();
@@ -144,6 +146,9 @@ void answerDialogs() {
     present.insert(w);
     if (g_expected.empty() || g_handled.count(w) || !gtk.mapped(w)) continue;
     if (!gtk.isA(w, g_expected.front().chooser ? gtk.fileChooser : gtk.messageDialog)) continue;
+    // a chooser takes a typed name once its name entry holds the focus
+    const bool typing = g_expected.front().keys.find(" type ") != std::string::npos;
+    if (typing && !(gtk.focus(w) && gtk.isA(gtk.focus(w), gtk.entry))) continue;
     g_handled.insert(w);
     Shown seen{gtk.title(w) ? gtk.title(w) : "", ""};
     std::vector<std::string> labels;
