@@ -12,6 +12,26 @@ namespace kalmetra::res {
 
 using namespace docview;
 
+const std::vector<wxglue::Translation>& translations() {
+  static const std::vector<wxglue::Translation> t{
+      {"Save changes to %s?", "Uložit změny do %s?"},
+      {"Failed to save document.", "Dokument se nepodařilo uložit."},
+      {"Failed to open document.", "Dokument se nepodařilo otevřít."},
+      {"Not a regular file.", "Nejde o obyčejný soubor."},
+      {"The file is larger than %llu MB.", "Soubor je větší než %llu MB."},
+      {"Unexpected file format.", "Neočekávaný formát souboru."},
+      {"File \"%s\" not found.", "Soubor „%s“ nebyl nalezen."},
+      {"A file named \"%s\" already exists. Do you want to replace it?",
+       "Soubor s názvem „%s“ již existuje. Chcete jej nahradit?"},
+      {"Printing failed: %s", "Tisk selhal: %s"},
+      {"Failed to launch help.", "Nápovědu se nepodařilo otevřít."},
+      {"&Next Window\tCtrl+F6", "&Další okno\tCtrl+F6"},
+      {"&Previous Window\tCtrl+Shift+F6", "&Předchozí okno\tCtrl+Shift+F6"},
+      {"Other...", "Jiná..."},
+  };
+  return t;
+}
+
 const MenuDef& menuNoDocument() {
   static const MenuDef m{
       {"&Soubor",

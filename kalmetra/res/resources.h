@@ -7,6 +7,7 @@
 
 #include "docview/resources.h"
 #include "docview/toolbar.h"
+#include "wxglue/startup.h"
 
 namespace kalmetra::res {
 
@@ -14,6 +15,8 @@ const docview::MenuDef& menuNoDocument();  // 128
 const docview::MenuDef& menuDocument();    // 129
 const std::vector<docview::Accel>& accelerators();
 const docview::StringTable& strings();
+// Czech for the texts of the toolkit and the layers that their catalogues lack
+const std::vector<wxglue::Translation>& translations();
 
 const std::vector<docview::ToolbarButton>& toolbarMain();     // 128
 const std::vector<docview::ToolbarButton>& toolbarLattice();  // 129

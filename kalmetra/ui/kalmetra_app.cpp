@@ -40,7 +40,8 @@ void CKalmetraApp::registerDocumentType() {
 }
 
 bool CKalmetraApp::OnInit() {
-  wxglue::startUp(wxglue::Language::Czech);  // locale, UTF-8, "C" numbers, image handlers, Czech dialogs
+  wxglue::startUp(wxglue::Language::Czech,
+                  res::translations());  // locale, UTF-8, "C" numbers, image handlers, Czech dialogs
   SetAppDisplayName("Kalmetra");
   openProfile("kalmetra");
 
@@ -60,8 +61,10 @@ bool CKalmetraApp::OnInit() {
   frame_->attachWindowMenu(withDoc->GetMenu(4));
 
   onCommand(kCmdAppAbout, [this] { OnAppAbout(); });
-  for (int id : {kCmdHelpIndex, kCmdHelpUsing, kCmdContextHelp, kCmdHelpFinder})
-    frame_->onCommand(id, [this] { openHelp(frame_, wxString::FromUTF8("Nápovědu se nepodařilo otevřít.")); });
+  auto help = [this] { openHelp(frame_, wxString::FromUTF8("Nápovědu se nepodařilo otevřít.")); };
+  for (int id : {kCmdHelpIndex, kCmdHelpUsing, kCmdHelpFinder}) frame_->onCommand(id, help);
+  // the toolbar's help button: the help for the window clicked next
+  frame_->onCommand(kCmdContextHelp, [help] { startContextHelp(help); });
   frame_->addStandardCommands({frame_->m_wndToolBar, frame_->m_wndLatticeBar, frame_->m_wndModeBar});
   frame_->onCommand(kCmdWindowNew, [this] {
     wxDocument* doc = manager_->GetCurrentDocument();

@@ -20,6 +20,7 @@
 
 #include "docview/services.h"
 #include "errors/error.h"
+#include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -260,8 +261,8 @@ void CKalmetraView::OnLoadMotif() {
     if (s_chooseMotifFile) {
       chosen = s_chooseMotifFile(path);
     } else {
-      wxFileDialog dlg(f, wxString(), wxString(), wxString(), "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*",
-                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+      wxFileDialog dlg(f, res::strings().prompt(kCmdLoadMotif), wxString(), wxString(),
+                       "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
       chosen = dlg.ShowModal() == wxID_OK;
       if (chosen) path = std::string(dlg.GetPath().utf8_str());
     }

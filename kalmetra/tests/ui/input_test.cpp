@@ -225,7 +225,10 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   ASSERT_TRUE(clickTool(main, docview::kCmdAppAbout));
   EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
   EXPECT_EQ(dialogs().seen().back(), "About Kalmetra");
+  // the help button, then a click into the picture: the help for it
   ASSERT_TRUE(clickTool(main, docview::kCmdContextHelp));
+  ASSERT_TRUE(waitUntil([] { return docview::inContextHelp(); }));
+  ASSERT_TRUE(wxglue::test::clickWindow(view()->canvas()));
   EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
 }
 
@@ -714,8 +717,14 @@ TEST_F(Input, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
 }
 
 TEST_F(Input, HelpWithoutABrowserSaysSoInCzechAndTheKeysStillWork) {
+  // the toolbar's help button, then a click on a lattice button: the help, not the lattice
+  const int lattice = view()->m_pGrid->m_nLatticeType;
   ASSERT_TRUE(clickTool(frame()->m_wndToolBar, docview::kCmdContextHelp));
+  ASSERT_TRUE(waitUntil([] { return docview::inContextHelp(); }));
+  ASSERT_TRUE(wxglue::test::clickTool(frame()->m_wndLatticeBar, kCmdTriangleLattice));
   EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); }));
+  EXPECT_FALSE(docview::inContextHelp());
+  EXPECT_EQ(view()->m_pGrid->m_nLatticeType, lattice);
   ASSERT_TRUE(keys("F1"));
   EXPECT_TRUE(waitUntil([] { return g_messages.size() == 2 && g_messages.back() == helpFailure(); }));
   // the next accelerator works at once
@@ -869,6 +878,47 @@ TEST_F(Input, ALargeFileIsRefusedWithoutBeingReadAndLeavesNoMemoryBehind) {
     EXPECT_EQ(manager()->GetCurrentDocument(), before);
     EXPECT_FALSE(before->IsModified());
   }
+}
+
+TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
+  const fs::path page = g_tmp / "kalmetra.html", bin = g_tmp / "bin";
+  std::ofstream(page) << "<html><body>Kalmetra</body></html>";
+  fs::create_directories(bin);
+  // the test's own input still works without the program's opener
+  fs::create_symlink("/usr/bin/xdotool", bin / "xdotool");
+  // a handler of web pages that needs a terminal, where there is none
+  fs::create_directories(g_tmp / "data" / "applications");
+  std::ofstream(g_tmp / "data" / "applications" / "termview.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Term viewer\nExec=termview %u\nTerminal=true\nMimeType=text/html;\n";
+  std::ofstream(g_tmp / "config" / "mimeapps.list")
+      << "[Default Applications]\ntext/html=termview.desktop\nx-scheme-handler/file=termview.desktop\n";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  struct Case {
+    const char* what;
+    std::string path;    // the PATH the program searches for its opener
+    const char* opener;  // a script standing in for xdg-open in bin/, or none
+  } cases[] = {
+      {"no opener", bin.string(), nullptr},
+      {"an opener that fails", bin.string() + ":" + path, "#!/bin/sh\nexit 3\n"},
+      {"a handler that needs a terminal", path, nullptr},
+  };
+  docview::setHelpPath(page.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(bin / "xdg-open");
+    if (c.opener) {
+      std::ofstream(bin / "xdg-open") << c.opener;
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    setenv("PATH", c.path.c_str(), 1);
+    g_messages.clear();
+    ASSERT_TRUE(keys("F1"));
+    // xdg-open looks through every desktop entry before it gives up: seconds
+    EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); },
+                          std::chrono::seconds(60)));
+  }
+  setenv("PATH", path.c_str(), 1);
+  docview::setHelpPath((g_tmp / "missing.html").string());
 }
 
 }  // namespace

@@ -1,21 +1,32 @@
 // Kalmetra speaks Czech whatever the user's locale: a real message box, raised by closing a modified
 // document through the menu's keys, carries the program's name as its title and GTK's Czech button
-// labels, and Escape typed into it cancels the close.
+// labels, and Escape typed into it cancels the close; every text of the menus, dialogs and the
+// layer's messages is Czech; the file choosers and the boxes of Save As, met through typed names,
+// are Czech.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <wx/init.h>
 #include <wx/timer.h>
 
+#include "docview/texts.h"
+#include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_frame.h"
+#include "kalmetra/ui/kalmetra_view.h"
 #include "wxglue/test_env.h"  // waitUntil
 #include "wxglue/test_input.h"
 
@@ -41,6 +52,9 @@ struct Gtk {
   void (*freeList)(List*) = get<void (*)(List*)>("g_list_free");
   int (*isA)(void*, Type) = get<int (*)(void*, Type)>("g_type_check_instance_is_a");
   Type messageDialog = get<Type (*)()>("gtk_message_dialog_get_type")();
+  Type fileChooser = get<Type (*)()>("gtk_file_chooser_dialog_get_type")();
+  Type entry = get<Type (*)()>("gtk_entry_get_type")();
+  void* (*focus)(void*) = get<void* (*)(void*)>("gtk_window_get_focus");
   Type label = get<Type (*)()>("gtk_label_get_type")();
   Type button = get<Type (*)()>("gtk_button_get_type")();
   Type container = get<Type (*)()>("gtk_container_get_type")();
@@ -60,21 +74,28 @@ struct SeenBox {
   std::set<std::string> buttons;
 } g_box;
 
-// the texts of the labels inside the buttons under a widget (a stock button shows its text in one)
-void collectButtonLabels(const Gtk& gtk, void* w, std::set<std::string>& out) {
-  if (gtk.isA(w, gtk.label) && gtk.ancestor(w, gtk.button)) out.insert(gtk.labelText(w));
+// Calls `visit` for a widget and every widget under it.
+void forEachWidget(const Gtk& gtk, void* w, const std::function<void(void*)>& visit) {
+  visit(w);
   if (!gtk.isA(w, gtk.container)) return;
   struct Walk {
     const Gtk* gtk;
-    std::set<std::string>* out;
-  } walk{&gtk, &out};
+    const std::function<void(void*)>* visit;
+  } walk{&gtk, &visit};
   gtk.forall(
       w,
       [](void* child, void* data) {
         auto* walk = static_cast<Walk*>(data);
-        collectButtonLabels(*walk->gtk, child, *walk->out);
+        forEachWidget(*walk->gtk, child, *walk->visit);
       },
       &walk);
+}
+
+// the texts of the labels inside the buttons under a widget (a stock button shows its text in one)
+void collectButtonLabels(const Gtk& gtk, void* w, std::set<std::string>& out) {
+  forEachWidget(gtk, w, [&](void* c) {
+    if (gtk.isA(c, gtk.label) && gtk.ancestor(c, gtk.button)) out.insert(gtk.labelText(c));
+  });
 }
 
 // Runs while the message box runs its own loop: reads the shown box, then types Escape into it from
@@ -95,6 +116,205 @@ void readMessageBox() {
     }).detach();
   }
   gtk.freeList(windows);
+}
+
+// every label's text under a widget
+void collectLabels(const Gtk& gtk, void* w, std::vector<std::string>& out) {
+  forEachWidget(gtk, w, [&](void* c) {
+    if (gtk.isA(c, gtk.label) && gtk.labelText(c)) out.emplace_back(gtk.labelText(c));
+  });
+}
+
+// A dialog the program shows and what a person types into it once it is on the screen.
+struct Expected {
+  bool chooser;      // a file chooser, else a message box
+  std::string keys;  // the rest of a shell command after "xdotool windowfocus --sync ID"
+};
+struct Shown {
+  std::string title, labels;  // the labels one a line
+};
+std::deque<Expected> g_expected;
+std::vector<Shown> g_shown;
+std::set<void*> g_handled;
+
+void answerDialogs() {
+  static const Gtk gtk;
+  Gtk::List* windows = gtk.toplevels();
+  std::set<void*> present;
+  for (Gtk::List* l = windows; l; l = l->next) {
+    void* w = l->data;
+    present.insert(w);
+    if (g_expected.empty() || g_handled.count(w) || !gtk.mapped(w)) continue;
+    if (!gtk.isA(w, g_expected.front().chooser ? gtk.fileChooser : gtk.messageDialog)) continue;
+    // a chooser takes a typed name once its name entry holds the focus
+    const bool typing = g_expected.front().keys.find(" type ") != std::string::npos;
+    if (typing && !(gtk.focus(w) && gtk.isA(gtk.focus(w), gtk.entry))) continue;
+    g_handled.insert(w);
+    Shown seen{gtk.title(w) ? gtk.title(w) : "", ""};
+    std::vector<std::string> labels;
+    collectLabels(gtk, w, labels);
+    for (const std::string& t : labels) seen.labels += t + "\n";
+    g_shown.push_back(seen);
+    const std::string keys =
+        "xdotool windowfocus --sync " + std::to_string(gtk.xid(gtk.gdkWindow(w))) + " " + g_expected.front().keys;
+    g_expected.pop_front();
+    std::thread([keys] {
+      if (std::system(keys.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
+    }).detach();
+  }
+  // a window that went may come again at the same address
+  for (auto it = g_handled.begin(); it != g_handled.end();)
+    it = present.count(*it) ? std::next(it) : g_handled.erase(it);
+  gtk.freeList(windows);
+}
+
+// Types keys into the main window and answers the dialogs they raise as expected; true once every
+// expected dialog came and `done` holds.
+bool throughDialogs(const std::string& keys, std::deque<Expected> expected, const std::function<bool()>& done) {
+  g_expected = std::move(expected);
+  g_shown.clear();
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) { answerDialogs(); });
+  poll.Start(50);
+  if (!wxglue::test::pressKeys(theApp().mainFrame(), keys)) return false;
+  const bool ok = wxglue::test::waitUntil([&] { return g_expected.empty() && done(); });
+  poll.Stop();
+  return ok;
+}
+
+// The words of a text as shown, lower case: without the accelerator's key names after a tab and
+// without format directives ("%llu").
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool directive = false;
+  const std::string shown = text.substr(0, text.find('\t'));
+  for (std::size_t i = 0; i <= shown.size(); ++i) {
+    const unsigned char c = i < shown.size() ? static_cast<unsigned char>(shown[i]) : 0;
+    if (c && (std::isalpha(c) || c >= 0x80)) {
+      word += char(c < 0x80 ? std::tolower(c) : c);
+      continue;
+    }
+    if (!word.empty() && !directive) words.push_back(word);
+    word.clear();
+    directive = c == '%';
+  }
+  return words;
+}
+
+// English words that the program's texts would hold if they were not translated: every word of
+// the layer's own texts and the toolkit's usual ones.
+bool holdsEnglish(const std::string& text) {
+  static const std::set<std::string> english = [] {
+    std::set<std::string> w{"file",    "files",   "new",      "open",   "save",  "close",   "print", "preview",
+                            "setup",   "exit",    "edit",     "undo",   "cut",   "copy",    "paste", "view",
+                            "window",  "help",    "about",    "topics", "index", "cascade", "tile",  "arrange",
+                            "icons",   "next",    "previous", "page",   "zoom",  "cancel",  "yes",   "apply",
+                            "update",  "version", "all",      "the",    "and",   "colour",  "color", "settings",
+                            "options", "using",   "find",     "ready",  "press", "for",     "show",  "hide"};
+    for (const char* t : docview::texts::all())
+      for (const std::string& word : wordsOf(t))
+        if (word.size() >= 3) w.insert(word);
+    return w;
+  }();
+  for (const std::string& word : wordsOf(text))
+    if (english.count(word)) return true;
+  return false;
+}
+
+TEST(Language, EveryMenuDialogAndMessageTextIsCzech) {
+  // texts the program's own description gives in English
+  const std::set<std::string> given{"Kalmetra Files (*.kmt)", "&Toolbar", "&Status Bar", "Recent File",
+                                    "About Kalmetra",         "Toolbar"};
+  std::vector<std::pair<std::string, std::string>> texts;  // where, text
+  auto menus = [&](const docview::MenuDef& def, const std::string& name) {
+    for (const docview::Popup& p : def) {
+      texts.emplace_back(name, p.title);
+      for (const docview::MenuItem& i : p.items) {
+        if (i.id == docview::kSeparator) continue;
+        texts.emplace_back(name, i.text);
+        texts.emplace_back("prompt", std::string(res::strings().text(i.id).utf8_str()));
+      }
+    }
+  };
+  menus(res::menuNoDocument(), "menu 128");
+  menus(res::menuDocument(), "menu 129");
+  for (const auto* bar : {&res::toolbarMain(), &res::toolbarLattice(), &res::toolbarModes()})
+    for (const docview::ToolbarButton& b : *bar)
+      if (b.id != docview::kSeparator) texts.emplace_back("toolbar", std::string(res::strings().text(b.id).utf8_str()));
+  for (const docview::DialogTemplate* d :
+       {&res::aboutDialog(), &res::trianglePanel(), &res::quadPanel(), &res::hexagonPanel()}) {
+    texts.emplace_back("dialog", d->caption);
+    for (const docview::Control& c : d->controls) texts.emplace_back("dialog " + d->caption, c.text);
+  }
+  // the layer's messages and titles, in the words the program shows
+  for (const char* t : docview::texts::all()) {
+    const wxString shown = docview::texts::tr(t);
+    EXPECT_NE(shown, wxString::FromUTF8(t)) << "untranslated: " << t;
+    texts.emplace_back("message", std::string(shown.utf8_str()));
+  }
+  // the menus as the running program built them, the layer's items included
+  wxMenuBar* bar = theApp().mainFrame()->GetMenuBar();
+  for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) {
+    texts.emplace_back("menu bar", std::string(bar->GetMenuLabel(m).utf8_str()));
+    for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems())
+      if (!item->IsSeparator()) texts.emplace_back("menu bar", std::string(item->GetItemLabel().utf8_str()));
+  }
+  int checked = 0;
+  for (const auto& [where, text] : texts) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || given.count(line)) continue;
+      ++checked;
+      EXPECT_FALSE(holdsEnglish(line)) << where << ": \"" << line << "\"";
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+TEST(Language, SaveAsAndTheMotifChooserAskAndReportInCzech) {
+  const fs::path dir = g_tmp / "saves";
+  fs::create_directories(dir / "x.kmt");  // a folder where the file would go
+  std::ofstream(dir / "u.kmt") << "old";
+  ASSERT_TRUE(wxglue::test::waitUntil([] { return theApp().mainFrame()->IsShownOnScreen(); }));
+  wxDocument* doc = theApp().docManager()->GetCurrentDocument();
+  ASSERT_NE(doc, nullptr);
+  // GTK completes a typed name at once with a file or folder of the same start (u.kmt, x.kmt/): a
+  // character no name has ends the typing, and its deletion completes nothing.
+  const auto typed = [](const fs::path& p) {
+    return "key ctrl+a type '" + p.string() + "#' && xdotool key BackSpace Return";
+  };
+
+  // Soubor > Uložit jako, "u" typed: u.kmt is there and the program asks before replacing it
+  ASSERT_TRUE(throughDialogs("alt+s a", {{true, typed(dir / "u")}, {false, "key Return"}},
+                             [&] { return fs::file_size(dir / "u.kmt") > 3; }));
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_EQ(g_shown[0].title, "Uložit jako");
+  EXPECT_NE(g_shown[1].labels.find("Soubor s názvem „u.kmt“ již existuje. Chcete jej nahradit?"), std::string::npos)
+      << g_shown[1].labels;
+
+  // "x" typed: x.kmt is a folder, and the failed save names the file and the reason in Czech
+  const std::string before = std::string(doc->GetFilename().utf8_str());
+  ASSERT_TRUE(throughDialogs("alt+s a", {{true, typed(dir / "x")}, {false, "key Return"}}, [] { return true; }));
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_NE(g_shown[1].labels.find("Dokument se nepodařilo uložit.\n" + (dir / "x.kmt").string() + ": je adresářem"),
+            std::string::npos)
+      << g_shown[1].labels;
+  EXPECT_EQ(g_shown[1].title, "Kalmetra");
+  EXPECT_EQ(std::string(doc->GetFilename().utf8_str()), before);
+
+  // the motif button's chooser is titled with the button's prompt
+  CMainFrame* f = theApp().mainFrame();
+  g_expected = {{true, "key Escape"}};
+  g_shown.clear();
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) { answerDialogs(); });
+  poll.Start(50);
+  ASSERT_TRUE(wxglue::test::clickTool(f->m_wndLatticeBar, kCmdLoadMotif));
+  EXPECT_TRUE(wxglue::test::waitUntil([] { return g_expected.empty(); }));
+  poll.Stop();
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0].title, "Načtení bitmapy");
 }
 
 TEST(Language, MessageBoxButtonsAreCzechAndItsTitleIsTheProgramsName) {

@@ -555,7 +555,7 @@ TEST(Program, ClosingAModifiedDocumentAsksToSaveIt) {
     return int(answer);
   });
   EXPECT_FALSE(d->Close());  // cancelled: the document stays, still modified
-  EXPECT_EQ(asked, "Save changes to " + d->GetUserReadableName() + "?");
+  EXPECT_EQ(asked, wxString::FromUTF8("Uložit změny do ") + d->GetUserReadableName() + "?");
   EXPECT_TRUE(d->IsModified());
   EXPECT_EQ(view()->doc(), d);
   asked.clear();

@@ -1,5 +1,7 @@
 #include "docview/color_button.h"
 
+#include "docview/texts.h"
+
 #include <memory>
 
 #include <wx/colordlg.h>
@@ -102,7 +104,7 @@ void ColorButton::openPopup() {
   auto* grid = new wxGridSizer(kColumns, kGap, kGap);
   for (const wxColour& c : palette()) grid->Add(new Swatch(panel, c, [this, c] { choose(c); }));
   column->Add(grid, 0, wxALL, kGap);
-  auto* other = new wxButton(panel, wxID_ANY, "Other...");
+  auto* other = new wxButton(panel, wxID_ANY, texts::tr(texts::kOtherColour));
   other->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseOther(); });
   column->Add(other, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kGap);
   panel->SetSizerAndFit(column);

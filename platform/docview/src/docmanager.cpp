@@ -13,6 +13,7 @@
 #include "docview/preview.h"
 #include "docview/resources.h"
 #include "docview/services.h"
+#include "docview/texts.h"
 
 namespace docview {
 
@@ -127,20 +128,20 @@ wxDocTemplate* DocManager::SelectDocumentPath(wxDocTemplate** templates, int cou
     shown.push_back(templates[i]);
   }
   int index = -1;
-  const wxString chosen = wxFileSelectorEx(_("Open File"), GetLastDirectory(), wxString(), &index, filter,
+  const wxString chosen = wxFileSelectorEx(texts::tr(texts::kOpenTitle), GetLastDirectory(), wxString(), &index, filter,
                                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   path.clear();
   if (chosen.empty()) return nullptr;  // cancelled
   const wxString caption = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
   if (!wxFileExists(chosen)) {
-    messageBox(_("Sorry, could not open this file."), caption);
+    messageBox(texts::tr(texts::kCouldNotOpen), caption);
     return nullptr;
   }
   SetLastDirectory(wxPathOnly(chosen));
   path = chosen;
   wxDocTemplate* t = index >= 0 && std::size_t(index) < shown.size() ? shown[std::size_t(index)] : nullptr;
   if (!t) t = FindTemplateForPath(path);
-  if (!t) messageBox(_("Sorry, the format for this file is unknown."), caption);
+  if (!t) messageBox(texts::tr(texts::kUnknownFormat), caption);
   return t;
 }
 
@@ -149,7 +150,7 @@ wxPreviewFrame* DocManager::CreatePreviewFrame(wxPrintPreviewBase* preview, wxWi
 }
 
 void DocManager::OnMRUFileNotExist(unsigned n, const wxString& filename) {
-  messageBox(wxString::Format("File \"%s\" not found.", filename),
+  messageBox(wxString::Format(texts::tr(texts::kFileNotFound), filename),
              wxTheApp ? wxTheApp->GetAppDisplayName() : wxString());
   if (n < GetHistoryFilesCount()) GetFileHistory()->RemoveFileFromHistory(n);
 }

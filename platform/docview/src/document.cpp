@@ -1,6 +1,7 @@
 #include "docview/document.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,9 +15,11 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
+#include "archive/archive.h"
 #include "archive/atomic_save.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "docview/texts.h"
 #include "docview/view.h"
 #include "errors/error.h"
 #include "wxglue/gtk_lookup.h"
@@ -27,7 +30,7 @@ Document::Document() : CommandTarget(this) {}
 
 bool Document::OnSaveModified() {
   if (!IsModified()) return true;
-  const int answer = messageBox(wxString::Format("Save changes to %s?", GetUserReadableName()),
+  const int answer = messageBox(wxString::Format(texts::tr(texts::kSaveChanges), GetUserReadableName()),
                                 wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                                 wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, GetDocumentWindow());
   if (answer == wxCANCEL) return false;
@@ -47,7 +50,11 @@ bool Document::DoSaveDocument(const wxString& file) {
   try {
     atomicWrite(std::string(file.utf8_str()), bytes);
   } catch (const figures::Error& e) {
-    messageBox(wxString::FromUTF8("Failed to save document.\n" + e.userMessage()), wxTheApp->GetAppDisplayName());
+    // the file and the system's reason (in the program's language) on the line below
+    const auto* io = dynamic_cast<const archive::Error*>(&e);
+    const wxString reason =
+        io && io->code() ? wxString(std::strerror(io->code())) : wxString::FromUTF8(e.userMessage());
+    messageBox(texts::tr(texts::kSaveFailed) + "\n" + file + ": " + reason, wxTheApp->GetAppDisplayName());
     return false;
   }
   return true;
@@ -58,21 +65,22 @@ bool Document::DoOpenDocument(const wxString& file) {
   // only a regular file: a named pipe would block the program waiting for a writer
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    messageBox("Failed to open document.\nNot a regular file.", wxTheApp->GetAppDisplayName());
+    messageBox(texts::tr(texts::kOpenFailed) + "\n" + texts::tr(texts::kNotRegularFile), wxTheApp->GetAppDisplayName());
     return false;
   }
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > maxFileBytes()) {
-    messageBox(ec ? wxString("Failed to open document.")
-                  : wxString::Format("Failed to open document.\nThe file is larger than %llu MB.",
-                                     static_cast<unsigned long long>(maxFileBytes() >> 20)),
+    messageBox(ec ? texts::tr(texts::kOpenFailed)
+                  : texts::tr(texts::kOpenFailed) + "\n" +
+                        wxString::Format(texts::tr(texts::kFileTooLarge),
+                                         static_cast<unsigned long long>(maxFileBytes() >> 20)),
                wxTheApp->GetAppDisplayName());
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
-    messageBox("Failed to open document.", wxTheApp->GetAppDisplayName());
+    messageBox(texts::tr(texts::kOpenFailed), wxTheApp->GetAppDisplayName());
     return false;
   }
   try {
@@ -80,7 +88,7 @@ bool Document::DoOpenDocument(const wxString& file) {
   } catch (const std::exception& e) {
     // the program's own reason alone; wx's words only when it gave none
     const std::string why = figures::userMessage(e);
-    refuse(why.empty() ? wxString("Unexpected file format.") : wxString::FromUTF8(why));
+    refuse(why.empty() ? texts::tr(texts::kUnexpectedFormat) : wxString::FromUTF8(why));
     return false;
   }
   return true;

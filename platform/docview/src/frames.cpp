@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "docview/routing.h"
+#include "docview/texts.h"
 #include "docview/view.h"
 #include "wxglue/gtk_lookup.h"
 
@@ -139,8 +140,8 @@ void MdiParentFrame::attachWindowMenu(wxMenu* windowMenu) {
   windowMenu_ = windowMenu;
   if (!windowMenu_) return;
   windowMenu_->AppendSeparator();
-  windowMenu_->Append(kCmdWindowNext, wxString::FromUTF8("&Další okno\tCtrl+F6"));
-  windowMenu_->Append(kCmdWindowPrevious, wxString::FromUTF8("&Předchozí okno\tCtrl+Shift+F6"));
+  windowMenu_->Append(kCmdWindowNext, texts::tr(texts::kNextWindow));
+  windowMenu_->Append(kCmdWindowPrevious, texts::tr(texts::kPreviousWindow));
 }
 
 void MdiParentFrame::addStandardCommands(const std::vector<wxWindow*>& toolbars) {

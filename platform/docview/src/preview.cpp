@@ -63,6 +63,16 @@ PreviewFrame::PreviewFrame(wxPrintPreviewBase* preview, wxWindow* parent, const 
     : wxPreviewFrame(preview, parent, title), focusBefore_(wxWindow::FindFocus()) {
   Bind(wxEVT_CHAR_HOOK, &PreviewFrame::onCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &PreviewFrame::onClose, this);
+  // A window manager gives a new window of a disabled program no keyboard focus by itself: the
+  // preview asks for it (gtk_window_present) once it is mapped, and its page takes the keys.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (!e.IsShown()) return;
+    CallAfter([this] {
+      Raise();
+      if (m_previewCanvas) m_previewCanvas->SetFocus();
+    });
+  });
 }
 
 void PreviewFrame::onClose(wxCloseEvent& e) {

@@ -12,6 +12,7 @@
 #include "docview/preview.h"
 #include "docview/routing.h"
 #include "docview/services.h"
+#include "docview/texts.h"
 #include "errors/error.h"
 #include "wxglue/image.h"
 
@@ -121,7 +122,7 @@ bool chooseFile(wxWindow* parent, bool save, const wxString& filter, wxString& p
   wxString dir, name, ext;
   wxFileName::SplitPath(path, &dir, &name, &ext);
   if (!ext.empty()) name << '.' << ext;
-  wxFileDialog dlg(parent, save ? "Save As" : "Open", dir, name, filter,
+  wxFileDialog dlg(parent, texts::tr(save ? texts::kSaveAsTitle : texts::kOpenTitle), dir, name, filter,
                    save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return false;
   path = dlg.GetPath();
@@ -135,8 +136,7 @@ bool chooseSavePath(wxWindow* parent, const wxString& filter, const wxString& ex
     // the dialog asked about the name as typed; the file written is another one
     path << '.' << extension;
     if (!wxFileName::FileExists(path)) return true;
-    const wxString question =
-        wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"), wxFileNameFromPath(path));
+    const wxString question = wxString::Format(texts::tr(texts::kReplace), wxFileNameFromPath(path));
     if (messageBox(question, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxYES_NO | wxICON_QUESTION,
                    parent) == wxYES)
       return true;
@@ -258,7 +258,8 @@ void SdiDocManager::onPrint(wxCommandEvent& e) {
   try {
     printToPdf(*printout, pdf);
   } catch (const figures::Error& e) {
-    messageBox(wxString::FromUTF8("Printing failed: " + e.userMessage()), wxTheApp->GetAppDisplayName());
+    messageBox(wxString::Format(texts::tr(texts::kPrintingFailed), wxString::FromUTF8(e.userMessage())),
+               wxTheApp->GetAppDisplayName());
   }
 }
 

@@ -12,14 +12,22 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/cursor.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/process.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <unistd.h>
+
+#include <memory>
 
 #include "archive/atomic_save.h"
+#include "docview/texts.h"
 #include "errors/error.h"
 #include "imageio/dib.h"
 #include "wxglue/image.h"
@@ -65,6 +73,77 @@ std::string shellQuoted(const std::filesystem::path& p) {
 void runTool(const char* tool, const std::filesystem::path& folder) {
   [[maybe_unused]] const int status =
       std::system((std::string(tool) + " " + shellQuoted(folder) + " >/dev/null 2>&1").c_str());
+}
+
+// The opener runs on while the browser starts; only its end says whether the page could be shown.
+class HelpLaunch : public wxProcess {
+ public:
+  explicit HelpLaunch(std::function<void()> failed) : failed_(std::move(failed)) {}
+  void OnTerminate(int, int status) override {
+    if (status != 0 && wxTheApp) wxTheApp->CallAfter(failed_);
+    delete this;
+  }
+
+ private:
+  std::function<void()> failed_;
+};
+
+std::filesystem::path inPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(dir) / program;
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
+  }
+  return {};
+}
+
+// The mode of context help: an application-wide filter takes the next click (and its release) from
+// whatever window it was aimed at.
+class ContextHelp : public wxEventFilter {
+ public:
+  explicit ContextHelp(std::function<void()> show) : show_(std::move(show)) {
+    wxEvtHandler::AddFilter(this);
+    wxSetCursor(wxCursor(wxCURSOR_QUESTION_ARROW));
+  }
+  ~ContextHelp() override {
+    wxEvtHandler::RemoveFilter(this);
+    wxSetCursor(wxNullCursor);
+  }
+  int FilterEvent(wxEvent& e) override;
+
+ private:
+  std::function<void()> show_;
+  bool pressed_ = false, ended_ = false;
+};
+
+std::unique_ptr<ContextHelp>& contextHelp() {
+  static std::unique_ptr<ContextHelp> mode;
+  return mode;
+}
+
+int ContextHelp::FilterEvent(wxEvent& e) {
+  const wxEventType type = e.GetEventType();
+  if (type == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(e).GetKeyCode() == WXK_ESCAPE) {
+    wxTheApp->CallAfter([] { contextHelp().reset(); });
+    return Event_Processed;
+  }
+  // the click, its release and whatever they would start are not seen by the window: the release
+  // ends the mode and shows the help
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_LEFT_DCLICK) {
+    pressed_ = true;
+    return Event_Processed;
+  }
+  if (!pressed_ || (type != wxEVT_LEFT_UP && type != wxEVT_RIGHT_UP && type != wxEVT_MIDDLE_UP)) return Event_Skip;
+  if (!ended_) {
+    ended_ = true;
+    wxTheApp->CallAfter([show = show_] {
+      contextHelp().reset();
+      show();
+    });
+  }
+  return Event_Processed;
 }
 
 }  // namespace
@@ -132,15 +211,34 @@ wxString helpPath() {
 }
 
 void openHelp(wxWindow* parent, const wxString& failure) {
+  const wxString text = failure.empty() ? texts::tr(texts::kHelpFailed) : failure;
+  wxWeakRef<wxWindow> owner = parent;
+  auto fail = [text, owner] {
+    messageBox(text, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_EXCLAMATION, owner.get());
+  };
   const wxString path = helpPath();
-  bool shown = false;
-  if (wxFileName::FileExists(path)) {
-    wxLogNull quiet;  // wx's own English report of a missing browser is not the program's
-    shown = wxLaunchDefaultBrowser(wxFileName::FileNameToURL(path));
+  const std::filesystem::path opener = inPath("xdg-open");
+  if (!wxFileName::FileExists(path) || opener.empty()) {
+    fail();
+    return;
   }
-  if (!shown)
-    messageBox(failure, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_EXCLAMATION, parent);
+  // the path is one argument of the opener, never words of a shell's command line
+  const std::string url(wxFileName::FileNameToURL(path).utf8_str());
+  const char* argv[] = {opener.c_str(), url.c_str(), nullptr};
+  wxLogNull quiet;  // wx's own English report is not the program's
+  auto* launch = new HelpLaunch(fail);
+  if (wxExecute(argv, wxEXEC_ASYNC, launch) <= 0) {
+    delete launch;
+    fail();
+  }
 }
+
+void startContextHelp(std::function<void()> show) {
+  if (contextHelp()) return;
+  contextHelp() = std::make_unique<ContextHelp>(std::move(show));
+}
+
+bool inContextHelp() { return contextHelp() != nullptr; }
 
 void openProfile(const wxString& appName) {
   const std::filesystem::path dir = xdgDir("XDG_CONFIG_HOME", ".config") / std::string(appName.utf8_str());

@@ -27,6 +27,7 @@
 #include "docview/screen.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "docview/texts.h"
 #include "errors/error.h"
 #include "paint/dc.h"
 #include "testing/file_size_limit.h"
@@ -626,8 +627,8 @@ TEST(Saving, ASaveThatCannotWriteSaysWhy) {
   ASSERT_TRUE(wxglue::test::pressKeys(f.frame, "ctrl+s"));
   EXPECT_TRUE(waitUntil([&] { return !said.empty(); }));
   docview::setMessageHook({});
-  EXPECT_EQ(said, std::vector<wxString>{"Failed to save document.\nCannot write '" + path.string() +
-                                        "': No such file or directory"});
+  // the file and the reason on the line below
+  EXPECT_EQ(said, std::vector<wxString>{"Failed to save document.\n" + path.string() + ": No such file or directory"});
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
@@ -727,6 +728,53 @@ TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
   EXPECT_TRUE(waitUntil([] { return shownPreview() == nullptr; }));
   wxglue::test::pumpEvents();
   std::filesystem::remove_all(dir);
+}
+
+TEST(Texts, AnEnglishProgramShowsTheLayersTextsInEnglish) {
+  auto ascii = [](const wxString& t) {
+    for (wxUniChar c : t)
+      if (c.GetValue() > 0x7F) return false;
+    return true;
+  };
+  for (const char* t : docview::texts::all()) {
+    EXPECT_EQ(docview::texts::tr(t), wxString::FromUTF8(t));
+    EXPECT_TRUE(ascii(wxString::FromUTF8(t))) << t;
+  }
+  // the items the layer adds to a program's menus
+  InputFrame f;
+  f.frame->attachWindowMenu(f.menus->GetMenu(1));
+  for (int id : {docview::kCmdWindowNext, docview::kCmdWindowPrevious}) {
+    wxMenuItem* item = f.menus->FindItem(id);
+    ASSERT_TRUE(item) << id;
+    EXPECT_TRUE(ascii(item->GetItemLabel())) << item->GetItemLabel();
+  }
+}
+
+TEST(Preview, UnderAWindowManagerItTakesTheKeyboardAtOnce) {
+  // a desktop's window manager on the test's display for this case
+  const int wm = std::system(
+      "openbox >/dev/null 2>&1 & echo $! > openbox.pid; "
+      "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.05; done");
+  ASSERT_EQ(wm, 0);
+  {
+    const auto dir = tempDir();
+    const auto path = dir / "keys.txt";
+    std::ofstream(path) << "pages";
+    InputFrame f;
+    wxTheApp->SetTopWindow(f.frame);
+    ASSERT_TRUE(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
+    ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
+    ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+    // Escape typed with no click into the window first, where the keyboard's focus is
+    EXPECT_TRUE(waitUntil(
+        [] {
+          return std::system("xdotool key Escape") == 0 &&
+                 waitUntil([] { return shownPreview() == nullptr; }, std::chrono::milliseconds(500));
+        },
+        std::chrono::seconds(5)));
+    std::filesystem::remove_all(dir);
+  }
+  EXPECT_EQ(std::system("kill $(cat openbox.pid); rm -f openbox.pid"), 0);
 }
 
 namespace {

@@ -5,13 +5,72 @@
 #include <wx/translation.h>
 #include <wx/uilocale.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace wxglue {
+namespace {
 
-void startUp(Language language) {
+constexpr const char* kOwnDomain = "figures-own";
+
+// A gettext catalogue (.mo) in memory: wx reads only that form, and the program's texts are a table.
+std::string moCatalogue(const std::vector<Translation>& table) {
+  std::vector<std::pair<std::string, std::string>> entries{
+      {"",
+       "Content-Type: text/plain; charset=UTF-8\n"
+       "Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;\n"}};
+  for (const Translation& t : table) entries.emplace_back(t.english, t.translated);
+  std::sort(entries.begin(), entries.end());
+  const std::uint32_t n = std::uint32_t(entries.size());
+  const std::uint32_t originals = 28, translations = originals + 8 * n;
+  std::string head, strings;
+  auto put = [](std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  put(head, 0x950412de);
+  put(head, 0);
+  put(head, n);
+  put(head, originals);
+  put(head, translations);
+  put(head, 0);  // no hash table: wx builds its own
+  put(head, translations + 8 * n);
+  std::string table1, table2;
+  const std::uint32_t stringsAt = translations + 8 * n;
+  for (int column = 0; column < 2; ++column)
+    for (const auto& [english, translated] : entries) {
+      const std::string& s = column == 0 ? english : translated;
+      put(column == 0 ? table1 : table2, std::uint32_t(s.size()));
+      put(column == 0 ? table1 : table2, stringsAt + std::uint32_t(strings.size()));
+      strings += s;
+      strings += '\0';
+    }
+  return head + table1 + table2 + strings;
+}
+
+// wx's catalogues from their files, the program's own one from memory
+class Loader : public wxFileTranslationsLoader {
+ public:
+  explicit Loader(std::string mo) : mo_(std::move(mo)) {}
+  wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override {
+    if (domain != kOwnDomain) return wxFileTranslationsLoader::LoadCatalog(domain, lang);
+    return wxMsgCatalog::CreateFromData(wxScopedCharBuffer::CreateNonOwned(mo_.data(), mo_.size()), domain);
+  }
+  wxArrayString GetAvailableTranslations(const wxString& domain) const override {
+    if (domain != kOwnDomain) return wxFileTranslationsLoader::GetAvailableTranslations(domain);
+    wxArrayString languages;
+    languages.push_back("cs");
+    return languages;
+  }
+
+ private:
+  std::string mo_;
+};
+
+}  // namespace
+
+void startUp(Language language, const std::vector<Translation>& own) {
   wxUILocale::UseDefault();
   const char* codeset = nl_langinfo(CODESET);
   if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -23,8 +82,11 @@ void startUp(Language language) {
     if (!messages || !std::strcmp(messages, "C") || !std::strcmp(messages, "POSIX"))
       std::setlocale(LC_MESSAGES, "C.UTF-8");
     auto* translations = new wxTranslations;
+    translations->SetLoader(new Loader(moCatalogue(own)));
     translations->SetLanguage("cs");
     translations->AddStdCatalog();
+    // added last, searched first
+    translations->AddCatalog(kOwnDomain);
     wxTranslations::Set(translations);
   } else {
     // the "C" messages locale translates nothing, whatever LANGUAGE says

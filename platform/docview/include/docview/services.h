@@ -31,9 +31,15 @@ std::optional<std::vector<std::uint8_t>> clipboardGetDib();
 bool clipboardSetDib(const std::vector<std::uint8_t>& dib);
 
 // Opens the HTML help file (the program's file name with ".html": in share/<app name>/ of an
-// installed program, beside it in the build tree) in the browser; says `failure`, in the program's
-// own words, when the file or a browser is missing. The path can be overridden (tests).
-void openHelp(wxWindow* parent, const wxString& failure = "Failed to launch help.");
+// installed program, beside it in the build tree) in the desktop's browser through xdg-open; says
+// `failure` (empty: the layer's text in the program's language) when the file is missing, when there
+// is no xdg-open, or when it ends with a failure (no browser, a handler that wants a terminal). The
+// path can be overridden (tests).
+void openHelp(wxWindow* parent, const wxString& failure = {});
+// Context help: the next click into one of the program's windows shows the help (`show`) instead of
+// acting; Escape leaves the mode. The cursor shows the mode meanwhile.
+void startContextHelp(std::function<void()> show);
+bool inContextHelp();
 void setHelpPath(const wxString& path);
 wxString helpPath();
 

@@ -1,16 +1,25 @@
 #pragma once
+#include <vector>
 
 namespace wxglue {
 
 // The language of the toolkit's own texts: message-box buttons, file, colour and print dialogs.
 enum class Language { English, Czech };
 
+// A program's own translation of an English text that wx or a layer shows (through `_()`).
+struct Translation {
+  const char* english;
+  const char* translated;  // UTF-8
+};
+
 // Start-up of every GUI program, called first in OnInit: wxUILocale::UseDefault() (wxGTK never calls
 // setlocale, and without it UTF-8 literals such as Czech texts turn into empty strings), a UTF-8
 // character type even when the environment names none, LC_NUMERIC kept at "C" so that files written
 // with printf-style formatting never get a decimal comma (read typed numbers with the locale's
 // separator from wxUILocale instead), and all image handlers. The toolkit then speaks the program's
-// language whatever the user's locale: English, or Czech from wx's and GTK's Czech catalogues.
-void startUp(Language language = Language::English);
+// language whatever the user's locale: English, or Czech from wx's and GTK's Czech catalogues. For a
+// language other than English, `own` supplies the texts those catalogues lack (and wins where both
+// have one).
+void startUp(Language language = Language::English, const std::vector<Translation>& own = {});
 
 }  // namespace wxglue
