@@ -10,6 +10,7 @@
 #include "docview/texts.h"
 #include "docview/view.h"
 #include "wxglue/gtk_lookup.h"
+#include "wxglue/startup.h"
 
 namespace docview {
 
@@ -64,6 +65,11 @@ MdiParentFrame::MdiParentFrame(wxDocManager* manager, const wxString& title, con
       },
       kCmdWindowListFirst, kCmdWindowListFirst + 99);
   for (int i = 0; i < 100; ++i) declareHandled(kCmdWindowListFirst + i);
+}
+
+bool MdiParentFrame::Show(bool show) {
+  if (show) wxglue::allocateBeforeFirstShow(*this);
+  return wxDocMDIParentFrame::Show(show);
 }
 
 MdiParentFrame::~MdiParentFrame() {

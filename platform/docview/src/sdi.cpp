@@ -15,10 +15,16 @@
 #include "docview/texts.h"
 #include "errors/error.h"
 #include "wxglue/image.h"
+#include "wxglue/startup.h"
 
 namespace docview {
 
 // ---------------------------------------------------------------- frame
+
+bool SdiParentFrame::Show(bool show) {
+  if (show) wxglue::allocateBeforeFirstShow(*this);
+  return wxDocParentFrame::Show(show);
+}
 
 SdiParentFrame::SdiParentFrame(wxDocManager* manager, const wxString& title, const StringTable& strings,
                                const wxSize& size)

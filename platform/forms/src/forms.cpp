@@ -237,6 +237,11 @@ InputBlocker::~InputBlocker() {
 }
 
 // --- form
+bool Form::Show(bool show) {
+  if (show) wxglue::allocateBeforeFirstShow(*this);
+  return wxFrame::Show(show);
+}
+
 Form::Form(wxWindow* parent, std::string_view caption, int w, int h)
     : wxFrame(parent, wxID_ANY, u8(caption), wxDefaultPosition, wxSize(w, h)) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));

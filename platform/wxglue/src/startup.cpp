@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <wx/image.h>
+#include <wx/toplevel.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "wxglue/gtk_lookup.h"
 
 namespace wxglue {
 namespace {
@@ -93,6 +96,24 @@ void startUp(Language language, const std::vector<Translation>& own) {
     std::setlocale(LC_MESSAGES, "C");
   }
   wxInitAllImageHandlers();
+}
+
+void allocateBeforeFirstShow(wxTopLevelWindow& window) {
+  struct Allocation {
+    int x, y, width, height;
+  };
+  static const auto realized = gtk<int (*)(void*)>("gtk_widget_get_realized");
+  static const auto getAllocation = gtk<void (*)(void*, Allocation*)>("gtk_widget_get_allocation");
+  static const auto setAllocation = gtk<void (*)(void*, const Allocation*)>("gtk_widget_set_allocation");
+  void* widget = window.GetHandle();
+  if (!widget || !realized || !getAllocation || !setAllocation || window.IsShown() || realized(widget)) return;
+  Allocation a{};
+  getAllocation(widget, &a);
+  const wxSize size = window.GetSize();
+  if (a.width > 1 || size.x < 2 || size.y < 2) return;  // sized by GTK already, or nothing to give
+  a.width = size.x;
+  a.height = size.y;
+  setAllocation(widget, &a);
 }
 
 }  // namespace wxglue

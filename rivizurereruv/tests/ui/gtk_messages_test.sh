@@ -2,9 +2,8 @@
 # The program run as a person runs it, on the display it is given (the tests' bare one, or one with
 # a window manager): the main window shows, the About box opens from the menu's keys and closes with
 # Escape, Soubor > Konec ends the program. GTK must accept every control's size, so standard error
-# holds no Gtk-CRITICAL or Gtk-WARNING line; one alone is left out: a window manager first maps any
-# wx frame with a menu bar at a couple of pixels, narrower than the menu bar (a bare frame with a
-# menu does the same), before its real size.
+# holds no Gtk-CRITICAL or Gtk-WARNING line (under a window manager the first show must not be laid
+# out below the menu bar's minimum either).
 set -u
 exe=$1
 dir=$(mktemp -d)
@@ -53,6 +52,5 @@ wait "$pid"
 status=$?
 pid=
 [ "$status" -eq 0 ] || fail "exit status $status"
-grep -E "Gtk-(CRITICAL|WARNING)" "$dir/err" | grep -v "gtk_distribute_natural_allocation: assertion 'extra_space >= 0'" |
-  grep . >/dev/null && fail "GTK refused a control"
+grep -E "Gtk-(CRITICAL|WARNING)" "$dir/err" >/dev/null && fail "GTK refused a control"
 echo "1 passed, 0 failed"

@@ -57,6 +57,8 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
  public:
   MdiParentFrame(wxDocManager* manager, const wxString& title, const StringTable& strings);
   ~MdiParentFrame() override;
+  // a real allocation before the first show (see wxglue::allocateBeforeFirstShow)
+  bool Show(bool show = true) override;
 
   const StringTable& strings() const { return strings_; }
   wxAuiManager& aui() { return aui_; }

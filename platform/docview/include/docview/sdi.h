@@ -20,6 +20,8 @@ class SdiParentFrame : public wxDocParentFrame, public CommandTarget {
  public:
   SdiParentFrame(wxDocManager* manager, const wxString& title, const StringTable& strings,
                  const wxSize& size = wxSize(1000, 720));
+  // a real allocation before the first show (see wxglue::allocateBeforeFirstShow)
+  bool Show(bool show = true) override;
 
   const StringTable& strings() const { return strings_; }
 

@@ -328,6 +328,8 @@ class InputBlocker {
 class Form : public wxFrame {
  public:
   Form(wxWindow* parent, std::string_view caption, int w, int h);
+  // a real allocation before the first show (see wxglue::allocateBeforeFirstShow)
+  bool Show(bool show = true) override;
   void CenterOnScreenAsDesigned();
   void SetDefaultButton(Button* b) { defaultButton_ = b; }
   Handler OnResize;

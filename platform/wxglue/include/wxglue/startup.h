@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+class wxTopLevelWindow;
+
 namespace wxglue {
 
 // The language of the toolkit's own texts: message-box buttons, file, colour and print dialogs.
@@ -21,5 +23,12 @@ struct Translation {
 // language other than English, `own` supplies the texts those catalogues lack (and wins where both
 // have one).
 void startUp(Language language = Language::English, const std::vector<Translation>& own = {});
+
+// Called by a top-level window's Show before the first one. Under a window manager that reports frame
+// extents, wx realizes the window at a placeholder allocation of 2x1 px and shows it only once the
+// extents arrive; GTK then lays out the first show at that allocation, below the menu bar's minimum
+// (Gtk-CRITICAL "extra_space >= 0"). The window's own size as its allocation makes that layout a real
+// one; the window manager's configure follows as before.
+void allocateBeforeFirstShow(wxTopLevelWindow& window);
 
 }  // namespace wxglue
