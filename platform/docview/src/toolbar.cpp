@@ -26,9 +26,19 @@ ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& but
   Realize();
   Bind(wxEVT_MOTION, &ToolBar::onMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
-    if (auto* f = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this))) f->DoGiveHelp(wxString(), false);
+    endPrompt();
     e.Skip();
   });
+  // A button's command may hold a modal dialog (Print) while the pointer leaves the bar; the leaving
+  // goes to the dialog, so once the command is over the prompt goes unless the pointer is back.
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+    wxAuiToolBar::OnLeftUp(e);
+    if (!IsBeingDeleted() && !GetScreenRect().Contains(wxGetMousePosition())) endPrompt();
+  });
+}
+
+void ToolBar::endPrompt() {
+  if (auto* f = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this))) f->DoGiveHelp(wxString(), false);
 }
 
 void ToolBar::onMotion(wxMouseEvent& e) {

@@ -2,18 +2,24 @@
 // greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <fstream>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/docmdi.h>
 #include <wx/image.h>
 #include <wx/prntbase.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -411,6 +417,51 @@ TEST(Input, ToolbarButtonsAnswerClicksAndHoverAtTheirRectangles) {
     return f.frame->GetStatusBar()->GetStatusText(0) == wxString::FromUTF8("Sto dělá sto");
   })) << f.frame->GetStatusBar()->GetStatusText(0);
   wxglue::test::moveTo({1270, 1010});
+}
+
+// A button whose command holds a modal dialog (Print) while the pointer leaves the bar: the bar never
+// hears the pointer go, so the prompt must not outlive the command.
+TEST(Input, AButtonsPromptGoesWhenItsModalCommandEndsWithThePointerElsewhere) {
+  InputFrame f;
+  wxDialog* open = nullptr;
+  f.frame->onCommand(102, [&] {
+    wxDialog d(f.frame, wxID_ANY, "modal", {600, 500}, {200, 100});
+    (new wxButton(&d, wxID_CANCEL, "Storno"))->SetFocus();
+    open = &d;
+    d.ShowModal();
+    open = nullptr;
+  });
+  wxStatusBar* status = f.frame->GetStatusBar();
+  const wxString before = status->GetStatusText(0);
+  const wxRect r = wxglue::test::toolScreenRect(f.bar, 102);
+  ASSERT_TRUE(wxglue::test::moveTo({r.x + 3, r.y + 3}));
+  ASSERT_TRUE(wxglue::test::moveTo({r.x + 5, r.y + 5}));
+  ASSERT_TRUE(waitUntil([&] { return status->GetStatusText(0) == wxString::FromUTF8("Dvě"); }))
+      << status->GetStatusText(0);
+  // The modal loop runs inside the test's own event pumping, where wx holds back idle work (CallAfter):
+  // the person's part comes from a thread that only runs xdotool, each step waiting for the dialog.
+  const std::string find = "timeout 20 xdotool search --sync --onlyvisible --name '^modal$'";
+  const std::string off = std::to_string(r.x + 5) + " " + std::to_string(r.GetBottom() + 200);
+  std::atomic<int> driven{-1};
+  std::thread person;
+  wxTimer watch;  // should the person's part fail, the dialog still ends
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (open && driven > 0) open->EndModal(wxID_CANCEL);
+  });
+  watch.Start(50);
+  wxglue::test::dialogs().push([&](wxDialog*) {
+    person = std::thread([&] {
+      driven = std::system((find + " >/dev/null && xdotool mousemove --sync " + off +
+                            " mousemove --sync 1270 1010 && " + find + " windowfocus --sync && xdotool key Escape")
+                               .c_str());
+    });
+    return wxID_NONE;  // shown for real
+  });
+  ASSERT_TRUE(wxglue::test::clickTool(f.bar, 102));
+  ASSERT_TRUE(waitUntil([&] { return driven >= 0 && !open; }, std::chrono::seconds(60)));
+  person.join();
+  ASSERT_EQ(driven, 0);
+  EXPECT_TRUE(waitUntil([&] { return status->GetStatusText(0) == before; })) << status->GetStatusText(0);
 }
 
 TEST(Input, RecentFilesKeepFourAbsolutePathsInThePlaceholdersPlaceAndOpenWhenClicked) {

@@ -36,6 +36,7 @@ class ToolBar : public wxAuiToolBar {
   int barId_;
   const StringTable& strings_;
   void onMotion(wxMouseEvent& e);
+  void endPrompt();  // the status bar's text before the prompt comes back
 };
 
 }  // namespace docview
