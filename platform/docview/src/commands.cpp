@@ -1,7 +1,6 @@
 #include "docview/commands.h"
 
 #include "docview/dataexchange.h"
-#include "docview/frames.h"
 
 #include <wx/checkbox.h>
 #include <wx/frame.h>

@@ -1,5 +1,7 @@
 #include "docview/resources.h"
 
+#include "docview/commands.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,8 +13,6 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include "docview/frames.h"
 
 namespace docview {
 
