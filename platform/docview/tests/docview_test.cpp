@@ -51,6 +51,15 @@ const std::filesystem::path& tempDir() {
   return dir.path();
 }
 
+// The idle pass that greys commands nothing handles (and shows what the windows' update rules say),
+// run now rather than waited for.
+void runIdleUpdates() {
+  for (int i = 0; i < 2; ++i) {
+    wxTheApp->ProcessIdle();
+    wxglue::test::pumpEvents();
+  }
+}
+
 }  // namespace
 
 TEST(Resources, PromptAndTooltipAreSplitAtTheLineBreak) {
@@ -398,7 +407,7 @@ struct InputFrame {
 TEST(Input, ToolbarButtonsAnswerClicksAndHoverAtTheirRectangles) {
   InputFrame f;
   // idle updates have run: the bar must still take input
-  waitUntil([&] { return false; }, std::chrono::milliseconds(100));
+  runIdleUpdates();
   EXPECT_TRUE(f.bar->IsEnabled());
   ASSERT_TRUE(wxglue::test::clickTool(f.bar, 100));
   EXPECT_TRUE(waitUntil([&] { return f.fired == std::vector<int>{100}; })) << f.fired.size();
@@ -717,7 +726,7 @@ TEST(Saving, SaveAsAddsTheTypesExtensionAndAsksBeforeReplacingAFile) {
   ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdFileSaveAs));
   ASSERT_TRUE(waitUntil([&] { return asked.size() == 1 && typed.empty(); }));
   EXPECT_TRUE(asked[0].Contains("doc1.txt")) << asked[0];
-  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  wxglue::test::pumpEvents();
   EXPECT_EQ(fileText(dir / "doc1.txt"), "one");
   // Yes replaces it; a name with an extension of its own is kept as typed
   answer = wxYES;
@@ -733,22 +742,31 @@ TEST(Saving, SaveAsAddsTheTypesExtensionAndAsksBeforeReplacingAFile) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
-  const auto dir = tempDir();
+namespace {
+// A document of f's opened from a file in dir, then its preview through the menu, as a person would.
+testing::AssertionResult openPreviewOfADocument(InputFrame& f, const std::filesystem::path& dir) {
   const auto path = dir / "pages.txt";
   std::ofstream(path) << "pages";
-  InputFrame f;
   wxTheApp->SetTopWindow(f.frame);
-  ASSERT_TRUE(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
-  ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
-  ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+  if (!f.manager->CreateDocument(path.string(), wxDOC_SILENT)) return testing::AssertionFailure() << "not opened";
+  if (!chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview))
+    return testing::AssertionFailure() << "no menu item";
+  if (!waitUntil([] { return shownPreview() != nullptr; })) return testing::AssertionFailure() << "no preview";
+  return testing::AssertionSuccess();
+}
+}  // namespace
+
+TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
+  const auto dir = tempDir();
+  InputFrame f;
+  ASSERT_TRUE(openPreviewOfADocument(f, dir));
   docview::PreviewFrame* p = shownPreview();
   const wxRect r = p->GetScreenRect();
   EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
   wxPrintPreviewBase* preview = p->GetControlBar()->GetPrintPreview();
   auto button = [&](int id) { return p->GetControlBar()->FindWindow(id); };
   // idle updates have run: the buttons keep the preview's own state
-  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  runIdleUpdates();
   for (int id : {wxID_PREVIEW_CLOSE, wxID_PREVIEW_PRINT, wxID_PREVIEW_NEXT, wxID_PREVIEW_LAST, wxID_PREVIEW_ZOOM_IN})
     EXPECT_TRUE(button(id) && button(id)->IsEnabled()) << id;
   EXPECT_FALSE(button(wxID_PREVIEW_PREVIOUS)->IsEnabled());  // on the first page
@@ -774,7 +792,7 @@ TEST(Preview, ItsButtonsWorkByClicksItFitsTheScreenAndEscapeClosesIt) {
   ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
   ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
   p = shownPreview();
-  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  runIdleUpdates();
   ASSERT_TRUE(wxglue::test::clickWindow(p->GetControlBar()->FindWindow(wxID_PREVIEW_CLOSE)));
   EXPECT_TRUE(waitUntil([] { return shownPreview() == nullptr; }));
   wxglue::test::pumpEvents();
@@ -801,21 +819,14 @@ TEST(Texts, AnEnglishProgramShowsTheLayersTextsInEnglish) {
   }
 }
 
+// Run by its own ctest entry under a display with a window manager (scripts/display -w).
 TEST(Preview, UnderAWindowManagerItTakesTheKeyboardAtOnce) {
-  // a desktop's window manager on the test's display for this case
-  const int wm = std::system(
-      "openbox >/dev/null 2>&1 & echo $! > openbox.pid; "
-      "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.05; done");
-  ASSERT_EQ(wm, 0);
+  if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0)
+    GTEST_SKIP() << "no window manager on this display";
+  const auto dir = tempDir();
   {
-    const auto dir = tempDir();
-    const auto path = dir / "keys.txt";
-    std::ofstream(path) << "pages";
     InputFrame f;
-    wxTheApp->SetTopWindow(f.frame);
-    ASSERT_TRUE(f.manager->CreateDocument(path.string(), wxDOC_SILENT));
-    ASSERT_TRUE(chooseMenuItem(f.menus->GetMenu(1), docview::kCmdPrintPreview));
-    ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+    ASSERT_TRUE(openPreviewOfADocument(f, dir));
     // Escape typed with no click into the window first, where the keyboard's focus is
     EXPECT_TRUE(waitUntil(
         [] {
@@ -823,9 +834,8 @@ TEST(Preview, UnderAWindowManagerItTakesTheKeyboardAtOnce) {
                  waitUntil([] { return shownPreview() == nullptr; }, std::chrono::milliseconds(500));
         },
         std::chrono::seconds(5)));
-    std::filesystem::remove_all(dir);
   }
-  EXPECT_EQ(std::system("kill $(cat openbox.pid); rm -f openbox.pid"), 0);
+  std::filesystem::remove_all(dir);
 }
 
 namespace {
