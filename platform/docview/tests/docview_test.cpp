@@ -1,5 +1,15 @@
 // The layer's own behaviour under Xvfb: resource texts, dialog units, toolbar state calls,
 // greying of commands nothing handles, atomic writes and PDF pages read back by ghostscript.
+//
+// Sections, in order:
+//   Resources, Frames    string table, dialog units, toolbar state calls, greying
+//   Services             atomic writes, PDF pages and print files, the message hook, help
+//   Screen (blit)        the buffer shown in a window
+//   Input                InputFrame: toolbar clicks and prompts, recent files, refused documents
+//   Files, Printing      file filters, the printed page's size
+//   Saving               Save and Save As by menu and key, replace questions, failed writes
+//   Preview, Texts       the print preview driven by clicks and keys, the layer's English texts
+//   Screen (damage)      BandView: what a paint sends to the window
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,5 +1,13 @@
 // Lines: one-pixel lines by exact integer stepping (the end point excluded), wide lines as filled
 // capsules. Both walk only the part inside the clip, so the cost follows the visible pixels.
+//
+// Sections, in order:
+//   dash patterns and the stepping helpers            dashPattern, firstTrue, idempotent
+//   one-pixel lines                                    penDeviceWidth, penStyled, thinLine
+//   round dots                                         linearRange, disk
+//   wide segments stepped in fixed point               penEnds, SteppedSegment, steppedRows
+//   wide segments, general and whole-number cases      wideSegment, wideSegmentWhole
+//   paths and the DC's public line calls               strokePath, moveTo, lineTo, polyline...
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
