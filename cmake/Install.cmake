@@ -35,31 +35,30 @@ endfunction()
 
 # figures_install_program(NAME [MIME] [DATA files...]): the program, its desktop entry, metainfo, icons
 # and man page from res/, its MIME package (res/NAME.mime.xml) and its run-time data (under share/NAME).
-function(figures_install_program target)
+function(figures_install_program name)
   cmake_parse_arguments(P "MIME" "" "DATA" ${ARGN})
-  set(P_NAME ${target})
   set(res ${CMAKE_CURRENT_SOURCE_DIR}/res)
-  set(id ${FIGURES_ID_PREFIX}${P_NAME})
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${res}/${P_NAME}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${id}.desktop)
-  install(FILES ${res}/${P_NAME}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+  set(id ${FIGURES_ID_PREFIX}${name})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${res}/${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${id}.desktop)
+  install(FILES ${res}/${name}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
           RENAME ${id}.metainfo.xml)
-  install(FILES ${res}/${P_NAME}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  install(FILES ${res}/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${id}.svg)
   foreach(size IN LISTS FIGURES_ICON_SIZES)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}/${P_NAME}.png
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}/${name}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${id}.png)
   endforeach()
   # Debian keeps manual pages compressed
-  set(man ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.1.gz)
-  add_custom_command(OUTPUT ${man} COMMAND ${GZIP} -9nc ${res}/${P_NAME}.1 > ${man} DEPENDS ${res}/${P_NAME}.1)
-  add_custom_target(${P_NAME}_man ALL DEPENDS ${man})
+  set(man ${CMAKE_CURRENT_BINARY_DIR}/${name}.1.gz)
+  add_custom_command(OUTPUT ${man} COMMAND ${GZIP} -9nc ${res}/${name}.1 > ${man} DEPENDS ${res}/${name}.1)
+  add_custom_target(${name}_man ALL DEPENDS ${man})
   install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(P_MIME)
-    install(FILES ${res}/${P_NAME}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${id}.xml)
+    install(FILES ${res}/${name}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${id}.xml)
   endif()
   if(P_DATA)
-    install(FILES ${P_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/${P_NAME})
+    install(FILES ${P_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/${name})
   endif()
 endfunction()
 
