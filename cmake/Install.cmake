@@ -1,5 +1,5 @@
-# Install rules shared by the six programs (GNUInstallDirs), their icons drawn once from
-# <program>/res/<program>.svg, and the Debian package.
+# The programs' one shape (figures_add_program), their install rules (GNUInstallDirs) and their icons
+# drawn once from <folder>/res/<program>.svg.
 include(GNUInstallDirs)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
@@ -33,35 +33,67 @@ function(figures_program_icon library name svg)
   add_library(figures::${library} ALIAS ${library})
 endfunction()
 
-# figures_install_program(TARGET [NAME name] [MIME] [DATA files...]): the program, its desktop entry,
-# metainfo, icons and man page from res/, its MIME package (res/NAME.mime.xml) and its run-time data
-# (under share/NAME).
-function(figures_install_program target)
-  cmake_parse_arguments(P "MIME" "NAME" "DATA" ${ARGN})
-  if(NOT P_NAME)
-    set(P_NAME ${target})
-  endif()
+# figures_install_program(NAME [MIME] [DATA files...]): the program, its desktop entry, metainfo, icons
+# and man page from res/, its MIME package (res/NAME.mime.xml) and its run-time data (under share/NAME).
+function(figures_install_program name)
+  cmake_parse_arguments(P "MIME" "" "DATA" ${ARGN})
   set(res ${CMAKE_CURRENT_SOURCE_DIR}/res)
-  set(id ${FIGURES_ID_PREFIX}${P_NAME})
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${res}/${P_NAME}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${id}.desktop)
-  install(FILES ${res}/${P_NAME}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+  set(id ${FIGURES_ID_PREFIX}${name})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${res}/${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${id}.desktop)
+  install(FILES ${res}/${name}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
           RENAME ${id}.metainfo.xml)
-  install(FILES ${res}/${P_NAME}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  install(FILES ${res}/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${id}.svg)
   foreach(size IN LISTS FIGURES_ICON_SIZES)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}/${P_NAME}.png
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}/${name}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${id}.png)
   endforeach()
   # Debian keeps manual pages compressed
-  set(man ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.1.gz)
-  add_custom_command(OUTPUT ${man} COMMAND ${GZIP} -9nc ${res}/${P_NAME}.1 > ${man} DEPENDS ${res}/${P_NAME}.1)
-  add_custom_target(${P_NAME}_man ALL DEPENDS ${man})
+  set(man ${CMAKE_CURRENT_BINARY_DIR}/${name}.1.gz)
+  add_custom_command(OUTPUT ${man} COMMAND ${GZIP} -9nc ${res}/${name}.1 > ${man} DEPENDS ${res}/${name}.1)
+  add_custom_target(${name}_man ALL DEPENDS ${man})
   install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(P_MIME)
-    install(FILES ${res}/${P_NAME}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${id}.xml)
+    install(FILES ${res}/${name}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${id}.xml)
   endif()
   if(P_DATA)
-    install(FILES ${P_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/${P_NAME})
+    install(FILES ${P_DATA} DESTINATION ${CMAKE_INSTALL_DATADIR}/${name})
+  endif()
+endfunction()
+
+# figures_add_program(NAME LIBRARY library [MIME] [HELP page]): in a program's folder, the program NAME
+# of cmake/programs.txt: ui/main.cpp linked with LIBRARY (the program's interface, which links
+# figures::NAME_icon: the icon drawn from res/NAME.svg), its help page (res/PAGE) beside it, its install
+# rules (figures_install_program; MIME installs res/NAME.mime.xml) and its tests/ folder.
+function(figures_add_program name)
+  cmake_parse_arguments(P "MIME" "LIBRARY;HELP" "" ${ARGN})
+  list(FIND FIGURES_PROGRAMS ${name} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "figures_add_program(${name}): not a program of cmake/programs.txt")
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(GET FIGURES_PROGRAM_FOLDERS ${at} listed)
+  if(NOT folder STREQUAL listed)
+    message(FATAL_ERROR "figures_add_program(${name}): cmake/programs.txt puts it in ${listed}, not ${folder}")
+  endif()
+  if(NOT P_LIBRARY)
+    message(FATAL_ERROR "figures_add_program(${name}): no LIBRARY")
+  endif()
+  figures_program_icon(${name}_icon ${name} ${CMAKE_CURRENT_SOURCE_DIR}/res/${name}.svg)
+  add_executable(${name} ui/main.cpp)
+  target_link_libraries(${name} PRIVATE ${P_LIBRARY})
+  set(install)
+  if(P_MIME)
+    list(APPEND install MIME)
+  endif()
+  if(P_HELP)
+    add_custom_command(TARGET ${name} POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different
+      ${CMAKE_CURRENT_SOURCE_DIR}/res/${P_HELP} $<TARGET_FILE_DIR:${name}>/${P_HELP})
+    list(APPEND install DATA res/${P_HELP})
+  endif()
+  figures_install_program(${name} ${install})
+  if(BUILD_TESTING AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
   endif()
 endfunction()

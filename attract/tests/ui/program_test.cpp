@@ -34,7 +34,8 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "testing/png.h"
+#include "testing/files.h"
+#include "testing/pictures.h"
 #include "testing/shell.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
@@ -1284,8 +1285,8 @@ TEST_F(Program, ClipboardKeysWorkOnTheBox) {
 }
 
 int main(int argc, char** argv) {
-  g_tmp = fs::temp_directory_path() / ("vodizov_program_test_" + std::to_string(::getpid()));
-  fs::create_directories(g_tmp);
+  const figures::test::TempDir tmp("vodizov-program");
+  g_tmp = tmp.path();
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
   CAttractApp::SetConfigPath(g_tmp / "vodizov.xml");
@@ -1298,8 +1299,5 @@ int main(int argc, char** argv) {
     c = g_nextColour;
     return true;
   });
-  const int rc = wxglue::test::runAllTests(argc, argv, [] { return new CAttractApp; });
-  std::error_code ec;
-  fs::remove_all(g_tmp, ec);
-  return rc;
+  return wxglue::test::runAllTests(argc, argv, [] { return new CAttractApp; });
 }

@@ -10,12 +10,12 @@
 
 #include "drovani2/tiling_painter.h"
 #include "task_queue.h"
-#include "temp_dir.h"
+#include "testing/files.h"
 
 namespace drovani2 {
 namespace {
 
-using testing::TempDir;
+using figures::test::TempDir;
 
 // The rule the paint used before it culled on page units, kept here as the reference: every
 // corner truncated and mapped to the device, and the triangle kept unless its device extent lies

@@ -8,14 +8,14 @@
 
 #include "drovani2/dvx_file.h"
 #include "task_queue.h"
-#include "temp_dir.h"
+#include "testing/files.h"
 
 namespace drovani2 {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using figures::test::readBytes;
+using figures::test::TempDir;
+using figures::test::writeFile;
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t off) {
   return std::uint32_t(b[off]) | std::uint32_t(b[off + 1]) << 8 | std::uint32_t(b[off + 2]) << 16 |
@@ -41,7 +41,7 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
   CDrovani2Doc doc(nullptr);
   ASSERT_TRUE(doc.OnNewDocument(32767));  // the sun: 10 triangles
   doc.SaveDvx(dir.file("sun.dvx"));
-  const auto b = ReadBytes(dir.file("sun.dvx"));
+  const auto b = readBytes(dir.file("sun.dvx"));
   ASSERT_EQ(b.size(), 922u);
   // set, current, work, page, mouse mode, four Conway switches, middle, print, fill, rhombs, border,
   // Deflate enabled, busy
@@ -67,7 +67,7 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
 
   doc.ClearTiling();
   doc.SaveDvx(dir.file("empty.dvx"));
-  const auto e = ReadBytes(dir.file("empty.dvx"));
+  const auto e = readBytes(dir.file("empty.dvx"));
   ASSERT_EQ(e.size(), 122u);
   EXPECT_EQ(U16At(e, 120), 0);
   EXPECT_EQ(U32At(e, 4), 1u);  // the cleared list is list 1 now
@@ -106,7 +106,7 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   doc.ApplyLoaded(doc, 1, list);
   doc.m_nSet = 1;
   doc.SaveDvx(dir.file("big.dvx"));
-  const auto bytes = ReadBytes(dir.file("big.dvx"));
+  const auto bytes = readBytes(dir.file("big.dvx"));
   ASSERT_EQ(bytes.size(), 126 + 80 * n);
   EXPECT_EQ(U32At(bytes, 0), 1u);
   EXPECT_EQ(U32At(bytes, 122), n);
@@ -129,7 +129,7 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   }
   auto cut = bytes;
   cut.resize(cut.size() - 40);
-  WriteBytes(dir.file("cut.dvx"), cut);
+  writeFile(dir.file("cut.dvx"), cut);
   EXPECT_THROW(back.LoadDvx(dir.file("cut.dvx")), DvxError);
   EXPECT_EQ(back.CurrentCount(), n);
 }
@@ -187,7 +187,7 @@ TEST(DvxFile, RoundTripIsBitExactAndLeavesTheDocumentIdle) {
   EXPECT_TRUE(other.IsDeflateEnabled());
   EXPECT_FALSE(other.IsWorkerBusy());
   other.SaveDvx(dir.file("b.dvx"));
-  EXPECT_EQ(ReadBytes(dir.file("a.dvx")), ReadBytes(dir.file("b.dvx")));
+  EXPECT_EQ(readBytes(dir.file("a.dvx")), readBytes(dir.file("b.dvx")));
 }
 
 TEST(DvxFile, StoredBusyAndDisabledFlagsCannotHangTheNextCommand) {
@@ -196,10 +196,10 @@ TEST(DvxFile, StoredBusyAndDisabledFlagsCannotHangTheNextCommand) {
   CDrovani2Doc doc(ui.Poster());
   doc.InsertPrototile(Prototile::Sun);
   doc.SaveDvx(dir.file("a.dvx"));
-  auto b = ReadBytes(dir.file("a.dvx"));
+  auto b = readBytes(dir.file("a.dvx"));
   PutU32(b, 60, 0);  // Deflate disabled
   PutU32(b, 64, 1);  // worker busy
-  WriteBytes(dir.file("a.dvx"), b);
+  writeFile(dir.file("a.dvx"), b);
   CDrovani2Doc loaded(ui.Poster());
   loaded.LoadDvx(dir.file("a.dvx"));
   EXPECT_FALSE(loaded.IsWorkerBusy());
@@ -258,7 +258,7 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
   CDrovani2Doc source(ui.Poster());
   source.InsertPrototile(Prototile::Jack);
   source.SaveDvx(dir.file("good.dvx"));
-  const auto good = ReadBytes(dir.file("good.dvx"));
+  const auto good = readBytes(dir.file("good.dvx"));
   ASSERT_EQ(good.size(), 922u);
   ASSERT_NO_THROW(DecodeDvx(good));
 
@@ -267,7 +267,7 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
     auto bytes = good;
     d.apply(bytes);
     const std::string path = dir.file("bad.dvx");
-    WriteBytes(path, bytes);
+    writeFile(path, bytes);
 
     CDrovani2Doc doc(ui.Poster());
     doc.InsertPrototile(Prototile::King);
@@ -284,7 +284,7 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
     EXPECT_EQ(static_cast<const DocumentSettings&>(doc), before);
     EXPECT_EQ(doc.Current(), trianglesBefore);
     EXPECT_TRUE(doc.IsDeflateEnabled());
-    EXPECT_EQ(ReadBytes(path), bytes);  // the file itself is left as it was
+    EXPECT_EQ(readBytes(path), bytes);  // the file itself is left as it was
   }
 }
 
@@ -293,11 +293,11 @@ TEST(DvxFile, AHugeFileIsReadOnlyAsFarAsItsCountGoes) {
   CDrovani2Doc source(nullptr);
   source.InsertPrototile(Prototile::Star);
   source.SaveDvx(dir.file("star.dvx"));
-  auto bytes = ReadBytes(dir.file("star.dvx"));
+  auto bytes = readBytes(dir.file("star.dvx"));
   ASSERT_EQ(bytes.size(), 922u);
   // A terabyte of zeros after the ten records (sparse: no disk space), far beyond memory.
   const std::string path = dir.file("huge.dvx");
-  WriteBytes(path, bytes);
+  writeFile(path, bytes);
   std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Ace);
@@ -307,7 +307,7 @@ TEST(DvxFile, AHugeFileIsReadOnlyAsFarAsItsCountGoes) {
   PutU32(bytes, 0, 0);
   bytes.resize(122);
   bytes[120] = bytes[121] = 0;
-  WriteBytes(path, bytes);
+  writeFile(path, bytes);
   std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
   EXPECT_THROW(doc.LoadDvx(path), DvxError);
   EXPECT_EQ(doc.CurrentCount(), 10u);
@@ -323,11 +323,11 @@ TEST(DvxFile, MissingFilesAndFoldersGiveAMessage) {
   EXPECT_EQ(doc.CurrentCount(), 6u);
   // Saving over a file replaces it and leaves no temporary file behind.
   doc.SaveDvx(dir.file("a.dvx"));
-  const auto before = ReadBytes(dir.file("a.dvx"));
+  const auto before = readBytes(dir.file("a.dvx"));
   doc.InsertPrototile(Prototile::Sun);
   doc.SaveDvx(dir.file("a.dvx"));
-  EXPECT_EQ(ReadBytes(dir.file("a.dvx")).size(), 922u);
-  EXPECT_NE(ReadBytes(dir.file("a.dvx")), before);
+  EXPECT_EQ(readBytes(dir.file("a.dvx")).size(), 922u);
+  EXPECT_NE(readBytes(dir.file("a.dvx")), before);
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);

@@ -10,17 +10,18 @@
 
 #include "drovani2/postscript.h"
 #include "drovani2/tiling_painter.h"
-#include "readers.h"
-#include "temp_dir.h"
+#include "testing/files.h"
+#include "testing/pictures.h"
+#include "testing/pixels.h"
 #include "vector_exports.h"
 
 namespace drovani2 {
 namespace {
 
-using test::readJpeg;
-using test::readPng;
-using test::readTiff;
-using testing::TempDir;
+using figures::test::readJpeg;
+using figures::test::readPng;
+using figures::test::readTiff;
+using figures::test::TempDir;
 
 // Paints a filled kite into a 320 x 240 view and exports it under the given name.
 paint::Bitmap PaintWithExport(CDrovani2Doc& doc, const std::string& path) {
@@ -44,7 +45,7 @@ TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
   TempDir dir;
   struct Case {
     const char* name;
-    paint::Bitmap (*read)(const std::string&);
+    paint::Bitmap (*read)(const std::filesystem::path&);
     int tolerance;
   };
   const Case cases[] = {
@@ -139,9 +140,9 @@ TEST(PictureExport, SvgDrawsWhatThePostScriptFileDraws) {
       EXPECT_NE(text.str().find(" A"), std::string::npos);
     }
     paint::Bitmap a, b;
-    ASSERT_TRUE(test::renderVectorPages(
+    ASSERT_TRUE(figures::test::renderVectorPages(
         ps, svg, dir.file("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));
-    const auto [inked, far] = test::inkedAndFar(a, b);
+    const auto [inked, far] = figures::test::inkedAndFar(a, b);
     EXPECT_GT(inked, 20000);
     EXPECT_LT(far, inked / 1000) << inked;
   }
@@ -201,9 +202,9 @@ TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraw
     EXPECT_LE(longest, SvgWriter::kMaxPathData + 100);
     if (!c.farPerMille) continue;
     paint::Bitmap a, b;
-    ASSERT_TRUE(test::renderVectorPages(
+    ASSERT_TRUE(figures::test::renderVectorPages(
         ps, svg, dir.file("page"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b));
-    const auto [inked, far] = test::inkedAndFar(a, b);
+    const auto [inked, far] = figures::test::inkedAndFar(a, b);
     EXPECT_GT(inked, 20000);
     EXPECT_LT(far, inked * c.farPerMille / 1000) << inked;
   }
@@ -223,9 +224,9 @@ TEST(PictureExport, ThinArcsDrawTheSameLinesInSvgAndPostScriptAtEveryResolution)
   for (int dpi : {72, 288}) {
     SCOPED_TRACE(dpi);
     paint::Bitmap a, b;
-    ASSERT_TRUE(test::renderVectorPages(
+    ASSERT_TRUE(figures::test::renderVectorPages(
         ps, svg, dir.file("arcs"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b, dpi));
-    const test::Ink ink = test::inkOf(a, b);
+    const figures::test::Ink ink = figures::test::inkOf(a, b);
     EXPECT_GT(ink.a, 10000);
     EXPECT_NEAR(double(ink.b) / double(ink.a), 1.0, 0.15);
     EXPECT_LT(double(ink.oneOnly) / double(ink.a), 0.2);

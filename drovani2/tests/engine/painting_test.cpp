@@ -14,12 +14,13 @@
 #include "geometry_check.h"
 #include "postscript_lines.h"
 #include "task_queue.h"
-#include "temp_dir.h"
+#include "testing/files.h"
+#include "testing/pixels.h"
 
 namespace drovani2 {
 namespace {
 
-using testing::TempDir;
+using figures::test::TempDir;
 
 constexpr paint::Color kWhite = paint::kWhite;
 
@@ -37,11 +38,7 @@ struct Canvas {
     dc.setViewportOrg(x0, y0);
   }
   paint::PointD Dev(const CVertex& v) const { return dc.toDevice({double(int(v.m_x)), double(int(v.m_y))}); }
-  int Count(paint::Color c) const {
-    int n = 0;
-    for (auto p : bitmap.rgbPixels()) n += p == c;
-    return n;
-  }
+  int Count(paint::Color c) const { return figures::test::countColour(bitmap, c); }
 };
 
 double SegDist(paint::PointD p, paint::PointD a, paint::PointD b) {
@@ -415,7 +412,7 @@ TEST(PostScript, UnwritableFileIsReportedAndThePaintGoesOn) {
 TEST(PostScript, AnExportReplacesTheOldFileOnlyWhenComplete) {
   TempDir dir;
   const std::string path = dir.file("old.ps");
-  testing::WriteBytes(path, {'o', 'l', 'd', '\n'});
+  figures::test::writeFile(path, "old\n");
   {
     PostScriptWriter ps;
     ASSERT_TRUE(ps.Open(path));

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -35,7 +36,9 @@
 #include "drovani2/ui/color_settings_dlg.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
-#include "readers.h"
+#include "testing/files.h"
+#include "testing/pictures.h"
+#include "testing/pixels.h"
 #include "wxglue/image.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
@@ -218,8 +221,8 @@ void screenshot(const std::string& name) {
 class ProgramEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_tmp = fs::temp_directory_path() / ("drovani2_program_test_" + std::to_string(::getpid()));
-    fs::create_directories(g_tmp);
+    tmp_ = std::make_unique<figures::test::TempDir>("drovani2-program");
+    g_tmp = tmp_->path();
     setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
     docview::setMessageHook([](const wxString& text, long) {
       g_messages.push_back(text.utf8_string());
@@ -227,7 +230,10 @@ class ProgramEnvironment : public ::testing::Environment {
     });
     CDrovani2Document::s_firstPatchDraw = 0;
   }
-  void TearDown() override { fs::remove_all(g_tmp); }
+  void TearDown() override { tmp_.reset(); }
+
+ private:
+  std::unique_ptr<figures::test::TempDir> tmp_;
 };
 
 }  // namespace
@@ -771,12 +777,12 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   ASSERT_TRUE(samePixels(view, screen));
   struct Case {
     const char* name;
-    paint::Bitmap (*read)(const std::string&);
+    paint::Bitmap (*read)(const std::filesystem::path&);
     bool exact;
   };
   for (const Case& c :
-       {Case{"tiling.png", drovani2::test::readPng, true}, Case{"tiling.JPEG", drovani2::test::readJpeg, false},
-        Case{"tiling.tif", drovani2::test::readTiff, true}}) {
+       {Case{"tiling.png", figures::test::readPng, true}, Case{"tiling.JPEG", figures::test::readJpeg, false},
+        Case{"tiling.tif", figures::test::readTiff, true}}) {
     const std::string path = (g_tmp / c.name).string();
     CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& filter, CDrovani2View::ExportChoice& p) {
       EXPECT_EQ(filter.utf8_string(),
@@ -831,7 +837,7 @@ TEST(Program, SaveAsImageTakesTheFormatOfTheChosenFilterForANameWithoutExtension
   const auto isSvg = [](const std::string& path) {
     return runPumping("xmllint --noout --xpath '/*[local-name()=\"svg\"]' " + path + " > /dev/null 2>&1") == 0;
   };
-  const auto readable = [](paint::Bitmap (*read)(const std::string&)) {
+  const auto readable = [](paint::Bitmap (*read)(const std::filesystem::path&)) {
     return [read](const std::string& path) { return !read(path).empty(); };
   };
   struct Case {
@@ -839,12 +845,12 @@ TEST(Program, SaveAsImageTakesTheFormatOfTheChosenFilterForANameWithoutExtension
     const char *typed, *written;
     std::function<bool(const std::string&)> read;
   };
-  const std::vector<Case> cases{{0, "dpng", "dpng.png", readable(drovani2::test::readPng)},
-                                {1, "djpg", "djpg.jpg", readable(drovani2::test::readJpeg)},
-                                {2, "dtif", "dtif.tif", readable(drovani2::test::readTiff)},
+  const std::vector<Case> cases{{0, "dpng", "dpng.png", readable(figures::test::readPng)},
+                                {1, "djpg", "djpg.jpg", readable(figures::test::readJpeg)},
+                                {2, "dtif", "dtif.tif", readable(figures::test::readTiff)},
                                 {3, "dsvg2", "dsvg2.svg", isSvg},
                                 // a name with an extension the writers know keeps it, and its format
-                                {3, "named.png", "named.png", readable(drovani2::test::readPng)}};
+                                {3, "named.png", "named.png", readable(figures::test::readPng)}};
   for (const Case& c : cases) {
     CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& choice) {
       choice.path = wxString::FromUTF8((g_tmp / c.typed).string());
@@ -899,7 +905,7 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   ASSERT_EQ(
       runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r72 -sPAPERSIZE=a4 -sOutputFile=" + png + " " + ps),
       0);
-  const paint::Bitmap page = drovani2::test::readPng(png);
+  const paint::Bitmap page = figures::test::readPng(png);
   ASSERT_EQ(page.width(), 595);
   // the tiling lies on the 560-point square at the top left
   int inside = 0, outside = 0;
@@ -965,8 +971,8 @@ TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
   EXPECT_EQ(lastMessage(), "");
   EXPECT_EQ(runPumping("xmllint --noout " + svg), 0);
   paint::Bitmap a, b;
-  ASSERT_TRUE(drovani2::test::renderVectorPages(ps, svg, (g_tmp / "page").string(), runPumping, a, b));
-  const auto [inked, far] = drovani2::test::inkedAndFar(a, b);
+  ASSERT_TRUE(figures::test::renderVectorPages(ps, svg, (g_tmp / "page").string(), runPumping, a, b));
+  const auto [inked, far] = figures::test::inkedAndFar(a, b);
   EXPECT_GT(inked, 20000);
   EXPECT_LT(far, inked / 1000) << inked;
   // the view goes on as before: a picture, no pending export
@@ -989,7 +995,7 @@ TEST(Program, CopyImagePutsTheViewOnTheClipboard) {
   const std::string file = (g_tmp / "clip.png").string();
   ASSERT_TRUE(waitUntil([] { return clipboardOffersPng(); }));
   ASSERT_EQ(runPumping("xclip -selection clipboard -t image/png -o > " + file), 0);
-  const paint::Bitmap pasted = drovani2::test::readPng(file);
+  const paint::Bitmap pasted = figures::test::readPng(file);
   EXPECT_TRUE(samePixels(pasted, screen));
 }
 
@@ -1011,7 +1017,7 @@ TEST(Program, PrintingWritesAPdfThatGhostscriptRendersAndRecordsThePrintFlag) {
   EXPECT_EQ(doc().m_bPrintFlag, 1);
   const std::string png = (g_tmp / "page.png").string();
   ASSERT_EQ(runPumping("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=" + png + " " + pdf), 0);
-  const paint::Bitmap page = drovani2::test::readPng(png);
+  const paint::Bitmap page = figures::test::readPng(png);
   ASSERT_GT(page.width(), 800);
   // The page shows what the window frames, scaled to the page and centred: the tiling's extent on
   // the screen, carried over by the fit worked out here, is its extent on the page.

@@ -29,7 +29,8 @@
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
-#include "testing/png.h"
+#include "testing/files.h"
+#include "testing/pictures.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -924,8 +925,8 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_tmp = fs::temp_directory_path() / ("kalmetra_input_test_" + std::to_string(::getpid()));
-  fs::create_directories(g_tmp);
+  const figures::test::TempDir tmp("kalmetra-input");
+  g_tmp = tmp.path();
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
   docview::setMessageHook([](const wxString& text, long) {
@@ -933,7 +934,5 @@ int main(int argc, char** argv) {
     return wxOK;
   });
   docview::setHelpPath((g_tmp / "missing.html").string());
-  const int rc = wxglue::test::runAllTests(argc, argv, [] { return new CKalmetraApp; });
-  fs::remove_all(g_tmp);
-  return rc;
+  return wxglue::test::runAllTests(argc, argv, [] { return new CKalmetraApp; });
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 #include "kalmetra/ui/kalmetra_view.h"
+#include "testing/files.h"
 #include "wxglue/test_env.h"  // waitUntil
 #include "wxglue/test_input.h"
 
@@ -346,8 +348,8 @@ TEST(Language, MessageBoxButtonsAreCzechAndItsTitleIsTheProgramsName) {
 // The program's own start-up, with no test hooks on its dialogs.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  g_tmp = fs::temp_directory_path() / ("kalmetra_language_test_" + std::to_string(::getpid()));
-  fs::create_directories(g_tmp);
+  auto tmp = std::make_unique<figures::test::TempDir>("kalmetra-language");
+  g_tmp = tmp->path();
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
   // a user who reads English
@@ -361,7 +363,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new CKalmetraApp);
   if (!wxEntryStart(count, args) || !wxTheApp->CallOnInit()) return 1;
   const int rc = RUN_ALL_TESTS();
-  fs::remove_all(g_tmp);
+  tmp.reset();
   std::fflush(stdout);
   std::_Exit(rc);  // the toolkit is not torn down: nothing is checked there
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -19,6 +20,8 @@
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
+#include "testing/files.h"
+#include "testing/pixels.h"
 
 namespace fs = std::filesystem;
 using namespace kalmetra;
@@ -31,8 +34,8 @@ wxString g_lastMessage;
 class ProgramEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_tmp = fs::temp_directory_path() / ("kalmetra_program_test_" + std::to_string(::getpid()));
-    fs::create_directories(g_tmp);
+    tmp_ = std::make_unique<figures::test::TempDir>("kalmetra-program");
+    g_tmp = tmp_->path();
     setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
     static int argc = 1;
@@ -50,10 +53,13 @@ class ProgramEnvironment : public ::testing::Environment {
     ASSERT_TRUE(wxTheApp->CallOnInit());
   }
   void TearDown() override {
-    fs::remove_all(g_tmp);
+    tmp_.reset();
     // the process ends here; tearing the toolkit down adds nothing to the checks
     std::fflush(stdout);
   }
+
+ private:
+  std::unique_ptr<figures::test::TempDir> tmp_;
 };
 
 void pump() {
@@ -108,11 +114,7 @@ wxString groupField(CSymmetryPanel* p) {
   return static_cast<wxTextCtrl*>(p->FindWindow(res::kIdGroupName))->GetValue();
 }
 
-int countColour(const paint::Bitmap& b, paint::Color c) {
-  int n = 0;
-  for (std::uint32_t px : b.rgbPixels()) n += (px & 0xFFFFFF) == c;
-  return n;
-}
+using figures::test::countColour;
 
 const paint::Color kRed = paint::rgb(255, 0, 0), kBlue = paint::rgb(0, 0, 255);
 

@@ -1,7 +1,8 @@
 #include "kivrel/render.h"
 #include "imageio/png.h"
-#include "png_readback.h"
 #include "testing/file_size_limit.h"
+#include "testing/files.h"
+#include "testing/pictures.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -17,7 +18,8 @@
 #include <thread>
 
 using namespace kivrel;
-using namespace kivrel::test;
+using figures::test::readPngRows;
+using figures::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -270,17 +272,17 @@ TEST(Png, SixteenBitRgbBigEndianUprightAndMinimal) {
   s[(1 * w + 2) * 3 + 2] = 0xABCD;
   imageio::writePng16(file, w, h, s, imageio::RowOrder::BottomUp);
 
-  PngImage img;
-  ASSERT_TRUE(read_png(file, img));
-  EXPECT_EQ(img.width, 3);
-  EXPECT_EQ(img.height, 2);
-  EXPECT_EQ(img.depth, 16);
-  EXPECT_EQ(img.colour, PNG_COLOR_TYPE_RGB);
+  std::optional<figures::test::PngRows> img = readPngRows(file);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 3);
+  EXPECT_EQ(img->height, 2);
+  EXPECT_EQ(img->depth, 16);
+  EXPECT_EQ(img->colour, PNG_COLOR_TYPE_RGB);
   // top row first in the file
-  EXPECT_EQ(img.rows[0][2 * 6 + 4], 0xAB);
-  EXPECT_EQ(img.rows[0][2 * 6 + 5], 0xCD);
-  EXPECT_EQ(img.rows[1][0], 0x12);
-  EXPECT_EQ(img.rows[1][1], 0x34);
+  EXPECT_EQ(img->rows[0][2 * 6 + 4], 0xAB);
+  EXPECT_EQ(img->rows[0][2 * 6 + 5], 0xCD);
+  EXPECT_EQ(img->rows[1][0], 0x12);
+  EXPECT_EQ(img->rows[1][1], 0x34);
   EXPECT_EQ(chunk_kinds(file), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 }
 
@@ -316,16 +318,16 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   const fs::path file = dir.path() / "out.png";
   const RenderOutcome r = render_to_file(file, 200, 100, 200000, cam, a, s);
   ASSERT_TRUE(r.ok) << r.message;
-  PngImage img;
-  ASSERT_TRUE(read_png(file, img));
-  ASSERT_EQ(img.width, 200);
-  ASSERT_EQ(img.height, 100);
+  std::optional<figures::test::PngRows> img = readPngRows(file);
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->width, 200);
+  ASSERT_EQ(img->height, 100);
   EXPECT_EQ(chunk_kinds(file), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
   auto lit_rows = [&](int& first, int& last) {
     first = last = -1;
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x)
-        if (img.rows[y][x * 6] || img.rows[y][x * 6 + 1]) {
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x)
+        if (img->rows[y][x * 6] || img->rows[y][x * 6 + 1]) {
           if (first < 0) first = y;
           last = y;
           break;
@@ -344,14 +346,16 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   far.zoom = 2;
   ASSERT_TRUE(render_to_file(file, 200, 100, 200000, far, a, s).ok);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(read_png(file, img));
+  img = readPngRows(file);
+  ASSERT_TRUE(img);
   int top, bottom;
   lit_rows(top, bottom);
   EXPECT_GT(top, 15);
   EXPECT_LT(bottom, 85);
   far.pan_y = 10;
   ASSERT_TRUE(render_to_file(file, 200, 100, 200000, far, a, s).ok);
-  ASSERT_TRUE(read_png(file, img));
+  img = readPngRows(file);
+  ASSERT_TRUE(img);
   lit_rows(first, last);
   EXPECT_NEAR(first - top, 10, 1);
   EXPECT_NEAR(last - bottom, 10, 1);

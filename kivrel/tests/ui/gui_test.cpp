@@ -5,7 +5,8 @@
 #include "gui_support.h"
 #include "kivrel/render.h"
 #include "kivrel/ui/app.h"
-#include "png_readback.h"
+#include "testing/files.h"
+#include "testing/pictures.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -36,10 +37,10 @@
 
 using namespace kivrel;
 using namespace kivrel::ui;
+using figures::test::readPng16Rgb;
+using figures::test::TempDir;
 using kivrel::test::pump;
-using kivrel::test::read_png16;
 using kivrel::test::run_pumping;
-using kivrel::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -467,10 +468,9 @@ TEST_F(View, ThirtyFivePlusPressesStopAtZeroAndDrawNothing) {
   widgets().height->number(48);
   widgets().render_iterations->number(20000);
   widgets().render->do_callback();
-  int w = 0, h = 0;
-  std::vector<std::uint16_t> s;
-  ASSERT_TRUE(read_png16(dir.path() / "zero.png", w, h, s));
-  for (auto v : s) ASSERT_EQ(v, 0);
+  const figures::test::Rgb16Image zero = readPng16Rgb(dir.path() / "zero.png");
+  ASSERT_FALSE(zero.empty());
+  for (auto v : zero.samples) ASSERT_EQ(v, 0);
 }
 
 TEST_F(Render, PictureMatchesTheViewAndPassesPngcheck) {
@@ -494,9 +494,9 @@ TEST_F(Render, PictureMatchesTheViewAndPassesPngcheck) {
   EXPECT_FALSE(w.render_window->shown());
   EXPECT_EQ(std::system(("pngcheck -q " + file.string()).c_str()), 0);
 
-  int pw = 0, ph = 0;
-  std::vector<std::uint16_t> png;
-  ASSERT_TRUE(read_png16(file, pw, ph, png));
+  figures::test::Rgb16Image png = readPng16Rgb(file);
+  ASSERT_FALSE(png.empty());
+  const int pw = png.width, ph = png.height;
   ASSERT_EQ(pw, cam.view_width);
   ASSERT_EQ(ph, cam.view_height);
   const auto gl = read_view();  // bottom row first
@@ -506,7 +506,7 @@ TEST_F(Render, PictureMatchesTheViewAndPassesPngcheck) {
       const std::size_t g = (static_cast<std::size_t>(y) * pw + x) * 3;
       const std::size_t p = (static_cast<std::size_t>(ph - 1 - y) * pw + x) * 3;
       const bool in_gl = gl[g] | gl[g + 1] | gl[g + 2];
-      const bool in_png = png[p] | png[p + 1] | png[p + 2];
+      const bool in_png = png.samples[p] | png.samples[p + 1] | png.samples[p + 2];
       both += in_gl && in_png;
       only_gl += in_gl && !in_png;
       only_png += !in_gl && in_png;
@@ -518,8 +518,9 @@ TEST_F(Render, PictureMatchesTheViewAndPassesPngcheck) {
   w.width->number(cam.view_width * 2);
   w.height->number(cam.view_height);
   w.render->do_callback();
-  ASSERT_TRUE(read_png16(file, pw, ph, png));
-  EXPECT_EQ(pw, cam.view_width * 2);
+  png = readPng16Rgb(file);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(png.width, cam.view_width * 2);
 }
 
 TEST_F(Render, RefusalsShowAnAlertAndKeepTheWindowAndFile) {
@@ -655,11 +656,10 @@ TEST_F(Render, EmptyOrNonNumericFieldsAreRefusedByNameAndTheFileKept) {
   ASSERT_TRUE(retype(w.width, " 64"));
   ASSERT_TRUE(retype(w.render_iterations, "2e4"));
   ASSERT_TRUE(drive(click_on(w.render), [] { return !widgets().render_window->visible(); })) << alerts.back();
-  int pw = 0, ph = 0;
-  std::vector<std::uint16_t> png;
-  ASSERT_TRUE(read_png16(file, pw, ph, png));
-  EXPECT_EQ(pw, 64);
-  EXPECT_EQ(ph, 48);
+  const figures::test::Rgb16Image png = readPng16Rgb(file);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(png.width, 64);
+  EXPECT_EQ(png.height, 48);
 }
 
 TEST_F(Render, AnUncreatableFileIsNamedWithItsReason) {
@@ -787,10 +787,9 @@ TEST_F(Render, ShowsTheBusyCursorAndAProgressBarThatRepaints) {
   EXPECT_FALSE(w.progress->visible());
   const PointerShape busy = samples.back().over_settings;
   EXPECT_TRUE(wait_until([&] { return !cursor_shape().same_kind(busy); })) << "the busy cursor is gone";
-  int pw = 0, ph = 0;
-  std::vector<std::uint16_t> png;
-  ASSERT_TRUE(read_png16(file, pw, ph, png));
-  EXPECT_EQ(pw, 1440);
+  const figures::test::Rgb16Image png = readPng16Rgb(file);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(png.width, 1440);
 }
 
 TEST(Camera, SoftwareMatricesEqualTheOpenGLOnes) {

@@ -1,8 +1,5 @@
 #include "forms/testing.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <png.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -91,23 +88,7 @@ void pumpFor(int ms) {
 }
 
 wxImage grabClient(wxWindow* w) {
-  // Read from the root window, which holds what the X server shows (no compositor under Xvfb);
-  // wx's screen DC does not see the child windows.
-  const wxSize size = w->GetClientSize();
-  const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
-  Display* d = wxGetX11Display();
-  if (!d || size.x <= 0 || size.y <= 0) return wxImage();
-  XSync(d, False);
-  XImage* xi = XGetImage(d, DefaultRootWindow(d), at.x, at.y, unsigned(size.x), unsigned(size.y), AllPlanes, ZPixmap);
-  if (!xi) return wxImage();
-  wxImage img(size.x, size.y, false);
-  for (int y = 0; y < size.y; ++y)
-    for (int x = 0; x < size.x; ++x) {
-      const unsigned long p = XGetPixel(xi, x, y);
-      img.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);  // the 24-bit TrueColor visual
-    }
-  XDestroyImage(xi);
-  return img;
+  return wxglue::test::screenImage(wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize()));
 }
 
 bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -151,23 +132,6 @@ void typeInto(wxWindow* w, const std::string& text) {
   sim.Char('a', wxMOD_CONTROL);  // select what is there, so the text replaces it
   sim.Text(text.c_str());
   wxglue::test::pumpEvents();
-}
-
-paint::Bitmap readPngFile(const std::string& path, bool* grey) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  if (grey) *grey = (img.format & PNG_FORMAT_FLAG_COLOR) == 0;
-  img.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return {};
-  paint::Bitmap b(int(img.width), int(img.height));
-  const std::uint8_t* p = rgb.data();
-  for (std::uint32_t& px : b.rgbPixels()) {
-    px = paint::rgb(p[0], p[1], p[2]);
-    p += 3;
-  }
-  return b;
 }
 
 }  // namespace forms::testing

@@ -3,10 +3,8 @@
 // with the old file left as it was.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,18 +14,13 @@
 #include <string>
 #include <vector>
 
-// clang-format off
-#include <cstddef>
-#include <jpeglib.h>
-// clang-format on
-
 #include "imageio/bmp.h"
 #include "imageio/jpeg.h"
 #include "imageio/png.h"
 #include "imageio/tiff.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
-#include "testing/png.h"
+#include "testing/pictures.h"
 #include "testing/shell.h"
 
 namespace {
@@ -117,55 +110,20 @@ TEST_F(Writers, Png16RgbKeepsEverySample) {
 }
 
 // --- JPEG read back with libjpeg
-struct JpegErr {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-bool readJpeg(const fs::path& p, int& w, int& h, int& comps, std::vector<std::uint8_t>& pixels) {
-  FILE* f = fopen(p.c_str(), "rb");
-  if (!f) return false;
-  jpeg_decompress_struct cinfo;
-  JpegErr err;
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); };
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    fclose(f);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
-  w = int(cinfo.output_width);
-  h = int(cinfo.output_height);
-  comps = cinfo.output_components;
-  pixels.resize(std::size_t(w) * h * comps);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = pixels.data() + std::size_t(cinfo.output_scanline) * w * comps;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  fclose(f);
-  return true;
-}
-
 TEST_F(Writers, JpegReadsBackCloseToThePictureAndHonoursQuality) {
   Bitmap b = pattern(64, 48);
   imageio::writeJpeg(path("q95.jpg"), b, 95);
-  int w, h, comps;
-  std::vector<std::uint8_t> px;
-  ASSERT_TRUE(readJpeg(path("q95.jpg"), w, h, comps, px));
+  const figures::test::RgbImage px = figures::test::readJpegRgb(path("q95.jpg"));
+  ASSERT_FALSE(px.empty());
+  const int w = px.width, h = px.height;
   EXPECT_EQ(w, 64);
   EXPECT_EQ(h, 48);
-  EXPECT_EQ(comps, 3);
+  EXPECT_EQ(px.components, 3);
   int worst = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       paint::Color c = b.pixel(x, y);
-      const std::uint8_t* s = &px[(y * w + x) * 3];
+      const std::uint8_t* s = px.at(x, y);
       worst = std::max(
           {worst, std::abs(s[0] - paint::red(c)), std::abs(s[1] - paint::green(c)), std::abs(s[2] - paint::blue(c))});
     }
@@ -193,16 +151,11 @@ TEST_F(Writers, TiffIsLosslessRgb) {
   EXPECT_NE(info.find("Samples/Pixel: 3"), std::string::npos) << info;
   EXPECT_NE(info.find("RGB color"), std::string::npos) << info;
 
-  TIFF* t = TIFFOpen(path("t.tif").c_str(), "r");
-  ASSERT_NE(t, nullptr);
-  std::vector<std::uint32_t> raster(50 * 30);
-  ASSERT_EQ(TIFFReadRGBAImageOriented(t, 50, 30, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
-  TIFFClose(t);
+  const Bitmap back = figures::test::readTiff(path("t.tif"));  // libtiff's RGBA reader
+  ASSERT_EQ(back.width(), 50);
+  ASSERT_EQ(back.height(), 30);
   for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 50; ++x) {
-      std::uint32_t v = raster[y * 50 + x];
-      ASSERT_EQ(paint::rgb(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)), b.pixel(x, y)) << x << "," << y;
-    }
+    for (int x = 0; x < 50; ++x) ASSERT_EQ(back.pixel(x, y), b.pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(Writers, BmpReadByImageMagick) {

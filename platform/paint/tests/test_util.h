@@ -2,6 +2,9 @@
 #include <string>
 
 #include "paint/paint.h"
+#include "testing/pixels.h"
+
+using figures::test::countColour;
 
 // A picture as text, one line per row: '#' for `ink`, '.' for white, '?' for anything else.
 inline std::string picture(const paint::Bitmap& b, paint::Color ink = paint::kBlack) {
@@ -20,11 +23,4 @@ inline paint::Bitmap whiteBitmap(int w, int h) {
   paint::Bitmap b(w, h);
   b.fill(paint::kWhite);
   return b;
-}
-
-inline int countColour(const paint::Bitmap& b, paint::Color c) {
-  int n = 0;
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x) n += b.pixel(x, y) == c;
-  return n;
 }

@@ -27,6 +27,11 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+  const std::string bytes = readFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
 fs::path writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;

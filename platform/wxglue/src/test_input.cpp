@@ -16,6 +16,9 @@
 #include "wxglue/gtk_lookup.h"
 #include "wxglue/test_env.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace wxglue::test {
 namespace {
 
@@ -79,16 +82,25 @@ unsigned long xWindowOf(wxWindow* win) {
 }
 
 wxImage screenImage(const wxRect& r) {
-  if (r.IsEmpty()) return {};
-  char name[] = "/tmp/figures-screen-XXXXXX.png";
-  const int fd = mkstemps(name, 4);
-  if (fd < 0) return {};
-  close(fd);
-  const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + name;
-  wxImage image;
-  if (runPumping(cmd) == 0) image.LoadFile(name, wxBITMAP_TYPE_PNG);
-  std::remove(name);
+  // Read from the root window, which holds what the X server shows (no compositor under Xvfb), in
+  // this process: a grab may be taken from a handler while the program pumps events.
+  Display* d = static_cast<Display*>(wxGetX11Display());
+  if (!d || r.IsEmpty()) return {};
+  // the X server has drawn what this process sent it
+  XSync(d, False);
+  // XGetImage fails on a rectangle that leaves the screen: only the part on it is read
+  const wxRect on = r.Intersect(wxRect(0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))));
+  if (on.IsEmpty()) return {};
+  XImage* xi =
+      XGetImage(d, DefaultRootWindow(d), on.x, on.y, unsigned(on.width), unsigned(on.height), AllPlanes, ZPixmap);
+  if (!xi) return {};
+  wxImage image(on.width, on.height, false);
+  for (int y = 0; y < on.height; ++y)
+    for (int x = 0; x < on.width; ++x) {
+      const unsigned long p = XGetPixel(xi, x, y);
+      image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);  // the 24-bit TrueColor visual
+    }
+  XDestroyImage(xi);
   return image;
 }
 

@@ -18,6 +18,7 @@
 #include "rivizurereruv/ui/frm_hlavni.h"
 #include "rivizurereruv/ui/frm_oprog.h"
 #include "testing/files.h"
+#include "testing/pictures.h"
 #include "wxglue/test_env.h"
 
 namespace fs = std::filesystem;
@@ -399,16 +400,17 @@ TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
   EXPECT_EQ(dialogs.filters[0], kSaveFilter);
   EXPECT_NE(std::string_view(kSaveFilter).find("Rastr BMP (*.bmp)|*.bmp|Rastr PNG (*.png)|*.png|"),
             std::string_view::npos);
-  bool grey = true;
-  const paint::Bitmap back = forms::testing::readPngFile(png, &grey);
-  EXPECT_FALSE(grey);
+  const figures::test::RgbImage stored = figures::test::readPngRgb(png);
+  const paint::Bitmap back = figures::test::toBitmap(stored);
+  EXPECT_FALSE(stored.grey());
   EXPECT_TRUE(back == form->Image1->Picture());
   EXPECT_TRUE(back == imageio::readBmp(bmp).toRgb32());
   // A black-and-white figure is stored as grey.
   form->Panel1->SetColor(paint::kWhite);
   draw();
-  const paint::Bitmap bw = forms::testing::readPngFile(save(SaveFormat::Png, "bw", ".png"), &grey);
-  EXPECT_TRUE(grey);
+  const figures::test::RgbImage storedBw = figures::test::readPngRgb(save(SaveFormat::Png, "bw", ".png"));
+  const paint::Bitmap bw = figures::test::toBitmap(storedBw);
+  EXPECT_TRUE(storedBw.grey());
   EXPECT_TRUE(bw == form->Image1->Picture());
   EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -510,7 +512,7 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
     const std::string a = (dir / "chain.png").string(), b = (dir / "one.png").string();
     for (const auto& [svg, png] : {std::pair{file, a}, std::pair{(dir / "one.svg").string(), b}})
       ASSERT_EQ(std::system(("rsvg-convert -z 0.5 -o " + png + " " + svg).c_str()), 0);
-    const paint::Bitmap pa = forms::testing::readPngFile(a), pb = forms::testing::readPngFile(b);
+    const paint::Bitmap pa = figures::test::readPng(a), pb = figures::test::readPng(b);
     ASSERT_EQ(pa.width(), (form->Image1->Picture().width() + 1) / 2);
     ASSERT_TRUE(pa.width() == pb.width() && pa.height() == pb.height());
     // Where separate polylines overlap, their edge pixels are blended twice: up to a quarter of the

@@ -12,6 +12,7 @@
 #include "forms/testing.h"
 #include "imageio/bmp.h"
 #include "testing/files.h"
+#include "testing/pictures.h"
 #include "wxglue/test_env.h"
 #include "zrbproject/ui/zorbica.h"
 
@@ -227,9 +228,9 @@ TEST_F(ZrbForm, SavesThePictureAsAGreyPngEqualToTheBmp) {
     ASSERT_TRUE(wxglue::test::waitUntil([&] { return fs::exists(base + ext); })) << ext;
   }
   EXPECT_EQ(dialogs.filters[0], "Picture (BMP)|*.bmp|Picture (PNG)|*.png|Datafile (TXT)|*.txt");
-  bool grey = false;
-  const paint::Bitmap png = forms::testing::readPngFile(base + ".png", &grey);
-  EXPECT_TRUE(grey);
+  const figures::test::RgbImage stored = figures::test::readPngRgb(base + ".png");
+  const paint::Bitmap png = figures::test::toBitmap(stored);
+  EXPECT_TRUE(stored.grey());
   EXPECT_TRUE(png == form->Img->Picture());
   EXPECT_TRUE(png == imageio::readBmp(base + ".bmp").toRgb32());
   EXPECT_TRUE(dialogs.messages.empty());

@@ -70,8 +70,4 @@ void xdotoolKey(const std::string& key);
 // Focuses an edit and types text over its contents as a person does (keys through the X server).
 void typeInto(wxWindow* w, const std::string& text);
 
-// A PNG file read back with libpng (an independent reader of what a program wrote): its pixels, and
-// in `grey` whether the file stores one grey sample per pixel. An empty bitmap when unreadable.
-paint::Bitmap readPngFile(const std::string& path, bool* grey = nullptr);
-
 }  // namespace forms::testing

@@ -26,6 +26,7 @@ class TempDir {
 
 // A file's bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 // Writes bytes as the whole file; returns the path.
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

@@ -33,8 +33,9 @@ bool pressKeys(wxWindow* win, const std::string& keys);
 wxRect screenRect(wxWindow* win);
 // The X window of win's top-level window (for xdotool), 0 while it has none.
 unsigned long xWindowOf(wxWindow* win);
-// What the X server shows inside r (screen coordinates), read from the root window, which holds
-// every child window's pixels; not IsOk() when the grab failed.
+// What the X server shows inside r (screen coordinates; the part of r on the screen), read from the
+// root window, which holds every child window's pixels; not IsOk() when the grab failed. Pumps no
+// events, so a handler may call it while the program pumps.
 wxImage screenImage(const wxRect& r);
 wxRect toolScreenRect(wxAuiToolBar* bar, int toolId);
 // Where a menu's title stands in its menu bar, and where an item of an open menu stands; empty when
