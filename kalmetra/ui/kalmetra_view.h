@@ -81,9 +81,6 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   void runLattice(kalmetra::LatticeType t, kalmetra::LatticeSource source);
   kalmetra::EditorState editorState() const;
   void applyChange(const kalmetra::LatticeChange& c);
-  void showChange(const kalmetra::LatticeChange& c, kalmetra::LatticeType t);
-  void showModeButtons(const kalmetra::LatticeChange& c);
-  void showEditMode();
 
   wxDECLARE_DYNAMIC_CLASS(CKalmetraView);
 };

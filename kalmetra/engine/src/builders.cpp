@@ -253,6 +253,15 @@ std::uint32_t CGrid::TriangleKey(const DPoint& p, const DPoint& q, const DPoint&
   return std::uint32_t(std::int64_t(key));
 }
 
+void CGrid::BuildCells(int group) {
+  switch (m_nLatticeType) {
+    case kalmetra::kTriangle: BuildTriangleCells(group); break;
+    case kalmetra::kQuad: BuildQuadCells(group); break;
+    case kalmetra::kHexagon: BuildHexagonCells(group); break;
+    default: break;
+  }
+}
+
 void CGrid::PrepareBuild(kalmetra::LatticeType latticeType) {
   ResetCells();
   m_nLatticeType = latticeType;

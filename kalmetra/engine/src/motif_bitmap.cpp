@@ -34,12 +34,7 @@ std::array<PointD, 3> VariantJob::target() const {
   return {Turn(p[0], angle), Turn(p[1], angle), Turn(p[2], angle)};
 }
 
-int CMotifBitmap::WarpShapeOf(int group) {
-  if ((group >= 1 && group <= 10) || group == 13) return 2;
-  if (group == 11 || group == 12 || (group >= 14 && group <= 21)) return 1;
-  if (group >= 22 && group <= 24) return 3;
-  return 0;
-}
+int CMotifBitmap::WarpShapeOf(int group) { return kalmetra::latticeOfGroup(group); }
 
 bool PairedEdges(int group, int opA, int opB, int opC) {
   if (opA != opC) return false;

@@ -544,7 +544,7 @@ TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
 }
 
 TEST_F(Input, DisabledPanelBoxesLookGreyed) {
-  CSymmetryPanel* p = frame()->m_wndQuadPanel;
+  CSymmetryPanel* p = frame()->panel(kQuad);
   ASSERT_TRUE(waitUntil([&] { return p->IsShownOnScreen(); }));
   // a person unticks translation on edge a: it stays enabled, unticked, beside disabled boxes
   auto box = [&](int bit) { return static_cast<wxCheckBox*>(p->FindWindow(p->boxId(bit))); };
@@ -578,7 +578,7 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   CMainFrame* f = frame();
   docview::ToolBar* modes = f->m_wndModeBar;
   ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
-  CSymmetryPanel* p = f->m_wndTrianglePanel;
+  CSymmetryPanel* p = f->panel(kTriangle);
   ASSERT_TRUE(waitUntil([&] { return view()->m_pGrid->m_nLatticeType == kTriangle && p->IsShownOnScreen(); }));
   const PanelLayout& l = panelLayout(kTriangle);
   auto tick = [&](Op op, int edge) {
@@ -781,9 +781,9 @@ TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
     EXPECT_NEAR(g.m_cellModel.pt[k].y, def[std::size_t(k)].y, 1e-9) << k;
   }
   // the panel shows the document's ticks and group; the window the pattern in the motif's colours
-  CSymmetryPanel* p = frame()->m_wndTrianglePanel;
+  CSymmetryPanel* p = frame()->panel(kTriangle);
   EXPECT_TRUE(waitUntil([&] { return p->IsShownOnScreen() && p->ticks() == 0xE00u; }));
-  EXPECT_EQ(p->m_strGroup, "p3ml");
+  EXPECT_EQ(p->groupText(), "p3ml");
   EXPECT_LT(g.m_cells.activeCount(), 2000u);
   wxglue::test::pumpEvents();
   const wxImage shot = screenOf(view()->canvas());

@@ -145,6 +145,8 @@ class CGrid {
   // Rebuilds the motif copies from the model cell for `group` (a triangle's P3 must be complete).
   void RebuildCopies(int group);
 
+  // Builds the cells of the grid's lattice inside the drawing area (none for a type no lattice has).
+  void BuildCells(int group);
   void BuildTriangleCells(int group);
   void BuildQuadCells(int group);
   void BuildHexagonCells(int group);
