@@ -15,6 +15,12 @@ using Dib = std::vector<std::uint8_t>;  // empty: no DIB
 
 constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 
+constexpr std::uint32_t kDibInfoHeader = 40;  // bytes of a BITMAPINFOHEADER
+
+// What a refused picture is told with.
+inline constexpr const char* kDibDamaged = "Obrázek je poškozený nebo jeho formát není podporován.";
+inline constexpr const char* kDibTooLarge = "Obrázek je příliš velký.";
+
 // Largest motif accepted from any outside source.
 constexpr int kMaxDibSide = 16384;
 constexpr std::int64_t kMaxDibPixels = std::int64_t(1) << 26;
