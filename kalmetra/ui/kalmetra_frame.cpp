@@ -19,7 +19,8 @@
 #include "kalmetra/ui/core/state.h"
 #include "wxglue/image.h"
 
-using namespace kalmetra;
+namespace kalmetra {
+
 using namespace docview;
 
 // ---------------------------------------------------------------- panels
@@ -273,3 +274,5 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
                 std::max(size.y, controls.GetBottom() + duToPxY(7)));
   new wxStaticBitmap(this, wxID_ANY, res::programIcon(), wxPoint(duToPxX(11), duToPxY(17)));
 }
+
+}  // namespace kalmetra

@@ -14,6 +14,8 @@
 #include "kalmetra/ui/core/lattice_change.h"
 #include "kalmetra/ui/core/symmetry.h"
 
+namespace kalmetra {
+
 class CKalmetraView;
 
 // What the symmetry panels ask of the active pattern; the active view answers.
@@ -111,3 +113,5 @@ class CAboutDialog : public wxDialog {
 
 // The application's main frame; null before it exists and after it is gone.
 CMainFrame* mainFrame();
+
+}  // namespace kalmetra

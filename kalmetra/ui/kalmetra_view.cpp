@@ -24,7 +24,7 @@
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
-using namespace kalmetra;
+namespace kalmetra {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraView, wxView);
 
@@ -506,3 +506,5 @@ void CKalmetraView::onLButtonUp(paint::Point) {
   m_pGrid->FinishDrag();
   repaint(true);
 }
+
+}  // namespace kalmetra

@@ -12,6 +12,8 @@
 #include "kalmetra/ui/kalmetra_doc.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 
+namespace kalmetra {
+
 class CKalmetraView : public docview::PaintView, public CPanelClient {
  public:
   CKalmetraView();
@@ -84,3 +86,5 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
 
   wxDECLARE_DYNAMIC_CLASS(CKalmetraView);
 };
+
+}  // namespace kalmetra

@@ -7,6 +7,8 @@
 
 #include "kalmetra/grid.h"
 
+namespace kalmetra {
+
 namespace {
 
 constexpr double kFourNinths = 0.4444444444444444;
@@ -477,3 +479,5 @@ void CGrid::BuildHexagonCells(int group) {
   const HexagonLattice lattice{m_nEdgeOp};
   Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }
+
+}  // namespace kalmetra

@@ -9,6 +9,8 @@
 #include "imageio/dib.h"
 #include "imageio/error.h"
 
+namespace kalmetra {
+
 std::uint16_t DibColorCount(std::span<const std::uint8_t> dib) {
   if (dib.size() < 4) return 0;
   const std::uint32_t size = ReadLE32(dib.data());
@@ -92,3 +94,5 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset) 
   }
   return out;
 }
+
+}  // namespace kalmetra

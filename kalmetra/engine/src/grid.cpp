@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+namespace kalmetra {
+
 namespace {
 
 constexpr double kFourNinths = 0.4444444444444444;
@@ -473,3 +475,5 @@ void CGrid::Serialize(archive::Reader& ar, std::size_t trailingBytes) {
   }
   ar.seek(start + used);
 }
+
+}  // namespace kalmetra

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <span>
 
+namespace kalmetra {
+
 using paint::PointD;
 
 namespace {
@@ -593,3 +595,5 @@ void CMotifBitmap::DrawVariant(paint::DC& dc, int x, int y, int variant) const {
   dc.bitBlt(x, y, copy.width(), copy.height(), mask, 0, 0, paint::Rop::SrcAnd);
   dc.bitBlt(x, y, copy.width(), copy.height(), colour, 0, 0, paint::Rop::SrcPaint);
 }
+
+}  // namespace kalmetra

@@ -9,6 +9,8 @@
 #include "kalmetra/dib.h"
 #include "kalmetra/motif_bitmap.h"
 
+namespace kalmetra {
+
 namespace {
 
 // A motif file larger than this cannot hold a picture within the size caps.
@@ -32,7 +34,8 @@ Dib CMotifBitmap::BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc, int x,
   const std::uint32_t w = std::uint32_t(bitmap->width()), h = std::uint32_t(bitmap->height());
   const std::uint32_t stride = RowBytes(std::uint32_t(bits), w);
   const std::uint32_t colours = bits <= 8 ? (1u << bits) : 0;
-  const std::uint64_t total = kDibInfoHeader + (is565 ? 12 : 0) + std::uint64_t(colours) * 4 + std::uint64_t(stride) * h;
+  const std::uint64_t total =
+      kDibInfoHeader + (is565 ? 12 : 0) + std::uint64_t(colours) * 4 + std::uint64_t(stride) * h;
   Dib dib;
   try {
     dib.reserve(std::size_t(total));
@@ -191,3 +194,5 @@ void CMotifBitmap::LoadFromFile(const std::string& path) {
   }
   SetMotif(std::move(decoded.bitmap), decoded.bitCount);
 }
+
+}  // namespace kalmetra

@@ -11,6 +11,8 @@
 #include "errors/error.h"
 #include "paint/bitmap.h"
 
+namespace kalmetra {
+
 using Dib = std::vector<std::uint8_t>;  // empty: no DIB
 
 constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
@@ -66,3 +68,5 @@ inline void PutLE32(std::vector<std::uint8_t>& o, std::uint32_t v) {
 inline void SetLE32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
+
+}  // namespace kalmetra

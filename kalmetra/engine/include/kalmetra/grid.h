@@ -17,6 +17,8 @@
 #include "paint/dc.h"
 #include "paint/types.h"
 
+namespace kalmetra {
+
 // Edge-operation codes: the 1-based row of the ticked box in the edge's column of the panel.
 // Triangle: 1 rotation 180, 2 rotation 120, 3 rotation 90, 4 mirror.
 // Quadrilateral: 1 translation, 2 rotation 180, 3 rotation 120, 4 rotation 90, 5 mirror, 6 glide.
@@ -194,3 +196,5 @@ class CGrid {
  private:
   void PrepareBuild(kalmetra::LatticeType latticeType);
 };
+
+}  // namespace kalmetra

@@ -13,6 +13,8 @@
 #include "paint/dc.h"
 #include "paint/types.h"
 
+namespace kalmetra {
+
 enum class MirrorFlip { LeftRight, TopBottom };
 
 // How one copy slot is made: the motif (flipped or not) warped onto three points that are first
@@ -124,3 +126,5 @@ class CMotifBitmap {
   void BuildSpans(int slot) const;
   mutable OpaqueSpans m_spans[kSlots];
 };
+
+}  // namespace kalmetra
