@@ -1,6 +1,17 @@
 // The program as a person meets it: every toolbar button clicked at its place on the screen, every
 // top-level menu opened from its title, every accelerator typed, each with its effect checked; the
 // recent-file list reached through the File menu.
+//
+// Sections, in order:
+//   helpers: the program instance, clicks at a control's place, waits for states
+//   toolbars and mode buttons
+//   picture export
+//   menus, prompts, accelerators and recent files
+//   panels and the About box
+//   file dialogs, refusals and saving
+//   print preview and help
+//   documents that are reset or refused
+//   help pages that cannot be shown
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +50,8 @@ using wxglue::test::dialogs;
 using wxglue::test::waitUntil;
 
 namespace {
+
+// ---------------------------------------------------------------- helpers
 
 fs::path g_tmp;
 std::vector<wxString> g_messages;
@@ -154,6 +167,8 @@ class Input : public ::testing::Test {
     return dialogs().seen().size();
   }
 };
+
+// ---------------------------------------------------------------- toolbars and mode buttons
 
 TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   CMainFrame* f = frame();
@@ -279,6 +294,8 @@ void closeIfOpen(wxDialog* d) {
   }
 }
 
+// ---------------------------------------------------------------- picture export
+
 TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
   ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
@@ -386,6 +403,8 @@ wxRect popupScreenRect(wxMenuItem* item) {
   origin(gw, &x, &y);
   return {x, y, width(top), height(top)};
 }
+
+// ---------------------------------------------------------------- menus, prompts, accelerators and recent files
 
 TEST_F(Input, TheWindowMenuOpensWholeWithItsWindowList) {
   wxMenu* menu = frame()->GetMenuBar()->GetMenu(4);
@@ -526,6 +545,8 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
   EXPECT_EQ(manager()->GetCurrentDocument()->GetFilename(), wxString((g_tmp / "saved.kmt").string()));
 }
 
+// ---------------------------------------------------------------- panels and the About box
+
 TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
   CMainFrame* f = frame();
   for (auto [id, type] :
@@ -640,6 +661,8 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   EXPECT_GT(nearP1, 8) << "the vertex circle and lines at the moved P1";
 }
 
+// ---------------------------------------------------------------- file dialogs, refusals and saving
+
 TEST_F(Input, TheFileDialogsNameTheFilterOnce) {
   std::vector<std::string> open, save;
   std::size_t seen = dialogs().seen().size();
@@ -710,6 +733,8 @@ TEST_F(Input, SaveWritesANamedDocumentEveryTimeFromTheMenuAndCtrlS) {
   EXPECT_TRUE(g_messages.empty());
 }
 
+// ---------------------------------------------------------------- print preview and help
+
 TEST_F(Input, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
   wxMenuItem* item = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdPrintPreview));
   ASSERT_TRUE(item);
@@ -759,6 +784,8 @@ long memoryKb(const char* field) {
     if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size() + 1));
   return -1;
 }
+
+// ---------------------------------------------------------------- documents that are reset or refused
 
 TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
   // Older versions saved such cells by free moves: the motif and ticks are kept, the cell is reset.
@@ -879,6 +906,8 @@ TEST_F(Input, ALargeFileIsRefusedWithoutBeingReadAndLeavesNoMemoryBehind) {
     EXPECT_FALSE(before->IsModified());
   }
 }
+
+// ---------------------------------------------------------------- help pages that cannot be shown
 
 TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
   const fs::path page = g_tmp / "kalmetra.html", bin = g_tmp / "bin";
