@@ -5,6 +5,8 @@
 
 #include "kalmetra/grid.h"
 
+using namespace kalmetra;
+
 namespace {
 
 paint::Bitmap Motif(int w, int h) {

@@ -27,6 +27,8 @@
 #include "kalmetra/ui/kalmetra_view.h"
 #include "wxglue/startup.h"
 
+using namespace kalmetra;
+
 namespace {
 
 void setMotif(CGrid& g) {

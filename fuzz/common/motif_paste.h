@@ -13,10 +13,10 @@ namespace fuzz {
 // What Paste does with a packed DIB: the grid takes it as its motif, or refuses it with a message and
 // keeps none, and the view redraws the pattern with the motif's copies (here into 96 x 96). False when
 // refused; `what` names the input in the checks' reports.
-inline bool pasteMotif(CGrid& grid, std::span<const std::uint8_t> dib, const std::string& what) {
+inline bool pasteMotif(kalmetra::CGrid& grid, std::span<const std::uint8_t> dib, const std::string& what) {
   try {
     grid.m_motif.LoadFromDib(dib);
-  } catch (const DibError& e) {
+  } catch (const kalmetra::DibError& e) {
     FUZZ_CHECK(e.what()[0] != '\0', "a refused " + what + " without a message");
     FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused " + what + " left a motif");
     return false;

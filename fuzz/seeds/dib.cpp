@@ -1,6 +1,8 @@
 #include "images.h"
 #include "kalmetra/motif_bitmap.h"
 
+using namespace kalmetra;
+
 // Each DIB twice: byte 0 even takes Kalmetra's paste, odd the clipboard layer's conversion.
 void fuzz::writeSeeds(SeedSink& sink) {
   auto add = [&](const std::string& name, const Bytes& dib) {

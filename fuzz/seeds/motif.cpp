@@ -1,6 +1,8 @@
 #include "images.h"
 #include "kalmetra/motif_bitmap.h"
 
+using namespace kalmetra;
+
 // The motif loader takes BMP files; Kalmetra's own writer adds the motif's part of a document.
 void fuzz::writeSeeds(SeedSink& sink) {
   for (auto& [name, bytes] : seeds::bmpFiles()) sink.add(name, bytes);

@@ -16,6 +16,8 @@
 #include "support.h"
 #include "wxglue/image.h"
 
+using namespace kalmetra;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 262144) return 0;
   static const bool handlers = [] {

@@ -11,6 +11,8 @@
 #include "support.h"
 #include "wxglue/image.h"
 
+using namespace kalmetra;
+
 namespace {
 
 // Paste with the clipboard's DIB, then Copy.

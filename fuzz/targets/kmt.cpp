@@ -8,6 +8,8 @@
 #include "paint/dc.h"
 #include "support.h"
 
+using namespace kalmetra;
+
 namespace {
 
 // The document's loadFile: the grid refuses damaged parts (CGridError) and the tool-state word ends

@@ -8,6 +8,8 @@
 #include "paint/dc.h"
 #include "support.h"
 
+using namespace kalmetra;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 262144) return 0;
   const auto path = fuzz::scratchFile("motif.bmp", {data, size});

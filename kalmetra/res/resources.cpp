@@ -298,4 +298,12 @@ const DialogTemplate& hexagonPanel() {
   return d;
 }
 
+PanelResource symmetryPanel(LatticeType type) {
+  switch (type) {
+    case kTriangle: return {trianglePanel(), 136};
+    case kHexagon: return {hexagonPanel(), 138};
+    default: return {quadPanel(), 137};
+  }
+}
+
 }  // namespace kalmetra::res

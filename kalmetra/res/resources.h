@@ -7,6 +7,7 @@
 
 #include "docview/resources.h"
 #include "docview/toolbar.h"
+#include "kalmetra/lattice.h"
 #include "wxglue/startup.h"
 
 namespace kalmetra::res {
@@ -28,6 +29,13 @@ const docview::DialogTemplate& aboutDialog();    // 100
 const docview::DialogTemplate& trianglePanel();  // 136
 const docview::DialogTemplate& quadPanel();      // 137
 const docview::DialogTemplate& hexagonPanel();   // 138
+// The symmetry panel of a lattice type (its dialog and resource number); the quadrilateral's for a
+// code no lattice has.
+struct PanelResource {
+  const docview::DialogTemplate& dialog;
+  int id;
+};
+PanelResource symmetryPanel(LatticeType type);
 
 constexpr int kIdGroupName = 1040, kIdUpdate = 1059;
 constexpr int kIdShapeEquilateral = 1048, kIdShapeRightIsosceles = 1050, kIdShapeRight = 1051;

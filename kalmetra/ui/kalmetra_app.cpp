@@ -12,7 +12,8 @@
 #include "kalmetra/ui/kalmetra_view.h"
 #include "wxglue/startup.h"
 
-using namespace kalmetra;
+namespace kalmetra {
+
 using namespace docview;
 
 CMainFrame* mainFrame() { return wxTheApp ? theApp().mainFrame() : nullptr; }
@@ -107,3 +108,5 @@ void CKalmetraApp::OnAppAbout() {
   CAboutDialog dlg(frame_);
   dlg.ShowModal();
 }
+
+}  // namespace kalmetra

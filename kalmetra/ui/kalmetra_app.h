@@ -5,6 +5,8 @@
 #include "docview/frames.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 
+namespace kalmetra {
+
 class CKalmetraApp : public wxApp, public docview::CommandTarget {
  public:
   CKalmetraApp();
@@ -23,3 +25,5 @@ class CKalmetraApp : public wxApp, public docview::CommandTarget {
 };
 
 inline CKalmetraApp& theApp() { return *static_cast<CKalmetraApp*>(wxTheApp); }
+
+}  // namespace kalmetra

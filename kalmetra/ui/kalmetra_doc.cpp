@@ -8,6 +8,8 @@
 #include "kalmetra/ui/core/document_file.h"
 #include "kalmetra/ui/core/state.h"
 
+namespace kalmetra {
+
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraDoc, wxDocument);
 
 CKalmetraDoc::CKalmetraDoc() = default;
@@ -58,3 +60,5 @@ void CKalmetraDoc::changed(wxView* sender, bool modified) {
   UpdateAllViews(sender);
   if (auto* v = dynamic_cast<docview::PaintView*>(sender)) v->redrawNow();
 }
+
+}  // namespace kalmetra

@@ -5,6 +5,8 @@
 #include "docview/document.h"
 #include "kalmetra/grid.h"
 
+namespace kalmetra {
+
 class CKalmetraDoc : public docview::Document {
  public:
   CKalmetraDoc();
@@ -30,3 +32,5 @@ class CKalmetraDoc : public docview::Document {
 
   wxDECLARE_DYNAMIC_CLASS(CKalmetraDoc);
 };
+
+}  // namespace kalmetra

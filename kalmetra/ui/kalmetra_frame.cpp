@@ -19,16 +19,15 @@
 #include "kalmetra/ui/core/state.h"
 #include "wxglue/image.h"
 
-using namespace kalmetra;
+namespace kalmetra {
+
 using namespace docview;
 
 // ---------------------------------------------------------------- panels
 
 CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
     : wxPanel(parent, wxID_ANY), type_(type), dx_(this) {
-  const DialogTemplate& t = type == kTriangle ? res::trianglePanel()
-                            : type == kQuad   ? res::quadPanel()
-                                              : res::hexagonPanel();
+  const DialogTemplate& t = res::symmetryPanel(type).dialog;
   // a small font keeps the labels inside the dialog-unit layout
   SetFont(wxFont(wxFontInfo(7)));
   // the panel takes in a text that grew past its right edge
@@ -60,6 +59,20 @@ CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpdateLattice(); }, res::kIdUpdate);
   Bind(wxEVT_PAINT, &CSymmetryPanel::onPaint, this);
+}
+
+void CSymmetryPanel::showGroup(std::string_view name) {
+  m_strGroup = wxString::FromUTF8(name.data(), name.size());
+  UpdateData(false);
+}
+
+void CSymmetryPanel::reload(const PanelReload& r) {
+  setTicks(r.ticks);
+  EnableByMask(r.enabled);
+  enableUpdate(true);
+  enableShapeRadios(r.shapeRadios);
+  m_nShape = r.shape;
+  showGroup(r.groupName);
 }
 
 TickSet CSymmetryPanel::ticks() const {
@@ -153,15 +166,12 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager,
   m_wndLatticeBar = addToolBar(129, res::toolbarLattice(), res::toolbarImage);
   m_wndModeBar = addToolBar(130, res::toolbarModes(), res::toolbarImage);
   createStatusBar(wxString::FromUTF8("Pro nápovědu stiskni F1"));
-  m_wndTrianglePanel = new CSymmetryPanel(this, kTriangle);
-  m_wndQuadPanel = new CSymmetryPanel(this, kQuad);
-  m_wndHexagonPanel = new CSymmetryPanel(this, kHexagon);
   const wxString caption = wxString::FromUTF8("Transformace");
-  addPanel(m_wndTrianglePanel, "panel136", caption);
-  addPanel(m_wndQuadPanel, "panel137", caption);
-  addPanel(m_wndHexagonPanel, "panel138", caption);
-  aui().GetPane(m_wndTrianglePanel).Hide();
-  aui().GetPane(m_wndHexagonPanel).Hide();
+  for (const LatticeKind& k : latticeKinds()) {
+    m_panels.push_back(new CSymmetryPanel(this, k.type));
+    addPanel(m_panels.back(), wxString::Format("panel%d", res::symmetryPanel(k.type).id), caption);
+    if (k.type != m_nPanelType) aui().GetPane(m_panels.back()).Hide();
+  }
   layout();
   // the buttons of a new document's word 82
   m_wndLatticeBar->check(kCmdToggleLattice, true);
@@ -171,17 +181,16 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager,
 }
 
 CSymmetryPanel* CMainFrame::panel(int t) const {
-  return t == kTriangle  ? m_wndTrianglePanel
-         : t == kQuad    ? m_wndQuadPanel
-         : t == kHexagon ? m_wndHexagonPanel
-                         : nullptr;
+  for (CSymmetryPanel* p : m_panels)
+    if (p->type() == t) return p;
+  return nullptr;
 }
 
 void CMainFrame::showPanelOf(kalmetra::LatticeType t) {
   CSymmetryPanel* target = panel(t);
   std::vector<CSymmetryPanel*> others;
-  for (int k : {1, 2, 3})
-    if (k != t) others.push_back(panel(k));
+  for (CSymmetryPanel* p : m_panels)
+    if (p != target) others.push_back(p);
   for (CSymmetryPanel* o : others)
     if (isPanelShown(o) && isPanelFloating(o)) {
       const wxRect r = panelScreenRect(o);
@@ -198,6 +207,32 @@ void CMainFrame::showPanelOf(kalmetra::LatticeType t) {
   layout();
   m_nPanelType = t;
 }
+
+void CMainFrame::show(const LatticeChange& c, kalmetra::LatticeType t) {
+  if (c.reload)
+    if (CSymmetryPanel* p = panel(t)) p->reload(*c.reload);
+  if (c.modeCommands)
+    for (int i = 0; i < 5; ++i) m_wndModeBar->setCommandAt(i, (*c.modeCommands)[std::size_t(i)]);
+  showEditMode(c.next.editMode);
+  for (const LatticeKind& k : latticeKinds()) m_wndLatticeBar->check(latticeDefaults(k.type).command, k.type == t);
+}
+
+void CMainFrame::showEditMode(int mode) {
+  // A button keeps its pressed state when it is given another command, so every position is set.
+  for (int i = 0; i < int(kModeCommands.size()); ++i)
+    if (wxAuiToolBarItem* item = m_wndModeBar->FindToolByIndex(i)) {
+      const int state = item->GetState() & ~wxAUI_BUTTON_STATE_CHECKED;
+      item->SetState(i == mode ? state | wxAUI_BUTTON_STATE_CHECKED : state);
+    }
+  m_wndModeBar->Refresh(false);
+}
+
+void CMainFrame::showToolState(std::uint32_t word) {
+  for (const auto& b : toolstate::kButtons)
+    (b.modeBar ? m_wndModeBar : m_wndLatticeBar)->check(b.command, (word & b.bit) != 0);
+}
+
+void CMainFrame::showMotif(bool on) { m_wndLatticeBar->check(kCmdLoadMotif, on); }
 
 bool CMainFrame::LoadWindowPlacement(wxRect& normal, bool& maximised) {
   wxString value;
@@ -239,3 +274,5 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
                 std::max(size.y, controls.GetBottom() + duToPxY(7)));
   new wxStaticBitmap(this, wxID_ANY, res::programIcon(), wxPoint(duToPxX(11), duToPxY(17)));
 }
+
+}  // namespace kalmetra

@@ -2,13 +2,19 @@
 // The main frame with its three toolbars, status bar and symmetry panels, the child frame and the
 // About box.
 #include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
 #include "docview/dataexchange.h"
 #include "docview/frames.h"
+#include "kalmetra/ui/core/lattice_change.h"
 #include "kalmetra/ui/core/symmetry.h"
+
+namespace kalmetra {
 
 class CKalmetraView;
 
@@ -32,9 +38,13 @@ class CSymmetryPanel : public wxPanel {
 
   kalmetra::LatticeType type() const { return type_; }
   int m_box[24] = {};  // check-box members by enable-mask bit
-  wxString m_strGroup;
-  int m_nShape = 0;  // triangle panel only
+  const wxString& groupText() const { return m_strGroup; }
+  int shape() const { return m_nShape; }  // triangle panel only
 
+  // Shows a group's name in the field ("" for none) with every member of the panel.
+  void showGroup(std::string_view name);
+  // Reloads the panel with its lattice's defaults.
+  void reload(const kalmetra::PanelReload& r);
   kalmetra::TickSet ticks() const;
   void setTicks(kalmetra::TickSet s);
   void UpdateData(bool save) { dx_.exchange(save); }
@@ -49,6 +59,8 @@ class CSymmetryPanel : public wxPanel {
 
  private:
   void onPaint(wxPaintEvent&);
+  wxString m_strGroup;
+  int m_nShape = 0;
   kalmetra::LatticeType type_;
   std::array<int, 24> ids_{};
   docview::DataExchange dx_;
@@ -63,20 +75,29 @@ class CMainFrame : public docview::MdiParentFrame {
   docview::ToolBar* m_wndToolBar = nullptr;
   docview::ToolBar* m_wndLatticeBar = nullptr;
   docview::ToolBar* m_wndModeBar = nullptr;
-  CSymmetryPanel* m_wndTrianglePanel = nullptr;
-  CSymmetryPanel* m_wndQuadPanel = nullptr;
-  CSymmetryPanel* m_wndHexagonPanel = nullptr;
   kalmetra::LatticeType m_nPanelType = kalmetra::kQuad;  // the panel shown
 
+  // The symmetry panel of a lattice type; null for a code no lattice has.
   CSymmetryPanel* panel(int latticeType) const;
-  // Shows the panel of type t in place of the other two, floating where a floating one was.
+  // Shows the panel of type t in place of the others, floating where a floating one was.
   void showPanelOf(kalmetra::LatticeType t);
+
+  // Shows what a lattice command of type t changed: its panel reloaded where the change reloads
+  // it, the mode bar's commands and the mode in force, and t's lattice button alone checked.
+  void show(const kalmetra::LatticeChange& c, kalmetra::LatticeType t);
+  // The mode in force pressed on the mode bar, whatever its button is called now, and no other.
+  void showEditMode(int mode);
+  // The lattice and mode toolbars' buttons as a document's tool-state word has them.
+  void showToolState(std::uint32_t word);
+  // The motif button: checked while the pattern has a motif.
+  void showMotif(bool on);
 
   bool LoadWindowPlacement(wxRect& normal, bool& maximised);
   void SaveWindowPlacement();
 
  private:
   void onClose(wxCloseEvent& e);
+  std::vector<CSymmetryPanel*> m_panels;  // one per lattice type, in the lattices' order
 };
 
 class CChildFrame : public docview::MdiChildFrame {
@@ -92,3 +113,5 @@ class CAboutDialog : public wxDialog {
 
 // The application's main frame; null before it exists and after it is gone.
 CMainFrame* mainFrame();
+
+}  // namespace kalmetra

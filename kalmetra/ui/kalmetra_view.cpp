@@ -24,7 +24,7 @@
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
-using namespace kalmetra;
+namespace kalmetra {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKalmetraView, wxView);
 
@@ -32,11 +32,14 @@ std::function<bool(std::string&)> CKalmetraView::s_chooseMotifFile;
 std::function<bool(paint::Color&)> CKalmetraView::s_chooseColour;
 
 namespace {
-bool validType(int t) { return t >= 1 && t <= 3; }
 void copyCell(const CGridCell& from, Cell& to, int n) {
   for (int k = 0; k < n; ++k) to[std::size_t(k)] = from.pt[k];
 }
-int definingPoints(int type) { return type == kalmetra::kTriangle ? 3 : 4; }
+// The model cell's points a lattice type uses; 4 for a code no lattice has.
+int definingPoints(int type) {
+  const LatticeKind* k = latticeKind(type);
+  return k ? k->cellPoints : 4;
+}
 }  // namespace
 
 CKalmetraView::CKalmetraView() {
@@ -80,8 +83,7 @@ void CKalmetraView::onInitialUpdate() {
   m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
   copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(m_pGrid->m_nLatticeType));
   if (CSymmetryPanel* p = panel()) {
-    p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
-    p->UpdateData(false);
+    p->showGroup(groupName(m_pGrid->m_nGroup));
     p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
   }
   m_pGrid->SetDrawArea(clientRect());
@@ -99,7 +101,7 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
   f->m_pPanelClient = this;
   CKalmetraDoc* d = doc();
   const int t = m_pGrid->m_nLatticeType;
-  if (validType(t)) {
+  if (latticeKind(t)) {
     CSymmetryPanel* p = f->panel(t);
     // a switch is told by the lattice type of the panel shown, whether or not it is visible
     if (f->m_nPanelType != t) {
@@ -113,24 +115,23 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
     p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
     m_pGrid->ResumeAppliedGroup();
-    p->m_strGroup = wxString::FromUTF8(std::string(groupName(m_pGrid->m_nGroup)));
     if (t == kalmetra::kTriangle)
       p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
-    p->UpdateData(false);
+    p->showGroup(groupName(m_pGrid->m_nGroup));
     // the mode buttons always follow the applied group of the document now active
     LatticeChange c;
     c.next = editorState();
     followGroup(c, kalmetra::LatticeType(t));
     applyChange(c);
-    showModeButtons(c);
+    f->show(c, kalmetra::LatticeType(t));
     p->repaintPicture();
   }
+  // the word's buttons, the lattice buttons among them, whatever the change above checked
   const std::uint32_t word = d->m_nToolState;
-  for (const auto& b : toolstate::kButtons)
-    (b.modeBar ? f->m_wndModeBar : f->m_wndLatticeBar)->check(b.command, (word & b.bit) != 0);
+  f->showToolState(word);
   // the mode in force follows the checked mode button
   if (auto mode = toolstate::modeFromWord(word)) m_nEditMode = *mode;
-  showEditMode();
+  f->showEditMode(m_nEditMode);
   m_pGrid->SetShowLattice((word & toolstate::kLatticeShown) != 0);
   m_pGrid->SetColourCopies((word & toolstate::kColourCopies) != 0);
   if (canvas()) canvas()->Refresh(false);
@@ -155,12 +156,7 @@ void CKalmetraView::onDraw(paint::DC& dc) {
 
 void CKalmetraView::rebuildScreenCells() {
   m_pGrid->SetDrawArea(clientRect());
-  switch (m_pGrid->m_nLatticeType) {
-    case kalmetra::kTriangle: m_pGrid->BuildTriangleCells(m_pGrid->m_nGroup); break;
-    case kalmetra::kQuad: m_pGrid->BuildQuadCells(m_pGrid->m_nGroup); break;
-    case kalmetra::kHexagon: m_pGrid->BuildHexagonCells(m_pGrid->m_nGroup); break;
-    default: break;
-  }
+  m_pGrid->BuildCells(m_pGrid->m_nGroup);
 }
 
 void CKalmetraView::repaint(bool modified) { doc()->changed(this, modified); }
@@ -169,25 +165,23 @@ void CKalmetraView::repaint(bool modified) { doc()->changed(this, modified); }
 
 void CKalmetraView::ClassifyGroup() {
   const int t = m_pGrid->m_nLatticeType;
-  if (!validType(t)) return;
+  if (!latticeKind(t)) return;
   CSymmetryPanel* p = frame()->panel(t);
   Cell model{};
   copyCell(m_pGrid->m_cellModel, model, 4);
   const Classification r =
-      classify(kalmetra::LatticeType(t), p->ticks(), p->m_nShape, m_pGrid->m_nGroup, model, m_ptWork);
+      classify(kalmetra::LatticeType(t), p->ticks(), p->shape(), m_pGrid->m_nGroup, model, m_ptWork);
   m_nGenerators = r.generators;
   m_pGrid->SetGroup(r.group);
   if (!r.complete) {
-    p->m_strGroup.clear();
     if (t == kalmetra::kTriangle) p->enableShapeRadios(false);
-    p->UpdateData(false);
+    p->showGroup("");
     return;
   }
   if (t == kalmetra::kTriangle) p->enableShapeRadios(r.shapeRadiosEnabled);
-  p->m_strGroup = wxString::FromUTF8(std::string(r.name));
   m_ptWork = r.work;
   p->repaintPicture();
-  p->UpdateData(false);
+  p->showGroup(r.name);
 }
 
 EditorState CKalmetraView::editorState() const {
@@ -202,43 +196,6 @@ void CKalmetraView::applyChange(const LatticeChange& c) {
   doc()->m_nToolState = c.next.toolState;
 }
 
-void CKalmetraView::showModeButtons(const LatticeChange& c) {
-  docview::ToolBar* bar = frame()->m_wndModeBar;
-  if (c.modeCommands)
-    for (int i = 0; i < 5; ++i) bar->setCommandAt(i, (*c.modeCommands)[std::size_t(i)]);
-  showEditMode();
-}
-
-void CKalmetraView::showEditMode() {
-  // A button keeps its pressed state when it is given another command, so every position is set:
-  // the mode in force shows pressed, whatever its button is called now, and no other.
-  docview::ToolBar* bar = frame()->m_wndModeBar;
-  for (int i = 0; i < int(kModeCommands.size()); ++i)
-    if (wxAuiToolBarItem* item = bar->FindToolByIndex(i)) {
-      const int state = item->GetState() & ~wxAUI_BUTTON_STATE_CHECKED;
-      item->SetState(i == m_nEditMode ? state | wxAUI_BUTTON_STATE_CHECKED : state);
-    }
-  bar->Refresh(false);
-}
-
-void CKalmetraView::showChange(const LatticeChange& c, kalmetra::LatticeType t) {
-  CMainFrame* f = frame();
-  CSymmetryPanel* p = f->panel(t);
-  if (c.reload) {
-    p->setTicks(c.reload->ticks);
-    p->EnableByMask(c.reload->enabled);
-    p->enableUpdate(true);
-    p->m_strGroup = wxString::FromUTF8(std::string(c.reload->groupName));
-    p->enableShapeRadios(c.reload->shapeRadios);
-    p->m_nShape = c.reload->shape;
-    p->UpdateData(false);
-  }
-  showModeButtons(c);
-  f->m_wndLatticeBar->check(latticeDefaults(t).command, true);
-  for (kalmetra::LatticeType o : {kTriangle, kQuad, kHexagon})
-    if (o != t) f->m_wndLatticeBar->check(latticeDefaults(o).command, false);
-}
-
 void CKalmetraView::runLattice(kalmetra::LatticeType t, LatticeSource source) {
   CMainFrame* f = frame();
   f->showPanelOf(t);
@@ -246,7 +203,7 @@ void CKalmetraView::runLattice(kalmetra::LatticeType t, LatticeSource source) {
   p->UpdateData(true);  // the ticks as the panel's boxes show them
   const LatticeChange c = latticeChange(editorState(), t, p->ticks(), source);
   applyChange(c);
-  showChange(c, t);
+  f->show(c, t);
   repaint(true);
 }
 
@@ -267,20 +224,20 @@ void CKalmetraView::OnLoadMotif() {
       if (chosen) path = std::string(dlg.GetPath().utf8_str());
     }
     if (!chosen) {
-      f->m_wndLatticeBar->check(kCmdLoadMotif, m_pGrid->m_motif.HasMotif());
+      f->showMotif(m_pGrid->m_motif.HasMotif());
       return;
     }
     // a file that does not load leaves the old motif, the button and the word as they were
     try {
       m_pGrid->m_motif.LoadFromFile(path);
     } catch (const std::exception& e) {
-      f->m_wndLatticeBar->check(kCmdLoadMotif, m_pGrid->m_motif.HasMotif());
+      f->showMotif(m_pGrid->m_motif.HasMotif());
       docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + figures::userMessage(e)), "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();
     d->m_nToolState = toolstate::set(d->m_nToolState, toolstate::kMotif);
-    f->m_wndLatticeBar->check(kCmdLoadMotif, true);
+    f->showMotif(true);
     repaint(true);
   } else {
     m_pGrid->m_motif.Clear();
@@ -374,7 +331,7 @@ void CKalmetraView::OnEditPaste() {
     return;
   }
   doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
-  frame()->m_wndLatticeBar->check(kCmdLoadMotif, true);
+  frame()->showMotif(true);
   m_pGrid->MarkDirty();
   repaint(true);
 }
@@ -494,7 +451,7 @@ void CKalmetraView::printToFile(const std::string& path) {
 void CKalmetraView::onLButtonDown(paint::Point p) {
   if (!m_pGrid || !m_pGrid->m_bShowLattice) return;
   const int t = m_pGrid->m_nLatticeType;
-  if (!validType(t)) return;
+  if (!latticeKind(t)) return;
   m_ptGrabOffset = p;
   m_ptCursorStart = wxGetMousePosition();
   rebuildScreenCells();
@@ -515,7 +472,7 @@ void CKalmetraView::onLButtonDown(paint::Point p) {
 void CKalmetraView::onMouseMove(paint::Point p) {
   if (!m_bDragging) return;
   const int t = m_pGrid->m_nLatticeType;
-  if (!validType(t)) return;
+  if (!latticeKind(t)) return;
   DragInput in;
   in.type = kalmetra::LatticeType(t);
   in.mode = m_nEditMode;
@@ -549,3 +506,5 @@ void CKalmetraView::onLButtonUp(paint::Point) {
   m_pGrid->FinishDrag();
   repaint(true);
 }
+
+}  // namespace kalmetra

@@ -12,6 +12,8 @@
 #include "kalmetra/ui/kalmetra_doc.h"
 #include "kalmetra/ui/kalmetra_frame.h"
 
+namespace kalmetra {
+
 class CKalmetraView : public docview::PaintView, public CPanelClient {
  public:
   CKalmetraView();
@@ -81,9 +83,8 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   void runLattice(kalmetra::LatticeType t, kalmetra::LatticeSource source);
   kalmetra::EditorState editorState() const;
   void applyChange(const kalmetra::LatticeChange& c);
-  void showChange(const kalmetra::LatticeChange& c, kalmetra::LatticeType t);
-  void showModeButtons(const kalmetra::LatticeChange& c);
-  void showEditMode();
 
   wxDECLARE_DYNAMIC_CLASS(CKalmetraView);
 };
+
+}  // namespace kalmetra

@@ -1,14 +1,14 @@
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/print_command.h"
 
-wxIMPLEMENT_APP_NO_MAIN(CKalmetraApp);
+wxIMPLEMENT_APP_NO_MAIN(kalmetra::CKalmetraApp);
 
 int main(int argc, char** argv) {
   // printing needs no window, so it starts no toolkit and runs without a display; the application
   // object only names the program, whose document type is registered as at every start
   if (const auto file = kalmetra::printArgument(argc, argv)) {
-    CKalmetraApp app;
-    CKalmetraApp::registerDocumentType();
+    kalmetra::CKalmetraApp app;
+    kalmetra::CKalmetraApp::registerDocumentType();
     return kalmetra::printCommand(*file);
   }
   return wxEntry(argc, argv);

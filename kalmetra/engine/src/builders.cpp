@@ -7,6 +7,8 @@
 
 #include "kalmetra/grid.h"
 
+namespace kalmetra {
+
 namespace {
 
 constexpr double kFourNinths = 0.4444444444444444;
@@ -253,6 +255,15 @@ std::uint32_t CGrid::TriangleKey(const DPoint& p, const DPoint& q, const DPoint&
   return std::uint32_t(std::int64_t(key));
 }
 
+void CGrid::BuildCells(int group) {
+  switch (m_nLatticeType) {
+    case kalmetra::kTriangle: BuildTriangleCells(group); break;
+    case kalmetra::kQuad: BuildQuadCells(group); break;
+    case kalmetra::kHexagon: BuildHexagonCells(group); break;
+    default: break;
+  }
+}
+
 void CGrid::PrepareBuild(kalmetra::LatticeType latticeType) {
   ResetCells();
   m_nLatticeType = latticeType;
@@ -468,3 +479,5 @@ void CGrid::BuildHexagonCells(int group) {
   const HexagonLattice lattice{m_nEdgeOp};
   Fill(m_cells, m_cellModel, lattice, group, *this, kMaxCells);
 }
+
+}  // namespace kalmetra

@@ -1,5 +1,7 @@
 #include "kalmetra/grid.h"
 
+namespace kalmetra {
+
 std::size_t CCellList::activeCount() const {
   std::size_t n = 0;
   forEachActive([&](CGridCell*) { ++n; });
@@ -56,3 +58,5 @@ CGridCell* CCellList::takeCell() {
   m_pLastActive = c;
   return c;
 }
+
+}  // namespace kalmetra

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+namespace kalmetra {
+
 namespace {
 
 constexpr double kFourNinths = 0.4444444444444444;
@@ -132,13 +134,7 @@ void CGrid::ApplyLattice(const kalmetra::LatticeSettings& s) {
 }
 
 void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
-  if (m_nLatticeType >= kalmetra::kTriangle && m_nLatticeType <= kalmetra::kHexagon) {
-    switch (m_nLatticeType) {
-      case kalmetra::kTriangle: BuildTriangleCells(group); break;
-      case kalmetra::kQuad: BuildQuadCells(group); break;
-      default: BuildHexagonCells(group); break;
-    }
-  }
+  BuildCells(group);
   if (m_bDirty && drawMotifs) {
     const DPoint* P = m_cellModel.pt;
     if (m_nLatticeType == kalmetra::kTriangle) m_cellModel.pt[3] = P[1] + P[2] - P[0];
@@ -167,28 +163,25 @@ void CGrid::FinishDrag() {
   RebuildCopies(m_nGroup);
 }
 
+namespace {
+
+// The outline of a cell, P0.. in the cell's own numbering: a triangle's corners (its P3 means
+// nothing, and is stale in reused cells), a hexagon's six corners, else the four stored points.
+int CellVertices(kalmetra::LatticeType type, const DPoint* P, DPoint v[6]) {
+  const int stored = type == kalmetra::kTriangle ? 3 : 4;
+  for (int j = 0; j < stored; ++j) v[j] = P[j];
+  if (type != kalmetra::kHexagon) return stored;
+  v[4] = P[3] + P[0] - P[1];
+  v[5] = P[0] + P[3] - P[2];
+  return 6;
+}
+
+}  // namespace
+
 void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   DPoint v[6];
-  int count = 0;
   const DPoint* P = cell.pt;
-  switch (m_nLatticeType) {
-    case kalmetra::kTriangle:
-      v[0] = P[0];
-      v[1] = P[1];
-      v[2] = P[2];
-      count = 3;
-      break;
-    case kalmetra::kHexagon:
-      for (int j = 0; j < 4; ++j) v[j] = P[j];
-      v[4] = P[3] + P[0] - P[1];
-      v[5] = P[0] + P[3] - P[2];
-      count = 6;
-      break;
-    default:
-      for (int j = 0; j < 4; ++j) v[j] = P[j];
-      count = 4;
-      break;
-  }
+  const int count = CellVertices(m_nLatticeType, P, v);
   if (drawMotifs) {
     DPoint area[4];
     if (m_nLatticeType == kalmetra::kTriangle) {
@@ -239,21 +232,7 @@ CGridCell* CGrid::HitTestVertex(int x, int y) const {
   m_cells.forEachActive([&](CGridCell* cell) {
     if (hit) return;
     DPoint v[6];
-    int count;
-    const DPoint* P = cell->pt;
-    if (m_nLatticeType == kalmetra::kTriangle) {
-      // A triangle cell's P3 means nothing (it is stale in reused cells): test its corners only.
-      count = 3;
-      for (int j = 0; j < 3; ++j) v[j] = P[j];
-    } else {
-      count = 4;
-      for (int j = 0; j < 4; ++j) v[j] = P[j];
-      if (m_nLatticeType == kalmetra::kHexagon) {
-        v[4] = P[3] + P[0] - P[1];
-        v[5] = P[0] + P[3] - P[2];
-        count = 6;
-      }
-    }
+    const int count = CellVertices(m_nLatticeType, cell->pt, v);
     for (int j = 0; j < count; ++j) {
       if (px >= v[j].x - 3 && px <= v[j].x + 3 && py >= v[j].y - 3 && py <= v[j].y + 3) {
         hit = cell;
@@ -336,7 +315,7 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
   r.group = int(ReadLE32(f + 92));
   r.applied = int(ReadLE32(f + 96));
   r.mask = int(ReadLE32(f + 100));
-  if (r.lattice < kalmetra::kTriangle || r.lattice > kalmetra::kHexagon) {
+  if (!kalmetra::latticeKind(r.lattice)) {
     throw CGridError("Dokument obsahuje neznámý typ mřížky.");
   }
   if (r.group < 1 || r.group > 24 || r.applied < 1 || r.applied > 24) {
@@ -344,7 +323,7 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
   }
   const auto lattice = kalmetra::LatticeType(r.lattice);
   // The panels pair each lattice with its own groups only; the copies of any other pair mean nothing.
-  if (CMotifBitmap::WarpShapeOf(r.group) != r.lattice || CMotifBitmap::WarpShapeOf(r.applied) != r.lattice) {
+  if (kalmetra::latticeOfGroup(r.group) != r.lattice || kalmetra::latticeOfGroup(r.applied) != r.lattice) {
     throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
   // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
@@ -496,3 +475,5 @@ void CGrid::Serialize(archive::Reader& ar, std::size_t trailingBytes) {
   }
   ar.seek(start + used);
 }
+
+}  // namespace kalmetra

@@ -82,30 +82,50 @@ int PanelLayout::bit(Op op, int edge) const {
   return -1;
 }
 
-const PanelLayout& panelLayout(LatticeType type) {
-  switch (type) {
-    case kTriangle: return kTriangleLayout;
-    case kHexagon: return kHexagonLayout;
-    default: return kQuadLayout;
-  }
-}
+constexpr int kTriangleGroups[] = {11, 12, 14, 15, 16, 17, 18, 19, 20, 21};
+constexpr int kQuadGroups[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+constexpr int kHexagonGroups[] = {22, 23, 24};
 
-const std::vector<TickSet>& allowedCombinations(LatticeType type) {
+std::span<const LatticeKind> latticeKinds() {
   static const std::vector<TickSet> tri = makeTriangleCombinations();
   static const std::vector<TickSet> quad = makeQuadCombinations();
   static const std::vector<TickSet> hex = makeHexagonCombinations();
-  switch (type) {
-    case kTriangle: return tri;
-    case kHexagon: return hex;
-    default: return quad;
-  }
+  static const LatticeKind kinds[] = {
+      {kTriangle, kTriangleLayout, tri, kTriangleGroups, 3},
+      {kQuad, kQuadLayout, quad, kQuadGroups, 4},
+      {kHexagon, kHexagonLayout, hex, kHexagonGroups, 4},
+  };
+  return kinds;
+}
+
+const LatticeKind* latticeKind(int type) {
+  for (const LatticeKind& k : latticeKinds())
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
+LatticeType latticeOfGroup(int group) {
+  for (const LatticeKind& k : latticeKinds())
+    if (std::find(k.groups.begin(), k.groups.end(), group) != k.groups.end()) return k.type;
+  return kNoLattice;
+}
+
+const PanelLayout& panelLayout(LatticeType type) {
+  const LatticeKind* k = latticeKind(type);
+  return k ? k->layout : kQuadLayout;
+}
+
+const std::vector<TickSet>& allowedCombinations(LatticeType type) {
+  const LatticeKind* k = latticeKind(type);
+  return k ? k->combinations : latticeKind(kQuad)->combinations;
 }
 
 int countTicks(TickSet s) { return std::popcount(s); }
 
 bool panelCanTick(LatticeType t, TickSet s) {
-  if (t != kTriangle && t != kQuad && t != kHexagon) return false;
-  const auto& c = allowedCombinations(t);
+  const LatticeKind* k = latticeKind(t);
+  if (!k) return false;
+  const auto& c = k->combinations;
   return std::any_of(c.begin(), c.end(), [s](TickSet comb) { return (s & ~comb) == 0; });
 }
 

@@ -1,6 +1,8 @@
 // Which motif copy a new cell shows, from the cell it was built from and the edge crossed.
 #include "kalmetra/grid.h"
 
+namespace kalmetra {
+
 namespace {
 
 struct VariantTable {
@@ -35,15 +37,15 @@ constexpr int kQ13[] = {3, 2, 3, 2, 1, 3, 1, 3, 2, 1, 2, 1};
 constexpr int kH22[] = {2, 3, 2, 3, 2, 3, 3, 1, 3, 1, 3, 1, 1, 2, 1, 2, 1, 2};
 constexpr int kH24[] = {1, 2, 2, 2, 1, 1};
 
-constexpr VariantTable kTriangle[] = {
+constexpr VariantTable kTriangleTables[] = {
     {11, 8, 3, kP4m},  {12, 8, 3, kP4g},  {14, 6, 3, kP3ml}, {15, 6, 3, kP3lm}, {16, 6, 3, kP6},
     {17, 12, 3, kP6m}, {18, 4, 3, kPmgT}, {19, 2, 3, kP2T},  {20, 4, 3, kP4T},  {21, 4, 3, kCmmT},
 };
-constexpr VariantTable kQuad[] = {
+constexpr VariantTable kQuadTables[] = {
     {1, 2, 4, kQ1}, {5, 2, 4, kQ1},  {2, 2, 4, kQ2}, {3, 2, 4, kQ2}, {4, 2, 4, kQ2},   {6, 4, 4, kQ6},
     {8, 4, 4, kQ6}, {10, 4, 4, kQ6}, {7, 4, 4, kQ7}, {9, 4, 4, kQ9}, {13, 3, 4, kQ13},
 };
-constexpr VariantTable kHexagon[] = {{22, 3, 6, kH22}, {23, 3, 6, kH22}, {24, 2, 3, kH24}};
+constexpr VariantTable kHexagonTables[] = {{22, 3, 6, kH22}, {23, 3, 6, kH22}, {24, 2, 3, kH24}};
 
 int Rot3a(int e) { return e % 3 + 1; }        // 1,2,3 -> 2,3,1
 int Rot3b(int e) { return (e + 1) % 3 + 1; }  // 1,2,3 -> 3,1,2
@@ -63,7 +65,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
   int e = edge;
   switch (m_nLatticeType) {
     case kalmetra::kTriangle:
-      table = Find(kTriangle, group);
+      table = Find(kTriangleTables, group);
       if (e < 1 || e > 3) return 0;
       switch (group) {
         case 12:
@@ -91,7 +93,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
       }
       break;
     case kalmetra::kQuad:
-      table = Find(kQuad, group);
+      table = Find(kQuadTables, group);
       if (e < 1 || e > 4) return 0;
       if (PairedEdges(group, a, b, c)) {
         // H H H H: every crossing turns the copy; otherwise links 0 and 2 (odd edge numbers) flip
@@ -122,7 +124,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
       }
       break;
     case kalmetra::kHexagon:
-      table = Find(kHexagon, group);
+      table = Find(kHexagonTables, group);
       if (e < 1 || e > 6) return 0;
       if (group == 24) {
         if (a == 1) e = (e + 2) % 3 + 1;
@@ -135,3 +137,5 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
   if (!table || variant < 1 || variant > table->rows || e < 1 || e > table->edges) return 0;
   return table->next[(variant - 1) * table->edges + (e - 1)];
 }
+
+}  // namespace kalmetra

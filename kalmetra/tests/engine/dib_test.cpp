@@ -12,6 +12,8 @@
 #include "kalmetra/grid.h"
 #include "testing/files.h"
 
+using namespace kalmetra;
+
 namespace {
 
 Dib Header(std::uint32_t size, int bits, std::uint32_t clrUsed) {

@@ -12,6 +12,8 @@
 
 #include "kalmetra/grid.h"
 
+using namespace kalmetra;
+
 namespace {
 
 constexpr std::size_t kTool = 4;  // the document's tool-state word follows the grid part

@@ -8,6 +8,8 @@
 
 #include "kalmetra/grid.h"
 
+using namespace kalmetra;
+
 namespace {
 
 std::vector<CGridCell*> Active(const CGrid& g) {

@@ -17,6 +17,8 @@
 #include "kalmetra/grid.h"
 #include "panel_cells.h"
 
+using namespace kalmetra;
+
 namespace {
 
 using namespace panel_cells;

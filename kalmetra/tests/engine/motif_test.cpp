@@ -8,6 +8,8 @@
 
 #include "kalmetra/grid.h"
 
+using namespace kalmetra;
+
 namespace {
 
 // Every pixel a different colour: red from the column, green from the row.

@@ -88,7 +88,7 @@ inline std::vector<Combination> AllCombinations() {
 
 // The model cell as the panels' classification shapes it for the group, from the default cell of
 // the lattice moved near the middle of the drawing area.
-inline void ShapeModelCell(CGrid& g, const Combination& c) {
+inline void ShapeModelCell(kalmetra::CGrid& g, const Combination& c) {
   P* W = g.m_cellModel.pt;
   if (c.lattice == 1) {
     const double h = 40 * std::sqrt(3.0);

@@ -1,6 +1,17 @@
 // The program as a person meets it: every toolbar button clicked at its place on the screen, every
 // top-level menu opened from its title, every accelerator typed, each with its effect checked; the
 // recent-file list reached through the File menu.
+//
+// Sections, in order:
+//   helpers: the program instance, clicks at a control's place, waits for states
+//   toolbars and mode buttons
+//   picture export
+//   menus, prompts, accelerators and recent files
+//   panels and the About box
+//   file dialogs, refusals and saving
+//   print preview and help
+//   documents that are reset or refused
+//   help pages that cannot be shown
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +51,8 @@ using wxglue::test::dialogs;
 using wxglue::test::waitUntil;
 
 namespace {
+
+// ---------------------------------------------------------------- helpers
 
 fs::path g_tmp;
 std::vector<wxString> g_messages;
@@ -155,6 +168,8 @@ class Input : public ::testing::Test {
     return dialogs().seen().size();
   }
 };
+
+// ---------------------------------------------------------------- toolbars and mode buttons
 
 TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   CMainFrame* f = frame();
@@ -280,6 +295,8 @@ void closeIfOpen(wxDialog* d) {
   }
 }
 
+// ---------------------------------------------------------------- picture export
+
 TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
   ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
@@ -387,6 +404,8 @@ wxRect popupScreenRect(wxMenuItem* item) {
   origin(gw, &x, &y);
   return {x, y, width(top), height(top)};
 }
+
+// ---------------------------------------------------------------- menus, prompts, accelerators and recent files
 
 TEST_F(Input, TheWindowMenuOpensWholeWithItsWindowList) {
   wxMenu* menu = frame()->GetMenuBar()->GetMenu(4);
@@ -527,6 +546,8 @@ TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
   EXPECT_EQ(manager()->GetCurrentDocument()->GetFilename(), wxString((g_tmp / "saved.kmt").string()));
 }
 
+// ---------------------------------------------------------------- panels and the About box
+
 TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
   CMainFrame* f = frame();
   for (auto [id, type] :
@@ -545,7 +566,7 @@ TEST_F(Input, PanelsAndTheAboutBoxGiveEveryTextAndBoxItsWholeSize) {
 }
 
 TEST_F(Input, DisabledPanelBoxesLookGreyed) {
-  CSymmetryPanel* p = frame()->m_wndQuadPanel;
+  CSymmetryPanel* p = frame()->panel(kQuad);
   ASSERT_TRUE(waitUntil([&] { return p->IsShownOnScreen(); }));
   // a person unticks translation on edge a: it stays enabled, unticked, beside disabled boxes
   auto box = [&](int bit) { return static_cast<wxCheckBox*>(p->FindWindow(p->boxId(bit))); };
@@ -579,7 +600,7 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   CMainFrame* f = frame();
   docview::ToolBar* modes = f->m_wndModeBar;
   ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
-  CSymmetryPanel* p = f->m_wndTrianglePanel;
+  CSymmetryPanel* p = f->panel(kTriangle);
   ASSERT_TRUE(waitUntil([&] { return view()->m_pGrid->m_nLatticeType == kTriangle && p->IsShownOnScreen(); }));
   const PanelLayout& l = panelLayout(kTriangle);
   auto tick = [&](Op op, int edge) {
@@ -640,6 +661,8 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   EXPECT_GT(dark, 2000) << "the lattice lines are drawn";
   EXPECT_GT(nearP1, 8) << "the vertex circle and lines at the moved P1";
 }
+
+// ---------------------------------------------------------------- file dialogs, refusals and saving
 
 TEST_F(Input, TheFileDialogsNameTheFilterOnce) {
   std::vector<std::string> open, save;
@@ -711,6 +734,8 @@ TEST_F(Input, SaveWritesANamedDocumentEveryTimeFromTheMenuAndCtrlS) {
   EXPECT_TRUE(g_messages.empty());
 }
 
+// ---------------------------------------------------------------- print preview and help
+
 TEST_F(Input, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
   wxMenuItem* item = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdPrintPreview));
   ASSERT_TRUE(item);
@@ -761,6 +786,8 @@ long memoryKb(const char* field) {
   return -1;
 }
 
+// ---------------------------------------------------------------- documents that are reset or refused
+
 TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
   // Older versions saved such cells by free moves: the motif and ticks are kept, the cell is reset.
   const fs::path path = g_tmp / "free-moved.kmt";  // typed: xdotool types letters beyond ASCII unreliably
@@ -782,9 +809,9 @@ TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
     EXPECT_NEAR(g.m_cellModel.pt[k].y, def[std::size_t(k)].y, 1e-9) << k;
   }
   // the panel shows the document's ticks and group; the window the pattern in the motif's colours
-  CSymmetryPanel* p = frame()->m_wndTrianglePanel;
+  CSymmetryPanel* p = frame()->panel(kTriangle);
   EXPECT_TRUE(waitUntil([&] { return p->IsShownOnScreen() && p->ticks() == 0xE00u; }));
-  EXPECT_EQ(p->m_strGroup, "p3ml");
+  EXPECT_EQ(p->groupText(), "p3ml");
   EXPECT_LT(g.m_cells.activeCount(), 2000u);
   wxglue::test::pumpEvents();
   const wxImage shot = screenOf(view()->canvas());
@@ -880,6 +907,8 @@ TEST_F(Input, ALargeFileIsRefusedWithoutBeingReadAndLeavesNoMemoryBehind) {
     EXPECT_FALSE(before->IsModified());
   }
 }
+
+// ---------------------------------------------------------------- help pages that cannot be shown
 
 TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
   const fs::path page = g_tmp / "kalmetra.html", bin = g_tmp / "bin";

@@ -137,12 +137,12 @@ TEST(Program, StartsWithMenusToolbarsStatusBarAndTheQuadPanel) {
   EXPECT_EQ(frame()->GetMenuBar()->GetMenuCount(), 6u);
   EXPECT_TRUE(frame()->GetStatusBar());
   EXPECT_EQ(frame()->GetStatusBar()->GetFieldsCount(), 4);
-  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndQuadPanel));
-  EXPECT_FALSE(frame()->isPanelShown(frame()->m_wndTrianglePanel));
-  EXPECT_FALSE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
-  EXPECT_FALSE(frame()->isPanelFloating(frame()->m_wndQuadPanel));
-  EXPECT_EQ(frame()->aui().GetPane(frame()->m_wndQuadPanel).dock_direction, wxAUI_DOCK_RIGHT);
-  EXPECT_EQ(frame()->aui().GetPane(frame()->m_wndQuadPanel).caption, wxString::FromUTF8("Transformace"));
+  EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kQuad)));
+  EXPECT_FALSE(frame()->isPanelShown(frame()->panel(kTriangle)));
+  EXPECT_FALSE(frame()->isPanelShown(frame()->panel(kHexagon)));
+  EXPECT_FALSE(frame()->isPanelFloating(frame()->panel(kQuad)));
+  EXPECT_EQ(frame()->aui().GetPane(frame()->panel(kQuad)).dock_direction, wxAUI_DOCK_RIGHT);
+  EXPECT_EQ(frame()->aui().GetPane(frame()->panel(kQuad)).caption, wxString::FromUTF8("Transformace"));
   EXPECT_EQ(view()->doc()->m_nToolState, 82u);
   for (int id : {32775, 32773}) EXPECT_TRUE(frame()->m_wndLatticeBar->isChecked(id)) << id;
   for (int id : {32771, 32783, 32772, 32774}) EXPECT_FALSE(frame()->m_wndLatticeBar->isChecked(id)) << id;
@@ -152,7 +152,7 @@ TEST(Program, StartsWithMenusToolbarsStatusBarAndTheQuadPanel) {
   EXPECT_FALSE(frame()->isCommandEnabled(docview::kCmdEditCopy));  // no motif yet
   EXPECT_FALSE(frame()->isCommandEnabled(docview::kCmdWindowCascade));
   EXPECT_TRUE(frame()->isCommandEnabled(docview::kCmdFileSave));
-  EXPECT_EQ(groupField(frame()->m_wndQuadPanel), "p1");
+  EXPECT_EQ(groupField(frame()->panel(kQuad)), "p1");
 }
 
 TEST(Program, DrawnButtonImagesShowTheToolbarThroughTheirBackground) {
@@ -195,7 +195,7 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   EXPECT_TRUE(view()->doc()->IsModified());
 
   // M T M T: "pm"
-  CSymmetryPanel* q = frame()->m_wndQuadPanel;
+  CSymmetryPanel* q = frame()->panel(kQuad);
   clickBox(q, Op::T, 0);
   clickBox(q, Op::T, 2);
   EXPECT_EQ(groupField(q), "");
@@ -228,21 +228,21 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
 
 TEST(Program, LatticeButtonsSwapPanelsAndLoadDefaults) {
   pressLattice(32774);
-  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
-  EXPECT_FALSE(frame()->isPanelShown(frame()->m_wndQuadPanel));
+  EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kHexagon)));
+  EXPECT_FALSE(frame()->isPanelShown(frame()->panel(kQuad)));
   EXPECT_EQ(grid().m_nGroup, 23);
   EXPECT_EQ(grid().m_nAppliedGroup, 23);
-  EXPECT_EQ(groupField(frame()->m_wndHexagonPanel), "p1");
+  EXPECT_EQ(groupField(frame()->panel(kHexagon)), "p1");
   EXPECT_EQ(grid().m_cellModel.pt[3], (paint::PointD{140, 60}));
   const auto word = view()->doc()->m_nToolState;
   EXPECT_TRUE(word & 0x20);
   EXPECT_FALSE(word & 0x10);
   pressLattice(32772);
-  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndTrianglePanel));
-  EXPECT_EQ(groupField(frame()->m_wndTrianglePanel), "p3ml");
+  EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kTriangle)));
+  EXPECT_EQ(groupField(frame()->panel(kTriangle)), "p3ml");
   EXPECT_EQ(grid().m_nEdgeOp[0], 4);
   pressLattice(32773);
-  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndQuadPanel));
+  EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kQuad)));
   EXPECT_EQ(grid().m_nGroup, 1);
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);  // p1 gives every mode back
 }
@@ -434,7 +434,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
   ASSERT_TRUE(a);
   CKalmetraView* b = newDocument();
   ASSERT_TRUE(b && b != a);
-  CSymmetryPanel* q = frame()->m_wndQuadPanel;
+  CSymmetryPanel* q = frame()->panel(kQuad);
   // b: "pm" applied, which allows no free move
   clickBox(q, Op::T, 0);
   clickBox(q, Op::T, 2);
@@ -465,7 +465,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
   CKalmetraView* c = newDocument();
   ASSERT_TRUE(c);
   pressLattice(kCmdHexagonLattice);
-  ASSERT_TRUE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
+  ASSERT_TRUE(frame()->isPanelShown(frame()->panel(kHexagon)));
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);  // hexagon p1
   activate(b);
   ASSERT_EQ(view(), b);
@@ -490,23 +490,23 @@ TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   CKalmetraView* c = newDocument();
   pressLattice(kCmdHexagonLattice);
   // activation: the hexagon panel, floating and closed, gives way to the quadrilateral one
-  hideFloating(frame()->m_wndHexagonPanel);
+  hideFloating(frame()->panel(kHexagon));
   activate(b);
   ASSERT_EQ(view(), b);
-  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndQuadPanel));
-  EXPECT_FALSE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
+  EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kQuad)));
+  EXPECT_FALSE(frame()->isPanelShown(frame()->panel(kHexagon)));
   EXPECT_EQ(frame()->m_nPanelType, kQuad);
 
   // a lattice command: the closed quadrilateral panel does not hide the switch to hexagons
-  hideFloating(frame()->m_wndQuadPanel);
+  hideFloating(frame()->panel(kQuad));
   pressLattice(kCmdHexagonLattice);
   const auto& def = latticeDefaults(kHexagon);
-  EXPECT_TRUE(frame()->isPanelShown(frame()->m_wndHexagonPanel));
+  EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kHexagon)));
   EXPECT_EQ(b->m_pGrid->m_nLatticeType, kalmetra::kHexagon);
   EXPECT_EQ(b->m_pGrid->m_nGroup, def.group);
   EXPECT_EQ(b->m_pGrid->m_nAppliedGroup, def.group);
   EXPECT_EQ(unsigned(b->m_pGrid->m_nEnableMask), def.enableMask);
-  EXPECT_EQ(groupField(frame()->m_wndHexagonPanel), "p1");
+  EXPECT_EQ(groupField(frame()->panel(kHexagon)), "p1");
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);
   c->doc()->Modify(false);
   c->doc()->DeleteAllViews();

@@ -37,22 +37,17 @@ int modeOfCommand(int command) {
 }
 
 const LatticeDefaults& latticeDefaults(LatticeType t) {
-  static const LatticeDefaults tri{kTriangle, kCmdTriangleLattice,
-                                   0xE00,     3,
-                                   14,        Cell{{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {0, 0}}},
-                                   true,      toolstate::kTriangleBit,
-                                   0x7CF};
-  static const LatticeDefaults quad{
-      kQuad, kCmdQuadLattice,     15,   4, 1, Cell{{{10, 10}, {70, 20}, {20, 70}, {80, 80}}},
-      false, toolstate::kQuadBit, 0x7D7};
-  static const LatticeDefaults hex{
-      kHexagon, kCmdHexagonLattice,     7,    3, 23, Cell{{{20, 30}, {50, 10}, {110, 10}, {140, 60}}},
-      false,    toolstate::kHexagonBit, 0x7E7};
-  switch (t) {
-    case kTriangle: return tri;
-    case kHexagon: return hex;
-    default: return quad;
-  }
+  static const LatticeDefaults defaults[] = {
+      {kTriangle, kCmdTriangleLattice, 0xE00, 3, 14, Cell{{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {0, 0}}},
+       true, toolstate::kTriangleBit, 0x7CF},
+      {kQuad, kCmdQuadLattice, 15, 4, 1, Cell{{{10, 10}, {70, 20}, {20, 70}, {80, 80}}}, false, toolstate::kQuadBit,
+       0x7D7},
+      {kHexagon, kCmdHexagonLattice, 7, 3, 23, Cell{{{20, 30}, {50, 10}, {110, 10}, {140, 60}}}, false,
+       toolstate::kHexagonBit, 0x7E7},
+  };
+  for (const LatticeDefaults& d : defaults)
+    if (d.type == t) return d;
+  return defaults[1];  // the quadrilateral's for a code no lattice has
 }
 
 std::optional<ModeButtons> modeButtons(LatticeType panel, int group) {

@@ -223,7 +223,7 @@ Classification classify(LatticeType type, TickSet ticked, int shape, int previou
                         const Cell& work) {
   Classification r;
   r.work = work;
-  if (type != kTriangle && type != kQuad && type != kHexagon) {
+  if (!latticeKind(type)) {
     r.group = previousGroup;
     return r;
   }

@@ -11,9 +11,17 @@
 #include "errors/error.h"
 #include "paint/bitmap.h"
 
+namespace kalmetra {
+
 using Dib = std::vector<std::uint8_t>;  // empty: no DIB
 
 constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+
+constexpr std::uint32_t kDibInfoHeader = 40;  // bytes of a BITMAPINFOHEADER
+
+// What a refused picture is told with.
+inline constexpr const char* kDibDamaged = "Obrázek je poškozený nebo jeho formát není podporován.";
+inline constexpr const char* kDibTooLarge = "Obrázek je příliš velký.";
 
 // Largest motif accepted from any outside source.
 constexpr int kMaxDibSide = 16384;
@@ -60,3 +68,5 @@ inline void PutLE32(std::vector<std::uint8_t>& o, std::uint32_t v) {
 inline void SetLE32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
+
+}  // namespace kalmetra

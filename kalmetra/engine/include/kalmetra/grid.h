@@ -17,6 +17,8 @@
 #include "paint/dc.h"
 #include "paint/types.h"
 
+namespace kalmetra {
+
 // Edge-operation codes: the 1-based row of the ticked box in the edge's column of the panel.
 // Triangle: 1 rotation 180, 2 rotation 120, 3 rotation 90, 4 mirror.
 // Quadrilateral: 1 translation, 2 rotation 180, 3 rotation 120, 4 rotation 90, 5 mirror, 6 glide.
@@ -145,6 +147,8 @@ class CGrid {
   // Rebuilds the motif copies from the model cell for `group` (a triangle's P3 must be complete).
   void RebuildCopies(int group);
 
+  // Builds the cells of the grid's lattice inside the drawing area (none for a type no lattice has).
+  void BuildCells(int group);
   void BuildTriangleCells(int group);
   void BuildQuadCells(int group);
   void BuildHexagonCells(int group);
@@ -192,3 +196,5 @@ class CGrid {
  private:
   void PrepareBuild(kalmetra::LatticeType latticeType);
 };
+
+}  // namespace kalmetra

@@ -48,6 +48,23 @@ struct PanelLayout {
   int edgeOfBit(int bit) const { return bit % edges; }
 };
 
+// One lattice type as data: everything the engine and the editor take per type without a rule of
+// their own. A lattice type is one row of latticeKinds(); lists over the types iterate it.
+struct LatticeKind {
+  LatticeType type;
+  const PanelLayout& layout;
+  const std::vector<TickSet>& combinations;  // what its panel may be ticked into
+  std::span<const int> groups;               // the group codes its panel gives
+  int cellPoints;                            // the model cell's points it uses: P0..P(n-1)
+};
+
+std::span<const LatticeKind> latticeKinds();
+// The row of a stored type code; null for a code no lattice has.
+const LatticeKind* latticeKind(int type);
+// The lattice whose panel gives the group code; kNoLattice for none.
+LatticeType latticeOfGroup(int group);
+
+// The quadrilateral's layout for codes no lattice has.
 const PanelLayout& panelLayout(LatticeType type);
 
 // The combinations a panel may be ticked into: each gives every edge one operation.

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "kalmetra/dib.h"
+#include "kalmetra/lattice.h"
 #include "paint/bitmap.h"
 #include "paint/dc.h"
 #include "paint/types.h"
+
+namespace kalmetra {
 
 enum class MirrorFlip { LeftRight, TopBottom };
 
@@ -77,7 +80,8 @@ class CMotifBitmap {
   // so that the turned copies line up with the cells the neighbour rule gives them.
   static std::array<VariantJob, kSlots> PlanVariants(paint::PointD a, paint::PointD b, paint::PointD c, int group,
                                                      int opA, int opB, int opC);
-  static int WarpShapeOf(int group);  // 0 for codes outside 1..24
+  // The lattice type code of the group's lattice: the shape its copies are cut to; 0 for none.
+  static int WarpShapeOf(int group);
   // Size of the copy a warp onto P1, P2, P3 makes of a w x h motif; false for a degenerate or
   // too large one (no copy).
   static bool CopySize(paint::PointD p1, paint::PointD p2, paint::PointD p3, int motifW, int motifH, int& width,
@@ -122,3 +126,5 @@ class CMotifBitmap {
   void BuildSpans(int slot) const;
   mutable OpaqueSpans m_spans[kSlots];
 };
+
+}  // namespace kalmetra
