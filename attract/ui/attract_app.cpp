@@ -8,7 +8,6 @@
 
 #include "attract/attractor.h"
 #include "attract/res/resources.h"
-#include "attract/ui/attract_document.h"
 #include "attract/ui/main_frame.h"
 #include "docview/frames.h"
 #include "docview/sdi.h"
@@ -21,11 +20,6 @@ namespace attract::ui {
 using namespace attract::res;
 
 namespace {
-
-std::filesystem::path& configOverride() {
-  static std::filesystem::path p;
-  return p;
-}
 
 // Files dropped on the window open as the document (the first one: there is one document).
 class DropTarget : public wxFileDropTarget {
@@ -40,13 +34,6 @@ class DropTarget : public wxFileDropTarget {
 }  // namespace
 
 CAttractApp& theApp() { return *static_cast<CAttractApp*>(wxTheApp); }
-
-std::filesystem::path CAttractApp::ConfigPath() {
-  if (!configOverride().empty()) return configOverride();
-  return DefaultConfigPath(std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()));
-}
-
-void CAttractApp::SetConfigPath(std::filesystem::path path) { configOverride() = std::move(path); }
 
 CAttractDocument* CAttractApp::document() const {
   return manager_ ? dynamic_cast<CAttractDocument*>(manager_->GetCurrentDocument()) : nullptr;

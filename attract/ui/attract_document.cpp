@@ -1,10 +1,10 @@
 #include "attract/ui/attract_document.h"
 
 #include <wx/app.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "attract/res/resources.h"
-#include "attract/ui/attract_app.h"
 #include "attract/ui/main_frame.h"
 #include "attract/ui/settings_pages.h"
 #include "docview/sdi.h"
@@ -16,9 +16,25 @@ using namespace attract::res;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAttractDocument, wxDocument);
 
+namespace {
+
+std::filesystem::path& configOverride() {
+  static std::filesystem::path p;
+  return p;
+}
+
+}  // namespace
+
+std::filesystem::path CAttractDocument::ConfigPath() {
+  if (!configOverride().empty()) return configOverride();
+  return DefaultConfigPath(std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()));
+}
+
+void CAttractDocument::SetConfigPath(std::filesystem::path path) { configOverride() = std::move(path); }
+
 CAttractDocument::CAttractDocument() : escape_(kEscapeKeysym) {
   // the engine's document reads the configuration file now, before any window shows it
-  core_ = std::make_unique<CAttractDoc>(*this, CAttractApp::ConfigPath());
+  core_ = std::make_unique<CAttractDoc>(*this, ConfigPath());
   bindCommands();
 }
 
@@ -28,7 +44,10 @@ CAttractDocument::~CAttractDocument() {
   while (busy_ > 0) SetBusy(false);
 }
 
-CMainFrame* CAttractDocument::frame() const { return wxTheApp ? theApp().mainFrame() : nullptr; }
+CMainFrame* CAttractDocument::frame() const {
+  const auto* owner = dynamic_cast<const IAttractFrameOwner*>(wxTheApp);
+  return owner ? owner->mainFrame() : nullptr;
+}
 
 bool CAttractDocument::OnCreate(const wxString& path, long flags) {
   // the frame's five views and four panels all show this one document
@@ -140,7 +159,7 @@ void CAttractDocument::bindCommands() {
   });
   onCommand(kCmdClearFavorites, [this] { core_->ClearFavorites(); });
   onCommand(kCmdClearHistory, [this] { core_->ClearHistory(); });
-  onCommand(kCmdSettings, [this] { ShowSettings(frame(), *this); });
+  onCommand(kCmdSettings, [this] { ShowSettings(frame(), *core_, *this); });
   auto toggle = [this](int id, void (CAttractDoc::*fn)(), bool CAttractDoc::*flag) {
     onCommand(id, [this, fn] { (core_.get()->*fn)(); });
     onUpdate(id, [this, flag](wxUpdateUIEvent& e) { e.Check(core_.get()->*flag); });

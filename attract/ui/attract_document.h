@@ -2,6 +2,7 @@
 // The finder's document in the document/view layer: it owns the engine's document, runs the
 // document's commands on it and is the engine's host (status panes, the configuration box,
 // message boxes, view hints, wait cursor, Escape).
+#include <filesystem>
 #include <memory>
 
 #include "attract/attract_doc.h"
@@ -14,6 +15,14 @@ namespace attract::ui {
 
 class CMainFrame;
 
+// What the document needs of the application that makes it: the main frame its views and panels
+// live in. The application implements it; the document finds it through wxTheApp.
+class IAttractFrameOwner {
+ public:
+  virtual ~IAttractFrameOwner() = default;
+  virtual CMainFrame* mainFrame() const = 0;
+};
+
 class CAttractDocument : public docview::Document, public IAttractHost, public IAttractDocAccess {
   wxDECLARE_DYNAMIC_CLASS(CAttractDocument);
 
@@ -22,6 +31,11 @@ class CAttractDocument : public docview::Document, public IAttractHost, public I
   ~CAttractDocument() override;
 
   CAttractDoc& Core() override { return *core_; }
+
+  // Where the configuration file is: beside the program (or in the user's configuration folder
+  // when that is not writable); tests point it elsewhere before start-up.
+  static std::filesystem::path ConfigPath();
+  static void SetConfigPath(std::filesystem::path path);
 
   bool OnCreate(const wxString& path, long flags) override;
   bool OnNewDocument() override;

@@ -11,8 +11,6 @@
 #include "attract/attract_doc.h"
 #include "attract/attractor.h"
 #include "attract/res/resources.h"
-#include "attract/ui/attract_app.h"
-#include "attract/ui/attract_document.h"
 #include "attract/ui/panels.h"
 #include "docview/frames.h"
 #include "figures/program_icon_wx.h"
@@ -162,7 +160,7 @@ void CMainFrame::bindCommands() {
   docview::addExitAndStatusBarCommands(*this, *this);
 }
 
-wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttractView*& view, CPanel*& panel) {
+wxSplitterWindow* CMainFrame::makeSplitter(wxDocument* doc, int id, CAttractView*& view, CPanel*& panel) {
   auto* split =
       new wxSplitterWindow(m_wndClient, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH);
   split->SetMinimumPaneSize(20);
@@ -174,7 +172,7 @@ wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttra
     default: panel = new CPanelEx(historyPanelKind()); break;
   }
   panel->SetDocument(doc);
-  panel->Create(split);
+  panel->Create(split, *this, [this] { ShowPanel(kPanelNone); });
   view = new CAttractView;
   view->SetDocument(doc);
   view->CreateCanvas(split);
@@ -184,7 +182,7 @@ wxSplitterWindow* CMainFrame::makeSplitter(CAttractDocument* doc, int id, CAttra
   return split;
 }
 
-void CMainFrame::AttachDocument(CAttractDocument* doc) {
+void CMainFrame::AttachDocument(wxDocument* doc) {
   if (m_pPlainView) return;
   m_pPlainView = new CAttractView;
   m_pPlainView->SetDocument(doc);
@@ -272,7 +270,7 @@ void CMainFrame::ShowCode(const CAttractor& a) {
 }
 
 void CMainFrame::OnGo() {
-  auto* doc = dynamic_cast<CAttractDocument*>(GetDocumentManager()->GetCurrentDocument());
+  auto* doc = dynamic_cast<IAttractDocAccess*>(GetDocumentManager()->GetCurrentDocument());
   if (!doc) return;
   const std::string text(m_wndConfigCombo->GetValue().utf8_str());
   doc->Core().Generate(CAttractor::FromCode(text), kGenShow, text.empty() ? 0 : text[0]);

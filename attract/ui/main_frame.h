@@ -16,7 +16,6 @@ class CAttractor;
 
 namespace attract::ui {
 
-class CAttractDocument;
 class CPanel;
 
 class CMainFrame : public docview::SdiParentFrame {
@@ -26,7 +25,7 @@ class CMainFrame : public docview::SdiParentFrame {
 
   // Creates the five views and the four panels on the document (once, at its creation), and lets
   // go of them when it goes.
-  void AttachDocument(CAttractDocument* doc);
+  void AttachDocument(wxDocument* doc);
   void DetachDocument();
 
   void ShowCode(const CAttractor& a);
@@ -62,7 +61,7 @@ class CMainFrame : public docview::SdiParentFrame {
   int m_paneWidths[5] = {};  // the least each pane needs
   void bindCommands();
   void popupToolbarsMenu(wxWindow* over, wxPoint at);
-  wxSplitterWindow* makeSplitter(CAttractDocument* doc, int id, CAttractView*& view, CPanel*& panel);
+  wxSplitterWindow* makeSplitter(wxDocument* doc, int id, CAttractView*& view, CPanel*& panel);
 
   wxPanel* m_wndClient = nullptr;
   wxWindow* m_pPlainWindow = nullptr;

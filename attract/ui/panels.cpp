@@ -7,9 +7,7 @@
 
 #include "attract/attract_doc.h"
 #include "attract/res/resources.h"
-#include "attract/ui/attract_app.h"
-#include "attract/ui/attract_document.h"
-#include "attract/ui/main_frame.h"
+#include "attract/ui/doc_access.h"
 
 namespace attract::ui {
 
@@ -66,19 +64,18 @@ CAttractDoc* CPanel::Core() const {
   return d ? &d->Core() : nullptr;
 }
 
-void CPanel::Create(wxWindow* parent) {
+void CPanel::Create(wxWindow* parent, docview::SdiParentFrame& frame, std::function<void()> close) {
   window_ = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(220, 100));
   window_->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-  CMainFrame* frame = theApp().mainFrame();
   const int panel = id_;
-  m_wndCommandBar = frame->createToolBar(window_, Buttons(), panelToolImage, wxSize(16, 15),
-                                         [panel](int command) { return panelButtonText(panel, command); });
+  m_wndCommandBar = frame.createToolBar(window_, Buttons(), panelToolImage, wxSize(16, 15),
+                                        [panel](int command) { return panelButtonText(panel, command); });
   m_wndCommandBar->SetMargins(0, 0);
   // tight enough that the buttons fit the panel's width
   m_wndCommandBar->SetToolPacking(0);
   m_wndCommandBar->SetToolBorderPadding(1);
   m_wndCommandBar->Realize();
-  m_wndCloseBar = frame->createToolBar(
+  m_wndCloseBar = frame.createToolBar(
       window_, {{kCmdPanelClose, docview::ButtonStyle::Push}}, [](int) { return closeButtonImage(); }, wxSize(12, 12));
   m_wndCloseBar->SetMargins(0, 0);
 
@@ -109,7 +106,7 @@ void CPanel::Create(wxWindow* parent) {
     e.Skip();
   });
   window_->Bind(
-      wxEVT_MENU, [](wxCommandEvent&) { theApp().mainFrame()->ShowPanel(kPanelNone); }, kCmdPanelClose);
+      wxEVT_MENU, [close = std::move(close)](wxCommandEvent&) { close(); }, kCmdPanelClose);
   if (RemoveCommand())
     window_->Bind(
         wxEVT_MENU,

@@ -4,6 +4,7 @@
 // show the document's lists; each attractor item holds a reference to its attractor, so an entry
 // the list lets go of stays alive while its item does.
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <wx/docview.h>
@@ -11,7 +12,7 @@
 #include <wx/treectrl.h>
 
 #include "attract/attractor.h"
-#include "docview/toolbar.h"
+#include "docview/sdi.h"
 
 namespace attract {
 class CAttractDoc;
@@ -39,8 +40,9 @@ class CPanel : public wxView {
   CPanel(const wxString& title, int id);
   ~CPanel() override;
 
-  // Builds the panel's window inside parent (the splitter).
-  void Create(wxWindow* parent);
+  // Builds the panel's window inside parent (the splitter), with its toolbars made by the frame
+  // it sits in; the close button calls `close`.
+  void Create(wxWindow* parent, docview::SdiParentFrame& frame, std::function<void()> close);
   wxPanel* Window() const { return window_; }
   wxTreeCtrl* Tree() const { return m_wndTree; }
   docview::ToolBar* CommandBar() const { return m_wndCommandBar; }

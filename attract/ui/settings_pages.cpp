@@ -10,7 +10,6 @@
 #include <wx/textctrl.h>
 
 #include "attract/res/resources.h"
-#include "attract/ui/attract_document.h"
 #include "docview/services.h"
 
 namespace attract::ui {
@@ -125,9 +124,9 @@ void setColourChooser(ColourChooser chooser) { colourChooser() = std::move(choos
 
 // ---------------------------------------------------------------- defaults page
 
-CPageDefaults::CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CDisplaySettings* record,
-                             const wxString& caption, bool attractorPage)
-    : wxPanel(parent, wxID_ANY), sheet_(sheet), doc_(doc), record_(record), caption_(caption) {
+CPageDefaults::CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDoc& doc, IAttractHost& views,
+                             CDisplaySettings* record, const wxString& caption, bool attractorPage)
+    : wxPanel(parent, wxID_ANY), sheet_(sheet), doc_(doc), views_(views), record_(record), caption_(caption) {
   const docview::DialogTemplate t = acrossPage(attractorPage ? res::attractorPage() : res::defaultsPage());
   SetFont(wxFont(wxFontInfo(8)));
   docview::createControls(this, t);
@@ -203,7 +202,7 @@ bool CPageDefaults::Validate() {
 
 bool CPageDefaults::OnApply() {
   if (!ReadDisplay(*record_)) return false;
-  doc_.UpdateAllViews(kHintRedraw);
+  views_.UpdateAllViews(kHintRedraw);
   modified_ = false;
   return true;
 }
@@ -218,8 +217,9 @@ void CPageDefaults::Pick(bool foreground) {
 
 // ---------------------------------------------------------------- attractor page
 
-CPageAttractor::CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CAttractorRef attractor)
-    : CPageDefaults(parent, sheet, doc, &m_display, "Attractor && General", true),
+CPageAttractor::CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttractDoc& doc, IAttractHost& views,
+                               CAttractorRef attractor)
+    : CPageDefaults(parent, sheet, doc, views, &m_display, "Attractor && General", true),
       m_nPoints(attractor->m_nPoints),
       m_pAttractor(std::move(attractor)),
       m_display(m_pAttractor->m_display) {
@@ -231,7 +231,7 @@ CPageAttractor::CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttract
 void CPageAttractor::ShowValues() {
   ShowRecord();
   filling_ = true;
-  CAttractDoc& d = doc_.Core();
+  CAttractDoc& d = doc_;
   setText(this, kIdPoints, wxString::Format("%d", m_nPoints));
   setText(this, kIdFov, number(m_pAttractor->m_fov));
   setText(this, kIdDefaultPoints, wxString::Format("%d", g_pointsCount));
@@ -252,10 +252,10 @@ bool CPageAttractor::Validate() {
 bool CPageAttractor::confirmLarge(int id, long long points) {
   if (confirmed_.count(points)) return true;
   const std::uint64_t free = AvailableMemoryBytes();
-  const bool fits = FitsInMemory(points, doc_.Core().m_nCapacity);
+  const bool fits = FitsInMemory(points, doc_.m_nCapacity);
   if (fits && !IsLargePointCount(points)) return true;
   const wxString need = wxString::Format("%lld points need %s of memory, ", points, SizeText(PointMemoryBytes(points)));
-  const std::uint64_t room = free + PointMemoryBytes(doc_.Core().m_nCapacity);  // its own cloud goes first
+  const std::uint64_t room = free + PointMemoryBytes(doc_.m_nCapacity);  // its own cloud goes first
   const wxString text = need +
                         (fits ? wxString("more than a quarter of this computer's memory.")
                               : "more than this computer has free (" + SizeText(room) + ").") +
@@ -270,7 +270,7 @@ bool CPageAttractor::confirmLarge(int id, long long points) {
 
 void CPageAttractor::OnDefaults() {
   if (!Validate()) return;
-  CAttractDoc& d = doc_.Core();
+  CAttractDoc& d = doc_;
   // the fields with owners of their own go straight into them, as when the page is applied
   m_pAttractor->m_fov = float(fov_);
   g_pointsCount = int(defaultPoints_);
@@ -285,7 +285,7 @@ void CPageAttractor::OnDefaults() {
 
 bool CPageAttractor::OnApply() {
   if (!Validate()) return false;
-  CAttractDoc& d = doc_.Core();
+  CAttractDoc& d = doc_;
   CAttractor& a = *m_pAttractor;
   a.m_fov = float(fov_);
   g_pointsCount = int(defaultPoints_);
@@ -303,22 +303,21 @@ bool CPageAttractor::OnApply() {
     a.m_display = m_display;
     d.Compute(m_pAttractor, true, false, nullptr);
   }
-  doc_.UpdateAllViews(kHintRedraw);
+  views_.UpdateAllViews(kHintRedraw);
   modified_ = false;
   return true;
 }
 
 // ---------------------------------------------------------------- sheet
 
-CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDocument& doc) {
+CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDoc& doc, IAttractHost& views) {
   Create(parent, wxID_ANY, "Settings");
   wxBookCtrlBase* book = GetBookCtrl();
-  CAttractDoc& core = doc.Core();
   // without a current attractor there is nothing for the attractor page to edit
-  if (core.m_attractor) pages.push_back(new CPageAttractor(book, this, doc, core.m_attractor));
+  if (doc.m_attractor) pages.push_back(new CPageAttractor(book, this, doc, views, doc.m_attractor));
   CDisplaySettings* records[] = {&g_defaults2D, &g_defaults3D, &g_defaults4D};
   for (int k = 0; k < 3; ++k) {
-    auto* page = new CPageDefaults(book, this, doc, records[k], strings().text(129 + k));
+    auto* page = new CPageDefaults(book, this, doc, views, records[k], strings().text(129 + k));
     page->ShowRecord();
     pages.push_back(page);
   }
@@ -368,8 +367,8 @@ bool CSettingsSheet::applyAll() {
   return true;
 }
 
-void ShowSettings(wxWindow* parent, CAttractDocument& doc) {
-  CSettingsSheet sheet(parent, doc);
+void ShowSettings(wxWindow* parent, CAttractDoc& doc, IAttractHost& views) {
+  CSettingsSheet sheet(parent, doc, views);
   if (sheet.ShowModal() != wxID_OK) return;
   // what the sheet covered is drawn again before a computation holds the program
   if (parent) {

@@ -10,11 +10,10 @@
 #include <wx/panel.h>
 #include <wx/propdlg.h>
 
+#include "attract/attract_doc.h"
 #include "attract/attractor.h"
 
 namespace attract::ui {
-
-class CAttractDocument;
 
 // Colour choice: the colour dialog with its custom colours open; tests replace it.
 using ColourChooser = std::function<bool(wxWindow* parent, wxColour& colour)>;
@@ -24,8 +23,8 @@ class CSettingsSheet;
 
 class CPageDefaults : public wxPanel {
  public:
-  CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CDisplaySettings* record,
-                const wxString& caption, bool attractorPage = false);
+  CPageDefaults(wxWindow* parent, CSettingsSheet* sheet, CAttractDoc& doc, IAttractHost& views,
+                CDisplaySettings* record, const wxString& caption, bool attractorPage = false);
 
   const wxString& Caption() const { return caption_; }
   bool IsModified() const { return modified_; }
@@ -41,7 +40,8 @@ class CPageDefaults : public wxPanel {
   void PaintSwatch(wxWindow* swatch, const std::array<float, 3>& c);
 
   CSettingsSheet* sheet_;
-  CAttractDocument& doc_;
+  CAttractDoc& doc_;
+  IAttractHost& views_;  // redrawn after a change is applied
   CDisplaySettings* record_;
   wxString caption_;
   bool modified_ = false;
@@ -50,7 +50,8 @@ class CPageDefaults : public wxPanel {
 
 class CPageAttractor : public CPageDefaults {
  public:
-  CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttractDocument& doc, CAttractorRef attractor);
+  CPageAttractor(wxWindow* parent, CSettingsSheet* sheet, CAttractDoc& doc, IAttractHost& views,
+                 CAttractorRef attractor);
   bool Validate() override;
   bool OnApply() override;
   void OnDefaults();
@@ -69,7 +70,7 @@ class CPageAttractor : public CPageDefaults {
 
 class CSettingsSheet : public wxPropertySheetDialog {
  public:
-  CSettingsSheet(wxWindow* parent, CAttractDocument& doc);
+  CSettingsSheet(wxWindow* parent, CAttractDoc& doc, IAttractHost& views);
   void PageChanged();  // a page was modified: Apply becomes available
   std::vector<CPageDefaults*> pages;
 
@@ -78,6 +79,6 @@ class CSettingsSheet : public wxPropertySheetDialog {
   bool applyAll();
 };
 
-void ShowSettings(wxWindow* parent, CAttractDocument& doc);
+void ShowSettings(wxWindow* parent, CAttractDoc& doc, IAttractHost& views);
 
 }  // namespace attract::ui

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "errors/error.h"
 #include "figures/program_icon_wx.h"
 #include "forms/numbers.h"
 #include "forms/textfile.h"
@@ -216,7 +217,7 @@ void TFrmHlavni::clearPicture() {
   try {
     Image1->Clear();
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error("Pro obrázek této velikosti není dost paměti.");
+    throw figures::Error("Pro obrázek této velikosti není dost paměti.");
   }
 }
 
@@ -327,7 +328,7 @@ void TFrmHlavni::ActVykresliExecute() {
   try {
     rivizurereruv::ActVykresli(State, canvas, settings, progress);
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error("Pro vykreslení spirolaterály není dost paměti.");
+    throw figures::Error("Pro vykreslení spirolaterály není dost paměti.");
   }
 }
 
@@ -342,10 +343,10 @@ void TFrmHlavni::ActUlozExecute() {
   try {
     saveAs(choice->path, SaveFormat(choice->filterIndex), State, Image1->Picture(), fields);
   } catch (const forms::FileError& e) {
-    throw std::runtime_error(fileErrorText(e));
+    throw figures::Error(fileErrorText(e), e.path());
   } catch (const imageio::Error& e) {
-    throw std::runtime_error(
-        imageErrorText(e, forms::withExtension(choice->path, extensionOf(SaveFormat(choice->filterIndex)))));
+    throw figures::Error(
+        imageErrorText(e, forms::withExtension(choice->path, extensionOf(SaveFormat(choice->filterIndex)))), e.path());
   }
 }
 
@@ -356,7 +357,7 @@ void TFrmHlavni::Otevrit1Click() {
   try {
     t = readSlc(choice->path);
   } catch (const forms::FileError& e) {
-    throw std::runtime_error(fileErrorText(e));
+    throw figures::Error(fileErrorText(e), e.path());
   }
   EdtSegment->SetText(t.segments);
   EdtOpak->SetText(t.repetitions);

@@ -1,5 +1,6 @@
 #include "zrbproject/ui/zorbica.h"
 
+#include "errors/error.h"
 #include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
@@ -10,8 +11,6 @@ namespace {
 
 // The progress bar advances on a clock; input stays blocked while the render runs.
 using FormProgress = forms::ClockedProgress<RenderProgress>;
-
-std::string fileMessage(const forms::FileError& e) { return e.what(); }
 
 }  // namespace
 
@@ -74,8 +73,8 @@ void TZorbica_FI::RenderClick() {
   try {
     Img->Clear(pictureSize, pictureSize);
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error("Not enough memory for a canvas of " + std::to_string(pictureSize) + " x " +
-                             std::to_string(pictureSize) + " pixels.");
+    throw figures::Error("Not enough memory for a canvas of " + std::to_string(pictureSize) + " x " +
+                         std::to_string(pictureSize) + " pixels.");
   }
   RenderSettings s;
   s.a = readCoefficient(Va->Text());
@@ -112,24 +111,19 @@ void TZorbica_FI::RenderClick() {
 void TZorbica_FI::Save1Click() {
   auto choice = forms::dialogs().save(this, kSaveFilter);
   if (!choice) return;
-  try {
-    switch (SaveFormat(choice->filterIndex)) {
-      case SaveFormat::Data: {
-        DataFile d{
-            Va->Text(),          Vb->Text(),     Vc->Text(),
-            Vd->Text(),          Iter->Value(),  Size->Value(),
-            Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
-            PictureSize->Value()};
-        forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
-        break;
-      }
-      case SaveFormat::Png:
-        imageio::writePngGreyOrRgb(forms::withExtension(choice->path, ".png"), Img->Picture());
-        break;
-      default: imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture()); break;
+  // forms::FileError and imageio::Error carry the words the form's guard shows
+  switch (SaveFormat(choice->filterIndex)) {
+    case SaveFormat::Data: {
+      DataFile d{
+          Va->Text(),          Vb->Text(),     Vc->Text(),
+          Vd->Text(),          Iter->Value(),  Size->Value(),
+          Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
+          PictureSize->Value()};
+      forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
+      break;
     }
-  } catch (const forms::FileError& e) {
-    throw std::runtime_error(fileMessage(e));
+    case SaveFormat::Png: imageio::writePngGreyOrRgb(forms::withExtension(choice->path, ".png"), Img->Picture()); break;
+    default: imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture()); break;
   }
 }
 

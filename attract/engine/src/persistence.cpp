@@ -15,6 +15,7 @@
 
 #include "archive/atomic_save.h"
 #include "attract/attract_doc.h"
+#include "errors/error.h"
 #include "xml/document.h"
 #include "xml/text.h"
 
@@ -172,26 +173,30 @@ void CAttractor::WriteXml(xml::Element& parent) const {
 
 // ---- the ".atr" document ----
 
-// Why a document file could not be read, in the words of the message box: a file that is not
-// there, or one that is there but is not a list of attractors.
-std::string CAttractDoc::ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into) {
+// Reads a document file into `into`. A failure throws figures::Error in the words of the message
+// box: a file that is not there, or one that is there but is not a list of attractors.
+void CAttractDoc::ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into) {
   std::error_code ec;
   const std::string damaged = "The file \"" + path.filename().string() + "\" is damaged or is not an attractor file.";
   try {
     xml::Document doc;
-    if (!doc.Load(path)) return std::filesystem::exists(path, ec) ? damaged : "File not found.";
-    into.LoadXml(doc.DocumentElement());  // the root's name is not checked
+    if (doc.Load(path)) {
+      into.LoadXml(doc.DocumentElement());  // the root's name is not checked
+      return;
+    }
   } catch (const std::exception&) {
-    return damaged;
+    throw figures::Error(damaged, path.string());
   }
-  return {};
+  throw figures::Error(std::filesystem::exists(path, ec) ? damaged : "File not found.", path.string());
 }
 
 bool CAttractDoc::OnOpenDocument(const std::filesystem::path& path) {
   // Read into a list of its own: a file that fails half way leaves Saved as it was.
   CAttractorList loaded;
-  if (const std::string error = ReadDocumentFile(path, loaded); !error.empty()) {
-    Message(error, kErrorTitle, MessageIcon::Error, false);
+  try {
+    ReadDocumentFile(path, loaded);
+  } catch (const figures::Error& e) {
+    Message(e.userMessage(), kErrorTitle, MessageIcon::Error, false);
     return false;
   }
   m_saved.Swap(loaded);
@@ -218,8 +223,10 @@ bool CAttractDoc::OnSaveDocument(const std::filesystem::path& path) {
 
 void CAttractDoc::OnSavedJoin(const std::filesystem::path& path) {
   CAttractorList loaded;
-  if (const std::string error = ReadDocumentFile(path, loaded); !error.empty()) {
-    Message(error + " Nothing was joined.", kErrorTitle, MessageIcon::Error, false);
+  try {
+    ReadDocumentFile(path, loaded);
+  } catch (const figures::Error& e) {
+    Message(e.userMessage() + " Nothing was joined.", kErrorTitle, MessageIcon::Error, false);
     return;
   }
   m_saved.Append(loaded);

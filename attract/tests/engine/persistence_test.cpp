@@ -1,3 +1,10 @@
+// The engine's files: the ".atr" documents and the configuration file, read and written.
+// Sections, in order:
+//   fixture: a document over a recording host in a temporary folder, and the codes used
+//   documents: every attribute round trip, defaults, damaged files, join, failed saves, huge files
+//   configuration: round trip, History's limit, switches, unreadable kept aside, folder, merge, failure
+//   well-formed XML: ill-formed files refused, everything written accepted by xmllint
+//   bad configuration values: nothing lost, a configured count too large for the machine
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -21,6 +28,8 @@ using namespace attract;
 using attract::testing::GlobalDefaultsTest;
 using attract::testing::RecordingHost;
 namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- fixture
 
 namespace {
 
@@ -53,6 +62,8 @@ const char* kE2 = "EAAAAAAAAAAAA";
 const char* kY = "YNMMMMMMMMM";
 
 }  // namespace
+
+// ---------------------------------------------------------------- documents
 
 TEST_F(Files, EveryAttributeRoundTrips) {
   figures::testing::CommaLocale comma;  // files keep a decimal point whatever the locale
@@ -248,6 +259,8 @@ TEST_F(Files, HugeFileIsReadWithoutHarm) {
   EXPECT_FALSE(doc->m_saved.GetAt(0)->IsValid());
   EXPECT_TRUE(doc->m_saved.GetAt(1)->IsValid());
 }
+
+// ---------------------------------------------------------------- configuration
 
 TEST_F(Files, ConfigurationRoundTripAndDefaults) {
   fs::path cfg = dir / "vodizov.xml";
@@ -472,6 +485,8 @@ TEST_F(Files, FailedConfigurationWriteIsReported) {
             "Exception occurred in WriteCfg\n" + (file / "vodizov.xml").string() + ": Not a directory");
 }
 
+// ---------------------------------------------------------------- well-formed XML
+
 namespace {
 
 bool XmllintAccepts(const fs::path& p) {
@@ -548,6 +563,8 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
 
 // A value that is not a number, not finite or out of its range falls back to its default; an
 // entry whose code cannot be used is kept as it was written; nothing non-finite is written.
+// ---------------------------------------------------------------- bad configuration values
+
 TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
   const fs::path cfg =
       Write("vodizov.xml",

@@ -2,6 +2,19 @@
 // toolbar buttons, tree items and dialog controls, and typed keys; effects are awaited by polling.
 // Files written are read back independently (ghostscript for the printed page, pugixml-free text
 // checks for the .atr file).
+// Sections, in order:
+//   helpers: the frame and the document, clicks, keys and menus, drawn pixels, tree items
+//   fixture: every test starts from the program as start-up leaves it
+//   start-up, panels, status panes: the first picture, the client area's switches, pane widths
+//   commands: new cases, Next and Previous through History, typed codes, the sequence, switches
+//   Saved and its tree items: adding, deleting, items that outlive their list entry
+//   settings: the sheet driven for real, refused numbers, what a change recomputes
+//   files: save, open and join, damaged files, Save and Save As
+//   long computations: Escape held or tapped, the sheet's layout, a large cloud drawn in two steps
+//   large point counts: the memory questions and the sheet closed before its computation
+//   saving and printing: a failed save, Save Picture, the printed page, the preview
+//   popups and the clipboard: the toolbars' and the box's popups, the About box, clipboard keys
+//   main: the temporary configuration and the dialogs answered by the tests
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -45,6 +58,8 @@ using namespace attract;
 using namespace attract::ui;
 using namespace attract::res;
 using wxglue::test::waitUntil;
+
+// ---------------------------------------------------------------- helpers
 
 namespace {
 
@@ -162,6 +177,8 @@ wxPoint itemPoint(wxTreeCtrl* t, wxTreeItemId item) {
 
 std::size_t rootCount(wxTreeCtrl* t) { return t->GetChildrenCount(t->GetRootItem(), false); }
 
+// ---------------------------------------------------------------- fixture
+
 // Back to the state after start-up: plain view, nothing saved, one History entry.
 void resetProgram() {
   docview::setMessageHook([](const wxString& text, long) {
@@ -192,6 +209,8 @@ class Program : public ::testing::Test {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- start-up, panels, status panes
 
 TEST_F(Program, StartsWithTheHenonAttractorDrawnAndOneHistoryEntry) {
   EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
@@ -300,6 +319,8 @@ TEST_F(Program, StatusPanesShowTheirWidestFiguresAtTheDefaultSize) {
             0);
   ASSERT_TRUE(wait([&] { return frame()->GetSize() == size; }));
 }
+
+// ---------------------------------------------------------------- commands
 
 TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
   // the Attractors panel: double-click a case searches an attractor of that case
@@ -462,6 +483,8 @@ TEST_F(Program, SwitchesFromButtonsAndKeysAndPointCounts) {
   ASSERT_TRUE(wait([] { return core().m_attractor->m_nPoints == 48000; }));
 }
 
+// ---------------------------------------------------------------- Saved and its tree items
+
 TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   keys("ctrl+l");
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
@@ -545,6 +568,8 @@ TEST(TreeItems, HoldTheirAttractorAfterTheListLetsGo) {
   doc()->UpdateAllViews(kHintSavedReloaded);
   EXPECT_FALSE(findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode).IsOk());
 }
+
+// ---------------------------------------------------------------- settings
 
 namespace {
 
@@ -646,6 +671,8 @@ TEST_F(Program, SettingsRefuseOutOfRangeAndRecomputeOnlyForPointsOrStart) {
   EXPECT_EQ(g_defaults2D.bgColor[0], 0.0f);
   g_defaults2D = saved2D;
 }
+
+// ---------------------------------------------------------------- files
 
 TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   core().AddToSaved();
@@ -759,6 +786,8 @@ TEST_F(Program, SaveWritesTheNamedDocumentEveryTimeAndSaveAsAddsTheExtension) {
   EXPECT_EQ(text(), "z");
 }
 
+// ---------------------------------------------------------------- long computations
+
 TEST_F(Program, EscapeHeldDownCancelsALongComputation) {
   // a four-dimensional equation of 504 coefficients: slow steps, so the computation lasts
   std::string code = "X" + std::string(504, 'M');
@@ -854,6 +883,8 @@ TEST_F(Program, ALargeNewCloudIsDrawnReducedFirstThenWhole) {
   EXPECT_GT(frames.front(), 0);
   EXPECT_GT(drawnPixels(view->Canvas()), 500);
 }
+
+// ---------------------------------------------------------------- large point counts
 
 TEST_F(Program, SettingsAskBeforeACountThatTakesAQuarterOfTheMemory) {
   // the smallest count whose memory is more than a quarter of this machine's
@@ -1000,6 +1031,8 @@ TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept
 }
 
 // A failed save keeps the prescribed words and names the file and the reason on the next line.
+// ---------------------------------------------------------------- saving and printing
+
 TEST_F(Program, AFailedSaveNamesTheFileAndTheReason) {
   core().AddToSaved();
   const fs::path folder = g_tmp / "a folder.atr";  // a folder where the file would go
@@ -1192,6 +1225,8 @@ TEST_F(Program, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
   EXPECT_TRUE(wxglue::test::previewAnswersClicksAndCloses([&] { return wxglue::test::chooseMenuItem(item); }));
 }
 
+// ---------------------------------------------------------------- popups and the clipboard
+
 TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
   // the arrow of "Next" opens the cases below the button
   int caseItems = 0;
@@ -1284,12 +1319,14 @@ TEST_F(Program, ClipboardKeysWorkOnTheBox) {
   wxglue::test::pumpEvents();
 }
 
+// ---------------------------------------------------------------- main
+
 int main(int argc, char** argv) {
   const figures::test::TempDir tmp("vodizov-program");
   g_tmp = tmp.path();
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_tmp / "data").c_str(), 1);
-  CAttractApp::SetConfigPath(g_tmp / "vodizov.xml");
+  CAttractDocument::SetConfigPath(g_tmp / "vodizov.xml");
   docview::setFileChooser([](wxWindow*, bool, const wxString&, wxString& path) {
     path = g_nextFile;
     return !path.empty();

@@ -17,10 +17,13 @@ std::optional<InputError> fail(SpiroState& state, std::string message, InputFiel
   return InputError{std::move(message), field};
 }
 
-int readWidth(const std::string& text) {
+// A width's text as a number. The fields take only what their up-down buttons give, so the text
+// is an integer unless a caller set it otherwise; no field is marked.
+std::optional<InputError> readWidth(SpiroState& state, const std::string& text, int& width) {
   auto v = forms::parseInt(text);
-  if (!v) throw std::runtime_error("„" + text + "“ není platné celé číslo.");
-  return *v;
+  if (!v) return fail(state, "„" + text + "“ není platné celé číslo.", InputField::None);
+  width = *v;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -63,15 +66,11 @@ std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& 
   }
 
   state.Interrupted = false;
-  state.OuterWidth = readWidth(in.outerWidth);
+  if (auto e = readWidth(state, in.outerWidth, state.OuterWidth)) return e;
   int innerWidth = 0;
-  if (in.innerLine) {
-    innerWidth = readWidth(in.innerWidth);
-    if (std::int64_t(state.OuterWidth) <= std::int64_t(innerWidth) + 1)
-      return fail(state, "Síla vnější čáry musí být o dva větší než šířka vnitřní", InputField::EdtSilaCary);
-  } else {
-    innerWidth = readWidth(in.innerWidth);
-  }
+  if (auto e = readWidth(state, in.innerWidth, innerWidth)) return e;
+  if (in.innerLine && std::int64_t(state.OuterWidth) <= std::int64_t(innerWidth) + 1)
+    return fail(state, "Síla vnější čáry musí být o dva větší než šířka vnitřní", InputField::EdtSilaCary);
 
   // The new list is built aside, so a failed allocation keeps the old figure intact.
   const std::int64_t total = std::int64_t(*n) * std::int64_t(*r);

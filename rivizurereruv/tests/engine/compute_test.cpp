@@ -122,6 +122,33 @@ TEST(Compute, InputChecksNameTheMessageAndTheFieldToFocus) {
   }
 }
 
+// A width that is not an integer fails like the other checks: a message, InputsValid cleared and
+// the old figure kept, whichever of the two widths it is and whether the inner line is on.
+TEST(Compute, AWidthThatIsNotAnIntegerIsAFailedCheck) {
+  struct {
+    const char *outer, *inner;
+    bool innerLine;
+    const char* message;
+  } const cases[] = {{"x", "1", false, "„x“ není platné celé číslo."},
+                     {"3", "1,5", true, "„1,5“ není platné celé číslo."},
+                     {"3", "", false, "„“ není platné celé číslo."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.outer) + " " + c.inner);
+    SpiroState s = computed();
+    SpiroInputs in;
+    in.outerWidth = c.outer;
+    in.innerWidth = c.inner;
+    in.innerLine = c.innerLine;
+    ComputeProgress none;
+    auto err = ActSpocitejBody(s, in, none);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->message, c.message);
+    EXPECT_EQ(err->field, InputField::None);
+    EXPECT_FALSE(s.InputsValid);
+    EXPECT_EQ(s.Points.size(), 13u);
+  }
+}
+
 TEST(Compute, ReversedStepsAndSpecialAngles) {
   // No step reversed: "0;0;0", empty and "7" (beyond n) all give the default figure.
   SpiroState base = computed();

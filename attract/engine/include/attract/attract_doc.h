@@ -142,7 +142,8 @@ class CAttractDoc {
   static CAttractorList Merge(const CAttractorList& ours, const LoadedList& loaded, const CAttractorList& onDisk,
                               bool addedAtHead);
   void MergeWrittenMeanwhile(const std::filesystem::path& path);
-  static std::string ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
+  // Throws figures::Error with the message box's words.
+  static void ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
 
   IAttractHost* m_host;
   std::unique_ptr<RandomSource> m_random;

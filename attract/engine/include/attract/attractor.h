@@ -80,7 +80,10 @@ class CAttractor {
   static constexpr int kThumbSize = 32;
   static constexpr int kThumbBytes = kThumbSize * kThumbSize * 3;
 
-  // Constructors of Part "construction": each returns the object already in a handle.
+  // The only ways to make an attractor (the constructor is private): random coefficients for a
+  // case, a code, or a file's element. Each returns it already in a handle, because the document,
+  // its lists and the panels' items share one attractor through its reference count; a case or
+  // code that cannot be decoded gives one with IsValid() false.
   static CAttractorRef FromCase(char letter, RandomSource& random);
   static CAttractorRef FromCode(std::string_view code);
   // From an "attractor" element; throws figures::xml::Error for a node that is not an element.

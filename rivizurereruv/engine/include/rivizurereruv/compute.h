@@ -49,8 +49,8 @@ inline constexpr std::int64_t kPollStride = 4096;
 std::optional<InputError> parseReversedSteps(const std::string& text, std::vector<int>& steps);
 
 // The whole computation: checks, new points, bounding box, indices. On a failed check returns the
-// error (InputsValid cleared, the old points kept); an allocation failure returns an error without
-// a field and also keeps the old points.
+// error (InputsValid cleared, the old points kept); a width that is not an integer and an
+// allocation failure return an error without a field and also keep the old points.
 std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& inputs, ComputeProgress& progress);
 
 // The radian factor the headings are converted with (pi cut after ten decimals, over 180).
