@@ -42,7 +42,7 @@ std::vector<std::uint8_t> CDrovani2Document::storeFile() const {
 }
 
 void CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes) {
-  drovani2::DvxContent c = drovani2::DecodeDvx(bytes);  // a damaged file throws DvxError
+  drovani2::DvxContent c = drovani2::DecodeDvx(bytes);  // a damaged file throws drovani2::Error
   m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
 }
 

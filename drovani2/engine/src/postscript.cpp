@@ -20,17 +20,26 @@ constexpr double kByte = 0.00392156862745098;  // 1 / 255
 constexpr double kDegrees = 57.29577951308232;
 }  // namespace
 
-FigureWriter::FigureWriter() = default;
+FigureWriter::FigureWriter(const char* kind) : m_kind(kind) {}
 FigureWriter::~FigureWriter() = default;
 
-bool FigureWriter::OpenFile(const std::string& path) {
+void FigureWriter::Throw(const char* verb) const {
+  throw Error(std::string("Cannot ") + verb + " the " + m_kind + " " + m_path + ".", m_path);
+}
+
+void FigureWriter::OpenFile(const std::string& path) {
+  m_out.reset();
+  m_path = path;
+  m_failed = false;
   try {
     m_out = std::make_unique<archive::AtomicFile>(path);
   } catch (const archive::Error&) {
-    return false;
+    Throw("create");
   }
-  m_failed = false;
-  return true;
+}
+
+void FigureWriter::CheckOpened() const {
+  if (m_failed) Throw("create");
 }
 
 void FigureWriter::Put(const char* text) {
@@ -48,28 +57,26 @@ void FigureWriter::Number(double v) {
   Put(buf);
 }
 
-bool FigureWriter::Commit(const char* ending) {
-  if (!m_out) return false;
+void FigureWriter::Commit(const char* ending) {
+  if (!m_out) Throw("write");
   Put(ending);
-  bool ok = !m_failed;
-  if (ok) {
-    try {
-      m_out->commit();
-    } catch (const archive::Error&) {
-      ok = false;
-    }
+  // the unfinished file goes whatever happens; the old one stays
+  const std::unique_ptr<archive::AtomicFile> out = std::move(m_out);
+  if (m_failed) Throw("write");
+  try {
+    out->commit();
+  } catch (const archive::Error&) {
+    Throw("write");
   }
-  m_out.reset();
-  return ok;
 }
 
-bool PostScriptWriter::Open(const std::string& path) {
-  if (!OpenFile(path)) return false;
+void PostScriptWriter::Open(const std::string& path) {
+  OpenFile(path);
   Put("%!PS-Adobe-2.0\n");
   Put("/m {newpath moveto} bind def\n/l {lineto} bind def\n/cp {closepath} bind def\n"
       "/s {stroke} bind def\n/sg {setgray} bind def\n/sc {setrgbcolor} bind def\n");
   Put("a4\n");
-  return !Failed();
+  CheckOpened();
 }
 
 void PostScriptWriter::Colour(std::uint32_t c) {
@@ -132,7 +139,7 @@ double PostScriptWriter::ArcAngle(const CVertex& k1, const CVertex& k2, const CV
   return dy >= 0 ? 180 - b : 180 + b;
 }
 
-bool PostScriptWriter::Finish() { return Commit("showpage\n"); }
+void PostScriptWriter::Finish() { Commit("showpage\n"); }
 
 // ---------------------------------------------------------------------------------------------
 // SVG
@@ -336,17 +343,17 @@ struct SvgWriter::Stack {
   }
 };
 
-SvgWriter::SvgWriter() = default;
+SvgWriter::SvgWriter() : FigureWriter("picture file") {}
 SvgWriter::~SvgWriter() = default;
 
-bool SvgWriter::Open(const std::string& path) {
+void SvgWriter::Open(const std::string& path) {
   m_stack.reset();
-  if (!OpenFile(path)) return false;
+  OpenFile(path);
   m_stack = std::make_unique<Stack>();
   Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"595pt\" height=\"842pt\" viewBox=\"0 0 595 842\">\n"
       "<rect width=\"595\" height=\"842\" fill=\"#ffffff\"/>\n");
-  return !Failed();
+  CheckOpened();
 }
 
 void SvgWriter::Add(int kind, std::uint32_t colour, int width) {
@@ -438,8 +445,8 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
   Add(kArc, penColor, width);
 }
 
-bool SvgWriter::Finish() {
-  if (!IsOpen() || !m_stack) return false;
+void SvgWriter::Finish() {
+  if (!IsOpen() || !m_stack) Throw("write");
   Stack& st = *m_stack;
   std::vector<char> buf(std::size_t(1) << 16);
   for (Stack::Path& path : st.paths) {
@@ -456,7 +463,7 @@ bool SvgWriter::Finish() {
   }
   if (st.failed) Fail();
   m_stack.reset();
-  return Commit("</svg>\n");
+  Commit("</svg>\n");
 }
 
 }  // namespace drovani2

@@ -86,28 +86,32 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
                    PictureFormatFor(m_doc->m_strExportExt) == PictureFormat::Svg;
   if (m_doc && m_doc->m_bExportPostScript) {
     auto writer = std::make_unique<PostScriptWriter>();
-    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
-    else {
+    try {
+      writer->Open(m_doc->m_strExportPath);
+      ps = std::move(writer);
+    } catch (const Error& e) {
       m_doc->m_bExportPostScript = 0;
-      m_doc->Message("Cannot create the PostScript file " + m_doc->m_strExportPath + ".");
+      m_doc->Message(e.what());
     }
   } else if (svg) {
     auto writer = std::make_unique<SvgWriter>();
-    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
-    else {
+    try {
+      writer->Open(m_doc->m_strExportPath);
+      ps = std::move(writer);
+    } catch (const Error& e) {
       m_doc->m_bExportImage = 0;
-      m_doc->Message("Cannot create the picture file " + m_doc->m_strExportPath + ".");
+      m_doc->Message(e.what());
     }
   }
   const bool exportImage = m_doc && m_doc->m_bExportImage && !svg;
   DrawList(dc, client, nullptr, ps.get(), m_cancel && !ps && !exportImage);
   if (exportImage) ExportImage(dc, capture);
-  if (ps && svg) {
-    m_doc->m_bExportImage = 0;
-    if (!ps->Finish()) m_doc->Message("Cannot write the picture file " + m_doc->m_strExportPath + ".");
-  } else if (ps) {
-    m_doc->m_bExportPostScript = 0;
-    if (!ps->Finish()) m_doc->Message("Cannot write the PostScript file " + m_doc->m_strExportPath + ".");
+  if (!ps) return;
+  (svg ? m_doc->m_bExportImage : m_doc->m_bExportPostScript) = 0;
+  try {
+    ps->Finish();
+  } catch (const Error& e) {
+    m_doc->Message(e.what());
   }
 }
 
@@ -445,14 +449,10 @@ void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2,
 void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   const paint::Bitmap picture = capture ? capture() : dc.bitmap();
   m_doc->m_bExportImage = 0;
-  const std::string& path = m_doc->m_strExportPath;
   try {
-    if (!WritePicture(path, m_doc->m_strExportExt, picture)) m_doc->Message(UnsupportedPictureMessage(path));
-  } catch (const std::exception& e) {
-    const std::string reason = e.what();
-    // the writers' messages name the file; one that does not gets the path added
-    if (reason.find(path) != std::string::npos) m_doc->Message("Cannot write the picture file: " + reason);
-    else m_doc->Message("Cannot write the picture file " + path + ": " + reason);
+    WritePicture(m_doc->m_strExportPath, m_doc->m_strExportExt, picture);
+  } catch (const Error& e) {
+    m_doc->Message(e.what());
   }
 }
 

@@ -130,7 +130,7 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   auto cut = bytes;
   cut.resize(cut.size() - 40);
   WriteBytes(dir.file("cut.dvx"), cut);
-  EXPECT_THROW(back.LoadDvx(dir.file("cut.dvx")), DvxError);
+  EXPECT_THROW(back.LoadDvx(dir.file("cut.dvx")), Error);
   EXPECT_EQ(back.CurrentCount(), n);
 }
 
@@ -278,7 +278,7 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
     try {
       doc.LoadDvx(path);
       ADD_FAILURE() << "accepted";
-    } catch (const DvxError& e) {
+    } catch (const Error& e) {
       EXPECT_GT(std::strlen(e.what()), 20u);
     }
     EXPECT_EQ(static_cast<const DocumentSettings&>(doc), before);
@@ -309,7 +309,7 @@ TEST(DvxFile, AHugeFileIsReadOnlyAsFarAsItsCountGoes) {
   bytes[120] = bytes[121] = 0;
   WriteBytes(path, bytes);
   std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
-  EXPECT_THROW(doc.LoadDvx(path), DvxError);
+  EXPECT_THROW(doc.LoadDvx(path), Error);
   EXPECT_EQ(doc.CurrentCount(), 10u);
 }
 
@@ -317,9 +317,9 @@ TEST(DvxFile, MissingFilesAndFoldersGiveAMessage) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Ace);
-  EXPECT_THROW(doc.LoadDvx(dir.file("none.dvx")), DvxError);
-  EXPECT_THROW(doc.LoadDvx(dir.path().string()), DvxError);  // a folder
-  EXPECT_THROW(doc.SaveDvx(dir.file("no/such/folder/a.dvx")), DvxError);
+  EXPECT_THROW(doc.LoadDvx(dir.file("none.dvx")), Error);
+  EXPECT_THROW(doc.LoadDvx(dir.path().string()), Error);  // a folder
+  EXPECT_THROW(doc.SaveDvx(dir.file("no/such/folder/a.dvx")), Error);
   EXPECT_EQ(doc.CurrentCount(), 6u);
   // Saving over a file replaces it and leaves no temporary file behind.
   doc.SaveDvx(dir.file("a.dvx"));

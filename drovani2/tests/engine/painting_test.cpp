@@ -328,9 +328,9 @@ TEST(PostScript, KiteFileMatchesTheRecordsLineByLine) {
 TEST(PostScript, PageMappingAndArcAngles) {
   TempDir dir;
   PostScriptWriter ps;
-  ASSERT_TRUE(ps.Open(dir.file("a.ps")));
+  ASSERT_NO_THROW(ps.Open(dir.file("a.ps")));
   ps.Line(CVertex(0, 0), CVertex(28000, 28000), 0);
-  ASSERT_TRUE(ps.Finish());
+  ASSERT_NO_THROW(ps.Finish());
   const auto lines = Lines(dir.file("a.ps"));
   ASSERT_GE(lines.size(), 11u);
   EXPECT_EQ(lines[9], "0.000000 842.000000 m");
@@ -418,7 +418,7 @@ TEST(PostScript, AnExportReplacesTheOldFileOnlyWhenComplete) {
   testing::WriteBytes(path, {'o', 'l', 'd', '\n'});
   {
     PostScriptWriter ps;
-    ASSERT_TRUE(ps.Open(path));
+    ASSERT_NO_THROW(ps.Open(path));
     ps.Line(CVertex(0, 0), CVertex(100, 100), 0);
     EXPECT_EQ(Lines(path), std::vector<std::string>{"old"});  // still the old file while writing
   }  // abandoned halfway (a paint that could not finish): nothing replaces the old file
