@@ -33,6 +33,7 @@
 #include "drovani2/tiling_painter.h"
 #include "drovani2/ui/background_paint.h"
 #include "drovani2/ui/color_settings_dlg.h"
+#include "drovani2/ui/drovani2_app.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
 #include "readers.h"
@@ -1377,7 +1378,7 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   freshDocument();
   std::vector<wxString> opened;
   bool openWorks = true;
-  CDrovani2App::s_openUrl = [&](const wxString& url) {
+  CMainFrame::s_openUrl = [&](const wxString& url) {
     opened.push_back(url);
     return openWorks;
   };
@@ -1422,7 +1423,7 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   // help: the page beside the program, or nothing when it is missing
   opened.clear();
   const fs::path page = g_tmp / "drovani2.html";
-  CDrovani2App::s_helpFile = wxString::FromUTF8(page.string());
+  CMainFrame::s_helpFile = wxString::FromUTF8(page.string());
   keys("alt+h Return");  // the first item, "Contents"
   wxglue::test::pumpEvents();
   EXPECT_TRUE(opened.empty());
@@ -1430,8 +1431,8 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   keys("alt+h Return");  // the first item, "Contents"
   EXPECT_TRUE(waitUntil([&] { return opened.size() == 1; }));
   EXPECT_TRUE(opened[0].EndsWith("drovani2.html"));
-  CDrovani2App::s_helpFile.clear();
-  CDrovani2App::s_openUrl = [](const wxString&) { return false; };
+  CMainFrame::s_helpFile.clear();
+  CMainFrame::s_openUrl = [](const wxString&) { return false; };
 }
 
 int main(int argc, char** argv) {
