@@ -31,6 +31,8 @@
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
 
+using namespace drovani2;
+
 namespace {
 
 // A 1280 x 1024 client area with the zoom view's mapping: the page fitted and centred, or zoomed

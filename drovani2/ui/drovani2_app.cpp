@@ -11,8 +11,10 @@
 #include "drovani2/ui/main_frame.h"
 #include "wxglue/startup.h"
 
+namespace drovani2 {
+
 using namespace docview;
-using namespace drovani2::res;
+using namespace res;
 
 namespace {
 
@@ -45,8 +47,8 @@ bool CDrovani2App::OnInit() {
   frame_ = new CMainFrame(manager_);
   SetTopWindow(frame_);
 
-  wxMenuBar* noDoc = drovani2::res::buildMenuBar(menuNoDocument());
-  wxMenuBar* withDoc = drovani2::res::buildMenuBar(menuDocument());
+  wxMenuBar* noDoc = res::buildMenuBar(menuNoDocument());
+  wxMenuBar* withDoc = res::buildMenuBar(menuDocument());
   manager_->FileHistoryUseMenu(noDoc->GetMenu(0));
   manager_->FileHistoryUseMenu(withDoc->GetMenu(0));
   {
@@ -115,3 +117,5 @@ void CDrovani2App::OnAppAbout() {
 }
 
 CMainFrame* mainFrame() { return wxTheApp ? theApp().mainFrame() : nullptr; }
+
+}  // namespace drovani2

@@ -5,6 +5,8 @@
 
 #include "docview/frames.h"
 
+namespace drovani2 {
+
 class CMainFrame;
 
 class CDrovani2App : public wxApp, public docview::CommandTarget {
@@ -24,3 +26,5 @@ class CDrovani2App : public wxApp, public docview::CommandTarget {
 };
 
 inline CDrovani2App& theApp() { return *static_cast<CDrovani2App*>(wxTheApp); }
+
+}  // namespace drovani2

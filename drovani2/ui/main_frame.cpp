@@ -11,13 +11,14 @@
 #include "drovani2/res/resources.h"
 #include "figures/program_icon_wx.h"
 
+namespace drovani2 {
+
 using namespace docview;
-using namespace drovani2::res;
+using namespace res;
 
 // ------------------------------------------------------------------ main frame
 
-CMainFrame::CMainFrame(wxDocManager* manager)
-    : docview::MdiParentFrame(manager, "Drovani 2", drovani2::res::strings()) {
+CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager, "Drovani 2", res::strings()) {
   SetIcons(figures::programIconBundle());
   SetAcceleratorTable(buildAccelerators(accelerators()));
   // The bars carry the identifiers of their show/hide commands (shifted into wx's range like the
@@ -98,3 +99,5 @@ wxString CMainFrame::helpFile() {
   page.SetFullName("drovani2.html");
   return page.GetFullPath();
 }
+
+}  // namespace drovani2

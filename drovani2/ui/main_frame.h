@@ -7,6 +7,8 @@
 
 #include "docview/frames.h"
 
+namespace drovani2 {
+
 class CMainFrame : public docview::MdiParentFrame {
  public:
   explicit CMainFrame(wxDocManager* manager);
@@ -54,3 +56,5 @@ class CAboutDlg : public wxDialog {
 
 // The application's main frame; null before it exists and after it is gone.
 CMainFrame* mainFrame();
+
+}  // namespace drovani2

@@ -42,6 +42,7 @@
 #include "wxglue/test_input.h"
 
 namespace fs = std::filesystem;
+using namespace drovani2;
 using namespace drovani2::res;
 using wxglue::test::dialogs;
 using wxglue::test::waitUntil;
