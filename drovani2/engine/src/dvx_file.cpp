@@ -86,8 +86,8 @@ void EncodeRecord(std::uint8_t* p, const CTriangle& t) {
   for (const CVertex* v : {&t.m_A, &t.m_B, &t.m_C}) {
     Store(p, kDvxVertexTag);
     Store(p + 4, std::uint32_t(0));
-    Store(p + 8, std::bit_cast<std::uint64_t>(v->m_x));
-    Store(p + 16, std::bit_cast<std::uint64_t>(v->m_y));
+    Store(p + 8, std::bit_cast<std::uint64_t>(v->x));
+    Store(p + 16, std::bit_cast<std::uint64_t>(v->y));
     p += 24;
   }
 }
@@ -161,9 +161,9 @@ void DecodeRecords(const std::uint8_t* p, std::size_t count, TriangleList& out) 
     if (t.m_nKind != 0 && t.m_nKind != 1) Reject("a triangle kind must be 0 or 1.");
     const std::uint8_t* c = p + 8;
     for (CVertex* v : {&t.m_A, &t.m_B, &t.m_C}) {
-      v->m_x = std::bit_cast<double>(Load<std::uint64_t>(c + 8));
-      v->m_y = std::bit_cast<double>(Load<std::uint64_t>(c + 16));
-      if (!SaneCoordinate(v->m_x) || !SaneCoordinate(v->m_y)) Reject("a corner lies outside the page.");
+      v->x = std::bit_cast<double>(Load<std::uint64_t>(c + 8));
+      v->y = std::bit_cast<double>(Load<std::uint64_t>(c + 16));
+      if (!SaneCoordinate(v->x) || !SaneCoordinate(v->y)) Reject("a corner lies outside the page.");
       c += 24;
     }
   }

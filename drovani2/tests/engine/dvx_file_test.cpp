@@ -59,10 +59,10 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
   EXPECT_EQ(U32At(b, 126), 0u);
   EXPECT_EQ(U32At(b, 130), kDvxVertexTag);
   EXPECT_EQ(U32At(b, 134), 0u);
-  EXPECT_EQ(F64At(b, 138), t.m_A.m_x);
-  EXPECT_EQ(F64At(b, 146), t.m_A.m_y);
-  EXPECT_EQ(F64At(b, 154 + 8), t.m_B.m_x);
-  EXPECT_EQ(F64At(b, 178 + 16), t.m_C.m_y);
+  EXPECT_EQ(F64At(b, 138), t.m_A.x);
+  EXPECT_EQ(F64At(b, 146), t.m_A.y);
+  EXPECT_EQ(F64At(b, 154 + 8), t.m_B.x);
+  EXPECT_EQ(F64At(b, 178 + 16), t.m_C.y);
   EXPECT_NE(kDvxTriangleTag, kDvxVertexTag);
 
   doc.ClearTiling();
@@ -177,8 +177,8 @@ TEST(DvxFile, RoundTripIsBitExactAndLeavesTheDocumentIdle) {
       const CTriangle &p = doc.Current()[i], &q = other.Current()[i];
       ASSERT_EQ(p.m_nKind, q.m_nKind);
       for (auto m : {&CTriangle::m_A, &CTriangle::m_B, &CTriangle::m_C}) {
-        ASSERT_EQ(bits((p.*m).m_x), bits((q.*m).m_x));
-        ASSERT_EQ(bits((p.*m).m_y), bits((q.*m).m_y));
+        ASSERT_EQ(bits((p.*m).x), bits((q.*m).x));
+        ASSERT_EQ(bits((p.*m).y), bits((q.*m).y));
       }
     }
   }

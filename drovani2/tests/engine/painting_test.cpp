@@ -36,7 +36,7 @@ struct Canvas {
     dc.setViewportExt(size, size);
     dc.setViewportOrg(x0, y0);
   }
-  paint::PointD Dev(const CVertex& v) const { return dc.toDevice({double(int(v.m_x)), double(int(v.m_y))}); }
+  paint::PointD Dev(const CVertex& v) const { return dc.toDevice({double(int(v.x)), double(int(v.y))}); }
   int Count(paint::Color c) const {
     int n = 0;
     for (auto p : bitmap.rgbPixels()) n += p == c;
