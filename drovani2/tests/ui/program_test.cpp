@@ -1,6 +1,19 @@
 // The real program under Xvfb, driven as a person would: xdotool clicks at the controls' places on
 // the screen, typed keys and drags; effects waited for by polling; pictures compared on their
 // pixels and exported files read back by libpng, libjpeg, libtiff and ghostscript.
+//
+// Sections, in order:
+//   input                        keys, waits for mapped windows, clicks and drags
+//   the program                  the frame, the view, its pictures, fresh documents, deflation,
+//                                the environment that starts the program once for all tests
+//   start-up and menus           the first document, the menus from the keyboard, check marks
+//   the tiling                   deflation generation by generation, the Penrose sets
+//   zooming                      dragged rectangles, zoom out, cancelling, the limits
+//   commands and their states    disabled switches, every accelerator, every toolbar button
+//   colour settings              the colour dialog and its stripe width
+//   exports                      PNG, JPEG, TIFF, SVG, PostScript, the clipboard, printing
+//   files and windows            save and open, closing and keys during a deflation, scrolling
+//   About box and help           the link, the help page; then main
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
