@@ -27,8 +27,11 @@
 #include "bench_wx.h"
 #include "drovani2/res/resources.h"
 #include "drovani2/tiling_painter.h"
+#include "drovani2/ui/drovani2_app.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
+
+using namespace drovani2;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <exception>
 #include <system_error>
 
+namespace drovani2 {
+
 std::atomic<int> BackgroundPaint::s_live{0};
 std::function<void()> BackgroundPaint::s_beforePicture;
 
@@ -95,3 +97,5 @@ void BackgroundPaint::paintJob(Job& job) {
   }
   if (complete && m_finished) m_finished();
 }
+
+}  // namespace drovani2

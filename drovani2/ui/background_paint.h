@@ -12,6 +12,8 @@
 #include "paint/bitmap.h"
 #include "paint/types.h"
 
+namespace drovani2 {
+
 class BackgroundPaint {
  public:
   // Draws into a white bitmap of the request's size; false when it stopped because cancel was set.
@@ -55,3 +57,5 @@ class BackgroundPaint {
   std::thread m_thread;  // started with the first request
   static std::atomic<int> s_live;
 };
+
+}  // namespace drovani2

@@ -6,7 +6,9 @@
 
 #include "drovani2/res/resources.h"
 
-using namespace drovani2::res;
+namespace drovani2 {
+
+using namespace res;
 using docview::duToPxX;
 using docview::duToPxY;
 
@@ -106,3 +108,5 @@ void CColorSettingsDlg::OnHScroll() {
   m_nStripeWidth = m_sliderWidth->GetValue();
   m_wndWidthLabel->SetLabel(wxString::Format("%d", m_nStripeWidth));
 }
+
+}  // namespace drovani2

@@ -9,6 +9,8 @@
 
 #include "docview/color_button.h"
 
+namespace drovani2 {
+
 using CColorBtn = docview::ColorButton;
 
 // A static text drawn by the program: aligned by its format, cut with an ellipsis when too long.
@@ -52,3 +54,5 @@ class CColorSettingsDlg : public wxDialog {
   bool TransferDataFromWindow() override;
   void OnHScroll();
 };
+
+}  // namespace drovani2

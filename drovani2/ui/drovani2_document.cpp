@@ -5,6 +5,8 @@
 #include "docview/services.h"
 #include "drovani2/dvx_file.h"
 
+namespace drovani2 {
+
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2Document, wxDocument);
 
 int CDrovani2Document::s_firstPatchDraw = -1;
@@ -38,11 +40,11 @@ bool CDrovani2Document::OnCloseDocument() {
 
 std::vector<std::uint8_t> CDrovani2Document::storeFile() const {
   auto lock = m_doc.Lock();
-  return drovani2::EncodeDvx(m_doc, m_doc.CurrentIndex(), m_doc.Current());
+  return EncodeDvx(m_doc, m_doc.CurrentIndex(), m_doc.Current());
 }
 
 void CDrovani2Document::loadFile(const std::vector<std::uint8_t>& bytes) {
-  drovani2::DvxContent c = drovani2::DecodeDvx(bytes);  // a damaged file throws DvxError
+  DvxContent c = DecodeDvx(bytes);  // a damaged file throws Error
   m_doc.ApplyLoaded(c.settings, c.current, std::move(c.triangles));
 }
 
@@ -65,3 +67,5 @@ bool CDrovani2Document::DoOpenDocument(const wxString& file) {
     return false;
   }
 }
+
+}  // namespace drovani2

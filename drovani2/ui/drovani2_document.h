@@ -4,12 +4,14 @@
 #include "docview/document.h"
 #include "drovani2/document.h"
 
+namespace drovani2 {
+
 class CDrovani2Document : public docview::Document {
  public:
   CDrovani2Document();
 
-  drovani2::CDrovani2Doc& tiling() { return m_doc; }
-  const drovani2::CDrovani2Doc& tiling() const { return m_doc; }
+  CDrovani2Doc& tiling() { return m_doc; }
+  const CDrovani2Doc& tiling() const { return m_doc; }
 
   bool OnNewDocument() override;
   bool OnCloseDocument() override;
@@ -25,7 +27,9 @@ class CDrovani2Document : public docview::Document {
   bool DoOpenDocument(const wxString& file) override;
 
  private:
-  drovani2::CDrovani2Doc m_doc;
+  CDrovani2Doc m_doc;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2Document);
 };
+
+}  // namespace drovani2

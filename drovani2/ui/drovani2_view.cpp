@@ -20,8 +20,9 @@
 #include "errors/error.h"
 #include "imageio/dib.h"
 
-using namespace drovani2;
-using namespace drovani2::res;
+namespace drovani2 {
+
+using namespace res;
 using docview::kCmdEditCopy;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDrovani2View, wxView);
@@ -328,3 +329,5 @@ void CDrovani2View::OnColorSettings() {
   s.m_dStripeWidth = double(dlg.m_nStripeWidth);
   invalidate();
 }
+
+}  // namespace drovani2

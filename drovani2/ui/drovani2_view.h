@@ -9,12 +9,14 @@
 #include "drovani2/ui/drovani2_document.h"
 #include "drovani2/ui/zoom_view.h"
 
+namespace drovani2 {
+
 class CDrovani2View : public CZoomView {
  public:
   CDrovani2View();
 
   CDrovani2Document* document() const { return static_cast<CDrovani2Document*>(GetDocument()); }
-  drovani2::CDrovani2Doc& doc() const { return document()->tiling(); }
+  CDrovani2Doc& doc() const { return document()->tiling(); }
 
   bool OnCreate(wxDocument* doc, long flags) override;
   void onInitialUpdate() override;
@@ -47,12 +49,14 @@ class CDrovani2View : public CZoomView {
 
  private:
   void setMouseMode(int mode);
-  void toggle(int drovani2::DocumentSettings::*member);
-  void switchCommand(int id, int drovani2::DocumentSettings::*member, bool needsNotP1 = false);
-  void insert(drovani2::Prototile which);
+  void toggle(int DocumentSettings::*member);
+  void switchCommand(int id, int DocumentSettings::*member, bool needsNotP1 = false);
+  void insert(Prototile which);
   void print(bool prompt);
   bool nonEmpty() const;
   int m_nCursorId = 0;
 
   wxDECLARE_DYNAMIC_CLASS(CDrovani2View);
 };
+
+}  // namespace drovani2

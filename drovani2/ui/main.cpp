@@ -1,3 +1,3 @@
-#include "drovani2/ui/main_frame.h"
+#include "drovani2/ui/drovani2_app.h"
 
-wxIMPLEMENT_APP(CDrovani2App);
+wxIMPLEMENT_APP(drovani2::CDrovani2App);

@@ -1,12 +1,13 @@
 #pragma once
-// The application, the multi-document main frame with its toolbar and one-pane status bar, the
-// child frame, the About box with its link, and help.
+// The multi-document main frame with its toolbar and one-pane status bar, the child frame, the
+// About box with its link, and help.
 #include <functional>
 
-#include <wx/app.h>
 #include <wx/dialog.h>
 
 #include "docview/frames.h"
+
+namespace drovani2 {
 
 class CMainFrame : public docview::MdiParentFrame {
  public:
@@ -15,6 +16,12 @@ class CMainFrame : public docview::MdiParentFrame {
   wxStatusBar* m_wndStatusBar = nullptr;
   // Opens the help page beside the program in the desktop's browser; nothing when it is missing.
   void WinHelp();
+
+  // Opens an address in the desktop's browser (help, the About box's link); tests replace it.
+  static std::function<bool(const wxString& url)> s_openUrl;
+  // The help page "drovani2.html", in docview's folder for help.
+  static wxString helpFile();
+  static wxString s_helpFile;  // set by tests; empty: beside the program
 };
 
 class CChildFrame : public docview::MdiChildFrame {
@@ -47,27 +54,7 @@ class CAboutDlg : public wxDialog {
   CHyperlinkStatic* m_wndLink = nullptr;
 };
 
-class CDrovani2App : public wxApp, public docview::CommandTarget {
- public:
-  CDrovani2App() : docview::CommandTarget(this) {}
-  bool OnInit() override;
-  int OnExit() override;
-  int FilterEvent(wxEvent& event) override;
-  void OnAppAbout();
+// The application's main frame; null before it exists and after it is gone.
+CMainFrame* mainFrame();
 
-  CMainFrame* mainFrame() const { return frame_; }
-  wxDocManager* docManager() const { return manager_; }
-
-  // Opens an address in the desktop's browser (help, the About box's link); tests replace it.
-  static std::function<bool(const wxString& url)> s_openUrl;
-  // The help page "drovani2.html", in docview's folder for help.
-  static wxString helpFile();
-  static wxString s_helpFile;  // set by tests; empty: beside the program
-
- private:
-  CMainFrame* frame_ = nullptr;
-  wxDocManager* manager_ = nullptr;
-};
-
-inline CDrovani2App& theApp() { return *static_cast<CDrovani2App*>(wxTheApp); }
-inline CMainFrame* mainFrame() { return wxTheApp ? theApp().mainFrame() : nullptr; }
+}  // namespace drovani2

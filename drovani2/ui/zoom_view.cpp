@@ -9,6 +9,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+namespace drovani2 {
+
 CZoomView::CZoomView() : m_viewCursor(wxCURSOR_ARROW), m_anchor(std::make_shared<Anchor>(Anchor{this})) {
   std::weak_ptr<Anchor> anchor = m_anchor;
   m_render = std::make_unique<BackgroundPaint>([anchor] {
@@ -468,3 +470,5 @@ void CZoomView::cancelDrag() {
   }
   if (canvas()) canvas()->Refresh(false);  // the frame goes; the picture stays
 }
+
+}  // namespace drovani2

@@ -18,6 +18,8 @@
 #include "drovani2/ui/background_paint.h"
 #include "paint/dc.h"
 
+namespace drovani2 {
+
 class CZoomView : public docview::PaintView {
  public:
   CZoomView();
@@ -155,3 +157,5 @@ class CZoomView : public docview::PaintView {
   std::shared_ptr<Anchor> m_anchor;
   std::unique_ptr<BackgroundPaint> m_render;
 };
+
+}  // namespace drovani2

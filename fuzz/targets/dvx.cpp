@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   doc.SetMessageSink([&](const std::string& m) { message = m; });
   try {
     doc.LoadDvx(path.string());
-  } catch (const DvxError& e) {
+  } catch (const drovani2::Error& e) {
     FUZZ_CHECK(*e.what() != 0, "a refused file without a message");
     FUZZ_CHECK(doc.IsEmpty() && static_cast<const DocumentSettings&>(doc) == DocumentSettings(),
                "a refused file changed the document");
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto saved = fuzz::scratchDir() / "saved.dvx";
   try {
     doc.SaveDvx(saved.string());
-  } catch (const DvxError& e) {
+  } catch (const drovani2::Error& e) {
     // A deflated corner may leave the range the reader accepts; then Save must say so.
     FUZZ_CHECK(*e.what() != 0, "a failed save without a message");
     return 0;
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CDrovani2Doc reread([](std::function<void()> task) { task(); });
   try {
     reread.LoadDvx(saved.string());
-  } catch (const DvxError& e) {
+  } catch (const drovani2::Error& e) {
     FUZZ_CHECK(false, std::string("a saved document cannot be opened: ") + e.what());
   }
   FUZZ_CHECK(static_cast<const DocumentSettings&>(reread) == static_cast<const DocumentSettings&>(doc),

@@ -44,16 +44,16 @@ void CDrovani2Doc::AddTile(CVertex a, CVertex b, CVertex c, int kind) {
   WorkList().emplace_back(a, b, c, kind);
   // Foot F of the perpendicular from C on the line AB; the mirror corner is 2F - C.
   CVertex f;
-  if (a.m_x == b.m_x) {
-    f = CVertex(a.m_x, c.m_y);
+  if (a.x == b.x) {
+    f = CVertex(a.x, c.y);
   } else {
-    const double m = (b.m_y - a.m_y) / (b.m_x - a.m_x);
-    const double q = a.m_y - m * a.m_x;
+    const double m = (b.y - a.y) / (b.x - a.x);
+    const double q = a.y - m * a.x;
     // Intersection of y = m x + q with the perpendicular through C.
-    const double x = (c.m_x + m * (c.m_y - q)) / (1 + m * m);
+    const double x = (c.x + m * (c.y - q)) / (1 + m * m);
     f = CVertex(x, m * x + q);
   }
-  WorkList().emplace_back(a, b, CVertex(2 * f.m_x - c.m_x, 2 * f.m_y - c.m_y), kind);
+  WorkList().emplace_back(a, b, CVertex(2 * f.x - c.x, 2 * f.y - c.y), kind);
 }
 
 namespace {

@@ -52,7 +52,7 @@ inline T Load(const std::uint8_t* p) {
 }
 
 [[noreturn]] void Reject(const std::string& why) {
-  throw DvxError("The file is damaged or is not a Drovani 2 document: " + why);
+  throw Error("The file is damaged or is not a Drovani 2 document: " + why);
 }
 
 bool SaneCoordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
@@ -86,8 +86,8 @@ void EncodeRecord(std::uint8_t* p, const CTriangle& t) {
   for (const CVertex* v : {&t.m_A, &t.m_B, &t.m_C}) {
     Store(p, kDvxVertexTag);
     Store(p + 4, std::uint32_t(0));
-    Store(p + 8, std::bit_cast<std::uint64_t>(v->m_x));
-    Store(p + 16, std::bit_cast<std::uint64_t>(v->m_y));
+    Store(p + 8, std::bit_cast<std::uint64_t>(v->x));
+    Store(p + 16, std::bit_cast<std::uint64_t>(v->y));
     p += 24;
   }
 }
@@ -103,7 +103,7 @@ struct Header {
 
 // Reads and checks the fields before the triangles from `bytes` (`got` of them).
 Header DecodeHeader(const std::uint8_t* bytes, std::size_t got) {
-  if (got < kDvxHeaderSize + 2) throw DvxError(kShortFile);
+  if (got < kDvxHeaderSize + 2) throw Error(kShortFile);
   Header h;
   DocumentSettings& s = h.settings;
   const std::uint8_t* p = bytes;
@@ -146,7 +146,7 @@ Header DecodeHeader(const std::uint8_t* bytes, std::size_t got) {
   h.count = Load<std::uint16_t>(p);
   h.size = kDvxHeaderSize + 2;
   if (h.count == 0xFFFF) {
-    if (got < kMaxHeaderSize) throw DvxError(kShortFile);
+    if (got < kMaxHeaderSize) throw Error(kShortFile);
     h.count = Load<std::uint32_t>(p + 2);
     h.size += 4;
   }
@@ -161,9 +161,9 @@ void DecodeRecords(const std::uint8_t* p, std::size_t count, TriangleList& out) 
     if (t.m_nKind != 0 && t.m_nKind != 1) Reject("a triangle kind must be 0 or 1.");
     const std::uint8_t* c = p + 8;
     for (CVertex* v : {&t.m_A, &t.m_B, &t.m_C}) {
-      v->m_x = std::bit_cast<double>(Load<std::uint64_t>(c + 8));
-      v->m_y = std::bit_cast<double>(Load<std::uint64_t>(c + 16));
-      if (!SaneCoordinate(v->m_x) || !SaneCoordinate(v->m_y)) Reject("a corner lies outside the page.");
+      v->x = std::bit_cast<double>(Load<std::uint64_t>(c + 8));
+      v->y = std::bit_cast<double>(Load<std::uint64_t>(c + 16));
+      if (!SaneCoordinate(v->x) || !SaneCoordinate(v->y)) Reject("a corner lies outside the page.");
       c += 24;
     }
   }
@@ -213,13 +213,23 @@ class Fd {
   int m_fd;
 };
 
-// Opens a regular file for reading; throws DvxError for anything else.
+// Opens a regular file for reading; throws Error for anything else.
 std::pair<std::unique_ptr<Fd>, std::uint64_t> OpenForReading(const std::string& path) {
   auto fd = std::make_unique<Fd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
   if (fd->get() < 0 || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw DvxError("Cannot open the file " + path + ".");
+    throw Error("Cannot open the file " + path + ".");
   return {std::move(fd), std::uint64_t(st.st_size)};
+}
+
+// Runs write, the archive's failure put in the words the user reads.
+template <typename Write>
+void Writing(const std::string& path, Write&& write) {
+  try {
+    write();
+  } catch (const archive::Error& e) {
+    throw Error("Cannot write the file " + path + ": " + e.what(), path);
+  }
 }
 
 // Reads up to n bytes; fewer only at the end of the file.
@@ -228,7 +238,7 @@ std::size_t ReadUpTo(int fd, std::uint8_t* into, std::size_t n, const std::strin
   while (got < n) {
     const ssize_t k = ::read(fd, into + got, n - got);
     if (k < 0 && errno == EINTR) continue;
-    if (k < 0) throw DvxError("Cannot read the file " + path + ".");
+    if (k < 0) throw Error("Cannot read the file " + path + ".");
     if (k == 0) break;
     got += std::size_t(k);
   }
@@ -239,7 +249,7 @@ std::size_t ReadUpTo(int fd, std::uint8_t* into, std::size_t n, const std::strin
 
 std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& s, int current, const TriangleList& triangles) {
   const std::size_t n = triangles.size();
-  if (n > 0xFFFFFFFFu) throw DvxError("The tiling has too many triangles to be saved.");
+  if (n > 0xFFFFFFFFu) throw Error("The tiling has too many triangles to be saved.");
   std::uint8_t header[kMaxHeaderSize];
   const std::size_t headerSize = EncodeHeader(header, s, current, n);
   std::vector<std::uint8_t> bytes(headerSize + n * kDvxRecordSize);
@@ -263,8 +273,8 @@ DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes) {
 void WriteDvx(const std::string& path, const DocumentSettings& s, int current, const TriangleList& triangles,
               const std::function<void()>& afterWrite) {
   const std::size_t n = triangles.size();
-  if (n > 0xFFFFFFFFu) throw DvxError("The tiling has too many triangles to be saved.");
-  try {
+  if (n > 0xFFFFFFFFu) throw Error("The tiling has too many triangles to be saved.");
+  Writing(path, [&] {
     archive::AtomicFile file(path);
     archive::Writer w(file.file(), path);
     std::uint8_t header[kMaxHeaderSize];
@@ -277,9 +287,7 @@ void WriteDvx(const std::string& path, const DocumentSettings& s, int current, c
     }
     if (afterWrite) afterWrite();
     file.commit();
-  } catch (const archive::Error& e) {
-    throw DvxError("Cannot write the file " + path + ": " + e.what());
-  }
+  });
 }
 
 DvxContent ReadDvx(const std::string& path) {
@@ -290,7 +298,7 @@ DvxContent ReadDvx(const std::string& path) {
   // Only what the count says is read (and never more than the file holds), so a huge file with a
   // small count costs no memory, and a count beyond the file allocates nothing.
   if (h.count > (size - h.size) / kDvxRecordSize) Reject("it holds fewer triangles than it says.");
-  if (::lseek(fd->get(), off_t(h.size), SEEK_SET) < 0) throw DvxError("Cannot read the file " + path + ".");
+  if (::lseek(fd->get(), off_t(h.size), SEEK_SET) < 0) throw Error("Cannot read the file " + path + ".");
   DvxContent out;
   out.settings = h.settings;
   out.current = h.current;
@@ -321,13 +329,13 @@ DvxContent ReadDvx(const std::string& path) {
 
 std::vector<std::uint8_t> ReadDvxBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw DvxError("Cannot open the file " + path + ".");
+  if (fd < 0) throw Error("Cannot open the file " + path + ".");
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw DvxError("Cannot open the file " + path + ".");
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Error("Cannot open the file " + path + ".");
   const std::uint64_t size = std::uint64_t(st.st_size);
   std::vector<std::uint8_t> bytes;
   // Reads up to `want` bytes in all; false when the file ended first.
@@ -338,7 +346,7 @@ std::vector<std::uint8_t> ReadDvxBytes(const std::string& path) {
     while (got < bytes.size()) {
       const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
       if (k < 0 && errno == EINTR) continue;
-      if (k < 0) throw DvxError("Cannot read the file " + path + ".");
+      if (k < 0) throw Error("Cannot read the file " + path + ".");
       if (k == 0) break;
       got += std::size_t(k);
     }
@@ -362,11 +370,7 @@ std::vector<std::uint8_t> ReadDvxBytes(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  try {
-    archive::atomicSave(path, [&](archive::Writer& w) { w.writeRaw(bytes); });
-  } catch (const archive::Error& e) {
-    throw DvxError("Cannot write the file " + path + ": " + e.what());
-  }
+  Writing(path, [&] { archive::atomicSave(path, [&](archive::Writer& w) { w.writeRaw(bytes); }); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,7 +388,7 @@ void CDrovani2Doc::LoadDvx(const std::string& path) {
   try {
     content = ReadDvx(path);
   } catch (const std::bad_alloc&) {  // a file far larger than any tiling that fits in memory
-    throw DvxError("There is not enough memory to open the file " + path + ".");
+    throw Error("There is not enough memory to open the file " + path + ".");
   }
   ApplyLoaded(content.settings, content.current, std::move(content.triangles));
 }

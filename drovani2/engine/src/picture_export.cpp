@@ -1,5 +1,9 @@
 #include "drovani2/picture_export.h"
 
+#include <exception>
+
+#include "drovani2/error.h"
+
 #include "imageio/jpeg.h"
 #include "imageio/png.h"
 #include "imageio/tiff.h"
@@ -19,15 +23,22 @@ std::string UnsupportedPictureMessage(const std::string& path) {
          ": only names ending in .png, .jpg, .jpeg, .tif or .svg can be saved as pictures.";
 }
 
-bool WritePicture(const std::string& path, const std::string& ext, const paint::Bitmap& picture) {
-  switch (PictureFormatFor(ext)) {
-    case PictureFormat::Png: imageio::writePng(path, picture); return true;
-    case PictureFormat::Jpeg: imageio::writeJpeg(path, picture); return true;
-    case PictureFormat::Tiff: imageio::writeTiff(path, picture); return true;
-    case PictureFormat::Svg:
-    case PictureFormat::None: break;
+void WritePicture(const std::string& path, const std::string& ext, const paint::Bitmap& picture) {
+  try {
+    switch (PictureFormatFor(ext)) {
+      case PictureFormat::Png: imageio::writePng(path, picture); return;
+      case PictureFormat::Jpeg: imageio::writeJpeg(path, picture); return;
+      case PictureFormat::Tiff: imageio::writeTiff(path, picture); return;
+      case PictureFormat::Svg:
+      case PictureFormat::None: break;
+    }
+  } catch (const std::exception& e) {
+    const std::string reason = e.what();
+    // the encoders' messages name the file; one that does not gets the path added
+    if (reason.find(path) != std::string::npos) throw Error("Cannot write the picture file: " + reason, path);
+    throw Error("Cannot write the picture file " + path + ": " + reason, path);
   }
-  return false;
+  throw Error(UnsupportedPictureMessage(path), path);
 }
 
 }  // namespace drovani2

@@ -20,17 +20,26 @@ constexpr double kByte = 0.00392156862745098;  // 1 / 255
 constexpr double kDegrees = 57.29577951308232;
 }  // namespace
 
-FigureWriter::FigureWriter() = default;
+FigureWriter::FigureWriter(const char* kind) : m_kind(kind) {}
 FigureWriter::~FigureWriter() = default;
 
-bool FigureWriter::OpenFile(const std::string& path) {
+void FigureWriter::Throw(const char* verb) const {
+  throw Error(std::string("Cannot ") + verb + " the " + m_kind + " " + m_path + ".", m_path);
+}
+
+void FigureWriter::OpenFile(const std::string& path) {
+  m_out.reset();
+  m_path = path;
+  m_failed = false;
   try {
     m_out = std::make_unique<archive::AtomicFile>(path);
   } catch (const archive::Error&) {
-    return false;
+    Throw("create");
   }
-  m_failed = false;
-  return true;
+}
+
+void FigureWriter::CheckOpened() const {
+  if (m_failed) Throw("create");
 }
 
 void FigureWriter::Put(const char* text) {
@@ -48,28 +57,26 @@ void FigureWriter::Number(double v) {
   Put(buf);
 }
 
-bool FigureWriter::Commit(const char* ending) {
-  if (!m_out) return false;
+void FigureWriter::Commit(const char* ending) {
+  if (!m_out) Throw("write");
   Put(ending);
-  bool ok = !m_failed;
-  if (ok) {
-    try {
-      m_out->commit();
-    } catch (const archive::Error&) {
-      ok = false;
-    }
+  // the unfinished file goes whatever happens; the old one stays
+  const std::unique_ptr<archive::AtomicFile> out = std::move(m_out);
+  if (m_failed) Throw("write");
+  try {
+    out->commit();
+  } catch (const archive::Error&) {
+    Throw("write");
   }
-  m_out.reset();
-  return ok;
 }
 
-bool PostScriptWriter::Open(const std::string& path) {
-  if (!OpenFile(path)) return false;
+void PostScriptWriter::Open(const std::string& path) {
+  OpenFile(path);
   Put("%!PS-Adobe-2.0\n");
   Put("/m {newpath moveto} bind def\n/l {lineto} bind def\n/cp {closepath} bind def\n"
       "/s {stroke} bind def\n/sg {setgray} bind def\n/sc {setrgbcolor} bind def\n");
   Put("a4\n");
-  return !Failed();
+  CheckOpened();
 }
 
 void PostScriptWriter::Colour(std::uint32_t c) {
@@ -82,8 +89,8 @@ void PostScriptWriter::Colour(std::uint32_t c) {
 
 void PostScriptWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
   Put("0.1 setlinewidth\n");
-  Number(p.m_x * kScale), Put(" "), Number(kPageTop - p.m_y * kScale), Put(" m\n");
-  Number(q.m_x * kScale), Put(" "), Number(kPageTop - q.m_y * kScale), Put(" l\n");
+  Number(p.x * kScale), Put(" "), Number(kPageTop - p.y * kScale), Put(" m\n");
+  Number(q.x * kScale), Put(" "), Number(kPageTop - q.y * kScale), Put(" l\n");
   Put("cp\n");
   Colour(penColor);
   Put(" setrgbcolor\ns\n");
@@ -94,7 +101,7 @@ void PostScriptWriter::Polygon(const CVertex* points, int count, std::uint32_t b
   Put("0 setlinewidth\n");
   for (int i = 0; i <= count; ++i) {
     const CVertex& p = points[i % count];
-    Number(p.m_x * kScale), Put(" "), Number(kPageTop - p.m_y * kScale), Put(i == 0 ? " m\n" : " l\n");
+    Number(p.x * kScale), Put(" "), Number(kPageTop - p.y * kScale), Put(i == 0 ? " m\n" : " l\n");
   }
   Put("cp\n");
   Colour(brushColor);
@@ -108,8 +115,8 @@ void PostScriptWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& 
   *r.ptr = '\0';
   Put(buf);
   Put(" setlinewidth\n");
-  const double x1 = k1.m_x * kScale, x2 = k2.m_x * kScale;
-  const double y1 = k1.m_y * kScale, y2 = k2.m_y * kScale;
+  const double x1 = k1.x * kScale, x2 = k2.x * kScale;
+  const double y1 = k1.y * kScale, y2 = k2.y * kScale;
   Number(x1 + (x2 - x1) * 0.5), Put(" ");
   Number(kPageTop - (y1 + (y2 - y1) * 0.5)), Put(" ");
   Number((x2 - x1) * 0.5), Put(" ");
@@ -120,10 +127,10 @@ void PostScriptWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& 
 }
 
 double PostScriptWriter::ArcAngle(const CVertex& k1, const CVertex& k2, const CVertex& p) {
-  const double cx = k1.m_x * kScale + (k2.m_x * kScale - k1.m_x * kScale) * 0.5;
-  const double cy = k1.m_y * kScale + (k2.m_y * kScale - k1.m_y * kScale) * 0.5;
-  const double dx = p.m_x * kScale - cx;
-  const double dy = -(p.m_y * kScale - cy);
+  const double cx = k1.x * kScale + (k2.x * kScale - k1.x * kScale) * 0.5;
+  const double cy = k1.y * kScale + (k2.y * kScale - k1.y * kScale) * 0.5;
+  const double dx = p.x * kScale - cx;
+  const double dy = -(p.y * kScale - cy);
   const double d = std::sqrt(dy * dy + dx * dx);
   if (!(d > 0)) return 0;  // a ray of no length has no direction
   const double a = std::acos(std::min(1.0, std::fabs(dx) / d)) * kDegrees;
@@ -132,7 +139,7 @@ double PostScriptWriter::ArcAngle(const CVertex& k1, const CVertex& k2, const CV
   return dy >= 0 ? 180 - b : 180 + b;
 }
 
-bool PostScriptWriter::Finish() { return Commit("showpage\n"); }
+void PostScriptWriter::Finish() { Commit("showpage\n"); }
 
 // ---------------------------------------------------------------------------------------------
 // SVG
@@ -336,17 +343,17 @@ struct SvgWriter::Stack {
   }
 };
 
-SvgWriter::SvgWriter() = default;
+SvgWriter::SvgWriter() : FigureWriter("picture file") {}
 SvgWriter::~SvgWriter() = default;
 
-bool SvgWriter::Open(const std::string& path) {
+void SvgWriter::Open(const std::string& path) {
   m_stack.reset();
-  if (!OpenFile(path)) return false;
+  OpenFile(path);
   m_stack = std::make_unique<Stack>();
   Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"595pt\" height=\"842pt\" viewBox=\"0 0 595 842\">\n"
       "<rect width=\"595\" height=\"842\" fill=\"#ffffff\"/>\n");
-  return !Failed();
+  CheckOpened();
 }
 
 void SvgWriter::Add(int kind, std::uint32_t colour, int width) {
@@ -357,9 +364,9 @@ void SvgWriter::Add(int kind, std::uint32_t colour, int width) {
 void SvgWriter::Num(double v) { AppendNumber(m_figure, v); }
 
 void SvgWriter::Point(const CVertex& p) {
-  Num(p.m_x * kScale);
+  Num(p.x * kScale);
   m_figure += ',';
-  Num(p.m_y * kScale);
+  Num(p.y * kScale);
 }
 
 void SvgWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
@@ -368,7 +375,7 @@ void SvgWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor)
   Point(p);
   m_figure += " L";
   Point(q);
-  const double x0 = p.m_x * kScale, y0 = p.m_y * kScale, x1 = q.m_x * kScale, y1 = q.m_y * kScale;
+  const double x0 = p.x * kScale, y0 = p.y * kScale, x1 = q.x * kScale, y1 = q.y * kScale;
   const double len = std::hypot(x1 - x0, y1 - y0);
   const int n = len < 1e6 ? int(std::ceil(len / (kCell * 0.5))) : 0;
   for (int i = 0; i <= n; ++i) {
@@ -385,8 +392,8 @@ void SvgWriter::Polygon(const CVertex* points, int count, std::uint32_t brushCol
   double area = 0;  // twice the signed area, y down: positive is clockwise on the page
   for (int i = 0; i < count; ++i) {
     const CVertex &a = points[i], &b = points[(i + 1) % count];
-    area += a.m_x * b.m_y - b.m_x * a.m_y;
-    pts[i][0] = a.m_x * kScale, pts[i][1] = a.m_y * kScale;
+    area += a.x * b.y - b.x * a.y;
+    pts[i][0] = a.x * kScale, pts[i][1] = a.y * kScale;
   }
   m_figure = " M";
   for (int i = 0; i < count; ++i) {
@@ -402,8 +409,8 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
                     std::uint32_t penColor) {
   if (!m_stack) return;
   // the PostScript file's arc: its width in whole points, its angles on the page (y up)
-  const double x1 = k1.m_x * kScale, x2 = k2.m_x * kScale;
-  const double y1 = k1.m_y * kScale, y2 = k2.m_y * kScale;
+  const double x1 = k1.x * kScale, x2 = k2.x * kScale;
+  const double y1 = k1.y * kScale, y2 = k2.y * kScale;
   const double cx = x1 + (x2 - x1) * 0.5, cy = y1 + (y2 - y1) * 0.5, r = (x2 - x1) * 0.5;
   const double a1 = PostScriptWriter::ArcAngle(k1, k2, s);
   double sweep = PostScriptWriter::ArcAngle(k1, k2, e) - a1;
@@ -438,8 +445,8 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
   Add(kArc, penColor, width);
 }
 
-bool SvgWriter::Finish() {
-  if (!IsOpen() || !m_stack) return false;
+void SvgWriter::Finish() {
+  if (!IsOpen() || !m_stack) Throw("write");
   Stack& st = *m_stack;
   std::vector<char> buf(std::size_t(1) << 16);
   for (Stack::Path& path : st.paths) {
@@ -456,7 +463,7 @@ bool SvgWriter::Finish() {
   }
   if (st.failed) Fail();
   m_stack.reset();
-  return Commit("</svg>\n");
+  Commit("</svg>\n");
 }
 
 }  // namespace drovani2

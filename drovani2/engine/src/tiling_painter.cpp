@@ -21,13 +21,13 @@ namespace drovani2 {
 namespace {
 
 inline int Trunc(double v) { return int(v); }  // toward zero, as the device context wants it
-inline paint::Point Whole(const CVertex& v) { return {Trunc(v.m_x), Trunc(v.m_y)}; }
+inline paint::Point Whole(const CVertex& v) { return {Trunc(v.x), Trunc(v.y)}; }
 inline CVertex Lerp(const CVertex& from, const CVertex& to, double k) {
-  return CVertex(from.m_x + (to.m_x - from.m_x) * k, from.m_y + (to.m_y - from.m_y) * k);
+  return CVertex(from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k);
 }
-inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.m_x - q.m_x, p.m_y - q.m_y); }
+inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.x - q.x, p.y - q.y); }
 inline double Cross(const CVertex& z, const CVertex& p, const CVertex& q) {
-  return (p.m_x - z.m_x) * (q.m_y - z.m_y) - (p.m_y - z.m_y) * (q.m_x - z.m_x);
+  return (p.x - z.x) * (q.y - z.y) - (p.y - z.y) * (q.x - z.x);
 }
 
 // The whole logical coordinates of one axis that reach the device range [first, last] when mapped
@@ -86,28 +86,32 @@ void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Captu
                    PictureFormatFor(m_doc->m_strExportExt) == PictureFormat::Svg;
   if (m_doc && m_doc->m_bExportPostScript) {
     auto writer = std::make_unique<PostScriptWriter>();
-    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
-    else {
+    try {
+      writer->Open(m_doc->m_strExportPath);
+      ps = std::move(writer);
+    } catch (const Error& e) {
       m_doc->m_bExportPostScript = 0;
-      m_doc->Message("Cannot create the PostScript file " + m_doc->m_strExportPath + ".");
+      m_doc->Message(e.what());
     }
   } else if (svg) {
     auto writer = std::make_unique<SvgWriter>();
-    if (writer->Open(m_doc->m_strExportPath)) ps = std::move(writer);
-    else {
+    try {
+      writer->Open(m_doc->m_strExportPath);
+      ps = std::move(writer);
+    } catch (const Error& e) {
       m_doc->m_bExportImage = 0;
-      m_doc->Message("Cannot create the picture file " + m_doc->m_strExportPath + ".");
+      m_doc->Message(e.what());
     }
   }
   const bool exportImage = m_doc && m_doc->m_bExportImage && !svg;
   DrawList(dc, client, nullptr, ps.get(), m_cancel && !ps && !exportImage);
   if (exportImage) ExportImage(dc, capture);
-  if (ps && svg) {
-    m_doc->m_bExportImage = 0;
-    if (!ps->Finish()) m_doc->Message("Cannot write the picture file " + m_doc->m_strExportPath + ".");
-  } else if (ps) {
-    m_doc->m_bExportPostScript = 0;
-    if (!ps->Finish()) m_doc->Message("Cannot write the PostScript file " + m_doc->m_strExportPath + ".");
+  if (!ps) return;
+  (svg ? m_doc->m_bExportImage : m_doc->m_bExportPostScript) = 0;
+  try {
+    ps->Finish();
+  } catch (const Error& e) {
+    m_doc->Message(e.what());
   }
 }
 
@@ -381,7 +385,7 @@ void TilingPainter::DrawConway(paint::DC& dc, const CTriangle& t, const Placed& 
 void TilingPainter::ConwayArc(paint::DC& dc, const Placed& z, double r, const Placed& p, const Placed& q, bool startAtP,
                               FigureWriter* ps, int postScript) {
   if (!(r > 0)) return;  // a degenerate triangle has nothing to draw an arc in
-  auto box = [r](const CVertex& c) { return std::pair{CVertex(c.m_x - r, c.m_y + r), CVertex(c.m_x + r, c.m_y - r)}; };
+  auto box = [r](const CVertex& c) { return std::pair{CVertex(c.x - r, c.y + r), CVertex(c.x + r, c.y - r)}; };
   const auto [k1, k2] = box(z.screen);
   const Placed& from = startAtP ? p : q;
   const Placed& to = startAtP ? q : p;
@@ -422,8 +426,8 @@ void TilingPainter::PlacedPolygon(paint::DC& dc, const Placed* points, int count
 }
 
 void TilingPainter::DrawLine(paint::DC& dc, const CVertex& p, const CVertex& q, FigureWriter* ps, int postScript) {
-  dc.moveTo(Trunc(p.m_x), Trunc(p.m_y));
-  dc.lineTo(Trunc(q.m_x), Trunc(q.m_y));
+  dc.moveTo(Trunc(p.x), Trunc(p.y));
+  dc.lineTo(Trunc(q.x), Trunc(q.y));
   if (postScript && ps) ps->Line(p, q, dc.pen().color);
 }
 
@@ -437,22 +441,18 @@ void TilingPainter::DrawPolygon(paint::DC& dc, const CVertex* points, int count,
 
 void TilingPainter::DrawArc(paint::DC& dc, const CVertex& k1, const CVertex& k2, const CVertex& start,
                             const CVertex& end, FigureWriter* ps, int postScript) {
-  dc.arc(Trunc(k1.m_x), Trunc(k1.m_y), Trunc(k2.m_x), Trunc(k2.m_y), Trunc(start.m_x), Trunc(start.m_y), Trunc(end.m_x),
-         Trunc(end.m_y));
+  dc.arc(Trunc(k1.x), Trunc(k1.y), Trunc(k2.x), Trunc(k2.y), Trunc(start.x), Trunc(start.y), Trunc(end.x),
+         Trunc(end.y));
   if (postScript && ps) ps->Arc(k1, k2, start, end, dc.pen().width, dc.pen().color);
 }
 
 void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   const paint::Bitmap picture = capture ? capture() : dc.bitmap();
   m_doc->m_bExportImage = 0;
-  const std::string& path = m_doc->m_strExportPath;
   try {
-    if (!WritePicture(path, m_doc->m_strExportExt, picture)) m_doc->Message(UnsupportedPictureMessage(path));
-  } catch (const std::exception& e) {
-    const std::string reason = e.what();
-    // the writers' messages name the file; one that does not gets the path added
-    if (reason.find(path) != std::string::npos) m_doc->Message("Cannot write the picture file: " + reason);
-    else m_doc->Message("Cannot write the picture file " + path + ": " + reason);
+    WritePicture(m_doc->m_strExportPath, m_doc->m_strExportExt, picture);
+  } catch (const Error& e) {
+    m_doc->Message(e.what());
   }
 }
 

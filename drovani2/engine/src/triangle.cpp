@@ -4,7 +4,7 @@ namespace drovani2 {
 
 namespace {
 inline CVertex Along(const CVertex& from, const CVertex& to, double k) {
-  return CVertex(from.m_x + (to.m_x - from.m_x) * k, from.m_y + (to.m_y - from.m_y) * k);
+  return CVertex(from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k);
 }
 }  // namespace
 

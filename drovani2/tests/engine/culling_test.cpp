@@ -21,7 +21,7 @@ using figures::test::TempDir;
 // corner truncated and mapped to the device, and the triangle kept unless its device extent lies
 // wholly outside the client area grown by 100 pixels.
 bool KeptByDeviceCorners(const paint::DC& dc, const paint::Rect& client, const CTriangle& t) {
-  auto dev = [&](const CVertex& v) { return dc.lpToDp({int(v.m_x), int(v.m_y)}); };
+  auto dev = [&](const CVertex& v) { return dc.lpToDp({int(v.x), int(v.y)}); };
   const paint::Point a = dev(t.m_A), b = dev(t.m_B), c = dev(t.m_C);
   const paint::Rect cull{client.left - 100, client.top - 100, client.right + 100, client.bottom + 100};
   const int minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
@@ -51,8 +51,8 @@ void Map(paint::DC& dc, const View& v) {
     return;
   }
   const double k = double(total) / kPage;
-  const double ox = v.mirrorX ? kWidth / 2 + v.centre.m_x * k : kWidth / 2 - v.centre.m_x * k;
-  const double oy = v.mirrorY ? kHeight / 2 + v.centre.m_y * k : kHeight / 2 - v.centre.m_y * k;
+  const double ox = v.mirrorX ? kWidth / 2 + v.centre.x * k : kWidth / 2 - v.centre.x * k;
+  const double oy = v.mirrorY ? kHeight / 2 + v.centre.y * k : kHeight / 2 - v.centre.y * k;
   dc.setViewportOrg(int(ox), int(oy));
 }
 
@@ -98,7 +98,7 @@ Painted PaintReference(const CDrovani2Doc& doc, const View& v, const std::string
   if (!shown.empty() && !doc.Current().empty()) {
     const int pen = TilingPainter::StripePenWidth(doc.Current().front(), doc.m_dStripeWidth);
     const CTriangle& f = shown.front();
-    settings.m_dStripeWidth = (pen + 0.5) * 150 / std::hypot(f.m_A.m_x - f.m_B.m_x, f.m_A.m_y - f.m_B.m_y);
+    settings.m_dStripeWidth = (pen + 0.5) * 150 / std::hypot(f.m_A.x - f.m_B.x, f.m_A.y - f.m_B.y);
     EXPECT_EQ(TilingPainter::StripePenWidth(f, settings.m_dStripeWidth), pen);
   }
   CDrovani2Doc reference(nullptr);
@@ -149,7 +149,7 @@ TEST(Culling, EveryZoomAndScrollDrawsWhatThePerTriangleRuleDrew) {
   CVertex rim = list.front().m_A;
   for (const CTriangle& t : list)
     for (const CVertex& p : {t.m_A, t.m_B, t.m_C})
-      if (p.m_x > rim.m_x) rim = p;
+      if (p.x > rim.x) rim = p;
   const CVertex middle(kPage / 2 + 37, kPage / 2 - 211);
   const CVertex inside(12345.6, 9876.5);
   const View views[] = {
@@ -158,7 +158,7 @@ TEST(Culling, EveryZoomAndScrollDrawsWhatThePerTriangleRuleDrew) {
       {"zoom 10 on the rim", 10, rim},
       {"zoom 10 on the page's empty corner", 10, CVertex(300, 300)},
       {"zoom 1000 near the middle", 1000, middle},
-      {"zoom 1000 on the rim", 1000, CVertex(rim.m_x - 3, rim.m_y + 2)},
+      {"zoom 1000 on the rim", 1000, CVertex(rim.x - 3, rim.y + 2)},
       {"zoom 3000 inside a tile", 3000, inside},
       {"zoom 3000 on the rim", 3000, rim},
       {"zoom 10 mirrored across", 10, inside, true, false},
@@ -347,7 +347,7 @@ TEST(Culling, ANewListIsCulledOnItsOwnBounds) {
   // the new list.
   TriangleList moved = doc.Current();
   for (CTriangle& t : moved)
-    for (CVertex* p : {&t.m_A, &t.m_B, &t.m_C}) *p = CVertex(p->m_x + 5000, p->m_y + 3000);
+    for (CVertex* p : {&t.m_A, &t.m_B, &t.m_C}) *p = CVertex(p->x + 5000, p->y + 3000);
   doc.SwapArrays();
   doc.WorkList().assign(moved.begin(), moved.end());
   doc.SwapArrays();

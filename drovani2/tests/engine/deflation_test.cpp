@@ -30,8 +30,8 @@ TEST(Deflation, KiteHalfSplitsIntoThreeAtTheGoldenPoints) {
   Deflator().Deflate(t, out);
   ASSERT_EQ(out.size(), 3u);
   const CVertex p(phi / (phi * phi), 0);
-  EXPECT_NEAR(out[0].m_A.m_x, p.m_x, 1e-15);
-  EXPECT_EQ(out[0].m_A.m_y, 0.0);
+  EXPECT_NEAR(out[0].m_A.x, p.x, 1e-15);
+  EXPECT_EQ(out[0].m_A.y, 0.0);
   EXPECT_EQ(out[0].m_B, t.m_C);
   EXPECT_EQ(out[0].m_C, t.m_A);
   EXPECT_EQ(out[0].m_nKind, 0);
@@ -111,7 +111,7 @@ TEST(Patches, EveryPatchIsMadeOfTrueHalfTilesAndDeflatesByTheRule) {
 
 // Which side of the line pq the point v lies on (positive, negative or about zero).
 double Side(const CVertex& p, const CVertex& q, const CVertex& v) {
-  return (q.m_x - p.m_x) * (v.m_y - p.m_y) - (q.m_y - p.m_y) * (v.m_x - p.m_x);
+  return (q.x - p.x) * (v.y - p.y) - (q.y - p.y) * (v.x - p.x);
 }
 bool StrictlyInside(const CTriangle& t, const CVertex& v, double eps) {
   const double s1 = Side(t.m_A, t.m_B, v), s2 = Side(t.m_B, t.m_C, v), s3 = Side(t.m_C, t.m_A, v);
@@ -132,16 +132,16 @@ TEST(Patches, HalvesPairUpIntoTilesThatDoNotOverlap) {
       EXPECT_NEAR(Dist(h.m_A, g.m_A), 0, tol) << i;
       EXPECT_NEAR(Dist(h.m_B, g.m_B), 0, tol) << i;
       EXPECT_LT(Side(h.m_A, h.m_B, h.m_C) * Side(h.m_A, h.m_B, g.m_C), 0) << i;
-      const CVertex foot((h.m_C.m_x + g.m_C.m_x) / 2, (h.m_C.m_y + g.m_C.m_y) / 2);
+      const CVertex foot((h.m_C.x + g.m_C.x) / 2, (h.m_C.y + g.m_C.y) / 2);
       EXPECT_NEAR(Side(h.m_A, h.m_B, foot) / Dist(h.m_A, h.m_B), 0, tol) << i;
     }
     // No half covers a point well inside another one (its centroid, points near its corners).
     for (std::size_t i = 0; i < list.size(); ++i) {
       const CTriangle& t = list[i];
-      const CVertex g((t.m_A.m_x + t.m_B.m_x + t.m_C.m_x) / 3, (t.m_A.m_y + t.m_B.m_y + t.m_C.m_y) / 3);
+      const CVertex g((t.m_A.x + t.m_B.x + t.m_C.x) / 3, (t.m_A.y + t.m_B.y + t.m_C.y) / 3);
       std::vector<CVertex> probes{g};
       for (const CVertex* v : {&t.m_A, &t.m_B, &t.m_C})
-        probes.emplace_back(v->m_x + (g.m_x - v->m_x) * 0.1, v->m_y + (g.m_y - v->m_y) * 0.1);
+        probes.emplace_back(v->x + (g.x - v->x) * 0.1, v->y + (g.y - v->y) * 0.1);
       for (std::size_t j = 0; j < list.size(); ++j) {
         if (j == i) continue;
         for (const CVertex& p : probes) EXPECT_FALSE(StrictlyInside(list[j], p, 1.0)) << i << " in " << j;
@@ -174,8 +174,8 @@ TEST(Patches, KiteHasWholeCornersOnTheDefaultPageAndTheDartDoesNot) {
   const TriangleList& d = doc.Current();
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].m_nKind, 1);
-  EXPECT_NE(d[0].m_A.m_y, std::trunc(d[0].m_A.m_y));
-  EXPECT_DOUBLE_EQ(d[0].m_C.m_x + d[1].m_C.m_x, 28000.0);  // mirrored across the vertical axis
+  EXPECT_NE(d[0].m_A.y, std::trunc(d[0].m_A.y));
+  EXPECT_DOUBLE_EQ(d[0].m_C.x + d[1].m_C.x, 28000.0);  // mirrored across the vertical axis
 }
 
 TEST(Patches, UnitCoordinatesMapWithIntegerOffsetsAndTheWidthAsScale) {
@@ -195,8 +195,8 @@ TEST(Patches, AddTileMirrorsAcrossAnObliqueAxis) {
   doc.WorkList().clear();
   doc.AddTile(CVertex(0, 0), CVertex(10, 10), CVertex(10, 0), 0);
   const CVertex c = doc.WorkList().at(1).m_C;
-  EXPECT_NEAR(c.m_x, 0, 1e-12);
-  EXPECT_NEAR(c.m_y, 10, 1e-12);
+  EXPECT_NEAR(c.x, 0, 1e-12);
+  EXPECT_NEAR(c.y, 10, 1e-12);
 }
 
 TEST(NewDocument, FirstPatchFollowsTheGeneratorValue) {

@@ -59,10 +59,10 @@ TEST(DvxFile, DefaultDocumentHasTheDocumentedLayout) {
   EXPECT_EQ(U32At(b, 126), 0u);
   EXPECT_EQ(U32At(b, 130), kDvxVertexTag);
   EXPECT_EQ(U32At(b, 134), 0u);
-  EXPECT_EQ(F64At(b, 138), t.m_A.m_x);
-  EXPECT_EQ(F64At(b, 146), t.m_A.m_y);
-  EXPECT_EQ(F64At(b, 154 + 8), t.m_B.m_x);
-  EXPECT_EQ(F64At(b, 178 + 16), t.m_C.m_y);
+  EXPECT_EQ(F64At(b, 138), t.m_A.x);
+  EXPECT_EQ(F64At(b, 146), t.m_A.y);
+  EXPECT_EQ(F64At(b, 154 + 8), t.m_B.x);
+  EXPECT_EQ(F64At(b, 178 + 16), t.m_C.y);
   EXPECT_NE(kDvxTriangleTag, kDvxVertexTag);
 
   doc.ClearTiling();
@@ -130,7 +130,7 @@ TEST(DvxFile, LargeTilingsAreWrittenAndReadInPieces) {
   auto cut = bytes;
   cut.resize(cut.size() - 40);
   writeFile(dir.file("cut.dvx"), cut);
-  EXPECT_THROW(back.LoadDvx(dir.file("cut.dvx")), DvxError);
+  EXPECT_THROW(back.LoadDvx(dir.file("cut.dvx")), Error);
   EXPECT_EQ(back.CurrentCount(), n);
 }
 
@@ -177,8 +177,8 @@ TEST(DvxFile, RoundTripIsBitExactAndLeavesTheDocumentIdle) {
       const CTriangle &p = doc.Current()[i], &q = other.Current()[i];
       ASSERT_EQ(p.m_nKind, q.m_nKind);
       for (auto m : {&CTriangle::m_A, &CTriangle::m_B, &CTriangle::m_C}) {
-        ASSERT_EQ(bits((p.*m).m_x), bits((q.*m).m_x));
-        ASSERT_EQ(bits((p.*m).m_y), bits((q.*m).m_y));
+        ASSERT_EQ(bits((p.*m).x), bits((q.*m).x));
+        ASSERT_EQ(bits((p.*m).y), bits((q.*m).y));
       }
     }
   }
@@ -278,7 +278,7 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
     try {
       doc.LoadDvx(path);
       ADD_FAILURE() << "accepted";
-    } catch (const DvxError& e) {
+    } catch (const Error& e) {
       EXPECT_GT(std::strlen(e.what()), 20u);
     }
     EXPECT_EQ(static_cast<const DocumentSettings&>(doc), before);
@@ -309,7 +309,7 @@ TEST(DvxFile, AHugeFileIsReadOnlyAsFarAsItsCountGoes) {
   bytes[120] = bytes[121] = 0;
   writeFile(path, bytes);
   std::filesystem::resize_file(path, std::uintmax_t(1) << 40);
-  EXPECT_THROW(doc.LoadDvx(path), DvxError);
+  EXPECT_THROW(doc.LoadDvx(path), Error);
   EXPECT_EQ(doc.CurrentCount(), 10u);
 }
 
@@ -317,9 +317,9 @@ TEST(DvxFile, MissingFilesAndFoldersGiveAMessage) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Ace);
-  EXPECT_THROW(doc.LoadDvx(dir.file("none.dvx")), DvxError);
-  EXPECT_THROW(doc.LoadDvx(dir.path().string()), DvxError);  // a folder
-  EXPECT_THROW(doc.SaveDvx(dir.file("no/such/folder/a.dvx")), DvxError);
+  EXPECT_THROW(doc.LoadDvx(dir.file("none.dvx")), Error);
+  EXPECT_THROW(doc.LoadDvx(dir.path().string()), Error);  // a folder
+  EXPECT_THROW(doc.SaveDvx(dir.file("no/such/folder/a.dvx")), Error);
   EXPECT_EQ(doc.CurrentCount(), 6u);
   // Saving over a file replaces it and leaves no temporary file behind.
   doc.SaveDvx(dir.file("a.dvx"));

@@ -8,7 +8,7 @@
 
 namespace drovani2::testing {
 
-inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.m_x - q.m_x, p.m_y - q.m_y); }
+inline double Dist(const CVertex& p, const CVertex& q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
 // Short side CA; kind 0 has AB = BC = phi * CA, kind 1 has AB = CA and BC = phi * CA.
 inline ::testing::AssertionResult IsHalfTile(const CTriangle& t, double tol = 1e-9) {

@@ -37,7 +37,7 @@ struct Canvas {
     dc.setViewportExt(size, size);
     dc.setViewportOrg(x0, y0);
   }
-  paint::PointD Dev(const CVertex& v) const { return dc.toDevice({double(int(v.m_x)), double(int(v.m_y))}); }
+  paint::PointD Dev(const CVertex& v) const { return dc.toDevice({double(int(v.x)), double(int(v.y))}); }
   int Count(paint::Color c) const { return figures::test::countColour(bitmap, c); }
 };
 
@@ -325,9 +325,9 @@ TEST(PostScript, KiteFileMatchesTheRecordsLineByLine) {
 TEST(PostScript, PageMappingAndArcAngles) {
   TempDir dir;
   PostScriptWriter ps;
-  ASSERT_TRUE(ps.Open(dir.file("a.ps")));
+  ASSERT_NO_THROW(ps.Open(dir.file("a.ps")));
   ps.Line(CVertex(0, 0), CVertex(28000, 28000), 0);
-  ASSERT_TRUE(ps.Finish());
+  ASSERT_NO_THROW(ps.Finish());
   const auto lines = Lines(dir.file("a.ps"));
   ASSERT_GE(lines.size(), 11u);
   EXPECT_EQ(lines[9], "0.000000 842.000000 m");
@@ -415,7 +415,7 @@ TEST(PostScript, AnExportReplacesTheOldFileOnlyWhenComplete) {
   figures::test::writeFile(path, "old\n");
   {
     PostScriptWriter ps;
-    ASSERT_TRUE(ps.Open(path));
+    ASSERT_NO_THROW(ps.Open(path));
     ps.Line(CVertex(0, 0), CVertex(100, 100), 0);
     EXPECT_EQ(Lines(path), std::vector<std::string>{"old"});  // still the old file while writing
   }  // abandoned halfway (a paint that could not finish): nothing replaces the old file

@@ -1,6 +1,19 @@
 // The real program under Xvfb, driven as a person would: xdotool clicks at the controls' places on
 // the screen, typed keys and drags; effects waited for by polling; pictures compared on their
 // pixels and exported files read back by libpng, libjpeg, libtiff and ghostscript.
+//
+// Sections, in order:
+//   input                        keys, waits for mapped windows, clicks and drags
+//   the program                  the frame, the view, its pictures, fresh documents, deflation,
+//                                the environment that starts the program once for all tests
+//   start-up and menus           the first document, the menus from the keyboard, check marks
+//   the tiling                   deflation generation by generation, the Penrose sets
+//   zooming                      dragged rectangles, zoom out, cancelling, the limits
+//   commands and their states    disabled switches, every accelerator, every toolbar button
+//   colour settings              the colour dialog and its stripe width
+//   exports                      PNG, JPEG, TIFF, SVG, PostScript, the clipboard, printing
+//   files and windows            save and open, closing and keys during a deflation, scrolling
+//   About box and help           the link, the help page; then main
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -34,6 +47,7 @@
 #include "drovani2/tiling_painter.h"
 #include "drovani2/ui/background_paint.h"
 #include "drovani2/ui/color_settings_dlg.h"
+#include "drovani2/ui/drovani2_app.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
 #include "testing/files.h"
@@ -44,6 +58,7 @@
 #include "wxglue/test_input.h"
 
 namespace fs = std::filesystem;
+using namespace drovani2;
 using namespace drovani2::res;
 using wxglue::test::dialogs;
 using wxglue::test::waitUntil;
@@ -1383,7 +1398,7 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   freshDocument();
   std::vector<wxString> opened;
   bool openWorks = true;
-  CDrovani2App::s_openUrl = [&](const wxString& url) {
+  CMainFrame::s_openUrl = [&](const wxString& url) {
     opened.push_back(url);
     return openWorks;
   };
@@ -1428,7 +1443,7 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   // help: the page beside the program, or nothing when it is missing
   opened.clear();
   const fs::path page = g_tmp / "drovani2.html";
-  CDrovani2App::s_helpFile = wxString::FromUTF8(page.string());
+  CMainFrame::s_helpFile = wxString::FromUTF8(page.string());
   keys("alt+h Return");  // the first item, "Contents"
   wxglue::test::pumpEvents();
   EXPECT_TRUE(opened.empty());
@@ -1436,8 +1451,8 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   keys("alt+h Return");  // the first item, "Contents"
   EXPECT_TRUE(waitUntil([&] { return opened.size() == 1; }));
   EXPECT_TRUE(opened[0].EndsWith("drovani2.html"));
-  CDrovani2App::s_helpFile.clear();
-  CDrovani2App::s_openUrl = [](const wxString&) { return false; };
+  CMainFrame::s_helpFile.clear();
+  CMainFrame::s_openUrl = [](const wxString&) { return false; };
 }
 
 int main(int argc, char** argv) {

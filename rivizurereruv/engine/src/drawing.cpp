@@ -27,13 +27,7 @@ std::int32_t addPixel(std::int64_t a, std::int64_t b) {
   return std::int32_t(s);
 }
 
-struct V {
-  double x, y;
-};
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
-V operator*(V a, double t) { return {a.x * t, a.y * t}; }
-V operator/(V a, double t) { return {a.x / t, a.y / t}; }
+using V = paint::PointD;
 double cross(V u, V v) { return u.x * v.y - u.y * v.x; }
 V midpoint(V a, V b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 V at(const SpiroState& s, std::size_t i) { return {s.Points[i].X, s.Points[i].Y}; }

@@ -153,7 +153,7 @@ class CDrovani2Doc : public DocumentSettings {
   int m_bExportImage = 0;
   int m_bExportPostScript = 0;
 
-  // --- the ".dvx" file. Both throw DvxError with the message to show; a failed load leaves the
+  // --- the ".dvx" file. Both throw Error with the message to show; a failed load leaves the
   // document exactly as it was, a failed save leaves the old file in place.
   void SaveDvx(const std::string& path) const;
   void LoadDvx(const std::string& path);

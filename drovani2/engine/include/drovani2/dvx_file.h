@@ -9,15 +9,9 @@
 
 #include "drovani2/document.h"
 
-#include "errors/error.h"
+#include "drovani2/error.h"
 
 namespace drovani2 {
-
-// A file that cannot be read or written; the message is the one to show the user.
-class DvxError : public figures::Error {
- public:
-  using figures::Error::Error;
-};
 
 constexpr std::size_t kDvxHeaderSize = 120;  // up to the triangle count
 constexpr std::size_t kDvxRecordSize = 80;
@@ -33,19 +27,19 @@ struct DvxContent {
 };
 
 std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& settings, int current, const TriangleList& triangles);
-// Throws DvxError for anything outside the format.
+// Throws Error for anything outside the format.
 DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes);
 
 // The same straight between the list and the file, through a small buffer: the bytes of a large
 // tiling never sit in memory as a whole. WriteDvx calls afterWrite (if any) once every record is
-// written, before the file is synced and renamed over path. Both throw DvxError.
+// written, before the file is synced and renamed over path. Both throw Error.
 void WriteDvx(const std::string& path, const DocumentSettings& settings, int current, const TriangleList& triangles,
               const std::function<void()>& afterWrite = {});
 DvxContent ReadDvx(const std::string& path);
 
-// Writes a temporary file beside path and renames it over path; throws DvxError.
+// Writes a temporary file beside path and renames it over path; throws Error.
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// The bytes of a file up to the end of the records its count announces; throws DvxError.
+// The bytes of a file up to the end of the records its count announces; throws Error.
 std::vector<std::uint8_t> ReadDvxBytes(const std::string& path);
 
 }  // namespace drovani2

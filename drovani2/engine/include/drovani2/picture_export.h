@@ -2,6 +2,7 @@
 // The picture export: PNG, JPEG, TIFF or SVG chosen by the lower-cased extension of the path.
 #include <string>
 
+#include "drovani2/error.h"
 #include "paint/bitmap.h"
 
 namespace drovani2 {
@@ -14,9 +15,9 @@ PictureFormat PictureFormatFor(const std::string& lowerExt);
 // What the user is told when a name has none of those extensions.
 std::string UnsupportedPictureMessage(const std::string& path);
 
-// Writes the bitmap with the encoder's default settings; returns false (and writes nothing) for an
-// extension without an encoder, and for SVG, which the paint records figure by figure. Throws std::exception with a
-// message when the file cannot be written.
-bool WritePicture(const std::string& path, const std::string& lowerExt, const paint::Bitmap& picture);
+// Writes the bitmap with the encoder's default settings. Throws Error with the message to show when
+// the file cannot be written, and (writing nothing) for an extension without an encoder and for SVG,
+// which the paint records figure by figure.
+void WritePicture(const std::string& path, const std::string& lowerExt, const paint::Bitmap& picture);
 
 }  // namespace drovani2

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drovani2/error.h"
 #include "drovani2/triangle.h"
 
 namespace archive {
@@ -18,10 +19,11 @@ namespace drovani2 {
 
 // The figures of a paint as a vector file records them, in page units with their exact corners.
 // The text goes to a temporary file beside the path that Finish puts in its place, so a failed
-// export leaves the old file whole.
+// export leaves the old file whole. Open and Finish throw Error: "Cannot create the <kind> <path>."
+// and "Cannot write the <kind> <path>.", kind naming the file as the user knows it.
 class FigureWriter {
  public:
-  FigureWriter();
+  explicit FigureWriter(const char* kind);
   virtual ~FigureWriter();  // an unfinished file is removed, the old one kept
   FigureWriter(const FigureWriter&) = delete;
   FigureWriter& operator=(const FigureWriter&) = delete;
@@ -32,33 +34,37 @@ class FigureWriter {
   // towards s to the ray towards e.
   virtual void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
                    std::uint32_t penColor) = 0;
-  // Ends the file and puts it in place; false when anything could not be written.
-  virtual bool Finish() = 0;
+  // Ends the file and puts it in place.
+  virtual void Finish() = 0;
 
  protected:
-  bool OpenFile(const std::string& path);
-  bool Commit(const char* ending);  // writes the ending, then puts the file in place
+  void OpenFile(const std::string& path);
+  void Commit(const char* ending);                  // writes the ending, then puts the file in place
+  void CheckOpened() const;                         // after the file's opening text: throws when it was not written
+  [[noreturn]] void Throw(const char* verb) const;  // "Cannot <verb> the <kind> <path>."
   void Put(const char* text);
   void Write(const char* data, std::size_t size);
   void Number(double v);  // "%f", whatever the process locale
-  bool Failed() const { return m_failed; }
   void Fail() { m_failed = true; }
 
  private:
+  const char* m_kind;
+  std::string m_path;
   std::unique_ptr<archive::AtomicFile> m_out;
   bool m_failed = false;
 };
 
 class PostScriptWriter : public FigureWriter {
  public:
+  PostScriptWriter() : FigureWriter("PostScript file") {}
   // Starts the file and writes the header, the prologue and "a4".
-  bool Open(const std::string& path);
+  void Open(const std::string& path);
   void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
   void Polygon(const CVertex* points, int count, std::uint32_t brushColor) override;
   void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
            std::uint32_t penColor) override;
   // Writes "showpage" and puts the file in place.
-  bool Finish() override;
+  void Finish() override;
 
   // Direction in degrees (counter-clockwise, 0 to the right on the page) from the centre of the
   // rectangle k1-k2 to p. A point on the centre gives 0.
@@ -78,12 +84,12 @@ class SvgWriter : public FigureWriter {
   SvgWriter();
   ~SvgWriter() override;
   // Starts the file with the page's white.
-  bool Open(const std::string& path);
+  void Open(const std::string& path);
   void Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) override;
   void Polygon(const CVertex* points, int count, std::uint32_t brushColor) override;
   void Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, const CVertex& e, int penWidth,
            std::uint32_t penColor) override;
-  bool Finish() override;
+  void Finish() override;
 
   // The longest d attribute written. libxml2 allows an attribute 10 MB, but librsvg 2.54 stops
   // ("Premature end of data") near the file's 10,000,000th byte when elements of 60 kB follow

@@ -19,10 +19,10 @@ struct WholeBox {
 // The box of one triangle's truncated corners.
 inline WholeBox WholeBoxOf(const CTriangle& t) {
   // Truncation keeps order, so the truncated extreme is the extreme of the truncated corners.
-  const double minX = std::min({t.m_A.m_x, t.m_B.m_x, t.m_C.m_x});
-  const double maxX = std::max({t.m_A.m_x, t.m_B.m_x, t.m_C.m_x});
-  const double minY = std::min({t.m_A.m_y, t.m_B.m_y, t.m_C.m_y});
-  const double maxY = std::max({t.m_A.m_y, t.m_B.m_y, t.m_C.m_y});
+  const double minX = std::min({t.m_A.x, t.m_B.x, t.m_C.x});
+  const double maxX = std::max({t.m_A.x, t.m_B.x, t.m_C.x});
+  const double minY = std::min({t.m_A.y, t.m_B.y, t.m_C.y});
+  const double maxY = std::max({t.m_A.y, t.m_B.y, t.m_C.y});
   return {int(minX), int(minY), int(maxX), int(maxY)};
 }
 

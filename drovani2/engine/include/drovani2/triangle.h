@@ -5,19 +5,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "paint/point.h"
+
 namespace drovani2 {
 
 // The golden ratio, computed (not stored) so every user gets the same double.
 inline double Phi() { return (std::sqrt(5.0) + 1.0) * 0.5; }
 
 // One point of the tiling page, in page units (x right, y down).
-struct CVertex {
-  double m_x = 0.0;
-  double m_y = 0.0;
-  CVertex() = default;
-  CVertex(double x, double y) : m_x(x), m_y(y) {}
-  friend bool operator==(const CVertex&, const CVertex&) = default;
-};
+using CVertex = paint::PointD;
 
 // One half tile. AB is the tile's symmetry axis, B its tip, BC a long side, CA a short side.
 // Kind 0 is half a kite (angles 72, 36, 72 at A, B, C), kind 1 half a dart (108, 36, 36).

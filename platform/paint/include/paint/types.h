@@ -2,6 +2,8 @@
 // Small value types shared by the raster device context and its users.
 #include <cstdint>
 
+#include "paint/point.h"
+
 namespace paint {
 
 // A colour as the documents store it: 0x00BBGGRR (red in the lowest byte).
@@ -19,11 +21,6 @@ constexpr Color kInvalidColor = 0xFFFFFFFFu;
 
 constexpr Color kBlack = rgb(0, 0, 0);
 constexpr Color kWhite = rgb(255, 255, 255);
-
-struct Point {
-  int x = 0, y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
 
 struct Size {
   int cx = 0, cy = 0;
@@ -46,16 +43,5 @@ inline Rect intersect(const Rect& a, const Rect& b) {
   if (r.empty()) return Rect{};
   return r;
 }
-
-// A point or a vector in exact logical coordinates.
-struct PointD {
-  double x = 0, y = 0;
-  friend bool operator==(const PointD&, const PointD&) = default;
-  friend constexpr PointD operator+(PointD a, PointD b) { return {a.x + b.x, a.y + b.y}; }
-  friend constexpr PointD operator-(PointD a, PointD b) { return {a.x - b.x, a.y - b.y}; }
-  friend constexpr PointD operator*(double k, PointD a) { return {k * a.x, k * a.y}; }
-  friend constexpr PointD operator*(PointD a, double k) { return {a.x * k, a.y * k}; }
-  friend constexpr PointD operator/(PointD a, double k) { return {a.x / k, a.y / k}; }
-};
 
 }  // namespace paint
