@@ -503,6 +503,7 @@ constexpr std::size_t own_counts_budget = std::size_t{1} << 30;
 // A zeroed array of 16-bit counts straight from the system, backed only where it is written.
 class OwnCounts {
  public:
+  OwnCounts() : pixels_(0), bytes_(0) {}
   explicit OwnCounts(std::size_t n) : pixels_(n), bytes_(std::max<std::size_t>(n, 1) * sizeof(std::uint16_t)) {
     void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return;
@@ -569,6 +570,36 @@ class KeptCounts {
   std::size_t bytes_ = 0;
 };
 
+// The pixel indices y * width + x of the first n / 4 * 4 points whose window position lies in the
+// picture, four points at a time in 256-bit lanes; returns how many there are. The positions are the
+// projector's to the bit; Basic takes [0, size), the others (-1, size), and both refuse what is no number.
+template <bool basic>
+[[gnu::target("avx2")]] std::size_t pixels_four_at_a_time(const Projector& projector, const Vec3* pts, int n, int width,
+                                                          int height, std::uint32_t* found) {
+  using Lanes = double __attribute__((vector_size(32)));
+  using Mask = long long __attribute__((vector_size(32)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  const Lanes low = Lanes{} + (basic ? 0.0 : -1.0), right = Lanes{} + width, top = Lanes{} + height;
+  const std::uint32_t w = static_cast<std::uint32_t>(width);
+  std::size_t m = 0;
+  for (int j = 0; j + 4 <= n; j += 4) {
+    const Vec3* q = pts + j;
+    const Lanes x = {q[0].x, q[1].x, q[2].x, q[3].x}, y = {q[0].y, q[1].y, q[2].y, q[3].y},
+                z = {q[0].z, q[1].z, q[2].z, q[3].z};
+    Lanes wx, wy;
+    projector.xy_lanes(x, y, z, wx, wy);
+    const Mask in = basic ? (wx >= low) & (wx < right) & (wy >= low) & (wy < top)
+                          : (wx > low) & (wx < right) & (wy > low) & (wy < top);
+    // Lanes outside the picture convert to anything: their index is written over by the next one kept.
+    const Ints ix = __builtin_convertvector(wx, Ints), iy = __builtin_convertvector(wy, Ints);
+    for (int l = 0; l < 4; ++l) {
+      found[m] = static_cast<std::uint32_t>(iy[l]) * w + static_cast<std::uint32_t>(ix[l]);
+      m += in[l] != 0;
+    }
+  }
+  return m;
+}
+
 // The render on several threads. The calling thread steps the system into chunks (the stepping is one
 // chain of dependent steps) and reports the progress. A chunk's work has two kinds of task: its
 // slices, each coloured and projected by whichever worker claims it, and then its bands of output
@@ -587,7 +618,7 @@ class Pipeline {
         first_(stops.front()),
         outlines_(method == Circles || method == Squares),
         counts_(hit_counts(ctx, method, black)),
-        counting_(!counts_.empty()),
+        counting_(counts_.data() != nullptr),
         band_rows_(rows_per_band(ctx.width, ctx.height, counting_ ? 2 : 6)),
         bands_((ctx.height + band_rows_ - 1) / band_rows_),
         projector_(ctx.modelview, ctx.projection, ctx.viewport),
@@ -702,7 +733,7 @@ class Pipeline {
   // the end. No worker then waits for another, so one the system holds back (on a busy machine)
   // delays only the chunk it holds, not the stepping nor the other workers.
   bool make_own_counts(int workers) {
-    const std::size_t pixels = counts_.size();
+    const std::size_t pixels = counts_.pixels();
     if (pixels > own_counts_budget / sizeof(std::uint16_t) / static_cast<std::size_t>(workers)) return false;
     for (int t = 0; t < workers; ++t) {
       own_counts_.push_back(KeptCounts::take(pixels));
@@ -811,8 +842,8 @@ class Pipeline {
     if (!gamma_) return;
     if (stepper) make_final_tables(*std::max_element(most_.begin(), most_.end()), iterations);
     together_->arrive_and_wait();  // the tables are made
-    for (std::size_t b; (b = next_block_[1].fetch_add(block_pixels, std::memory_order_relaxed)) < counts_.size();)
-      write_final_samples(b, std::min(counts_.size(), b + block_pixels));
+    for (std::size_t b; (b = next_block_[1].fetch_add(block_pixels, std::memory_order_relaxed)) < counts_.pixels();)
+      write_final_samples(b, std::min(counts_.pixels(), b + block_pixels));
   }
 
   // The pixels of the chunk's points, counted as splat_hit counts them. The pixels are found first and
@@ -838,7 +869,15 @@ class Pipeline {
       return (in[0] & in[1]) != 0;
     };
     if (projector_.affine()) {
-      for (int j = 0; j < c.count; ++j) {
+      int j = 0;
+      // Four points at a time take half the time of one pair at a time.
+      static const bool wide = __builtin_cpu_supports("avx2");
+      if (wide) {
+        m = method_ == Basic ? pixels_four_at_a_time<true>(projector_, pts, c.count, ctx_.width, ctx_.height, found)
+                             : pixels_four_at_a_time<false>(projector_, pts, c.count, ctx_.width, ctx_.height, found);
+        j = c.count / 4 * 4;
+      }
+      for (; j < c.count; ++j) {
         const Projector::Pair at = projector_.xy(pts[j]);
         if (inside(at)) keep(at);
       }
@@ -862,7 +901,7 @@ class Pipeline {
   std::uint16_t add_own_counts() {
     const unsigned cap = count_cap_;
     std::uint16_t* const sums = counts_.data();
-    const std::size_t n = counts_.size();
+    const std::size_t n = counts_.pixels();
     std::uint16_t most = 0;
     for (std::size_t b; (b = next_block_[0].fetch_add(block_pixels, std::memory_order_relaxed)) < n;) {
       const std::size_t e = std::min(n, b + block_pixels);
@@ -897,8 +936,9 @@ class Pipeline {
 
   void finish(long long iterations) {
     if (gamma_) {
-      make_final_tables(counts_.empty() ? 0 : *std::max_element(counts_.begin(), counts_.end()), iterations);
-      write_final_samples(0, counts_.size());
+      const std::uint16_t* const c = counts_.data();
+      make_final_tables(c ? *std::max_element(c, c + counts_.pixels()) : 0, iterations);
+      write_final_samples(0, counts_.pixels());
       return;
     }
     if (counting_) samples_from_counts();
@@ -1073,15 +1113,11 @@ class Pipeline {
   // Smoke and Basic give every point the same colour, so a pixel's samples after n hits depend on n
   // alone (when it starts black): the hits are counted, in any order, and turned into samples at the
   // end. A third of the memory per pixel keeps far more of the picture in cache.
-  static std::vector<std::uint16_t> hit_counts(const RenderContext& ctx, int method, bool black) {
+  static OwnCounts hit_counts(const RenderContext& ctx, int method, bool black) {
     if (method != Smoke && method != Basic) return {};
     const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height);
     if (!black && !std::all_of(ctx.buffer, ctx.buffer + n * 3, [](std::uint16_t v) { return v == 0; })) return {};
-    try {
-      return std::vector<std::uint16_t>(n);
-    } catch (const std::bad_alloc&) {
-      return {};  // the render blends in place instead
-    }
+    return OwnCounts(n);  // without memory the render blends in place instead
   }
 
   // The samples after n hits, per channel, up to the first n after which a hit changes nothing; counts
@@ -1111,8 +1147,8 @@ class Pipeline {
   void samples_from_counts() {
     std::uint16_t largest = worker_largest_[0];
     const std::uint16_t basic[3] = {overwrites_[first_.r], overwrites_[first_.g], overwrites_[first_.b]};
-    for (std::size_t i = 0; i < counts_.size(); ++i) {
-      const std::uint16_t hits = counts_[i];
+    for (std::size_t i = 0; i < counts_.pixels(); ++i) {
+      const std::uint16_t hits = counts_.data()[i];
       if (hits == 0) continue;
       std::uint16_t* p = ctx_.buffer + i * 3;
       if (method_ == Basic) {
@@ -1151,7 +1187,7 @@ class Pipeline {
     const std::uint16_t *r = final_[0].data(), *g = final_[1].data(), *b = final_[2].data();
     std::uint16_t* out = ctx_.buffer + begin * 3;
     for (std::size_t i = begin; i < end; ++i, out += 3) {
-      const std::uint16_t n = counts_[i];
+      const std::uint16_t n = counts_.data()[i];
       out[0] = r[n];
       out[1] = g[n];
       out[2] = b[n];
@@ -1182,7 +1218,7 @@ class Pipeline {
     const std::size_t i =
         static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x);
     if (counting_) {
-      std::uint16_t& n = counts_[i];
+      std::uint16_t& n = counts_.data()[i];
       n += n < count_cap_;
       return largest;
     }
@@ -1227,7 +1263,7 @@ class Pipeline {
   const Gradient gradient_;
   const Rgb first_;
   const bool outlines_;
-  std::vector<std::uint16_t> counts_;  // hits per pixel, when counting_
+  OwnCounts counts_;  // hits per pixel, when counting_
   const bool counting_;
   const double* gamma_ = nullptr;  // final samples wanted
   const int band_rows_, bands_;
