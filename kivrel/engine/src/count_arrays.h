@@ -1,4 +1,4 @@
-// Arrays of per-pixel hit counts straight from the system, and the ones kept for the next render.
+// Arrays straight from the system, zeroed by it, and the count arrays kept for the next render.
 #pragma once
 #include <sys/mman.h>
 #include <algorithm>
@@ -10,57 +10,58 @@
 
 namespace kivrel::detail {
 
-// A zeroed array of 16-bit counts straight from the system, backed only where it is written.
-class OwnCounts {
+// A zeroed array of 16-bit values straight from the system (counts, or a picture's samples), backed
+// only where it is written: its pages are faulted in by the threads that first write them.
+class ZeroedArray {
  public:
-  OwnCounts() : pixels_(0), bytes_(0) {}
-  explicit OwnCounts(std::size_t n) : pixels_(n), bytes_(std::max<std::size_t>(n, 1) * sizeof(std::uint16_t)) {
+  ZeroedArray() : size_(0), bytes_(0) {}
+  explicit ZeroedArray(std::size_t n) : size_(n), bytes_(std::max<std::size_t>(n, 1) * sizeof(std::uint16_t)) {
     void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return;
     madvise(p, bytes_, MADV_HUGEPAGE);
     data_ = static_cast<std::uint16_t*>(p);
   }
-  OwnCounts(OwnCounts&& o) noexcept
-      : data_(std::exchange(o.data_, nullptr)), pixels_(o.pixels_), bytes_(o.bytes_), used(o.used) {}
-  OwnCounts& operator=(OwnCounts&& o) noexcept {
+  ZeroedArray(ZeroedArray&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), size_(o.size_), bytes_(o.bytes_), used(o.used) {}
+  ZeroedArray& operator=(ZeroedArray&& o) noexcept {
     std::swap(data_, o.data_);
-    std::swap(pixels_, o.pixels_);
+    std::swap(size_, o.size_);
     std::swap(bytes_, o.bytes_);
     used = o.used;
     return *this;
   }
-  ~OwnCounts() {
+  ~ZeroedArray() {
     if (data_) munmap(data_, bytes_);
   }
   std::uint16_t* data() const { return data_; }
-  std::size_t pixels() const { return pixels_; }
+  std::size_t size() const { return size_; }
   std::size_t bytes() const { return bytes_; }
 
  private:
   std::uint16_t* data_ = nullptr;
-  std::size_t pixels_, bytes_;
+  std::size_t size_, bytes_;
 
  public:
-  bool used = false;  // read only after the workers are joined
+  bool used = false;  // a worker's counts: hit at least once; read only after the workers are joined
 };
 
 // Count arrays handed back zeroed by one counting render and kept, up to a bound, for the next one of
 // the same size: the system's zeroing of fresh pages costs more than the counting into them.
 class KeptCounts {
  public:
-  static OwnCounts take(std::size_t pixels) {
+  static ZeroedArray take(std::size_t pixels) {
     KeptCounts& k = instance();
     std::lock_guard lock(k.mutex_);
     while (!k.kept_.empty()) {
-      OwnCounts a = std::move(k.kept_.back());
+      ZeroedArray a = std::move(k.kept_.back());
       k.kept_.pop_back();
       k.bytes_ -= a.bytes();
-      if (a.pixels() == pixels) return a;
+      if (a.size() == pixels) return a;
     }
-    return OwnCounts(pixels);
+    return ZeroedArray(pixels);
   }
   // `a` must be all zeros.
-  static void give(OwnCounts&& a) {
+  static void give(ZeroedArray&& a) {
     KeptCounts& k = instance();
     std::lock_guard lock(k.mutex_);
     if (!a.data() || k.bytes_ + a.bytes() > kept_budget) return;
@@ -76,7 +77,7 @@ class KeptCounts {
     return k;
   }
   std::mutex mutex_;
-  std::vector<OwnCounts> kept_;
+  std::vector<ZeroedArray> kept_;
   std::size_t bytes_ = 0;
 };
 

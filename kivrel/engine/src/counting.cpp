@@ -45,7 +45,7 @@ template <bool basic>
 }  // namespace
 
 bool Pipeline::make_own_counts(int workers) {
-  const std::size_t pixels = counts_.pixels();
+  const std::size_t pixels = counts_.size();
   if (pixels > own_counts_budget / sizeof(std::uint16_t) / static_cast<std::size_t>(workers)) return false;
   for (int t = 0; t < workers; ++t) {
     own_counts_.push_back(KeptCounts::take(pixels));
@@ -146,8 +146,8 @@ void Pipeline::end_counting(int t, long long iterations) {
   if (!gamma_) return;
   if (stepper) make_final_tables(*std::max_element(most_.begin(), most_.end()), iterations);
   together_->arrive_and_wait();  // the tables are made
-  for (std::size_t b; (b = next_block_[1].fetch_add(block_pixels, std::memory_order_relaxed)) < counts_.pixels();)
-    write_final_samples(b, std::min(counts_.pixels(), b + block_pixels));
+  for (std::size_t b; (b = next_block_[1].fetch_add(block_pixels, std::memory_order_relaxed)) < counts_.size();)
+    write_final_samples(b, std::min(counts_.size(), b + block_pixels));
 }
 
 void Pipeline::count_points(const CountChunk& c, std::uint16_t* counts, std::vector<std::uint32_t>& pixels) const {
@@ -198,11 +198,11 @@ void Pipeline::count_points(const CountChunk& c, std::uint16_t* counts, std::vec
 std::uint16_t Pipeline::add_own_counts() {
   const unsigned cap = count_cap_;
   std::uint16_t* const sums = counts_.data();
-  const std::size_t n = counts_.pixels();
+  const std::size_t n = counts_.size();
   std::uint16_t most = 0;
   for (std::size_t b; (b = next_block_[0].fetch_add(block_pixels, std::memory_order_relaxed)) < n;) {
     const std::size_t e = std::min(n, b + block_pixels);
-    for (const OwnCounts& own : own_counts_) {
+    for (const ZeroedArray& own : own_counts_) {
       if (!own.used) continue;
       std::uint16_t* const add = own.data();
       for (std::size_t i = b; i < e; ++i)
@@ -214,11 +214,11 @@ std::uint16_t Pipeline::add_own_counts() {
   return most;
 }
 
-OwnCounts Pipeline::hit_counts(const RenderContext& ctx, int method, bool black) {
+ZeroedArray Pipeline::hit_counts(const RenderContext& ctx, int method, bool black) {
   if (method != Smoke && method != Basic) return {};
   const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height);
   if (!black && !std::all_of(ctx.buffer, ctx.buffer + n * 3, [](std::uint16_t v) { return v == 0; })) return {};
-  return OwnCounts(n);  // without memory the render blends in place instead
+  return ZeroedArray(n);  // without memory the render blends in place instead
 }
 
 void Pipeline::make_count_tables() {
@@ -246,7 +246,7 @@ void Pipeline::make_count_tables() {
 void Pipeline::samples_from_counts() {
   std::uint16_t largest = worker_largest_[0];
   const std::uint16_t basic[3] = {overwrites_[first_.r], overwrites_[first_.g], overwrites_[first_.b]};
-  for (std::size_t i = 0; i < counts_.pixels(); ++i) {
+  for (std::size_t i = 0; i < counts_.size(); ++i) {
     const std::uint16_t hits = counts_.data()[i];
     if (hits == 0) continue;
     std::uint16_t* p = ctx_.buffer + i * 3;

@@ -72,7 +72,7 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
     step_for_counting(iterations, count);
     end_counting(workers, iterations);
     for (auto& t : pool) t.join();
-    for (OwnCounts& own : own_counts_) KeptCounts::give(std::move(own));
+    for (ZeroedArray& own : own_counts_) KeptCounts::give(std::move(own));
     own_counts_.clear();
     if (!gamma_) finish(iterations);
     return;
@@ -133,8 +133,8 @@ void Pipeline::run_alone(long long iterations, ProgressCount& count) {
 void Pipeline::finish(long long iterations) {
   if (gamma_) {
     const std::uint16_t* const c = counts_.data();
-    make_final_tables(c ? *std::max_element(c, c + counts_.pixels()) : 0, iterations);
-    write_final_samples(0, counts_.pixels());
+    make_final_tables(c ? *std::max_element(c, c + counts_.size()) : 0, iterations);
+    write_final_samples(0, counts_.size());
     return;
   }
   if (counting_) samples_from_counts();

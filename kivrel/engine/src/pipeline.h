@@ -171,7 +171,7 @@ class Pipeline {
   // Smoke and Basic give every point the same colour, so a pixel's samples after n hits depend on n
   // alone (when it starts black): the hits are counted, in any order, and turned into samples at the
   // end. A third of the memory per pixel keeps far more of the picture in cache.
-  static OwnCounts hit_counts(const RenderContext& ctx, int method, bool black);
+  static ZeroedArray hit_counts(const RenderContext& ctx, int method, bool black);
 
   // The samples after n hits, per channel, up to the first n after which a hit changes nothing; counts
   // stop there.
@@ -229,7 +229,7 @@ class Pipeline {
   const Gradient gradient_;
   const Rgb first_;
   const bool outlines_;
-  OwnCounts counts_;  // hits per pixel, when counting_
+  ZeroedArray counts_;  // hits per pixel, when counting_
   const bool counting_;
   const double* gamma_ = nullptr;  // final samples wanted
   const int band_rows_, bands_;
@@ -253,7 +253,7 @@ class Pipeline {
   std::vector<std::vector<PixelHit>> unsorted_;  // per worker: a slice's hits before the sort
   std::vector<std::vector<int>> band_counts_;    // per worker
   std::vector<CountChunk> chunks_;
-  std::vector<OwnCounts> own_counts_;
+  std::vector<ZeroedArray> own_counts_;
   std::atomic<unsigned> freed_{0};  // chunks freed by the counting workers
   std::atomic<bool> stepper_waits_{false};
   std::optional<std::barrier<>> together_;  // the counting threads, between the phases of the end

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,13 +48,7 @@ bool render_points(int method, long long iterations, RenderContext& ctx, const A
   return pipeline.finished();
 }
 
-}  // namespace
-
-void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a) {
-  render_points(method, iterations, ctx, a, nullptr, false);
-}
-
-void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma) {
+void normalise_samples(std::uint16_t* samples, std::size_t size, std::uint16_t largest, double gamma) {
   if (largest == 0) largest = 1;
   // Samples never exceed the largest one written, so one power per distinct value suffices.
   std::vector<std::uint16_t> table(static_cast<std::size_t>(largest) + 1);
@@ -60,18 +56,34 @@ void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double
     const double v = std::pow(static_cast<double>(s) / largest, gamma) * 65535;
     table[s] = (v >= 0) ? static_cast<std::uint16_t>(std::min(v, 65535.0)) : 0;
   }
-  for (auto& s : buffer) s = table[std::min<std::size_t>(s, largest)];
+  for (std::uint16_t *s = samples, *end = samples + size; s != end; ++s) *s = table[std::min<std::size_t>(*s, largest)];
+}
+
+// The render into `size` samples; `zeroed`: they are known to be zeros, and need no filling.
+void render_samples(std::uint16_t* buffer, std::size_t size, int width, int height, const Camera& camera,
+                    const Attractor& a, const RenderSettings& settings, bool zeroed) {
+  // A counting render writes every sample itself.
+  const bool counted = (settings.method == Smoke || settings.method == Basic) && settings.iterations > 0;
+  if (!counted && !zeroed) std::fill(buffer, buffer + size, 0);
+  RenderContext ctx;
+  detail::setup_render(ctx, buffer, width, height, camera, a, settings);
+  if (!render_points(settings.method, settings.iterations, ctx, a, &settings.gamma, counted))
+    normalise_samples(buffer, size, ctx.largest, settings.gamma);
+}
+
+}  // namespace
+
+void generate_render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a) {
+  render_points(method, iterations, ctx, a, nullptr, false);
+}
+
+void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double gamma) {
+  normalise_samples(buffer.data(), buffer.size(), largest, gamma);
 }
 
 void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
                   const RenderSettings& settings) {
-  // A counting render writes every sample itself.
-  const bool counted = (settings.method == Smoke || settings.method == Basic) && settings.iterations > 0;
-  if (!counted) std::fill(buffer.begin(), buffer.end(), 0);
-  RenderContext ctx;
-  setup_render(ctx, buffer, width, height, camera, a, settings);
-  if (!render_points(settings.method, settings.iterations, ctx, a, &settings.gamma, counted))
-    normalise(buffer, ctx.largest, settings.gamma);
+  render_samples(buffer.data(), buffer.size(), width, height, camera, a, settings, false);
 }
 
 namespace {
@@ -91,46 +103,44 @@ std::string final_target(const std::string& path) {
 
 }  // namespace
 
-RenderOutcome render_to_file(const std::string& path, double width, double height, double iterations,
-                             const Camera& camera, const Attractor& a, const RenderSettings& settings) {
-  RenderRequest request;
-  if (auto problem = check_render_request(width, height, iterations, request)) return {false, *problem};
+void render_to_file(const std::string& path, double width, double height, double iterations, const Camera& camera,
+                    const Attractor& a, const RenderSettings& settings) {
+  const RenderRequest request = check_render_request(width, height, iterations);
   // An invalid set is a fixed point, a cycle or a run-away orbit with no bounds to frame: its picture
   // would be black or nearly so, so the old file is kept instead.
-  if (!a.valid) return {false, invalid_attractor_text};
-  if (path.empty()) return {false, cannot_create_text};
+  if (!a.valid) throw Error(invalid_attractor_text);
+  if (path.empty()) throw Error(cannot_create_text);
 
   // Refused before the render, not after it: a target that is a folder or read-only, or a folder
   // where no file can be made. The next line names the file and the reason, as a failed write does.
   auto refused = [&path](int error) {
-    return RenderOutcome{false, std::string(cannot_create_text) + "\n'" + path + "': " + std::strerror(error)};
+    return Error(std::string(cannot_create_text) + "\n'" + path + "': " + std::strerror(error), path);
   };
   const std::string target = final_target(path);
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return refused(EISDIR);
-    if (access(target.c_str(), W_OK) != 0) return refused(errno);
+    if (S_ISDIR(st.st_mode)) throw refused(EISDIR);
+    if (access(target.c_str(), W_OK) != 0) throw refused(errno);
   }
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   const std::string where = folder.empty() ? "." : folder.string();
-  if (stat(where.c_str(), &st) != 0) return refused(errno);
-  if (!S_ISDIR(st.st_mode)) return refused(ENOTDIR);
-  if (access(where.c_str(), W_OK | X_OK) != 0) return refused(errno);
+  if (stat(where.c_str(), &st) != 0) throw refused(errno);
+  if (!S_ISDIR(st.st_mode)) throw refused(ENOTDIR);
+  if (access(where.c_str(), W_OK | X_OK) != 0) throw refused(errno);
 
-  std::vector<std::uint16_t> buffer;
-  if (!allocate_samples(buffer, request.width, request.height))
-    return {false, "Not enough memory for a picture of this size."};
+  // Fresh pages from the system are zeros already: zeroing them here would fault them all in on this
+  // thread before the render starts (on a virtual machine, up to a few tenths of a second for 3840 x
+  // 2160), where a counting render's threads fault them in together when they write the samples.
+  const std::size_t w = static_cast<std::size_t>(request.width), h = static_cast<std::size_t>(request.height);
+  const detail::ZeroedArray buffer(h > SIZE_MAX / sizeof(std::uint16_t) / 3 / w ? 0 : w * h * 3);
+  if (!buffer.data() || buffer.size() == 0) throw Error("Not enough memory for a picture of this size.");
 
   RenderSettings s = settings;
   s.iterations = request.iterations;
-  render_image(buffer, request.width, request.height, camera, a, s);
+  render_samples(buffer.data(), buffer.size(), request.width, request.height, camera, a, s, true);
 
-  try {
-    imageio::writePng16(path, request.width, request.height, buffer, imageio::RowOrder::BottomUp);
-  } catch (const imageio::Error& e) {
-    return {false, e.what()};
-  }
-  return {true, {}};
+  imageio::writePng16(path, request.width, request.height, std::span<const std::uint16_t>(buffer.data(), buffer.size()),
+                      imageio::RowOrder::BottomUp);
 }
 
 }  // namespace kivrel

@@ -6,21 +6,21 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <system_error>
 
 namespace kivrel {
 
-std::optional<std::string> check_render_request(double width, double height, double iterations, RenderRequest& out) {
+RenderRequest check_render_request(double width, double height, double iterations) {
   auto side_ok = [](double v) { return std::isfinite(v) && v >= 1 && v < max_picture_side + 1.0; };
-  if (!side_ok(width) || !side_ok(height)) return "Width and Height must be numbers from 1 to 1000000.";
+  if (!side_ok(width) || !side_ok(height)) throw Error("Width and Height must be numbers from 1 to 1000000.");
   if (!(std::isfinite(iterations) && iterations > -1 && iterations < 2147483648.0))
-    return "Iterations must be a number from 0 to 2147483647.";
+    throw Error("Iterations must be a number from 0 to 2147483647.");
+  RenderRequest out;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   out.iterations = static_cast<long long>(iterations);
-  return std::nullopt;
+  return out;
 }
 
 bool parse_decimal(const std::string& text, double& out) {
@@ -48,8 +48,8 @@ bool parse_decimal(const std::string& text, double& out) {
   return true;
 }
 
-std::optional<std::string> read_render_fields(const std::string& width, const std::string& height,
-                                              const std::string& iterations, double& w, double& h, double& it) {
+void read_render_fields(const std::string& width, const std::string& height, const std::string& iterations, double& w,
+                        double& h, double& it) {
   const struct {
     const char* label;
     const std::string& text;
@@ -57,11 +57,10 @@ std::optional<std::string> read_render_fields(const std::string& width, const st
   } fields[] = {{"Width:", width, w}, {"Height:", height, h}, {"Iterations:", iterations, it}};
   for (const auto& f : fields) {
     if (f.text.find_first_not_of(" \t") == std::string::npos)
-      return std::string("The \"") + f.label + "\" field is empty: type a number.";
+      throw Error(std::string("The \"") + f.label + "\" field is empty: type a number.");
     if (!parse_decimal(f.text, f.value))
-      return std::string("The \"") + f.label + "\" field holds \"" + f.text + "\", which is not a number.";
+      throw Error(std::string("The \"") + f.label + "\" field holds \"" + f.text + "\", which is not a number.");
   }
-  return std::nullopt;
 }
 
 }  // namespace kivrel

@@ -37,7 +37,12 @@ bool allocate_samples(std::vector<std::uint16_t>& buffer, int width, int height)
 
 void setup_render(RenderContext& ctx, std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera,
                   const Attractor& a, const RenderSettings& settings) {
-  ctx.buffer = buffer.data();
+  detail::setup_render(ctx, buffer.data(), width, height, camera, a, settings);
+}
+
+void detail::setup_render(RenderContext& ctx, std::uint16_t* buffer, int width, int height, const Camera& camera,
+                          const Attractor& a, const RenderSettings& settings) {
+  ctx.buffer = buffer;
   ctx.width = width;
   ctx.height = height;
   ctx.largest = 1;

@@ -11,6 +11,10 @@
 
 namespace kivrel::detail {
 
+// setup_render() for samples in any memory.
+void setup_render(RenderContext& ctx, std::uint16_t* buffer, int width, int height, const Camera& camera,
+                  const Attractor& a, const RenderSettings& settings);
+
 struct Increment {
   double r, g, b;
 };
