@@ -1,3 +1,9 @@
+// The program's windows on FLTK and OpenGL: the side panel, the attractor view and the render settings.
+// Sections, in order:
+//   state and helpers      the widgets, camera and record; the toolkit's settings kept in the config folder
+//   side panel callbacks   type, parameters, search, method, colour chips, render settings
+//   OpenGL view callbacks  drawing, reshaping, keys and mouse
+//   construction           the windows and widgets, and start()
 #include "kivrel/ui/app.h"
 #include "errors/error.h"
 #include "figures/program_icon.h"

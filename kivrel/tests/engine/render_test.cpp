@@ -1,3 +1,13 @@
+// The off-screen render: splatting, whole pictures, the request and typed fields, the file, the threads.
+// Sections, in order:
+//   helpers     files, chunks and sets shared by the tests; failures read as messages
+//   Splat       one point's pixel, circle and square; clipped and dropped points
+//   Render      normalising, the camera, the request check
+//   Png         the writer's file
+//   RenderFile  a failed write, the upright picture, refusals
+//   Render      circles drawn in bands against one pass
+//   RenderFile  typed fields, an invalid set, progress
+//   Render      threaded and counted renders against one pass; the threads per CPU
 #include "kivrel/render.h"
 #include "imageio/png.h"
 #include "png_readback.h"
