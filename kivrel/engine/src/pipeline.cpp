@@ -45,7 +45,7 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   std::vector<std::thread> pool;
   worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
   last_shape_.assign(worker_largest_.size(), {-1, 0});
-  // A counting worker takes about two steps' time for a point, so four keep up with the stepping;
+  // A counting worker takes up to two steps' time for a point, so four keep up with the stepping;
   // more would only spread the hits over more arrays of their own, none of them in cache, fault in
   // more fresh pages, and leave more arrays to add up at the end.
   const int counting_workers = std::min(workers, max_counting_workers);
