@@ -166,6 +166,18 @@ void plain_png16(const char* path, const std::vector<std::uint16_t>& buf, int w,
   std::fclose(f);
 }
 
+// The render into its file; false (the benchmark skipped with the message) when it fails.
+bool rendered(benchmark::State& state, const std::string& path, int w, int h, long long n, const Camera& cam,
+              const Attractor& a, const RenderSettings& s) {
+  try {
+    render_to_file(path, w, h, static_cast<double>(n), cam, a, s);
+    return true;
+  } catch (const figures::Error& e) {
+    state.SkipWithError(e.what());
+    return false;
+  }
+}
+
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -246,9 +258,9 @@ void BM_Render100MToFile(benchmark::State& state) {
   double ref_s = 0;
   for (auto _ : state) {
     auto t = Clock::now();
-    const RenderOutcome r = render_to_file(ours, w, h, n, cam, a, s);
+    const bool ok = rendered(state, ours, w, h, n, cam, a, s);
     state.SetIterationTime(seconds_since(t));
-    if (!r.ok) return state.SkipWithError(r.message.c_str());
+    if (!ok) return;
     if (s.method == Smoke) {
       t = Clock::now();
       plain_smoke(scene, w, h, n, s.gamma, hits, ref);
@@ -382,10 +394,10 @@ void BM_RenderToFileVsBareSteps(benchmark::State& state) {
     const bool peak = reset_peak_rss();
     const double cpu = cpu_seconds();
     auto t = Clock::now();
-    const RenderOutcome r = render_to_file(ours, w, h, static_cast<double>(n), cam, a, s);
+    const bool ok = rendered(state, ours, w, h, n, cam, a, s);
     state.SetIterationTime(seconds_since(t));
     cpu_s += cpu_seconds() - cpu;
-    if (!r.ok) return state.SkipWithError(r.message.c_str());
+    if (!ok) return;
     if (peak) peak_mb = std::max(peak_mb, (status_kb("VmHWM:") - before) / 1024.0);
     t = Clock::now();
     benchmark::DoNotOptimize(bare_orbit(a, n + transient_steps));

@@ -27,6 +27,17 @@ bool names(const std::optional<std::string>& problem, const std::string& label) 
   return problem && problem->rfind("The \"" + label + "\" field", 0) == 0;
 }
 
+// The message of the refusal a call throws, or nothing.
+template <class Call>
+std::optional<std::string> refusal_of(Call&& call) {
+  try {
+    call();
+  } catch (const kivrel::Error& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const char* labels[] = {"Width:", "Height:", "Iterations:"};
   double values[3] = {-7, -7, -7};
-  const auto problem = kivrel::read_render_fields(field[0], field[1], field[2], values[0], values[1], values[2]);
+  const auto problem =
+      refusal_of([&] { kivrel::read_render_fields(field[0], field[1], field[2], values[0], values[1], values[2]); });
   for (int f = 0; f < 3; ++f) {
     const auto want = reference(field[std::size_t(f)]);
     if (!want) {
@@ -57,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kivrel::RenderRequest request;
   const bool inRange = values[0] >= 1 && values[0] < 1000001 && values[1] >= 1 && values[1] < 1000001 &&
                        values[2] > -1 && values[2] < 2147483648.0;
-  const auto refused = kivrel::check_render_request(values[0], values[1], values[2], request);
+  const auto refused = refusal_of([&] { request = kivrel::check_render_request(values[0], values[1], values[2]); });
   FUZZ_CHECK(refused.has_value() != inRange,
              refused ? "an allowed size is refused: " + *refused : std::string("a size out of range is taken"));
   if (refused) return 0;

@@ -1,4 +1,11 @@
+// The program's windows on FLTK and OpenGL: the side panel, the attractor view and the render settings.
+// Sections, in order:
+//   state and helpers      the widgets, camera and record; the toolkit's settings kept in the config folder
+//   side panel callbacks   type, parameters, search, method, colour chips, render settings
+//   OpenGL view callbacks  drawing, reshaping, keys and mouse
+//   construction           the windows and widgets, and start()
 #include "kivrel/ui/app.h"
+#include "errors/error.h"
 #include "figures/program_icon.h"
 #include "kivrel/render.h"
 
@@ -26,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,9 +290,10 @@ struct BusyWindows {
 void render_cb(Fl_Widget*, void*) {
   if (rendering) return;
   double width = 0, height = 0, iterations = 0;
-  if (auto problem = read_render_fields(w.width->value(), w.height->value(), w.render_iterations->value(), width,
-                                        height, iterations)) {
-    show_alert(problem->c_str());
+  try {
+    read_render_fields(w.width->value(), w.height->value(), w.render_iterations->value(), width, height, iterations);
+  } catch (const figures::Error& e) {
+    show_alert(figures::userMessage(e).c_str());
     return;
   }
   RenderSettings s;
@@ -294,14 +303,18 @@ void render_cb(Fl_Widget*, void*) {
   s.radius2 = static_cast<int>(w.radius2->value());
   s.progress = show_progress;
   cam.perspective = w.perspective->value();
-  RenderOutcome outcome;
+  std::optional<std::string> refusal;  // the alert's text when the render fails
   {
     BusyWindows busy;
-    outcome = render_to_file(w.save_as->value() ? w.save_as->value() : "", width, height, iterations, cam, record, s);
+    try {
+      render_to_file(w.save_as->value() ? w.save_as->value() : "", width, height, iterations, cam, record, s);
+    } catch (const figures::Error& e) {
+      refusal = figures::userMessage(e);
+    }
   }
   redraw_view();
-  if (!outcome.ok) {
-    show_alert(outcome.message.c_str());
+  if (refusal) {
+    show_alert(refusal->c_str());
     return;
   }
   w.render_window->hide();

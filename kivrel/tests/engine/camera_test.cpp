@@ -187,5 +187,23 @@ TEST(Camera, TheRendersProjectorGivesProjectsWindowPositionsToTheBit) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(xy[0]), std::bit_cast<std::uint64_t>(wx)) << p.x;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(xy[1]), std::bit_cast<std::uint64_t>(wy)) << p.y;
     }
+    if (perspective) continue;
+    // Four points at once, along an orbit and at the edge cases: each lane as xy() gives it.
+    std::vector<Vec3> lanes = points;
+    for (Vec3 v = start_point; lanes.size() < 4000;)
+      lanes.push_back(v = attractor_step(0, Params{10, 28, 2.6667, 0.02, 0}, v));
+    using Four = double __attribute__((vector_size(32)));
+    for (std::size_t i = 0; i + 4 <= lanes.size(); i += 4) {
+      const Vec3* q = &lanes[i];
+      const Four x = {q[0].x, q[1].x, q[2].x, q[3].x}, y = {q[0].y, q[1].y, q[2].y, q[3].y},
+                 z = {q[0].z, q[1].z, q[2].z, q[3].z};
+      Four wx, wy;
+      projector.xy_lanes(x, y, z, wx, wy);
+      for (int l = 0; l < 4; ++l) {
+        const Projector::Pair xy = projector.xy(q[l]);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(wx[l]), std::bit_cast<std::uint64_t>(xy[0])) << i + l;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(wy[l]), std::bit_cast<std::uint64_t>(xy[1])) << i + l;
+      }
+    }
   }
 }

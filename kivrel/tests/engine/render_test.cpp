@@ -1,3 +1,13 @@
+// The off-screen render: splatting, whole pictures, the request and typed fields, the file, the threads.
+// Sections, in order:
+//   helpers     files, chunks and sets shared by the tests; failures read as messages
+//   Splat       one point's pixel, circle and square; clipped and dropped points
+//   Render      normalising, the camera, the request check
+//   Png         the writer's file
+//   RenderFile  a failed write, the upright picture, refusals
+//   Render      circles drawn in bands against one pass
+//   RenderFile  typed fields, an invalid set, progress
+//   Render      threaded and counted renders against one pass; the threads per CPU
 #include "kivrel/render.h"
 #include "imageio/png.h"
 #include "testing/file_size_limit.h"
@@ -14,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -100,6 +111,28 @@ Camera fitted(const Attractor& a, int w, int h) {
   c.view_height = h;
   fit_view(c, a);
   return c;
+}
+
+// The message of the failure a call throws, or nothing when it succeeds.
+template <class Call>
+std::optional<std::string> refusal_of(Call&& call) {
+  try {
+    call();
+  } catch (const figures::Error& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
+// What a render into a file came to: done, or the alert's text.
+struct Outcome {
+  bool ok;
+  std::string message;
+};
+Outcome render_file(const std::string& path, double width, double height, double iterations, const Camera& camera,
+                    const Attractor& a, const RenderSettings& settings) {
+  const auto refusal = refusal_of([&] { render_to_file(path, width, height, iterations, camera, a, settings); });
+  return {!refusal, refusal.value_or("")};
 }
 
 }  // namespace
@@ -252,7 +285,7 @@ TEST(Render, ChecksTheRequestFirst) {
   };
   for (const auto& c : cases) {
     RenderRequest r;
-    const auto problem = check_render_request(c.w, c.h, c.it, r);
+    const auto problem = refusal_of([&] { r = check_render_request(c.w, c.h, c.it); });
     EXPECT_EQ(!problem, c.ok) << c.w << " x " << c.h << " / " << c.it;
     if (c.ok) {
       EXPECT_EQ(r.width, c.rw);
@@ -295,9 +328,9 @@ TEST(RenderFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   // Files may grow to 2 kB only: the picture's write fails half-way with EFBIG.
   RenderSettings s;
   s.method = Velocity;
-  const RenderOutcome r = [&] {
+  const Outcome r = [&] {
     const figures::test::FileSizeLimit full(2048);
-    return render_to_file(file, 300, 300, 100000, cam, a, s);
+    return render_file(file, 300, 300, 100000, cam, a, s);
   }();
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find("File too large"), std::string::npos) << r.message;
@@ -316,7 +349,7 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   s.method = Smoke;
   s.gamma = 1;
   const fs::path file = dir.path() / "out.png";
-  const RenderOutcome r = render_to_file(file, 200, 100, 200000, cam, a, s);
+  const Outcome r = render_file(file, 200, 100, 200000, cam, a, s);
   ASSERT_TRUE(r.ok) << r.message;
   std::optional<figures::test::PngRows> img = readPngRows(file);
   ASSERT_TRUE(img);
@@ -344,7 +377,7 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   Camera far = cam;
   far.zoom = 2;
-  ASSERT_TRUE(render_to_file(file, 200, 100, 200000, far, a, s).ok);
+  ASSERT_TRUE(render_file(file, 200, 100, 200000, far, a, s).ok);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   img = readPngRows(file);
   ASSERT_TRUE(img);
@@ -353,7 +386,7 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   EXPECT_GT(top, 15);
   EXPECT_LT(bottom, 85);
   far.pan_y = 10;
-  ASSERT_TRUE(render_to_file(file, 200, 100, 200000, far, a, s).ok);
+  ASSERT_TRUE(render_file(file, 200, 100, 200000, far, a, s).ok);
   img = readPngRows(file);
   ASSERT_TRUE(img);
   lit_rows(first, last);
@@ -384,7 +417,7 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
     // The sanitizers end the process on a failed throwing new instead of throwing.
     if (c.w == 1000000) continue;
 #endif
-    const RenderOutcome r = render_to_file(file, c.w, c.h, c.it, cam, a, s);
+    const Outcome r = render_file(file, c.w, c.h, c.it, cam, a, s);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message.rfind(c.starts, 0), 0u) << r.message;
     std::ifstream in(file);
@@ -394,13 +427,13 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
   }
   // The prescribed text, then the file and the reason on a line of their own.
   const std::string missing = (dir.path() / "no" / "such.png").string(), folder = dir.path().string();
-  EXPECT_EQ(render_to_file(missing, 10, 10, 10, cam, a, s).message,
+  EXPECT_EQ(render_file(missing, 10, 10, 10, cam, a, s).message,
             std::string(cannot_create_text) + "\n'" + missing + "': No such file or directory");
-  EXPECT_EQ(render_to_file(folder, 10, 10, 10, cam, a, s).message,
+  EXPECT_EQ(render_file(folder, 10, 10, 10, cam, a, s).message,
             std::string(cannot_create_text) + "\n'" + folder + "': Is a directory");
-  EXPECT_EQ(render_to_file((file / "x.png").string(), 10, 10, 10, cam, a, s).message,
+  EXPECT_EQ(render_file((file / "x.png").string(), 10, 10, 10, cam, a, s).message,
             std::string(cannot_create_text) + "\n'" + (file / "x.png").string() + "': Not a directory");
-  EXPECT_EQ(render_to_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
+  EXPECT_EQ(render_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
@@ -466,7 +499,7 @@ TEST(RenderFile, TypedFieldsAreReadAsPlainNumbersOrRefusedByName) {
   };
   for (const Case& c : cases) {
     double w = -7, h = -7, it = -7;
-    const auto problem = read_render_fields(c.width, c.height, c.iterations, w, h, it);
+    const auto problem = refusal_of([&] { read_render_fields(c.width, c.height, c.iterations, w, h, it); });
     if (!c.refused) {
       ASSERT_FALSE(problem) << *problem;
       EXPECT_EQ(w, c.w) << c.width;
@@ -489,7 +522,7 @@ TEST(RenderFile, AnInvalidAttractorIsRefusedAndTheFileKept) {
   ASSERT_FALSE(a.valid);
   const fs::path file = dir.path() / "keep.png";
   std::ofstream(file) << "old contents";
-  const RenderOutcome r = render_to_file(file, 200, 100, 1000, cam, a, RenderSettings{});
+  const Outcome r = render_file(file, 200, 100, 1000, cam, a, RenderSettings{});
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, invalid_attractor_text);
   std::ifstream in(file);

@@ -1,4 +1,12 @@
 // The program's own windows under the X server: start-up, panel, chips, view input, render.
+// Sections, in order:
+//   helpers   the program's windows, real input, waits, pixels read back from the screen and files
+//   Startup   the first attractor and its framing
+//   Panel     type, sliders, search, a failing slider, the labels' layout
+//   Chips     methods, colour chips and the stop list
+//   View      keys and mouse on the view
+//   Render    the picture, refusals, the file chooser, typed fields, busy cursor and progress
+//   Camera    the software matrices against OpenGL's
 #include <gtest/gtest.h>
 #include <png.h>
 

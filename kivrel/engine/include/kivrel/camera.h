@@ -83,6 +83,19 @@ class Projector {
     const Pair clip = clip_xy_[0] * eye01[0] + clip_xy_[1] * eye01[1] + clip_xy_[2] * eye2 + clip_xy_[3];
     return origin_ + (1 + clip) * size_ / 2;
   }
+  // xy() for several points at once, one point to a lane of X, Y and Z (vectors of doubles): the same
+  // products in the same order, so each lane holds xy()'s coordinates to the bit. Inlined, so that a
+  // caller built for wider lanes gets them.
+  template <class V>
+  [[gnu::always_inline]] void xy_lanes(const V& X, const V& Y, const V& Z, V& wx, V& wy) const {
+    const V ex = mv_.at(0, 0) * X + mv_.at(0, 1) * Y + mv_.at(0, 2) * Z + mv_.at(0, 3);
+    const V ey = mv_.at(1, 0) * X + mv_.at(1, 1) * Y + mv_.at(1, 2) * Z + mv_.at(1, 3);
+    const V ez = mv_.at(2, 0) * X + mv_.at(2, 1) * Y + mv_.at(2, 2) * Z + mv_.at(2, 3);
+    const V cx = pr_.at(0, 0) * ex + pr_.at(0, 1) * ey + pr_.at(0, 2) * ez + pr_.at(0, 3);
+    const V cy = pr_.at(1, 0) * ex + pr_.at(1, 1) * ey + pr_.at(1, 2) * ez + pr_.at(1, 3);
+    wx = origin_[0] + (1 + cx) * size_[0] / 2;
+    wy = origin_[1] + (1 + cy) * size_[1] / 2;
+  }
   bool operator()(const Vec3& p, double& wx, double& wy) const {
     if (!affine_) {
       double wz;

@@ -1,11 +1,11 @@
 #pragma once
+#include "errors/error.h"
 #include "kivrel/camera.h"
 #include "kivrel/cloud.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,13 +55,19 @@ struct RenderRequest {
   long long iterations = 0;
 };
 
-// Checks the typed values before anything is created; the message is the alert's text.
-std::optional<std::string> check_render_request(double width, double height, double iterations, RenderRequest& out);
+// Every refusal and failure of the render: its message is the alert's text.
+class Error : public figures::Error {
+ public:
+  using figures::Error::Error;
+};
+
+// Checks the typed values before anything is created; throws Error when they are out of range.
+RenderRequest check_render_request(double width, double height, double iterations);
 
 // Reads the typed texts of the "Width:", "Height:" and "Iterations:" fields as numbers. An empty field or
-// one that is not a plain decimal number ("abc", "1,5") is refused with a message naming the field.
-std::optional<std::string> read_render_fields(const std::string& width, const std::string& height,
-                                              const std::string& iterations, double& w, double& h, double& it);
+// one that is not a plain decimal number ("abc", "1,5") is refused with an Error naming the field.
+void read_render_fields(const std::string& width, const std::string& height, const std::string& iterations, double& w,
+                        double& h, double& it);
 
 // The number a field's text holds: optional sign, digits with an optional point, optional exponent.
 bool parse_decimal(const std::string& text, double& out);
@@ -82,17 +88,13 @@ void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double
 void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
                   const RenderSettings& settings);
 
-struct RenderOutcome {
-  bool ok = false;
-  std::string message;  // the alert's text when not ok
-};
-
 inline constexpr const char* cannot_create_text = "Cannot create the file specified.";
 
 // The whole render into a PNG file: the request is checked and the buffer allocated before the file
 // is touched; the picture goes to a temporary file beside the target, which replaces the target only
-// when it is complete.
-RenderOutcome render_to_file(const std::string& path, double width, double height, double iterations,
-                             const Camera& camera, const Attractor& a, const RenderSettings& settings);
+// when it is complete. A refusal throws Error, a failed write the writer's imageio::Error (both
+// figures::Error); the old file is then kept.
+void render_to_file(const std::string& path, double width, double height, double iterations, const Camera& camera,
+                    const Attractor& a, const RenderSettings& settings);
 
 }  // namespace kivrel
