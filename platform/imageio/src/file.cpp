@@ -8,19 +8,24 @@
 
 namespace imageio {
 
-void saveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void saveFile(const std::filesystem::path& path, const std::function<void(const ByteSink&)>& write) {
   // The image layer reports every failure as its own Error; this is where the archive's become one.
   try {
     archive::AtomicFile file(path);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
+    write([&](std::span<const std::uint8_t> bytes) {
+      if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.file()) == bytes.size()) return;
       const int code = errno ? errno : EIO;
       const std::string target = file.target().string();
       throw Error("Cannot write '" + target + "': " + std::strerror(code), target, code);
-    }
+    });
     file.commit();
   } catch (const archive::Error& e) {
     throw Error(e.what(), path.string(), e.code());
   }
+}
+
+void saveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  saveFile(path, [&](const ByteSink& sink) { sink(bytes); });
 }
 
 }  // namespace imageio

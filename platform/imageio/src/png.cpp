@@ -114,28 +114,30 @@ int usableCpus() {
 
 struct Block {
   std::vector<std::uint8_t> deflated;
-  std::uint32_t adler = 0;
+  std::uint32_t adler = 0;  // of the block's rows
+  std::uint32_t crc = 0;    // of "IDAT" and the deflated data (the zlib header first, for block 0)
   std::size_t rawBytes = 0;
 };
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+// zlib header: deflate with a 32 KiB window, "fast" level (what zlib writes for level 2).
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x5E};
+constexpr std::uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
+
+void storeBigEndian(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
 }
 
-// Length, type, data, CRC of the type and data; data is given in up to three pieces.
-void putChunk(std::vector<std::uint8_t>& out, const char* type, std::initializer_list<std::span<const std::uint8_t>> data) {
-  std::size_t length = 0;
-  for (auto piece : data) length += piece.size();
-  putU32(out, std::uint32_t(length));
-  const auto* name = reinterpret_cast<const std::uint8_t*>(type);
-  out.insert(out.end(), name, name + 4);
-  uLong crc = crc32(0L, name, 4);
-  for (auto piece : data) {
-    if (piece.empty()) continue;  // zlib takes a null buffer for a request of the initial value
-    out.insert(out.end(), piece.begin(), piece.end());
-    crc = crc32_z(crc, piece.data(), piece.size());
-  }
-  putU32(out, std::uint32_t(crc));
+// A whole chunk whose data is small: length, type, data, CRC.
+void putChunk(const ByteSink& sink, const char* type, std::span<const std::uint8_t> data) {
+  std::uint8_t head[8], tail[4];
+  storeBigEndian(head, std::uint32_t(data.size()));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0L, head + 4, 4);
+  if (!data.empty()) crc = crc32_z(crc, data.data(), data.size());
+  storeBigEndian(tail, std::uint32_t(crc));
+  sink(head);
+  if (!data.empty()) sink(data);
+  sink(tail);
 }
 
 class BlockDeflater {
@@ -172,36 +174,43 @@ class BlockDeflater {
   std::vector<std::uint8_t> packed_;
 };
 
-std::vector<std::uint8_t> encodeParallel16(const RowSource& src) {
+// Fills block b's rows (the filter byte and big-endian samples) and deflates them.
+void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, BlockDeflater& deflater,
+                   std::vector<std::uint8_t>& raw, Block& block) {
+  std::vector<std::uint8_t> unused;
+  const int y0 = b * rowsPerBlock, y1 = std::min(src.height, y0 + rowsPerBlock);
+  std::uint8_t* d = raw.data();
+  for (int y = y0; y < y1; ++y) {
+    *d++ = PNG_FILTER_VALUE_NONE;
+    const auto* s = static_cast<const std::uint16_t*>(src.row(src, y, unused));
+    for (std::size_t k = 0; k < src.rowBytes / 2; ++k, d += 2) {
+      const std::uint16_t v = std::uint16_t(s[k] << 8 | s[k] >> 8);
+      std::memcpy(d, &v, 2);
+    }
+  }
+  block.rawBytes = std::size_t(d - raw.data());
+  block.adler = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), raw.data(), block.rawBytes));
+  deflater.deflateBlock({raw.data(), block.rawBytes}, last, block.deflated);
+  uLong crc = crc32(0L, kIdat, 4);
+  if (b == 0) crc = crc32(crc, kZlibHeader, 2);
+  block.crc = std::uint32_t(crc32_z(crc, block.deflated.data(), block.deflated.size()));
+}
+
+std::vector<Block> compressBlocks(const RowSource& src) {
   const std::size_t line = src.rowBytes + 1;
   const int rowsPerBlock = int(std::max<std::size_t>(1, kBlockBytes / line));
   const int blocks = (src.height + rowsPerBlock - 1) / rowsPerBlock;
-  std::vector<Block> done(std::size_t(blocks), Block{});
+  std::vector<Block> done(static_cast<std::size_t>(blocks));
   std::atomic<int> next{0};
   std::atomic<bool> failed{false};
   std::exception_ptr error;
   std::mutex errorLock;
-
   auto work = [&] {
     try {
       BlockDeflater deflater;
-      std::vector<std::uint8_t> raw(std::size_t(rowsPerBlock) * line), unused;
-      for (int b = next++; b < blocks && !failed; b = next++) {
-        const int y0 = b * rowsPerBlock, y1 = std::min(src.height, y0 + rowsPerBlock);
-        std::uint8_t* d = raw.data();
-        for (int y = y0; y < y1; ++y) {
-          *d++ = PNG_FILTER_VALUE_NONE;
-          const auto* s = static_cast<const std::uint16_t*>(src.row(src, y, unused));
-          for (std::size_t k = 0; k < src.rowBytes / 2; ++k) {
-            *d++ = std::uint8_t(s[k] >> 8);
-            *d++ = std::uint8_t(s[k]);
-          }
-        }
-        Block& block = done[std::size_t(b)];
-        block.rawBytes = std::size_t(d - raw.data());
-        block.adler = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), raw.data(), block.rawBytes));
-        deflater.deflateBlock({raw.data(), block.rawBytes}, b == blocks - 1, block.deflated);
-      }
+      std::vector<std::uint8_t> raw(std::size_t(rowsPerBlock) * line);
+      for (int b = next++; b < blocks && !failed; b = next++)
+        compressBlock(src, b, rowsPerBlock, b == blocks - 1, deflater, raw, done[std::size_t(b)]);
     } catch (...) {
       std::lock_guard<std::mutex> hold(errorLock);
       if (!error) error = std::current_exception();
@@ -215,36 +224,46 @@ std::vector<std::uint8_t> encodeParallel16(const RowSource& src) {
     work();
   }
   if (error) std::rethrow_exception(error);
+  return done;
+}
 
-  std::size_t total = 8 + 25 + 12 + 2 + 4;
-  uLong adler = adler32(0L, nullptr, 0);
-  for (const Block& block : done) {
-    total += block.deflated.size() + 12;
-    adler = adler32_combine(adler, block.adler, z_off_t(block.rawBytes));
-  }
-  std::vector<std::uint8_t> out;
-  out.reserve(total);
+// The size of the file emitBlocks writes.
+std::size_t fileSize(const std::vector<Block>& blocks) {
+  std::size_t size = 8 + 25 + 2 + 4 + 12;
+  for (const Block& block : blocks) size += block.deflated.size() + 12;
+  return size;
+}
+
+// The file: signature, header, the blocks (each freed once written), end.
+void emitBlocks(const RowSource& src, std::vector<Block>& done, const ByteSink& sink) {
+  const int blocks = int(done.size());
   static constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-  out.insert(out.end(), kSignature, kSignature + 8);
+  sink(kSignature);
   std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 16, PNG_COLOR_TYPE_RGB, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    header[i] = std::uint8_t(std::uint32_t(src.width) >> (24 - 8 * i));
-    header[4 + i] = std::uint8_t(std::uint32_t(src.height) >> (24 - 8 * i));
-  }
-  putChunk(out, "IHDR", {header});
-  // zlib header: deflate with a 32 KiB window, "fast" level (what zlib writes for level 2).
-  static constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x5E};
+  storeBigEndian(header, std::uint32_t(src.width));
+  storeBigEndian(header + 4, std::uint32_t(src.height));
+  putChunk(sink, "IHDR", header);
+  uLong adler = adler32(0L, nullptr, 0);
+  for (const Block& block : done) adler = adler32_combine(adler, block.adler, z_off_t(block.rawBytes));
   std::uint8_t trailer[4];
-  for (int i = 0; i < 4; ++i) trailer[i] = std::uint8_t(adler >> (24 - 8 * i));
+  storeBigEndian(trailer, std::uint32_t(adler));
   for (int b = 0; b < blocks; ++b) {
-    std::vector<std::uint8_t>& deflated = done[std::size_t(b)].deflated;
-    putChunk(out, "IDAT",
-             {b == 0 ? std::span<const std::uint8_t>(kZlibHeader) : std::span<const std::uint8_t>(), deflated,
-              b == blocks - 1 ? std::span<const std::uint8_t>(trailer) : std::span<const std::uint8_t>()});
-    std::vector<std::uint8_t>().swap(deflated);  // the output grows as the blocks go
+    Block& block = done[std::size_t(b)];
+    const bool first = b == 0, last = b == blocks - 1;
+    std::uint8_t head[8], tail[4];
+    storeBigEndian(head, std::uint32_t(block.deflated.size() + (first ? 2 : 0) + (last ? 4 : 0)));
+    std::memcpy(head + 4, kIdat, 4);
+    uLong crc = block.crc;
+    if (last) crc = crc32_combine(crc, crc32(0L, trailer, 4), 4);
+    storeBigEndian(tail, std::uint32_t(crc));
+    sink(head);
+    if (first) sink(kZlibHeader);
+    sink(block.deflated);
+    if (last) sink(trailer);
+    sink(tail);
+    std::vector<std::uint8_t>().swap(block.deflated);
   }
-  putChunk(out, "IEND", {});
-  return out;
+  putChunk(sink, "IEND", {});
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -272,15 +291,33 @@ bool allGrey(const paint::Bitmap& bitmap) {
   return std::all_of(bitmap.rgbPixels().begin(), bitmap.rgbPixels().end(), grey);
 }
 
-std::vector<std::uint8_t> encode(const RowSource& src) {
+bool parallel(const RowSource& src) {
+  return src.bitDepth == 16 && std::size_t(src.height) * (src.rowBytes + 1) >= kParallelMinBytes;
+}
+
+// Large 16-bit pictures in parallel blocks, the others through libpng.
+std::vector<std::uint8_t> encode(const RowSource& src, const ByteSink* sink) {
   if (src.width <= 0 || src.height <= 0) throw Error("Cannot write an empty picture");
-  if (src.bitDepth == 16 && std::size_t(src.height) * (src.rowBytes + 1) >= kParallelMinBytes)
-    return encodeParallel16(src);
-  std::vector<std::uint8_t> scratch(std::size_t(src.width) * 3), out;
+  std::vector<std::uint8_t> out;
+  if (parallel(src)) {
+    auto blocks = compressBlocks(src);
+    if (sink) {
+      emitBlocks(src, blocks, *sink);
+    } else {
+      out.reserve(fileSize(blocks));
+      emitBlocks(src, blocks,
+                 [&](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+    }
+    return out;
+  }
+  std::vector<std::uint8_t> scratch(std::size_t(src.width) * 3);
   std::string err = encodeSerial(out, src, scratch);
   if (!err.empty()) throw Error("Cannot write the PNG picture: " + err);
+  if (sink) (*sink)(out);
   return out;
 }
+
+std::vector<std::uint8_t> encode(const RowSource& src) { return encode(src, nullptr); }
 
 void checkBuffer(std::size_t have, int width, int height, int channels) {
   if (width > 0 && height > 0 && have < std::size_t(width) * std::size_t(height) * std::size_t(channels))
@@ -330,8 +367,12 @@ std::vector<std::uint8_t> encodePng8(int width, int height, int channels, std::s
   return encode(bufferSource(width, height, 8, channels, samples.data(), order));
 }
 
-std::vector<std::uint8_t> encodePng16(int width, int height, std::span<const std::uint16_t> samples,
-                                      RowOrder order) {
+void encodePng16(int width, int height, std::span<const std::uint16_t> samples, RowOrder order, const ByteSink& sink) {
+  checkBuffer(samples.size(), width, height, 3);
+  encode(bufferSource(width, height, 16, 3, samples.data(), order), &sink);
+}
+
+std::vector<std::uint8_t> encodePng16(int width, int height, std::span<const std::uint16_t> samples, RowOrder order) {
   checkBuffer(samples.size(), width, height, 3);
   return encode(bufferSource(width, height, 16, 3, samples.data(), order));
 }
@@ -355,7 +396,9 @@ void writePng8(const std::filesystem::path& path, int width, int height, int cha
 void writePng16(const std::filesystem::path& path, int width, int height, std::span<const std::uint16_t> samples,
                 RowOrder order) {
   checkNotEmpty(path, width, height);
-  saveFile(path, encodePng16(width, height, samples, order));
+  checkBuffer(samples.size(), width, height, 3);
+  // Streamed: the blocks go to the file as they are, never joined in memory.
+  saveFile(path, [&](const ByteSink& sink) { encodePng16(width, height, samples, order, sink); });
 }
 
 }  // namespace imageio

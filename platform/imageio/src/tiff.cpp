@@ -86,8 +86,8 @@ std::vector<std::uint8_t> encodeTiff(const paint::Bitmap& bitmap) {
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &sink);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, nullptr);
   MemoryFile file;
-  TIFF* tif = TIFFClientOpenExt("picture", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose,
-                                memorySize, memoryMap, memoryUnmap, options.get());
+  TIFF* tif = TIFFClientOpenExt("picture", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
+                                memoryMap, memoryUnmap, options.get());
   if (!tif) throw fail(sink.message.empty() ? "libtiff cannot open it" : sink.message);
   const int w = bitmap.width(), h = bitmap.height();
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));

@@ -284,7 +284,8 @@ TEST_F(Writers, LargePng16IsTheSameOnAnyNumberOfCpus) {
   EXPECT_EQ(d->depth, 16);
   for (int y = 0; y < h; ++y)
     for (int k = 0; k < w * 3; ++k)
-      ASSERT_EQ(std::uint16_t(d->rows[y][2 * k] << 8 | d->rows[y][2 * k + 1]), samples[std::size_t(h - 1 - y) * w * 3 + k])
+      ASSERT_EQ(std::uint16_t(d->rows[y][2 * k] << 8 | d->rows[y][2 * k + 1]),
+                samples[std::size_t(h - 1 - y) * w * 3 + k])
           << "row " << y << " sample " << k;
   auto [rc, out] = run("pngcheck -q " + quoted(path("big.png")));
   EXPECT_EQ(rc, 0) << out;

@@ -1,13 +1,14 @@
 #pragma once
-// PNG encoders over libpng and zlib. The encoders return the file's bytes; the writers put them on
-// disk through saveFile (file.h), so that any failure (libpng's own errors, disk full, a folder that
-// does not exist) throws Error and leaves an existing file untouched.
+// PNG encoders over libpng and zlib. The encoders return the file's bytes (or hand them to a sink);
+// the writers put them on disk through saveFile (file.h), so that any failure (libpng's own errors, disk full, a folder
+// that does not exist) throws Error and leaves an existing file untouched.
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <vector>
 
 #include "imageio/error.h"
+#include "imageio/file.h"
 #include "paint/bitmap.h"
 
 namespace imageio {
@@ -26,6 +27,8 @@ std::vector<std::uint8_t> encodePng8(int width, int height, int channels, std::s
 // bytes depend on the samples alone.
 std::vector<std::uint8_t> encodePng16(int width, int height, std::span<const std::uint16_t> samples,
                                       RowOrder order = RowOrder::TopDown);
+// The same bytes handed to sink in order, so that a large file is not joined in memory.
+void encodePng16(int width, int height, std::span<const std::uint16_t> samples, RowOrder order, const ByteSink& sink);
 
 // The encoders above, written to path.
 void writePng(const std::filesystem::path& path, const paint::Bitmap& bitmap);
