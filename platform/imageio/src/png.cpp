@@ -197,6 +197,10 @@ void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, Blo
 }
 
 std::vector<Block> compressBlocks(const RowSource& src) {
+  // libpng's own limit, which its serial writer enforces
+  if (src.width > PNG_USER_WIDTH_MAX || src.height > PNG_USER_HEIGHT_MAX)
+    throw Error("Cannot write the PNG picture: it is larger than " + std::to_string(PNG_USER_WIDTH_MAX) + " x " +
+                std::to_string(PNG_USER_HEIGHT_MAX) + " pixels");
   const std::size_t line = src.rowBytes + 1;
   const int rowsPerBlock = int(std::max<std::size_t>(1, kBlockBytes / line));
   const int blocks = (src.height + rowsPerBlock - 1) / rowsPerBlock;
