@@ -275,9 +275,7 @@ void CDrovani2View::print(bool prompt) {
 
 void CDrovani2View::OnSaveAsImage() {
   wxString path;
-  if (!chooseExportPath(
-          "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|", path))
-    return;
+  if (!chooseExportPath(PictureFilter(), path)) return;
   const std::string p(path.utf8_str());
   wxString ext = wxFileName(path).GetExt().Lower();
   if (PictureFormatFor(std::string(ext.utf8_str())) == PictureFormat::None) {

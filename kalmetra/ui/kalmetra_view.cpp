@@ -13,10 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "imageio/error.h"
-#include "imageio/jpeg.h"
-#include "imageio/png.h"
-#include "imageio/tiff.h"
+#include "imageio/formats.h"
 
 #include "docview/services.h"
 #include "errors/error.h"
@@ -390,20 +387,17 @@ paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
   return bmp;
 }
 
+namespace {
+constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Png, imageio::PictureFormat::Jpeg,
+                                                      imageio::PictureFormat::Tiff};
+}  // namespace
+
 void CKalmetraView::exportImage(std::string& path, int width, int height) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ext.empty()) {
-    path += ".png";
-    ext = ".png";
-  }
-  const std::filesystem::path p(path);
-  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".tif" && ext != ".tiff")
-    throw figures::Error("Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.", path);
-  const paint::Bitmap bmp = renderPicture(width, height);
-  if (ext == ".png") imageio::writePng(p, bmp);
-  else if (ext == ".tif" || ext == ".tiff") imageio::writeTiff(p, bmp);
-  else imageio::writeJpeg(p, bmp);
+  if (std::filesystem::path(path).extension().empty())
+    path += imageio::pictureType(imageio::PictureFormat::Png).extensions.front();
+  const imageio::PictureType* type = imageio::pictureTypeOf(path, kPictureFormats);
+  if (!type) throw figures::Error("Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.", path);
+  imageio::writePicture(path, renderPicture(width, height), *type);
 }
 
 void CKalmetraView::OnExportImage() {
@@ -420,8 +414,7 @@ void CKalmetraView::OnExportImage() {
     return;
   }
   wxFileDialog files(frame(), wxString::FromUTF8("Exportovat obrázek"), wxString(), wxString(),
-                     wxString::FromUTF8("Obrázek PNG (*.png)|*.png|Obrázek JPEG (*.jpg)|*.jpg;*.jpeg|Obrázek TIFF "
-                                        "(*.tif)|*.tif;*.tiff"),
+                     wxString::FromUTF8(imageio::pictureFilter(kPictureFormats, "Obrázek {name} ({pattern})", true)),
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (files.ShowModal() != wxID_OK) return;
   std::string path(files.GetPath().utf8_str());

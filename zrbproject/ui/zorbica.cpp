@@ -3,8 +3,7 @@
 #include "errors/error.h"
 #include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
-#include "imageio/bmp.h"
-#include "imageio/png.h"
+#include "imageio/formats.h"
 
 namespace zrbproject {
 namespace {
@@ -122,8 +121,15 @@ void TZorbica_FI::Save1Click() {
       forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
       break;
     }
-    case SaveFormat::Png: imageio::writePngGreyOrRgb(forms::withExtension(choice->path, ".png"), Img->Picture()); break;
-    default: imageio::writeBmp(forms::withExtension(choice->path, ".bmp"), Img->Picture()); break;
+    default: {
+      const imageio::PictureType& type =
+          imageio::pictureType(kPictureFormats[SaveFormat(choice->filterIndex) == SaveFormat::Png ? 1 : 0]);
+      imageio::EncodeOptions options;
+      options.greyWhenGrey = true;
+      imageio::writePicture(forms::withExtension(choice->path, std::string(type.extensions.front())), Img->Picture(),
+                            type, options);
+      break;
+    }
   }
 }
 

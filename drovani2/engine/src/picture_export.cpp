@@ -4,41 +4,55 @@
 
 #include "drovani2/error.h"
 
-#include "imageio/jpeg.h"
-#include "imageio/png.h"
-#include "imageio/tiff.h"
+#include "imageio/formats.h"
 
 namespace drovani2 {
+namespace {
+
+constexpr imageio::PictureFormat kRaster[] = {imageio::PictureFormat::Png, imageio::PictureFormat::Jpeg,
+                                              imageio::PictureFormat::Tiff};
+
+const imageio::PictureType* rasterType(const std::string& ext) { return imageio::pictureTypeFor("." + ext, kRaster); }
+
+}  // namespace
 
 PictureFormat PictureFormatFor(const std::string& ext) {
-  if (ext == "png") return PictureFormat::Png;
-  if (ext == "jpg" || ext == "jpeg") return PictureFormat::Jpeg;
-  if (ext == "tif") return PictureFormat::Tiff;
   if (ext == "svg") return PictureFormat::Svg;
+  const imageio::PictureType* type = rasterType(ext);
+  if (!type) return PictureFormat::None;
+  switch (type->format) {
+    case imageio::PictureFormat::Png: return PictureFormat::Png;
+    case imageio::PictureFormat::Jpeg: return PictureFormat::Jpeg;
+    case imageio::PictureFormat::Tiff: return PictureFormat::Tiff;
+    case imageio::PictureFormat::Bmp: break;
+  }
   return PictureFormat::None;
 }
 
+std::string PictureFilter() {
+  return imageio::pictureFilter(kRaster, "{name} File ({pattern})", false) + "|SVG File (*.svg)|*.svg|";
+}
+
 std::string UnsupportedPictureMessage(const std::string& path) {
-  return "The picture was not written to " + path +
-         ": only names ending in .png, .jpg, .jpeg, .tif or .svg can be saved as pictures.";
+  std::string names;
+  for (imageio::PictureFormat f : kRaster)
+    for (std::string_view ext : imageio::pictureType(f).extensions) names.append(ext).append(", ");
+  names.resize(names.size() - 2);
+  return "The picture was not written to " + path + ": only names ending in " + names +
+         " or .svg can be saved as pictures.";
 }
 
 void WritePicture(const std::string& path, const std::string& ext, const paint::Bitmap& picture) {
+  const imageio::PictureType* type = rasterType(ext);
+  if (!type) throw Error(UnsupportedPictureMessage(path), path);
   try {
-    switch (PictureFormatFor(ext)) {
-      case PictureFormat::Png: imageio::writePng(path, picture); return;
-      case PictureFormat::Jpeg: imageio::writeJpeg(path, picture); return;
-      case PictureFormat::Tiff: imageio::writeTiff(path, picture); return;
-      case PictureFormat::Svg:
-      case PictureFormat::None: break;
-    }
+    imageio::writePicture(path, picture, *type);
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     // the encoders' messages name the file; one that does not gets the path added
     if (reason.find(path) != std::string::npos) throw Error("Cannot write the picture file: " + reason, path);
     throw Error("Cannot write the picture file " + path + ": " + reason, path);
   }
-  throw Error(UnsupportedPictureMessage(path), path);
 }
 
 }  // namespace drovani2

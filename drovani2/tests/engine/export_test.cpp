@@ -48,8 +48,11 @@ TEST(PictureExport, PngJpegAndTiffHoldTheViewAsPainted) {
     paint::Bitmap (*read)(const std::filesystem::path&);
     int tolerance;
   };
-  const Case cases[] = {
-      {"view.png", readPng, 0}, {"view.tif", readTiff, 0}, {"view.jpg", readJpeg, 40}, {"view.JPEG", readJpeg, 40}};
+  const Case cases[] = {{"view.png", readPng, 0},
+                        {"view.tif", readTiff, 0},
+                        {"view.jpg", readJpeg, 40},
+                        {"view.JPEG", readJpeg, 40},
+                        {"view.TIFF", readTiff, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CDrovani2Doc doc(nullptr);
@@ -91,7 +94,7 @@ TEST(PictureExport, OtherExtensionsWriteNothingAndFailuresAreReported) {
   doc.SetMessageSink([&](const std::string& m) { message = m; });
   PaintWithExport(doc, dir.file("view.bmp"));
   EXPECT_EQ(message, "The picture was not written to " + dir.file("view.bmp") +
-                         ": only names ending in .png, .jpg, .jpeg, .tif or .svg can be saved as pictures.");
+                         ": only names ending in .png, .jpg, .jpeg, .tif, .tiff or .svg can be saved as pictures.");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   message.clear();
   PaintWithExport(doc, dir.file("missing/folder/view.png"));

@@ -74,33 +74,35 @@ std::vector<std::string> readTextLines(const std::string& path, std::size_t maxL
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
-  try {
-    file_ = std::make_unique<archive::AtomicFile>(path_);
-  } catch (const archive::Error& e) {
-    throw systemError(FileError::Op::Create, path_, e.code());
-  }
+  onArchive(FileError::Op::Create, [&] { file_ = std::make_unique<archive::AtomicFile>(path_); });
   std::setvbuf(file_->file(), nullptr, _IOFBF, 64 * 1024);
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
 
-void AtomicFileWriter::fail(int err) {
+// The one place where the archive's failures become FileErrors: op says which step failed.
+void AtomicFileWriter::onArchive(FileError::Op op, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const archive::Error& e) {
+    fail(op, e.code());
+  }
+}
+
+void AtomicFileWriter::fail(FileError::Op op, int err) {
   file_.reset();  // removes the temporary file; the old one stays
-  throw systemError(FileError::Op::Write, path_, err);
+  throw systemError(op, path_, err);
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
   if (!file_) throw FileError(FileError::Op::Write, path_, "");
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_->file()) != bytes.size()) fail(errno);
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_->file()) != bytes.size())
+    fail(FileError::Op::Write, errno);
 }
 
 void AtomicFileWriter::commit() {
   if (!file_) throw FileError(FileError::Op::Write, path_, "");
-  try {
-    file_->commit();
-  } catch (const archive::Error& e) {
-    fail(e.code());
-  }
+  onArchive(FileError::Op::Write, [&] { file_->commit(); });
   file_.reset();
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "atomic_file.h"
+#include "imageio/file.h"
 
 namespace imageio {
 namespace {
@@ -107,10 +107,7 @@ std::vector<std::uint8_t> encodeBmp(const paint::Bitmap& bitmap, int bitCount) {
 }
 
 void writeBmp(const std::filesystem::path& path, const paint::Bitmap& bitmap, int bitCount) {
-  auto bytes = encodeBmp(bitmap, bitCount);
-  detail::AtomicFile file(path);
-  file.write(bytes);
-  file.commit();
+  saveFile(path, encodeBmp(bitmap, bitCount));
 }
 
 }  // namespace imageio

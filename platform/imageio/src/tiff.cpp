@@ -1,17 +1,17 @@
 #include "imageio/tiff.h"
 
 #include <tiffio.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
-#include "atomic_file.h"
+#include "imageio/file.h"
+#include "rgb_rows.h"
 
 namespace imageio {
 namespace {
@@ -38,24 +38,57 @@ struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// The file libtiff writes, in memory: it writes the strips, then the directory, and goes back to
+// the header for the directory's offset.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  std::size_t position = 0;
+};
+
+tmsize_t memoryRead(thandle_t, void*, tmsize_t) { return 0; }
+
+tmsize_t memoryWrite(thandle_t handle, void* data, tmsize_t size) {
+  auto* f = static_cast<MemoryFile*>(handle);
+  try {
+    if (f->bytes.size() < f->position + std::size_t(size)) f->bytes.resize(f->position + std::size_t(size));
+  } catch (const std::bad_alloc&) {
+    return 0;  // libtiff reports the short write
+  }
+  std::memcpy(f->bytes.data() + f->position, data, std::size_t(size));
+  f->position += std::size_t(size);
+  return size;
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
+  auto* f = static_cast<MemoryFile*>(handle);
+  const std::size_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->bytes.size() : 0;
+  f->position = base + std::size_t(offset);
+  return toff_t(f->position);
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t handle) { return toff_t(static_cast<MemoryFile*>(handle)->bytes.size()); }
+int memoryMap(thandle_t, void**, toff_t*) { return 0; }
+void memoryUnmap(thandle_t, void*, toff_t) {}
+
+void checkNotEmpty(const paint::Bitmap& bitmap, const std::string& where) {
+  if (bitmap.empty()) throw Error("Cannot write an empty picture" + where);
+}
+
 }  // namespace
 
-void writeTiff(const std::filesystem::path& path, const paint::Bitmap& bitmap) {
-  if (bitmap.empty()) throw Error("Cannot write an empty picture to '" + path.string() + "'");
-  detail::AtomicFile file(path);
+std::vector<std::uint8_t> encodeTiff(const paint::Bitmap& bitmap) {
+  checkNotEmpty(bitmap, "");
+  const auto fail = [](const std::string& reason) { return Error("Cannot write the TIFF picture: " + reason); };
   ErrorSink sink;
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
-  if (!options) file.fail("out of memory");
+  if (!options) throw fail("out of memory");
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &sink);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, nullptr);
-  // libtiff closes the descriptor it is given; the temporary file keeps its own.
-  int fd = ::dup(::fileno(file.file()));
-  if (fd < 0) file.fail(std::strerror(errno));
-  TIFF* tif = TIFFFdOpenExt(fd, path.c_str(), "w", options.get());
-  if (!tif) {
-    ::close(fd);
-    file.fail(sink.message.empty() ? "libtiff cannot open it" : sink.message);
-  }
+  MemoryFile file;
+  TIFF* tif = TIFFClientOpenExt("picture", "w", &file, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
+                                memoryMap, memoryUnmap, options.get());
+  if (!tif) throw fail(sink.message.empty() ? "libtiff cannot open it" : sink.message);
   const int w = bitmap.width(), h = bitmap.height();
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(h));
@@ -69,21 +102,18 @@ void writeTiff(const std::filesystem::path& path, const paint::Bitmap& bitmap) {
   std::vector<std::uint8_t> row(std::size_t(w) * 3);
   bool ok = true;
   for (int y = 0; y < h && ok; ++y) {
-    const std::uint32_t* rgb = bitmap.isIndexed() ? nullptr : bitmap.rgbRow(y);
-    std::uint8_t* d = row.data();
-    for (int x = 0; x < w; ++x) {
-      paint::Color c = rgb ? rgb[x] : bitmap.pixel(x, y);
-      *d++ = paint::red(c);
-      *d++ = paint::green(c);
-      *d++ = paint::blue(c);
-    }
+    detail::rgbSamples(bitmap, y, row.data());
     ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) == 1;
   }
   if (ok) ok = TIFFFlush(tif) == 1;
   TIFFClose(tif);
-  if (!ok || !sink.message.empty())
-    file.fail(sink.message.empty() ? "libtiff could not write the picture" : sink.message);
-  file.commit();
+  if (!ok || !sink.message.empty()) throw fail(sink.message.empty() ? "libtiff could not write it" : sink.message);
+  return std::move(file.bytes);
+}
+
+void writeTiff(const std::filesystem::path& path, const paint::Bitmap& bitmap) {
+  checkNotEmpty(bitmap, " to '" + path.string() + "'");
+  saveFile(path, encodeTiff(bitmap));
 }
 
 }  // namespace imageio

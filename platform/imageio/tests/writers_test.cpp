@@ -3,6 +3,8 @@
 // with the old file left as it was.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +203,46 @@ const std::vector<std::pair<const char*, std::function<void(const fs::path&, con
 std::string contents(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Large renders are compressed in blocks on several threads: the file is the same on one CPU as on
+// all of them, and libpng reads every sample back.
+TEST_F(Writers, LargePng16IsTheSameOnAnyNumberOfCpus) {
+  const int w = 1600, h = 1000;  // 9.6 MB of rows: several blocks
+  std::vector<std::uint16_t> samples(std::size_t(w) * h * 3, 0);
+  std::mt19937 rng(5);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint16_t* s = &samples[(std::size_t(y) * w + x) * 3];
+      const int dx = x - 800, dy = y - 500;
+      if (dx * dx + dy * dy < 300 * 300) s[0] = std::uint16_t(rng()), s[1] = std::uint16_t(x * 40), s[2] = 65535;
+    }
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const auto serial = imageio::encodePng16(w, h, samples, imageio::RowOrder::BottomUp);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  imageio::writePng16(path("big.png"), w, h, samples, imageio::RowOrder::BottomUp);
+  EXPECT_EQ(contents(path("big.png")), std::string(serial.begin(), serial.end()));
+
+  auto d = readPngRows(path("big.png"));
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->width, w);
+  ASSERT_EQ(d->height, h);
+  EXPECT_EQ(d->depth, 16);
+  for (int y = 0; y < h; ++y)
+    for (int k = 0; k < w * 3; ++k)
+      ASSERT_EQ(std::uint16_t(d->rows[y][2 * k] << 8 | d->rows[y][2 * k + 1]),
+                samples[std::size_t(h - 1 - y) * w * 3 + k])
+          << "row " << y << " sample " << k;
+  auto [rc, out] = run("pngcheck -q " + quoted(path("big.png")));
+  EXPECT_EQ(rc, 0) << out;
 }
 
 TEST_F(Writers, FailuresAreReportedAndTheOldFileSurvives) {

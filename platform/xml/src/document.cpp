@@ -520,10 +520,11 @@ std::string Document::ToString() const {
 
 void Document::Save(const std::filesystem::path& path) const {
   const std::string text = ToString();
+  // The layer's one error type: the archive's failure becomes an xml::Error here, naming the file.
   try {
     archive::atomicSave(path, text);
   } catch (const archive::Error& e) {
-    throw Error(std::string("XML: ") + e.what());
+    throw Error(std::string("XML: ") + e.what(), path.string());
   }
 }
 

@@ -44,9 +44,10 @@ bool validUtf8Text(const std::string& s) {
 
 const char* extensionOf(SaveFormat f) {
   switch (f) {
-    case SaveFormat::Bmp: return ".bmp";
-    case SaveFormat::Png: return ".png";
-    case SaveFormat::Jpeg: return ".jpg";
+    case SaveFormat::Bmp:
+    case SaveFormat::Png:
+    case SaveFormat::Jpeg:  // the table's extensions are literals, so their text ends in a zero
+      return imageio::pictureType(kPictureFormats[int(f) - int(SaveFormat::Bmp)]).extensions.front().data();
     case SaveFormat::Hpgl: return ".plt";
     case SaveFormat::Svg: return ".svg";
     case SaveFormat::Slc: return ".slc";

@@ -1,9 +1,7 @@
 #include "rivizurereruv/pictures.h"
 
 #include "forms/textfile.h"
-#include "imageio/bmp.h"
-#include "imageio/jpeg.h"
-#include "imageio/png.h"
+#include "imageio/formats.h"
 
 namespace rivizurereruv {
 
@@ -11,9 +9,16 @@ std::string saveAs(const std::string& fileName, SaveFormat format, const SpiroSt
                    const paint::Bitmap& picture, const SaveFields& fields) {
   const std::string path = forms::withExtension(fileName, extensionOf(format));
   switch (format) {
-    case SaveFormat::Bmp: imageio::writeBmp(path, picture); break;
-    case SaveFormat::Png: imageio::writePngGreyOrRgb(path, picture); break;
-    case SaveFormat::Jpeg: imageio::writeJpeg(path, picture, kJpegQuality); break;
+    case SaveFormat::Bmp:
+    case SaveFormat::Png:
+    case SaveFormat::Jpeg: {
+      imageio::EncodeOptions options;
+      options.jpegQuality = kJpegQuality;
+      options.greyWhenGrey = true;
+      imageio::writePicture(path, picture, imageio::pictureType(kPictureFormats[int(format) - int(SaveFormat::Bmp)]),
+                            options);
+      break;
+    }
     case SaveFormat::Hpgl: saveHpgl(path, state); break;
     case SaveFormat::Svg:
       saveSvg(path, state, picture.width(), picture.height(), fields.outerWidth, fields.innerWidth, fields.innerLine);

@@ -9,8 +9,11 @@ namespace drovani2 {
 
 enum class PictureFormat { None, Png, Jpeg, Tiff, Svg };
 
-// "png", "jpg" or "jpeg", "tif", "svg"; anything else writes nothing.
+// "png", "jpg" or "jpeg", "tif" or "tiff", "svg"; anything else writes nothing.
 PictureFormat PictureFormatFor(const std::string& lowerExt);
+
+// The Save as Image dialog's filter.
+std::string PictureFilter();
 
 // What the user is told when a name has none of those extensions.
 std::string UnsupportedPictureMessage(const std::string& path);

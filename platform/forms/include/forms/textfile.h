@@ -2,6 +2,7 @@
 // Small file helpers shared by the programs: CRLF text files, atomic replacement of a file and the
 // rule that appends a dialog filter's extension to a typed name.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,7 +63,8 @@ class AtomicFileWriter {
   void commit();
 
  private:
-  [[noreturn]] void fail(int err);
+  [[noreturn]] void fail(FileError::Op op, int err);
+  void onArchive(FileError::Op op, const std::function<void()>& step);
   std::string path_;
   std::unique_ptr<archive::AtomicFile> file_;
 };

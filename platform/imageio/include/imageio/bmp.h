@@ -37,8 +37,8 @@ std::vector<std::uint8_t> encodeBmp(const paint::Bitmap& bitmap, int bitCount = 
 // exact size of the rows. Throws Error for other header sizes or a block shorter than its header says.
 std::vector<std::uint8_t> bmpFromPackedDib(std::span<const std::uint8_t> dib);
 
-// Writes a BMP file atomically (temporary file beside the target, then rename); throws Error on any
-// failure, leaving an existing file untouched.
+// encodeBmp written through saveFile (file.h): throws Error on any failure, leaving an existing file
+// untouched.
 void writeBmp(const std::filesystem::path& path, const paint::Bitmap& bitmap, int bitCount = 0);
 
 }  // namespace imageio

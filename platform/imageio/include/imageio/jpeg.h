@@ -1,6 +1,9 @@
 #pragma once
-// Baseline JPEG writer over libjpeg. Written atomically; every failure throws Error.
+// Baseline JPEG encoder over libjpeg; the writer puts its bytes on disk through saveFile (file.h).
+// Every failure throws Error.
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "imageio/error.h"
 #include "paint/bitmap.h"
@@ -10,6 +13,7 @@ namespace imageio {
 constexpr int kDefaultJpegQuality = 75;  // libjpeg's own default
 
 // quality 1 (smallest) to 100 (best); anything else throws std::invalid_argument.
+std::vector<std::uint8_t> encodeJpeg(const paint::Bitmap& bitmap, int quality = kDefaultJpegQuality);
 void writeJpeg(const std::filesystem::path& path, const paint::Bitmap& bitmap, int quality = kDefaultJpegQuality);
 
 }  // namespace imageio

@@ -6,12 +6,17 @@
 #include "rivizurereruv/state.h"
 
 #include "errors/error.h"
+#include "imageio/formats.h"
 
 namespace rivizurereruv {
 
-inline constexpr const char* kSaveFilter =
-    "Rastr BMP (*.bmp)|*.bmp|Rastr PNG (*.png)|*.png|Rastr JPEG (*.jpg)|*.jpg|Hewlett-Packard Graphics Language "
-    "(*.plt)|*.plt|Scalable Vector Graphics (*.svg)|*.svg|Spirolaterální křivka (*.slc)|*.slc";
+// The raster formats of the save dialog, in its order.
+inline constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Bmp, imageio::PictureFormat::Png,
+                                                             imageio::PictureFormat::Jpeg};
+inline const std::string kSaveFilter =
+    imageio::pictureFilter(kPictureFormats, "Rastr {name} ({pattern})", false) +
+    "|Hewlett-Packard Graphics Language (*.plt)|*.plt|Scalable Vector Graphics (*.svg)|*.svg|Spirolaterální křivka "
+    "(*.slc)|*.slc";
 inline constexpr const char* kOpenFilter = "Spirolaterální křivka (*.slc)|*.slc";
 
 // The save dialog's filter entries, 1-based as the dialog reports them.

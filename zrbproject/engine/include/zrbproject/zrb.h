@@ -9,11 +9,15 @@
 #include "paint/bitmap.h"
 
 #include "errors/error.h"
+#include "imageio/formats.h"
 
 namespace zrbproject {
 
 inline constexpr const char* kProcessNames[3] = {"Clifford Pickover", "Paul Bourke", "Power"};
-inline constexpr const char* kSaveFilter = "Picture (BMP)|*.bmp|Picture (PNG)|*.png|Datafile (TXT)|*.txt";
+// The picture formats of the save dialog, in its order.
+inline constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Bmp, imageio::PictureFormat::Png};
+inline const std::string kSaveFilter =
+    imageio::pictureFilter(kPictureFormats, "Picture ({name})", false) + "|Datafile (TXT)|*.txt";
 // The save dialog's filter entries, 1-based as the dialog reports them.
 enum class SaveFormat { Bmp = 1, Png = 2, Data = 3 };
 inline constexpr const char* kOpenFilter = "DataFile (TXT)|*.txt";
