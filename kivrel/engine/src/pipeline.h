@@ -3,7 +3,7 @@
 // (counting.cpp), whose pictures depend only on how often each pixel is hit.
 #pragma once
 #include "count_arrays.h"
-#include "kivrel/render.h"
+#include "kivrel/render_context.h"
 #include "splat.h"
 #include "stepper.h"
 

@@ -1,7 +1,7 @@
 // One point's mark in the sample buffer, shared by the point-by-point render and the pipeline: the
 // blend of a sample, the circle and square outlines and the clipping of an outline to a band of rows.
 #pragma once
-#include "kivrel/render.h"
+#include "kivrel/render_context.h"
 
 #include <algorithm>
 #include <cstddef>
