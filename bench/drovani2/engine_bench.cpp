@@ -22,6 +22,7 @@
 #include "drovani2/run_bounds.h"
 #include "drovani2/tiling_painter.h"
 #include "postscript_lines.h"
+#include "vector_exports.h"
 
 namespace drovani2 {
 namespace {
@@ -118,12 +119,7 @@ void BM_PaintGeneration12P2(benchmark::State& state) {
   paint::Bitmap bmp(1024, 768);
   for (auto _ : state) {
     bmp.fill(paint::kWhite);
-    paint::DC dc(bmp);
-    dc.setMapMode(paint::MapMode::Anisotropic);
-    dc.setWindowExt(28000, 28000);
-    dc.setViewportExt(768, 768);
-    dc.setViewportOrg((1024 - 768) / 2, 0);
-    TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
+    drovani2::test::PaintFitted(doc, bmp);
   }
 }
 BENCHMARK(BM_PaintGeneration12P2)->Unit(benchmark::kMillisecond);
@@ -298,12 +294,7 @@ void BM_PostScriptFittedP3Generation8(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     doc.RequestPostScriptExport(file);
-    paint::DC dc(bmp);
-    dc.setMapMode(paint::MapMode::Anisotropic);
-    dc.setWindowExt(28000, 28000);
-    dc.setViewportExt(768, 768);
-    dc.setViewportOrg((1024 - 768) / 2, 0);
-    TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
+    drovani2::test::PaintFitted(doc, bmp);
     state.PauseTiming();
     const auto lines = testing::ReadPsSegments(file);
     double lo = 1e300, hi = 0;

@@ -31,12 +31,7 @@ paint::Bitmap PaintWithExport(CDrovani2Doc& doc, const std::string& path) {
   doc.RequestImageExport(path);
   paint::Bitmap bmp(320, 240);
   bmp.fill(paint::kWhite);
-  paint::DC dc(bmp);
-  dc.setMapMode(paint::MapMode::Anisotropic);
-  dc.setWindowExt(28000, 28000);
-  dc.setViewportExt(240, 240);
-  dc.setViewportOrg(40, 0);
-  TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 320, 240});
+  drovani2::test::PaintFitted(doc, bmp);
   EXPECT_EQ(doc.m_bExportImage, 0);
   return bmp;
 }

@@ -1,24 +1,31 @@
 #pragma once
-// Both vector files of one view, for the tests and the benchmarks: a tiling painted into a
-// 1024 x 768 view (the page's 28000 units on its middle 768-pixel square) once with a PostScript
-// export and once with an SVG picture export.
+// A tiling painted as a view shows it, and both vector files of one view, for the tests and the
+// benchmarks: a 1024 x 768 view painted once with a PostScript export and once with an SVG picture
+// export.
 #include <string>
 
 #include "drovani2/tiling_painter.h"
 
 namespace drovani2::test {
 
+// Paints the document's page into bmp as a view at zoom 1 shows it: the page's 28000 units on the
+// bitmap's middle square, as high as the bitmap (which is wider than high).
+inline void PaintFitted(CDrovani2Doc& doc, paint::Bitmap& bmp) {
+  const int w = bmp.width(), h = bmp.height();
+  paint::DC dc(bmp);
+  dc.setMapMode(paint::MapMode::Anisotropic);
+  dc.setWindowExt(28000, 28000);
+  dc.setViewportExt(h, h);
+  dc.setViewportOrg((w - h) / 2, 0);
+  TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, w, h});
+}
+
 inline void ExportBoth(CDrovani2Doc& doc, const std::string& ps, const std::string& svg) {
   for (bool vector : {true, false}) {
     if (vector) doc.RequestPostScriptExport(ps);
     else doc.RequestImageExport(svg);
     paint::Bitmap bmp(1024, 768);
-    paint::DC dc(bmp);
-    dc.setMapMode(paint::MapMode::Anisotropic);
-    dc.setWindowExt(28000, 28000);
-    dc.setViewportExt(768, 768);
-    dc.setViewportOrg(128, 0);
-    TilingPainter(doc).OnDraw(dc, paint::Rect{0, 0, 1024, 768});
+    PaintFitted(doc, bmp);
   }
 }
 
