@@ -15,8 +15,11 @@ namespace kivrel::detail {
 class ZeroedArray {
  public:
   ZeroedArray() : size_(0), bytes_(0) {}
-  explicit ZeroedArray(std::size_t n) : size_(n), bytes_(std::max<std::size_t>(n, 1) * sizeof(std::uint16_t)) {
-    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // `populate`: backed at once, in one call, where the first writes would fault in every page.
+  explicit ZeroedArray(std::size_t n, bool populate = false)
+      : size_(n), bytes_(std::max<std::size_t>(n, 1) * sizeof(std::uint16_t)) {
+    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0),
+                   -1, 0);
     if (p == MAP_FAILED) return;
     madvise(p, bytes_, MADV_HUGEPAGE);
     data_ = static_cast<std::uint16_t*>(p);

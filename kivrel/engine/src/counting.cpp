@@ -1,62 +1,159 @@
-// Counting renders (Smoke and Basic): each worker counts whole chunks into an array of its own, the
-// arrays are added up at the end, and the counts become the final samples through tables.
+// Counting renders (Smoke and Basic): each worker counts whole chunks into an array of its own (a lone
+// worker into the sums), the arrays are added up at the end, and the counts become the final samples
+// through tables.
 #include "pipeline.h"
 
+#include <immintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kivrel::detail {
 
 namespace {
 
-// The pixel indices y * width + x of the first n / 4 * 4 points whose window position lies in the
-// picture, four points at a time in 256-bit lanes; returns how many there are. The positions are the
-// projector's to the bit; Basic takes [0, size), the others (-1, size), and both refuse what is no number.
-template <bool basic>
-[[gnu::target("avx2")]] std::size_t pixels_four_at_a_time(const Projector& projector, const Vec3* pts, int n, int width,
-                                                          int height, std::uint32_t* found) {
+template <int L>
+struct LaneTypes;
+template <>
+struct LaneTypes<4> {
   using Lanes = double __attribute__((vector_size(32)));
   using Mask = long long __attribute__((vector_size(32)));
   using Ints = std::int32_t __attribute__((vector_size(16)));
+  using Indices = std::uint32_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<8> {
+  using Lanes = double __attribute__((vector_size(64)));
+  using Mask = long long __attribute__((vector_size(64)));
+  using Ints = std::int32_t __attribute__((vector_size(32)));
+  using Indices = std::uint32_t __attribute__((vector_size(32)));
+};
+
+// pixels_in_picture() of the first n / L * L points, L at a time.
+template <int L, bool basic>
+[[gnu::always_inline]] inline std::size_t pixels_in_lanes(const Projector& projector, const double* xs,
+                                                          const double* ys, const double* zs, int n, int width,
+                                                          int height, std::uint32_t* found) {
+  using Lanes = typename LaneTypes<L>::Lanes;
+  using Mask = typename LaneTypes<L>::Mask;
+  using Ints = typename LaneTypes<L>::Ints;
+  using Indices = typename LaneTypes<L>::Indices;
   const Lanes low = Lanes{} + (basic ? 0.0 : -1.0), right = Lanes{} + width, top = Lanes{} + height;
-  const std::uint32_t w = static_cast<std::uint32_t>(width);
+  const Indices w = Indices{} + static_cast<std::uint32_t>(width);
   std::size_t m = 0;
-  for (int j = 0; j + 4 <= n; j += 4) {
-    const Vec3* q = pts + j;
-    const Lanes x = {q[0].x, q[1].x, q[2].x, q[3].x}, y = {q[0].y, q[1].y, q[2].y, q[3].y},
-                z = {q[0].z, q[1].z, q[2].z, q[3].z};
+  for (int j = 0; j + L <= n; j += L) {
+    Lanes x, y, z;
+    std::memcpy(&x, xs + j, sizeof x);
+    std::memcpy(&y, ys + j, sizeof y);
+    std::memcpy(&z, zs + j, sizeof z);
     Lanes wx, wy;
     projector.xy_lanes(x, y, z, wx, wy);
     const Mask in = basic ? (wx >= low) & (wx < right) & (wy >= low) & (wy < top)
                           : (wx > low) & (wx < right) & (wy > low) & (wy < top);
     // Lanes outside the picture convert to anything: their index is written over by the next one kept.
-    const Ints ix = __builtin_convertvector(wx, Ints), iy = __builtin_convertvector(wy, Ints);
-    for (int l = 0; l < 4; ++l) {
-      found[m] = static_cast<std::uint32_t>(iy[l]) * w + static_cast<std::uint32_t>(ix[l]);
+    const Indices at = (Indices) __builtin_convertvector(wy, Ints) * w + (Indices) __builtin_convertvector(wx, Ints);
+    for (int l = 0; l < L; ++l) {
+      found[m] = at[l];
       m += in[l] != 0;
     }
   }
   return m;
 }
 
+template <bool basic>
+[[gnu::target("avx2")]] std::size_t pixels_four_at_a_time(const Projector& projector, const double* xs,
+                                                          const double* ys, const double* zs, int n, int width,
+                                                          int height, std::uint32_t* found) {
+  return pixels_in_lanes<4, basic>(projector, xs, ys, zs, n, width, height, found);
+}
+
+// The same eight at a time, the indices of the points kept packed together in one store. Products
+// and sums stay apart, as in the scalar projection: fused (which these lanes offer), they would round
+// differently.
+template <bool basic>
+[[gnu::target("avx512f,avx512vl"), gnu::optimize("fp-contract=off")]] std::size_t pixels_eight_at_a_time(
+    const Projector& projector, const double* xs, const double* ys, const double* zs, int n, int width, int height,
+    std::uint32_t* found) {
+  const __m512d low = _mm512_set1_pd(basic ? 0.0 : -1.0), right = _mm512_set1_pd(width), top = _mm512_set1_pd(height);
+  const __m256i w = _mm256_set1_epi32(width);
+  constexpr int above = basic ? _CMP_GE_OQ : _CMP_GT_OQ;
+  std::size_t m = 0;
+  for (int j = 0; j + 8 <= n; j += 8) {
+    const __m512d x = _mm512_loadu_pd(xs + j), y = _mm512_loadu_pd(ys + j), z = _mm512_loadu_pd(zs + j);
+    __m512d wx, wy;
+    projector.xy_lanes(x, y, z, wx, wy);
+    const __mmask8 in = _mm512_cmp_pd_mask(wx, low, above) & _mm512_cmp_pd_mask(wx, right, _CMP_LT_OQ) &
+                        _mm512_cmp_pd_mask(wy, low, above) & _mm512_cmp_pd_mask(wy, top, _CMP_LT_OQ);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm512_maskz_cvttpd_epi32(0xff, wy), w),
+                                        _mm512_maskz_cvttpd_epi32(0xff, wx));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(found + m), _mm256_maskz_compress_epi32(in, at));
+    m += static_cast<std::size_t>(__builtin_popcount(in));
+  }
+  return m;
+}
+
+// Whether a window position lies in the picture (see pixels_in_picture), and its pixel's index.
+bool in_picture(Projector::Pair at, bool basic, int width, int height, std::uint32_t& index) {
+  const double edge = basic ? 0 : -1;
+  const Projector::Pair low = {edge, edge}, high = {static_cast<double>(width), static_cast<double>(height)};
+  const auto in = (basic ? at >= low : at > low) & (at < high);
+  if ((in[0] & in[1]) == 0) return false;
+  index = static_cast<std::uint32_t>(static_cast<std::int32_t>(at[1])) * static_cast<std::uint32_t>(width) +
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(at[0]));
+  return true;
+}
+
 }  // namespace
+
+std::size_t pixels_in_picture(int lanes, const Projector& projector, const double* xs, const double* ys,
+                              const double* zs, int n, int width, int height, bool basic, std::uint32_t* found) {
+  std::size_t m = 0;
+  int j = 0;  // the first point left to one at a time
+  if (lanes == 8) {
+    m = basic ? pixels_eight_at_a_time<true>(projector, xs, ys, zs, n, width, height, found)
+              : pixels_eight_at_a_time<false>(projector, xs, ys, zs, n, width, height, found);
+    j = n / 8 * 8;
+  } else if (lanes == 4) {
+    m = basic ? pixels_four_at_a_time<true>(projector, xs, ys, zs, n, width, height, found)
+              : pixels_four_at_a_time<false>(projector, xs, ys, zs, n, width, height, found);
+    j = n / 4 * 4;
+  }
+  for (; j < n; ++j) m += in_picture(projector.xy(Vec3{xs[j], ys[j], zs[j]}), basic, width, height, found[m]);
+  return m;
+}
+
+// Eight points at a time take less than half the time of four, and four half that of one pair.
+int projection_lanes() {
+  static const int lanes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 8
+                           : __builtin_cpu_supports("avx2")                                        ? 4
+                                                                                                   : 1;
+  return lanes;
+}
 
 bool Pipeline::make_own_counts(int workers) {
   const std::size_t pixels = counts_.size();
   if (pixels > own_counts_budget / sizeof(std::uint16_t) / static_cast<std::size_t>(workers)) return false;
-  for (int t = 0; t < workers; ++t) {
+  // Enough chunks that the stepping goes on while the system holds a worker or two back (a time
+  // slice of a busy machine is several chunks' stepping), and a bounded number whatever the length.
+  chunks_ = std::vector<CountChunk>(static_cast<std::size_t>(4 * workers + 8));
+  constexpr std::size_t coordinate = count_chunk_points * sizeof(double) / sizeof(std::uint16_t);
+  chunk_points_ = ZeroedArray(chunks_.size() * 3 * coordinate, true);
+  if (!chunk_points_.data()) return false;
+  std::uint16_t* at = chunk_points_.data();
+  for (CountChunk& c : chunks_)
+    for (double** v : {&c.x, &c.y, &c.z}) *v = reinterpret_cast<double*>(std::exchange(at, at + coordinate));
+  // A lone worker counts into the sums.
+  for (int t = 0; workers > 1 && t < workers; ++t) {
     own_counts_.push_back(KeptCounts::take(pixels));
     if (!own_counts_.back().data()) {
       own_counts_.clear();
       return false;
     }
   }
-  // Enough chunks that the stepping goes on while the system holds a worker or two back (a time
-  // slice of a busy machine is several chunks' stepping), and a bounded number whatever the length.
-  chunks_ = std::vector<CountChunk>(static_cast<std::size_t>(4 * workers + 8));
   together_.emplace(workers + 1);
   most_.assign(static_cast<std::size_t>(workers) + 1, 0);
   return true;
@@ -69,7 +166,7 @@ void Pipeline::step_for_counting(long long iterations, ProgressCount& count) {
   for (long long left = iterations; left > 0;) {
     const int n = static_cast<int>(std::min<long long>(left, count_chunk_points));
     CountChunk& c = chunks_[take_free_chunk(at)];
-    stepper_.fill(c.points, n);
+    stepper_.fill_streamed(c.x, c.y, c.z, n);
     c.count = n;
     c.state.store(ready_chunk, std::memory_order_release);
     // A sleeping worker costs the stepping a system call to wake: it is woken for a few chunks at
@@ -117,7 +214,7 @@ Pipeline::CountChunk* Pipeline::take_ready_chunk(std::size_t& at) {
 }
 
 void Pipeline::count_chunks(int t) {
-  std::uint16_t* const counts = own_counts_[static_cast<std::size_t>(t)].data();
+  std::uint16_t* const counts = own_counts_.empty() ? counts_.data() : own_counts_[static_cast<std::size_t>(t)].data();
   std::vector<std::uint32_t> pixels;
   std::size_t at = static_cast<std::size_t>(t) % chunks_.size();
   for (;;) {
@@ -126,7 +223,7 @@ void Pipeline::count_chunks(int t) {
     const bool finished = finished_.load(std::memory_order_acquire);
     if (CountChunk* c = take_ready_chunk(at)) {
       count_points(*c, counts, pixels);
-      own_counts_[static_cast<std::size_t>(t)].used = true;
+      if (!own_counts_.empty()) own_counts_[static_cast<std::size_t>(t)].used = true;
       c->state.store(free_chunk, std::memory_order_release);
       freed_.fetch_add(1, std::memory_order_seq_cst);
       if (stepper_waits_.load(std::memory_order_seq_cst)) freed_.notify_one();
@@ -146,44 +243,23 @@ void Pipeline::end_counting(int t, long long iterations) {
   if (!gamma_) return;
   if (stepper) make_final_tables(*std::max_element(most_.begin(), most_.end()), iterations);
   together_->arrive_and_wait();  // the tables are made
+  if (rows_) return;
   for (std::size_t b; (b = next_block_[1].fetch_add(block_pixels, std::memory_order_relaxed)) < counts_.size();)
     write_final_samples(b, std::min(counts_.size(), b + block_pixels));
 }
 
 void Pipeline::count_points(const CountChunk& c, std::uint16_t* counts, std::vector<std::uint32_t>& pixels) const {
-  const Vec3* const pts = c.points.data() + 2;
-  const std::uint32_t w = static_cast<std::uint32_t>(ctx_.width);
-  pixels.resize(static_cast<std::size_t>(c.count));
+  pixels.resize(static_cast<std::size_t>(c.count) + 8);
   std::uint32_t* const found = pixels.data();
   std::size_t m = 0;
-  auto keep = [&](Projector::Pair at) {
-    found[m++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(at[1])) * w +
-                 static_cast<std::uint32_t>(static_cast<std::int32_t>(at[0]));
-  };
-  // Basic takes [0, size), the others (-1, size); both refuse what is no number.
-  const double edge = method_ == Basic ? 0 : -1;
-  const Projector::Pair low = {edge, edge}, high = {static_cast<double>(ctx_.width), static_cast<double>(ctx_.height)};
-  auto inside = [&](Projector::Pair at) {
-    const auto in = (method_ == Basic ? at >= low : at > low) & (at < high);
-    return (in[0] & in[1]) != 0;
-  };
   if (projector_.affine()) {
-    int j = 0;
-    // Four points at a time take half the time of one pair at a time.
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-      m = method_ == Basic ? pixels_four_at_a_time<true>(projector_, pts, c.count, ctx_.width, ctx_.height, found)
-                           : pixels_four_at_a_time<false>(projector_, pts, c.count, ctx_.width, ctx_.height, found);
-      j = c.count / 4 * 4;
-    }
-    for (; j < c.count; ++j) {
-      const Projector::Pair at = projector_.xy(pts[j]);
-      if (inside(at)) keep(at);
-    }
+    static const int lanes = projection_lanes();
+    m = pixels_in_picture(lanes, projector_, c.x, c.y, c.z, c.count, ctx_.width, ctx_.height, method_ == Basic, found);
   } else {
     for (int j = 0; j < c.count; ++j) {
-      double wx, wy;
-      if (projector_(pts[j], wx, wy) && inside(Projector::Pair{wx, wy})) keep(Projector::Pair{wx, wy});
+      Projector::Pair at;
+      if (projector_(Vec3{c.x[j], c.y[j], c.z[j]}, at[0], at[1]))
+        m += in_picture(at, method_ == Basic, ctx_.width, ctx_.height, found[m]);
     }
   }
   const std::uint16_t cap = count_cap_;
@@ -279,11 +355,19 @@ void Pipeline::make_final_tables(std::uint16_t most, long long iterations) {
     }
 }
 
+void Pipeline::final_row(int y, std::uint16_t* samples) const {
+  const std::size_t w = static_cast<std::size_t>(ctx_.width), row = static_cast<std::size_t>(y) * w;
+  write_samples(counts_.data() + row, counts_.data() + row + w, samples);
+}
+
 void Pipeline::write_final_samples(std::size_t begin, std::size_t end) {
+  write_samples(counts_.data() + begin, counts_.data() + end, ctx_.buffer + begin * 3);
+}
+
+void Pipeline::write_samples(const std::uint16_t* counts, const std::uint16_t* end, std::uint16_t* out) const {
   const std::uint16_t *r = final_[0].data(), *g = final_[1].data(), *b = final_[2].data();
-  std::uint16_t* out = ctx_.buffer + begin * 3;
-  for (std::size_t i = begin; i < end; ++i, out += 3) {
-    const std::uint16_t n = counts_.data()[i];
+  for (; counts != end; ++counts, out += 3) {
+    const std::uint16_t n = *counts;
     out[0] = r[n];
     out[1] = g[n];
     out[2] = b[n];

@@ -11,7 +11,7 @@
 
 namespace kivrel::detail {
 
-Pipeline::Pipeline(RenderContext& ctx, const Attractor& a, int method, const double* gamma, bool black)
+Pipeline::Pipeline(RenderContext& ctx, const Attractor& a, int method, const double* gamma, bool black, bool rows)
     : ctx_(ctx),
       method_(method),
       gradient_(make_gradient(a, method)),
@@ -19,6 +19,7 @@ Pipeline::Pipeline(RenderContext& ctx, const Attractor& a, int method, const dou
       outlines_(method == Circles || method == Squares),
       counts_(hit_counts(ctx, method, black)),
       counting_(counts_.data() != nullptr),
+      rows_(rows && counting_ && gamma),
       band_rows_(rows_per_band(ctx.width, ctx.height, counting_ ? 2 : 6)),
       bands_((ctx.height + band_rows_ - 1) / band_rows_),
       projector_(ctx.modelview, ctx.projection, ctx.viewport),
@@ -32,7 +33,7 @@ Pipeline::Pipeline(RenderContext& ctx, const Attractor& a, int method, const dou
   }
   if (counting_) make_count_tables();
   gamma_ = counting_ ? gamma : nullptr;
-  if (black && !counting_) {
+  if (black && !counting_ && ctx.buffer) {
     const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height) * 3;
     std::fill(ctx.buffer, ctx.buffer + n, 0);
   }
@@ -45,10 +46,12 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   std::vector<std::thread> pool;
   worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
   last_shape_.assign(worker_largest_.size(), {-1, 0});
-  // A counting worker takes up to two steps' time for a point, so four keep up with the stepping;
-  // more would only spread the hits over more arrays of their own, none of them in cache, fault in
-  // more fresh pages, and leave more arrays to add up at the end.
-  const int counting_workers = std::min(workers, max_counting_workers);
+  // A counting worker that projects eight points at a time counts a point in less time than a step
+  // takes, so one keeps up with the stepping, counts straight into the sums and leaves nothing to add
+  // up; narrower lanes take longer than a step, and two share the points. More would only spread the
+  // hits over more arrays of their own, none of them in cache, and leave more to add up at the end.
+  // Beside the stepping on two CPUs, one: a second would take turns with the stepping for one CPU.
+  const int counting_workers = std::clamp(workers - 1, 1, projection_lanes() == 8 ? 1 : max_counting_workers);
   const bool own_counts = counting_ && workers > 0 && make_own_counts(counting_workers);
   if (own_counts) workers = counting_workers;
   if (!own_counts) make_band_buffers();
@@ -134,7 +137,7 @@ void Pipeline::finish(long long iterations) {
   if (gamma_) {
     const std::uint16_t* const c = counts_.data();
     make_final_tables(c ? *std::max_element(c, c + counts_.size()) : 0, iterations);
-    write_final_samples(0, counts_.size());
+    if (!rows_) write_final_samples(0, counts_.size());
     return;
   }
   if (counting_) samples_from_counts();

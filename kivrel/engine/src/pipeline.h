@@ -62,7 +62,16 @@ constexpr int chunk_slices = chunk_points / slice_points;
 constexpr int slots = 4;
 
 constexpr int count_chunk_points = 1 << 14;
-constexpr int max_counting_workers = 4;
+// How many points a counting worker projects at once on this processor: 8, 4 or 1.
+int projection_lanes();
+// The pixel indices y * width + x of the points (a coordinate to an array) whose window positions,
+// as an affine() projector gives them to the bit, lie in the picture; returns how many. Basic takes
+// [0, size), the others (-1, size), and both refuse what is no number. `lanes` (8, 4 or 1, at most
+// projection_lanes()) points are projected at a time, and `found` has room for n + 8 indices.
+std::size_t pixels_in_picture(int lanes, const Projector& projector, const double* xs, const double* ys,
+                              const double* zs, int n, int width, int height, bool basic, std::uint32_t* found);
+// Counting workers at most, when one alone does not keep up with the stepping.
+constexpr int max_counting_workers = 2;
 // Address space for the counting workers' own arrays; a larger picture is counted in shared bands.
 // Only the pages that hits land in are ever backed.
 constexpr std::size_t own_counts_budget = std::size_t{1} << 30;
@@ -78,10 +87,17 @@ class Pipeline {
  public:
   // With a gamma, a counting render writes the final samples (normalise()'s) itself, and a buffer said
   // to be black is not read: every sample of it is written.
-  Pipeline(RenderContext& ctx, const Attractor& a, int method, const double* gamma = nullptr, bool black = false);
+  // With `rows` too, a counting render leaves the final samples to final_row() (when rows() says so),
+  // and the buffer may be null.
+  Pipeline(RenderContext& ctx, const Attractor& a, int method, const double* gamma = nullptr, bool black = false,
+           bool rows = false);
 
   // True when the samples are final.
   bool finished() const { return gamma_ != nullptr; }
+  // True when the final samples are made row by row, by final_row().
+  bool rows() const { return rows_; }
+  // After run(): the final samples of row y of the buffer (0 at the bottom), width x 3 of them.
+  void final_row(int y, std::uint16_t* samples) const;
 
   // With no worker (or none that could be started) the calling thread does every task itself, chunk
   // after chunk: splatting band after band keeps it in cache, which a point-by-point pass does not.
@@ -93,7 +109,7 @@ class Pipeline {
   enum ChunkState : int { free_chunk, ready_chunk, taken_chunk };
 
   struct CountChunk {
-    std::vector<Vec3> points;
+    double *x, *y, *z;  // the points, a coordinate to an array, so lanes load them whole
     int count = 0;
     std::atomic<int> state{free_chunk};
   };
@@ -165,7 +181,7 @@ class Pipeline {
   void count_points(const CountChunk& c, std::uint16_t* counts, std::vector<std::uint32_t>& pixels) const;
 
   // Adds the blocks this thread claims, each from every worker's array in turn so the sums stay in
-  // cache; returns the largest sum.
+  // cache; returns the largest sum. A lone worker counts into the sums themselves.
   std::uint16_t add_own_counts();
 
   // Smoke and Basic give every point the same colour, so a pixel's samples after n hits depend on n
@@ -185,6 +201,8 @@ class Pipeline {
   void make_final_tables(std::uint16_t most, long long iterations);
 
   void write_final_samples(std::size_t begin, std::size_t end);
+  // The final samples of the counts [counts, end), three to a count.
+  void write_samples(const std::uint16_t* counts, const std::uint16_t* end, std::uint16_t* out) const;
 
   // --- the tasks' bookkeeping
   // A slice claim holds the chunk in its high bits and the next slice in its low 20, so a worker late
@@ -231,6 +249,7 @@ class Pipeline {
   const bool outlines_;
   ZeroedArray counts_;  // hits per pixel, when counting_
   const bool counting_;
+  const bool rows_;
   const double* gamma_ = nullptr;  // final samples wanted
   const int band_rows_, bands_;
   const Projector projector_;
@@ -253,6 +272,7 @@ class Pipeline {
   std::vector<std::vector<PixelHit>> unsorted_;  // per worker: a slice's hits before the sort
   std::vector<std::vector<int>> band_counts_;    // per worker
   std::vector<CountChunk> chunks_;
+  ZeroedArray chunk_points_;  // the chunks' coordinates
   std::vector<ZeroedArray> own_counts_;
   std::atomic<unsigned> freed_{0};  // chunks freed by the counting workers
   std::atomic<bool> stepper_waits_{false};

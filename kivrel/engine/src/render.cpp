@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,18 +35,28 @@ namespace {
 using detail::Pipeline;
 using detail::ProgressCount;
 
+// The render's points through a pipeline given the method, the gamma, whether the context's buffer
+// is black and whether rows are wanted (see Pipeline); null when there are no points, or when rows
+// were wanted and cannot be had (the caller's buffer must then hold the picture).
+std::unique_ptr<Pipeline> run_pipeline(int method, long long iterations, RenderContext& ctx, const Attractor& a,
+                                       const double* gamma, bool black, bool rows = false) {
+  ctx.method = method;
+  ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
+  const int threads = ctx.threads > 0 ? ctx.threads : usable_cpus();
+  if (iterations <= 0) return nullptr;
+  if (stops.empty()) stops.push_back(white);
+  auto pipeline = std::make_unique<Pipeline>(ctx, a, method, gamma, black, rows);
+  if (rows && !pipeline->rows()) return nullptr;
+  pipeline->run(iterations, count, threads > 1 ? threads : 0);
+  return pipeline;
+}
+
 // The render's points into the context's buffer; true when the samples are final (gamma applied),
 // which a counting render with a gamma does in the same pass. A black buffer is not read.
 bool render_points(int method, long long iterations, RenderContext& ctx, const Attractor& a, const double* gamma,
                    bool black) {
-  ctx.method = method;
-  ProgressCount count{&ctx.progress, std::max(1.0, static_cast<double>(iterations))};
-  const int threads = ctx.threads > 0 ? ctx.threads : usable_cpus();
-  if (iterations <= 0) return false;
-  if (stops.empty()) stops.push_back(white);
-  Pipeline pipeline(ctx, a, method, gamma, black);
-  pipeline.run(iterations, count, threads > 1 ? threads : 0);
-  return pipeline.finished();
+  const auto pipeline = run_pipeline(method, iterations, ctx, a, gamma, black);
+  return pipeline && pipeline->finished();
 }
 
 void normalise_samples(std::uint16_t* samples, std::size_t size, std::uint16_t largest, double gamma) {
@@ -128,6 +139,21 @@ void render_to_file(const std::string& path, double width, double height, double
   if (!S_ISDIR(st.st_mode)) throw refused(ENOTDIR);
   if (access(where.c_str(), W_OK | X_OK) != 0) throw refused(errno);
 
+  RenderSettings s = settings;
+  s.iterations = request.iterations;
+  // A counting render's file is made from the counts row by row as the writer compresses them: the
+  // picture's samples, three times the counts, are never held whole.
+  if (s.method == Smoke || s.method == Basic) {
+    RenderContext ctx;
+    detail::setup_render(ctx, nullptr, request.width, request.height, camera, a, s);
+    if (const auto pipeline = run_pipeline(s.method, s.iterations, ctx, a, &s.gamma, true, true)) {
+      const int h = request.height;
+      imageio::writePng16(path, request.width, h,
+                          [&](int y, std::uint16_t* row) { pipeline->final_row(h - 1 - y, row); });
+      return;
+    }
+  }
+
   // Fresh pages from the system are zeros already: zeroing them here would fault them all in on this
   // thread before the render starts (on a virtual machine, up to a few tenths of a second for 3840 x
   // 2160), where a counting render's threads fault them in together when they write the samples.
@@ -135,8 +161,6 @@ void render_to_file(const std::string& path, double width, double height, double
   const detail::ZeroedArray buffer(h > SIZE_MAX / sizeof(std::uint16_t) / 3 / w ? 0 : w * h * 3);
   if (!buffer.data() || buffer.size() == 0) throw Error("Not enough memory for a picture of this size.");
 
-  RenderSettings s = settings;
-  s.iterations = request.iterations;
   render_samples(buffer.data(), buffer.size(), request.width, request.height, camera, a, s, true);
 
   imageio::writePng16(path, request.width, request.height, std::span<const std::uint16_t>(buffer.data(), buffer.size()),

@@ -3,8 +3,13 @@
 #include "kivrel/attractor.h"
 #include "kivrel/cloud.h"
 
+#include <bit>
 #include <functional>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kivrel::detail {
 
@@ -50,6 +55,20 @@ class Stepper {
     previous_ = points[n];
     current_ = points[n + 1];
   }
+  // The next n points, a coordinate to an array, for a render that reads no earlier point. The
+  // stores bypass the cache: another core reads the points, and a store into a line that core still
+  // holds from the chunk before would wait for the line to come back.
+  void fill_streamed(double* x, double* y, double* z, int n) {
+    switch (type_) {
+      case 0: streamed_steps<0>(x, y, z, n); break;
+      case 1: streamed_steps<1>(x, y, z, n); break;
+      case 2: streamed_steps<2>(x, y, z, n); break;
+      case 3: streamed_steps<3>(x, y, z, n); break;
+      case 4: streamed_steps<4>(x, y, z, n); break;
+      case 5: streamed_steps<5>(x, y, z, n); break;
+      default: streamed_steps<-1>(x, y, z, n); break;
+    }
+  }
 
  private:
   // The point is carried in registers from step to step, not read back from the chunk. The step is
@@ -61,6 +80,32 @@ class Stepper {
     const Params p = params_;
     Vec3 v = current_;
     for (int i = 0; i < n; ++i) out[i] = v = attractor_step(type, p, v);
+  }
+
+  template <int type>
+  [[gnu::optimize("no-tree-slp-vectorize")]] void streamed_steps(double* x, double* y, double* z, int n) {
+    const Params p = params_;
+    Vec3 v = current_, before = previous_;
+    for (int i = 0; i < n; ++i) {
+      before = v;
+      v = attractor_step(type, p, v);
+      store(x + i, v.x);
+      store(y + i, v.y);
+      store(z + i, v.z);
+    }
+#if defined(__x86_64__)
+    _mm_sfence();  // the streamed stores are seen before the chunk is handed on
+#endif
+    previous_ = before;
+    current_ = v;
+  }
+
+  static void store(double* to, double v) {
+#if defined(__x86_64__)
+    _mm_stream_si64(reinterpret_cast<long long*>(to), std::bit_cast<long long>(v));
+#else
+    *to = v;
+#endif
   }
 
   int type_;

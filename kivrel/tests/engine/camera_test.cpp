@@ -1,4 +1,5 @@
 #include "kivrel/camera.h"
+#include "pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -188,22 +189,69 @@ TEST(Camera, TheRendersProjectorGivesProjectsWindowPositionsToTheBit) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(xy[1]), std::bit_cast<std::uint64_t>(wy)) << p.y;
     }
     if (perspective) continue;
-    // Four points at once, along an orbit and at the edge cases: each lane as xy() gives it.
+    // Four and eight points at once, along an orbit and at the edge cases: each lane as xy() gives it.
     std::vector<Vec3> lanes = points;
     for (Vec3 v = start_point; lanes.size() < 4000;)
       lanes.push_back(v = attractor_step(0, Params{10, 28, 2.6667, 0.02, 0}, v));
-    using Four = double __attribute__((vector_size(32)));
-    for (std::size_t i = 0; i + 4 <= lanes.size(); i += 4) {
-      const Vec3* q = &lanes[i];
-      const Four x = {q[0].x, q[1].x, q[2].x, q[3].x}, y = {q[0].y, q[1].y, q[2].y, q[3].y},
-                 z = {q[0].z, q[1].z, q[2].z, q[3].z};
-      Four wx, wy;
-      projector.xy_lanes(x, y, z, wx, wy);
-      for (int l = 0; l < 4; ++l) {
-        const Projector::Pair xy = projector.xy(q[l]);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(wx[l]), std::bit_cast<std::uint64_t>(xy[0])) << i + l;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(wy[l]), std::bit_cast<std::uint64_t>(xy[1])) << i + l;
+    auto check_lanes = [&]<class V>(const V*) {
+      constexpr int n = sizeof(V) / sizeof(double);
+      for (std::size_t i = 0; i + n <= lanes.size(); i += n) {
+        V x, y, z, wx, wy;
+        for (int l = 0; l < n; ++l) x[l] = lanes[i + l].x, y[l] = lanes[i + l].y, z[l] = lanes[i + l].z;
+        projector.xy_lanes(x, y, z, wx, wy);
+        for (int l = 0; l < n; ++l) {
+          const Projector::Pair xy = projector.xy(lanes[i + l]);
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(wx[l]), std::bit_cast<std::uint64_t>(xy[0])) << i + l << " of " << n;
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(wy[l]), std::bit_cast<std::uint64_t>(xy[1])) << i + l << " of " << n;
+        }
       }
+    };
+    using Four = double __attribute__((vector_size(32)));
+    using Eight = double __attribute__((vector_size(64)));
+    check_lanes(static_cast<const Four*>(nullptr));
+    check_lanes(static_cast<const Eight*>(nullptr));
+  }
+}
+
+TEST(Camera, ACountingWorkerFindsTheSamePixelsWithEveryLaneWidth) {
+  // The counting workers project 8 or 4 points at a time where the processor can: the pixels kept
+  // must be the one-point projection's, in order, for an orbit that leaves the picture on every side
+  // and for points that are no number, infinite or beyond any pixel; 4003 points leave a part-full
+  // last group of lanes.
+  Attractor a;
+  a.min_corner = {-20, -25, 0};
+  a.max_corner = {20, 28, 50};
+  a.center = {0.5, 1.5, 25};
+  Camera c;
+  c.view_width = 740;
+  c.view_height = 680;
+  fit_view(c, a);
+  c.rotation_x = 33;
+  c.zoom = 1.7f;
+  const int w = 800, h = 500;
+  const Projector projector(modelview_matrix(c), projection_matrix(c, w, h), {0, 0, w, h});
+  ASSERT_TRUE(projector.affine());
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  std::vector<double> xs, ys, zs;
+  Vec3 v = start_point;
+  for (int i = 0; i < 4003; ++i) {
+    v = attractor_step(0, Params{10, 28, 2.6667, 0.02, 0}, v);
+    const Vec3 odd[] = {{nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}, {1e300, 0, 0}, {3e9, -3e9, 0}};
+    const Vec3 p = i % 97 < 5 ? odd[i % 97] : v;
+    xs.push_back(p.x), ys.push_back(p.y), zs.push_back(p.z);
+  }
+  const int n = static_cast<int>(xs.size());
+  for (bool basic : {true, false}) {
+    std::vector<std::uint32_t> want(n + 8), got(n + 8);
+    want.resize(detail::pixels_in_picture(1, projector, xs.data(), ys.data(), zs.data(), n, w, h, basic, want.data()));
+    EXPECT_GT(want.size(), 1000u);
+    EXPECT_LT(want.size(), 3800u);
+    for (int lanes : {4, 8}) {
+      if (lanes > detail::projection_lanes()) continue;
+      got.resize(n + 8);
+      got.resize(
+          detail::pixels_in_picture(lanes, projector, xs.data(), ys.data(), zs.data(), n, w, h, basic, got.data()));
+      EXPECT_EQ(got, want) << lanes << " lanes" << (basic ? ", Basic" : "");
     }
   }
 }

@@ -395,6 +395,36 @@ TEST(RenderFile, WritesAnUprightPictureOfTheView) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << "no temporary left";
 }
 
+TEST(RenderFile, ACountedFileIsTheRendersSamplesOnAnyNumberOfThreads) {
+  // Smoke and Basic files are made from the counts row by row as they are compressed; the file must
+  // be the render's samples written whole, byte for byte, on one thread as on several, for a picture
+  // the writer compresses in one piece and for one it compresses in blocks on every CPU.
+  TempDir dir;
+  const Attractor a = lorenz_set();
+  stops = {{255, 40, 0}, {0, 90, 255}};
+  for (int method : {Smoke, Basic})
+    for (auto [w, h] : {std::pair{300, 200}, std::pair{1700, 1000}}) {
+      const Camera cam = fitted(a, w, h);
+      RenderSettings s;
+      s.method = method;
+      s.iterations = 300001;
+      std::vector<std::uint16_t> samples;
+      ASSERT_TRUE(allocate_samples(samples, w, h));
+      render_image(samples, w, h, cam, a, s);
+      const fs::path whole = dir.path() / "whole.png";
+      imageio::writePng16(whole, w, h, samples, imageio::RowOrder::BottomUp);
+      const std::string want = figures::test::readFile(whole);
+      for (int threads : {1, 0}) {
+        s.threads = threads;
+        const fs::path file = dir.path() / "render.png";
+        ASSERT_TRUE(render_file(file, w, h, static_cast<double>(s.iterations), cam, a, s).ok);
+        EXPECT_TRUE(figures::test::readFile(file) == want)
+            << method_names[method] << " " << w << "x" << h << " on " << (threads ? "one thread" : "every CPU");
+      }
+    }
+  stops.clear();
+}
+
 TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
   TempDir dir;
   const Attractor a = lorenz_set();

@@ -176,13 +176,12 @@ class BlockDeflater {
 
 // Fills block b's rows (the filter byte and big-endian samples) and deflates them.
 void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, BlockDeflater& deflater,
-                   std::vector<std::uint8_t>& raw, Block& block) {
-  std::vector<std::uint8_t> unused;
+                   std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& scratch, Block& block) {
   const int y0 = b * rowsPerBlock, y1 = std::min(src.height, y0 + rowsPerBlock);
   std::uint8_t* d = raw.data();
   for (int y = y0; y < y1; ++y) {
     *d++ = PNG_FILTER_VALUE_NONE;
-    const auto* s = static_cast<const std::uint16_t*>(src.row(src, y, unused));
+    const auto* s = static_cast<const std::uint16_t*>(src.row(src, y, scratch));
     for (std::size_t k = 0; k < src.rowBytes / 2; ++k, d += 2) {
       const std::uint16_t v = std::uint16_t(s[k] << 8 | s[k] >> 8);
       std::memcpy(d, &v, 2);
@@ -212,9 +211,9 @@ std::vector<Block> compressBlocks(const RowSource& src) {
   auto work = [&] {
     try {
       BlockDeflater deflater;
-      std::vector<std::uint8_t> raw(std::size_t(rowsPerBlock) * line);
+      std::vector<std::uint8_t> raw(std::size_t(rowsPerBlock) * line), scratch(src.rowBytes);
       for (int b = next++; b < blocks && !failed; b = next++)
-        compressBlock(src, b, rowsPerBlock, b == blocks - 1, deflater, raw, done[std::size_t(b)]);
+        compressBlock(src, b, rowsPerBlock, b == blocks - 1, deflater, raw, scratch, done[std::size_t(b)]);
     } catch (...) {
       std::lock_guard<std::mutex> hold(errorLock);
       if (!error) error = std::current_exception();
@@ -289,6 +288,13 @@ const void* greyBitmapRow(const RowSource& src, int y, std::vector<std::uint8_t>
   return scratch.data();
 }
 
+// The rows of a Png16Rows, made into the scratch row (16-bit aligned, as a vector's storage is).
+const void* madeRow(const RowSource& src, int y, std::vector<std::uint8_t>& scratch) {
+  auto* samples = reinterpret_cast<std::uint16_t*>(scratch.data());
+  (*static_cast<const Png16Rows*>(src.data))(y, samples);
+  return samples;
+}
+
 bool allGrey(const paint::Bitmap& bitmap) {
   auto grey = [](paint::Color c) { return paint::red(c) == paint::green(c) && paint::green(c) == paint::blue(c); };
   if (bitmap.isIndexed()) return std::all_of(bitmap.palette().begin(), bitmap.palette().end(), grey);
@@ -314,7 +320,7 @@ std::vector<std::uint8_t> encode(const RowSource& src, const ByteSink* sink) {
     }
     return out;
   }
-  std::vector<std::uint8_t> scratch(std::size_t(src.width) * 3);
+  std::vector<std::uint8_t> scratch(std::max(std::size_t(src.width) * 3, src.rowBytes));
   std::string err = encodeSerial(out, src, scratch);
   if (!err.empty()) throw Error("Cannot write the PNG picture: " + err);
   if (sink) (*sink)(out);
@@ -381,6 +387,12 @@ std::vector<std::uint8_t> encodePng16(int width, int height, std::span<const std
   return encode(bufferSource(width, height, 16, 3, samples.data(), order));
 }
 
+void encodePng16(int width, int height, const Png16Rows& rows, const ByteSink& sink) {
+  RowSource src = bufferSource(width, height, 16, 3, &rows, RowOrder::TopDown);
+  src.row = madeRow;
+  encode(src, &sink);
+}
+
 void writePng(const std::filesystem::path& path, const paint::Bitmap& bitmap) {
   checkNotEmpty(path, bitmap.width(), bitmap.height());
   saveFile(path, encodePng(bitmap));
@@ -403,6 +415,11 @@ void writePng16(const std::filesystem::path& path, int width, int height, std::s
   checkBuffer(samples.size(), width, height, 3);
   // Streamed: the blocks go to the file as they are, never joined in memory.
   saveFile(path, [&](const ByteSink& sink) { encodePng16(width, height, samples, order, sink); });
+}
+
+void writePng16(const std::filesystem::path& path, int width, int height, const Png16Rows& rows) {
+  checkNotEmpty(path, width, height);
+  saveFile(path, [&](const ByteSink& sink) { encodePng16(width, height, rows, sink); });
 }
 
 }  // namespace imageio

@@ -103,6 +103,12 @@ TEST_F(Writers, Png16RgbKeepsEverySample) {
     }
     EXPECT_EQ(run("pngcheck -q " + quoted(path("c.png"))).status, 0);
   }
+  // Rows made as the writer asks for them give the bytes of the whole buffer.
+  std::vector<std::uint8_t> made;
+  imageio::encodePng16(
+      w, h, [&](int y, std::uint16_t* row) { std::copy_n(&samples[std::size_t(y) * w * 3], w * 3, row); },
+      [&](std::span<const std::uint8_t> bytes) { made.insert(made.end(), bytes.begin(), bytes.end()); });
+  EXPECT_EQ(made, imageio::encodePng16(w, h, samples));
   // A one-pixel picture is a valid file too.
   std::vector<std::uint16_t> one = {65535, 0, 32768};
   imageio::writePng16(path("one.png"), 1, 1, one);
@@ -230,6 +236,13 @@ TEST_F(Writers, LargePng16IsTheSameOnAnyNumberOfCpus) {
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   imageio::writePng16(path("big.png"), w, h, samples, imageio::RowOrder::BottomUp);
   EXPECT_EQ(contents(path("big.png")), std::string(serial.begin(), serial.end()));
+
+  // Rows made as they are compressed give the same file.
+  imageio::writePng16(path("rows.png"), w, h, [&](int y, std::uint16_t* row) {
+    const std::uint16_t* from = &samples[std::size_t(h - 1 - y) * w * 3];
+    std::copy(from, from + w * 3, row);
+  });
+  EXPECT_EQ(contents(path("rows.png")), std::string(serial.begin(), serial.end()));
 
   auto d = readPngRows(path("big.png"));
   ASSERT_TRUE(d);

@@ -4,6 +4,7 @@
 // that does not exist) throws Error and leaves an existing file untouched.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,13 @@ std::vector<std::uint8_t> encodePng16(int width, int height, std::span<const std
 // The same bytes handed to sink in order, so that a large file is not joined in memory.
 void encodePng16(int width, int height, std::span<const std::uint16_t> samples, RowOrder order, const ByteSink& sink);
 
+// Makes row y (0 at the top) of a 16-bit RGB picture: width x 3 samples in the machine's byte order.
+// A large picture's rows are asked for on several threads at once, each row once.
+using Png16Rows = std::function<void(int y, std::uint16_t* samples)>;
+// The same bytes as encodePng16 of the whole picture, its rows made as they are compressed, so that
+// the samples are never held whole.
+void encodePng16(int width, int height, const Png16Rows& rows, const ByteSink& sink);
+
 // The encoders above, written to path.
 void writePng(const std::filesystem::path& path, const paint::Bitmap& bitmap);
 void writePngGreyOrRgb(const std::filesystem::path& path, const paint::Bitmap& bitmap);
@@ -37,5 +45,6 @@ void writePng8(const std::filesystem::path& path, int width, int height, int cha
                std::span<const std::uint8_t> samples, RowOrder order = RowOrder::TopDown);
 void writePng16(const std::filesystem::path& path, int width, int height, std::span<const std::uint16_t> samples,
                 RowOrder order = RowOrder::TopDown);
+void writePng16(const std::filesystem::path& path, int width, int height, const Png16Rows& rows);
 
 }  // namespace imageio
