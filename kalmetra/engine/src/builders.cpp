@@ -122,7 +122,7 @@ template <class Lattice>
 void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, const CGrid& grid,
           std::size_t maxCells) {
   constexpr int kEdges = Lattice::kEdges;
-  const paint::Rect& area = grid.m_rcDraw;
+  const paint::Rect& area = grid.DrawArea();
   auto inside = [&](DPoint p) {
     if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) return false;
     paint::Point px{int(p.x + kFourNinths), int(p.y + kFourNinths)};
