@@ -45,9 +45,9 @@ CKalmetraView::CKalmetraView() {
   onCommand(kCmdToggleLattice, [this] { OnToggleLattice(); });
   onCommand(kCmdColourCopies, [this] { OnColourCopies(); });
   onCommand(kCmdLoadMotif, [this] { OnLoadMotif(); });
-  onCommand(kCmdTriangleLattice, [this] { OnTriangleLattice(); });
-  onCommand(kCmdQuadLattice, [this] { OnQuadLattice(); });
-  onCommand(kCmdHexagonLattice, [this] { OnHexagonLattice(); });
+  // each lattice's button
+  for (const LatticeKind& k : latticeKinds())
+    onCommand(latticeDefaults(k.type).command, [this, t = k.type] { runLattice(t, LatticeSource::Button); });
   for (int id : kModeCommands) onCommand(id, [this] { OnEditMode(); });
   onCommand(kCmdTransparentColour, [this] { OnTransparentColour(); });
   onCommand(kCmdEditCopy, [this] { OnEditCopy(); });
@@ -112,8 +112,8 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
     m_nGenerators = countTicks(TickSet(m_pGrid->EnableMask()));
     p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
     m_pGrid->ResumeAppliedGroup();
-    if (t == kalmetra::kTriangle)
-      p->enableShapeRadios(m_pGrid->Group() == 11 || m_pGrid->Group() == 14 || m_pGrid->Group() == 17);
+    if (hasShapeRadios(kalmetra::LatticeType(t)))
+      p->enableShapeRadios(shapeRadiosFor(kalmetra::LatticeType(t), m_pGrid->Group()));
     p->showGroup(groupName(m_pGrid->Group()));
     // the mode buttons always follow the applied group of the document now active
     LatticeChange c;
@@ -171,11 +171,11 @@ void CKalmetraView::ClassifyGroup() {
   m_nGenerators = r.generators;
   m_pGrid->SetGroup(r.group);
   if (!r.complete) {
-    if (t == kalmetra::kTriangle) p->enableShapeRadios(false);
+    if (hasShapeRadios(kalmetra::LatticeType(t))) p->enableShapeRadios(false);
     p->showGroup("");
     return;
   }
-  if (t == kalmetra::kTriangle) p->enableShapeRadios(r.shapeRadiosEnabled);
+  if (hasShapeRadios(kalmetra::LatticeType(t))) p->enableShapeRadios(r.shapeRadiosEnabled);
   m_ptWork = r.work;
   p->repaintPicture();
   p->showGroup(r.name);

@@ -52,7 +52,7 @@ TEST(CellList, ResetKeepsFormerCellsAsSparesBehindOldSpares) {
 
   g.SetDrawArea({0, 0, 400, 300});
   SetQuad(g, {100, 100}, {160, 110}, {110, 160});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto built = Active(g);
   const std::size_t n = built.size();
   ASSERT_GT(n, 3u);
@@ -69,7 +69,7 @@ TEST(CellList, ResetKeepsFormerCellsAsSparesBehindOldSpares) {
 
   // A smaller build reuses spares in chain order and allocates nothing.
   g.SetDrawArea({0, 0, 250, 250});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto small = Active(g);
   EXPECT_LT(small.size(), n);
   EXPECT_EQ(g.Cells().allocated(), n - 1);
@@ -87,7 +87,7 @@ TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
   CGrid g;
   g.SetDrawArea({0, 0, 400, 300});
   SetQuad(g, {100, 100}, {160, 110}, {110, 160});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto cells = Active(g);
   EXPECT_EQ(cells.size(), 21u);
   for (auto* c : cells)
@@ -117,12 +117,12 @@ TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
 TEST(QuadBuilder, DefaultCellGetsNoNeighboursAboveOrLeftAndEmptyAreaGivesModelOnly) {
   CGrid g;
   g.SetDrawArea({0, 0, 300, 300});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   EXPECT_EQ(g.CellModel().links[2], nullptr);
   EXPECT_EQ(g.CellModel().links[3], nullptr);
   EXPECT_NE(g.CellModel().links[0], nullptr);
   g.SetDrawArea({});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   EXPECT_EQ(Active(g).size(), 1u);
   for (auto* l : g.CellModel().links) EXPECT_EQ(l, nullptr);
 }
@@ -137,13 +137,13 @@ TEST(QuadBuilder, InclusionTestRoundsWithFourNinths) {
     CGrid g;
     g.SetDrawArea({0, 0, 200, 200});
     SetQuad(g, {0, 0}, {x / 2, 0}, {0, 50});
-    g.BuildQuadCells(1);
+    g.BuildCells(1);
     EXPECT_EQ(g.CellModel().links[0] != nullptr, inside) << x;
   }
   CGrid g;
   g.SetDrawArea({0, 0, 200, 200});
   SetQuad(g, {49.5, 0}, {99.5, 0}, {49.5, 50});  // the cell across link 2 starts at x = -0.5
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   EXPECT_NE(g.CellModel().links[2], nullptr);
 }
 
@@ -153,7 +153,7 @@ TEST(QuadBuilder, TallAreaBuildsEveryCellOnce) {
   CGrid g;
   g.SetDrawArea({0, 0, 500, 1200});
   SetQuad(g, {5, 5}, {46, 5}, {6, 30});  // u = (41, 0), v = (1, 25): u - 40 v = (1, -1000)
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto inside = [](double x, double y) {
     const int px = int(x + 0.4444444444444444), py = int(y + 0.4444444444444444);  // toward zero
     return px >= 0 && px < 500 && py >= 0 && py < 1200;
@@ -174,7 +174,7 @@ TEST(QuadBuilder, CrampedCellStopsAtTheCellCap) {
   CGrid g;
   g.SetDrawArea({0, 0, 1920, 1080});
   SetQuad(g, {10, 10}, {12, 10}, {10, 12});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   EXPECT_EQ(Active(g).size(), CGrid::kMaxCells);
 }
 
@@ -183,10 +183,11 @@ TEST(TriangleBuilder, MirrorNeighboursKeepSharedVerticesInPlace) {
   g.SetDrawArea({0, 0, 400, 400});
   const DPoint P0{150, 200}, P1{230, 200}, P2{190, 200 - 40 * std::sqrt(3.0)};
   ChangeLattice(g, [&](LatticeSettings& s) {
+    s.type = kalmetra::kTriangle;
     s.edgeOps = {4, 4, 4, 1};
     s.cell = {P0, P1, P2, s.cell[3]};
   });
-  g.BuildTriangleCells(14);
+  g.BuildCells(14);
   const CGridCell& m = g.CellModel();
   for (int k = 0; k < 3; ++k) ASSERT_NE(m.links[k], nullptr);
   // Across a: (X, P1, P2); across b: (P0, X, P2); across c: (P0, P1, X). A neighbour may have
@@ -218,10 +219,11 @@ TEST(HexagonBuilder, TurnedNeighboursOccupyTheSamePlaceNumberedOtherwise) {
     g->SetDrawArea({0, 0, 500, 400});
     const DPoint p[4] = {{120, 130}, {150, 110}, {210, 110}, {240, 160}};
     ChangeLattice(*g, [&](LatticeSettings& s) {
+      s.type = kalmetra::kHexagon;
       s.cell = {p[0], p[1], p[2], p[3]};
       s.edgeOps = {op, op, op, 1};
     });
-    g->BuildHexagonCells(op == 1 ? 23 : 22);
+    g->BuildCells(op == 1 ? 23 : 22);
     return g;
   };
   auto plain = build(1), turned = build(3);
@@ -251,7 +253,7 @@ TEST(HitTest, ThreePixelsHitFourMissAndHeadCellWins) {
   CGrid g;
   g.SetDrawArea({0, 0, 400, 300});
   SetQuad(g, {100, 100}, {160, 110}, {110, 160});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   EXPECT_EQ(g.HitTestVertex(163, 113), &g.CellModel());  // P1 shared with the cell across link 0
   EXPECT_EQ(g.HitTestVertex(97, 97), &g.CellModel());
   EXPECT_EQ(g.HitTestVertex(96, 100), nullptr);
@@ -262,10 +264,11 @@ TEST(HitTest, TriangleCellsAnswerOnlyForTheirCorners) {
   CGrid g;
   g.SetDrawArea({0, 0, 400, 400});
   ChangeLattice(g, [](LatticeSettings& s) {
+    s.type = kalmetra::kTriangle;
     s.edgeOps = {1, 1, 1, 1};
     s.cell = {{{100, 100}, {160, 100}, {100, 160}, {300, 300}}};  // stale fourth point: no handle
   });
-  g.BuildTriangleCells(19);
+  g.BuildCells(19);
   EXPECT_EQ(g.HitTestVertex(300, 300), nullptr);
   EXPECT_EQ(g.HitTestVertex(160, 101), &g.CellModel());
 }

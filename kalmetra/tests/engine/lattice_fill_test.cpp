@@ -447,7 +447,7 @@ TEST(LatticeFill, ATriangleCellThatFitsItsOperationsFillsTheAreaOnce) {
                 });
                 g.SetModelCell(cell, 3);
                 g.SetDrawArea({0, 0, 600, 450});
-                g.BuildTriangleCells(group);
+                g.BuildCells(group);
                 EXPECT_LT(g.Cells().activeCount(), 1000u) << a << b << c << " group " << group << " shape "
                                                           << (&shape - shapes.data()) << " turn " << turn << flip;
               }

@@ -76,6 +76,9 @@ class CCellList {
   }
 
  private:
+  // A cell of three points (the triangle's) whose P3 completes the parallelogram its copies fill.
+  bool CompletesParallelogram() const;
+
   CGridCell* m_pModel;
   CGridCell* m_pHead;
   CGridCell* m_pTail;
@@ -154,9 +157,6 @@ class CGrid {
 
   // Builds the cells of the grid's lattice inside the drawing area (none for a type no lattice has).
   void BuildCells(int group);
-  void BuildTriangleCells(int group);
-  void BuildQuadCells(int group);
-  void BuildHexagonCells(int group);
   static std::uint32_t TriangleKey(const DPoint& p, const DPoint& q, const DPoint& r);
 
   // Variant code of a neighbour of a cell with variant `variant` across edge `edge` (link + 1);
@@ -199,7 +199,8 @@ class CGrid {
   void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 
  private:
-  void PrepareBuild(kalmetra::LatticeType latticeType);
+  // A cell of three points (the triangle's) whose P3 completes the parallelogram its copies fill.
+  bool CompletesParallelogram() const;
 
   kalmetra::LatticeType m_nLatticeType = kalmetra::kNoLattice;
   bool m_bShowLattice = true;
