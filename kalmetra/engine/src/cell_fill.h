@@ -94,7 +94,7 @@ class PlaceMap {
   std::vector<Entry> m_slots;
 };
 
-// The depth-first fill shared by the three lattices. From the cell on top of the stack it steps
+// The depth-first fill shared by the lattices. From the cell on top of the stack it steps
 // across the first edge whose neighbour is not known yet: a neighbour wholly inside the area is
 // built; one that sticks out but comes near the area is walked through without being built, so
 // that the cells behind it are reached too (the area's corners cut the lattice in wedges that a

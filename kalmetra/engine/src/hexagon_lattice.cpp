@@ -19,7 +19,6 @@ std::vector<TickSet> makeCombinations() {
   return {combo(l, {T, T, T}), combo(l, {R3, R3, R3}), combo(l, {T, H, H}), combo(l, {H, T, H}), combo(l, {H, H, T})};
 }
 
-
 // ---------------------------------------------------------------- the builder
 
 void HexagonVertices(const CGridCell& c, DPoint v[6]) {
@@ -64,13 +63,13 @@ constexpr VariantTable kHexagonTables[] = {{22, 3, 6, kH22}, {23, 3, 6, kH22}, {
 int HexagonVariant(int variant, int edge, int group, std::span<const int, 4> ops) {
   const int a = ops[0], b = ops[1], c = ops[2];
   int e = edge;
-    const VariantTable* table = FindTable(kHexagonTables, group);
-    if (e < 1 || e > 6) return 0;
-    if (group == 24) {
-      if (a == 1) e = (e + 2) % 3 + 1;
-      if (b == 1) e = (e + 1) % 3 + 1;
-      if (c == 1) e = e % 3 + 1;
-    }
+  const VariantTable* table = FindTable(kHexagonTables, group);
+  if (e < 1 || e > 6) return 0;
+  if (group == 24) {
+    if (a == 1) e = (e + 2) % 3 + 1;
+    if (b == 1) e = (e + 1) % 3 + 1;
+    if (c == 1) e = e % 3 + 1;
+  }
   return TableVariant(table, variant, e);
 }
 

@@ -96,7 +96,7 @@ struct LatticeRules {
   // the rule.
   int (*neighbourVariant)(int variant, int edge, int group, std::span<const int, 4> ops);
   std::span<const plan::GroupPlan> plans;  // the motif plans of its groups
-  int copyShape;                     // how its copies are cut out: CMotifBitmap::m_nWarpShape
+  int copyShape;                           // how its copies are cut out: CMotifBitmap::m_nWarpShape
   // A cell's corners in its own numbering (their count), and the order its outline joins them.
   int (*vertices)(const DPoint* P, DPoint v[6]);
   std::span<const int> outline;

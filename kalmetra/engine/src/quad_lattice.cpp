@@ -116,35 +116,35 @@ constexpr VariantTable kQuadTables[] = {
 int QuadVariant(int variant, int edge, int group, std::span<const int, 4> ops) {
   const int a = ops[0], b = ops[1], c = ops[2];
   int e = edge;
-    const VariantTable* table = FindTable(kQuadTables, group);
-    if (e < 1 || e > 4) return 0;
-    if (PairedEdges(group, a, b, c)) {
-      // H H H H: every crossing turns the copy; otherwise links 0 and 2 (odd edge numbers) flip
-      // bit 0 of the copy's number less one and links 1 and 3 bit 1
-      if (variant < 1 || variant > (group == 2 ? 2 : 4)) return 0;
-      if (group == 2) return 3 - variant;
-      return ((variant - 1) ^ (e % 2 == 1 ? 1 : 2)) + 1;
-    }
-    switch (group) {
-      case 2:
-        if (a == 2) e = (e + 2) % 4 + 1;
-        break;
-      case 3:
-        if (a == 5) e = (e + 2) % 4 + 1;
-        break;
-      case 4:
-        if (a == 6) e = (e + 2) % 4 + 1;
-        break;
-      case 7:
-        if (a != 1) e = e % 4 + 1;
-        break;
-      case 9:
-        if (a == 2) e = (e + 2) % 4 + 1;
-        if (b == 2) e = (e + 1) % 4 + 1;
-        if (c == 2) e = e % 4 + 1;
-        break;
-      default: break;
-    }
+  const VariantTable* table = FindTable(kQuadTables, group);
+  if (e < 1 || e > 4) return 0;
+  if (PairedEdges(group, a, b, c)) {
+    // H H H H: every crossing turns the copy; otherwise links 0 and 2 (odd edge numbers) flip
+    // bit 0 of the copy's number less one and links 1 and 3 bit 1
+    if (variant < 1 || variant > (group == 2 ? 2 : 4)) return 0;
+    if (group == 2) return 3 - variant;
+    return ((variant - 1) ^ (e % 2 == 1 ? 1 : 2)) + 1;
+  }
+  switch (group) {
+    case 2:
+      if (a == 2) e = (e + 2) % 4 + 1;
+      break;
+    case 3:
+      if (a == 5) e = (e + 2) % 4 + 1;
+      break;
+    case 4:
+      if (a == 6) e = (e + 2) % 4 + 1;
+      break;
+    case 7:
+      if (a != 1) e = e % 4 + 1;
+      break;
+    case 9:
+      if (a == 2) e = (e + 2) % 4 + 1;
+      if (b == 2) e = (e + 1) % 4 + 1;
+      if (c == 2) e = e % 4 + 1;
+      break;
+    default: break;
+  }
   return TableVariant(table, variant, e);
 }
 
@@ -182,17 +182,8 @@ constexpr Case kOnlyG10[] = {{nullptr, kG10}};
 constexpr Case kOnlyG13[] = {{nullptr, kG13}};
 
 const GroupPlan kPlans[] = {
-    {1, kOnlyP1},
-    {2, kOnlyHalfTurn},
-    {3, kG3},
-    {4, kG4},
-    {5, kG5},
-    {6, kOnlyG6},
-    {7, kG7Cases},
-    {8, kOnlyG8},
-    {9, kG9Cases},
-    {10, kOnlyG10},
-    {13, kOnlyG13},
+    {1, kOnlyP1},  {2, kOnlyHalfTurn}, {3, kG3},      {4, kG4},       {5, kG5},       {6, kOnlyG6},
+    {7, kG7Cases}, {8, kOnlyG8},       {9, kG9Cases}, {10, kOnlyG10}, {13, kOnlyG13},
 };
 
 int Vertices(const DPoint* P, DPoint v[6]) {

@@ -38,7 +38,6 @@ std::vector<TickSet> makeCombinations() {
   return v;
 }
 
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAngleTolerance = 1e-6;   // radians
 constexpr double kLengthTolerance = 1e-6;  // of the longest side
@@ -336,32 +335,32 @@ int Rot3b(int e) { return (e + 1) % 3 + 1; }  // 1,2,3 -> 3,1,2
 int TriangleVariant(int variant, int edge, int group, std::span<const int, 4> ops) {
   const int a = ops[0], b = ops[1], c = ops[2];
   int e = edge;
-    const VariantTable* table = FindTable(kTriangleTables, group);
-    if (e < 1 || e > 3) return 0;
-    switch (group) {
-      case 12:
-        if (a == 4) e = Rot3a(e);
-        if (c == 4) e = Rot3b(e);
-        break;
-      case 15:
-      case 18:
-        if (b == 4) e = Rot3b(e);
-        if (c == 4) e = Rot3a(e);
-        break;
-      case 16:
-        if (b == 1) e = Rot3b(e);
-        if (c == 1) e = Rot3a(e);
-        break;
-      case 20:
-        if (c == 1) e = Rot3b(e);
-        if (a == 1) e = Rot3a(e);
-        break;
-      case 21:
-        if (a == 4) e = Rot3a(e);
-        if (b == 4) e = Rot3b(e);
-        break;
-      default: break;
-    }
+  const VariantTable* table = FindTable(kTriangleTables, group);
+  if (e < 1 || e > 3) return 0;
+  switch (group) {
+    case 12:
+      if (a == 4) e = Rot3a(e);
+      if (c == 4) e = Rot3b(e);
+      break;
+    case 15:
+    case 18:
+      if (b == 4) e = Rot3b(e);
+      if (c == 4) e = Rot3a(e);
+      break;
+    case 16:
+      if (b == 1) e = Rot3b(e);
+      if (c == 1) e = Rot3a(e);
+      break;
+    case 20:
+      if (c == 1) e = Rot3b(e);
+      if (a == 1) e = Rot3a(e);
+      break;
+    case 21:
+      if (a == 4) e = Rot3a(e);
+      if (b == 4) e = Rot3b(e);
+      break;
+    default: break;
+  }
   return TableVariant(table, variant, e);
 }
 

@@ -42,7 +42,6 @@ struct Ticks {
   }
 };
 
-
 constexpr int a = 0, b = 1, c = 2, d = 3;
 
 using P = paint::PointD;
@@ -50,7 +49,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 inline double cross(P a, P b) { return a.x * b.y - a.y * b.x; }
 inline double length(P a) { return std::hypot(a.x, a.y); }
-inline P rotate(P v, double t) { return {v.x * std::cos(t) - v.y * std::sin(t), v.x * std::sin(t) + v.y * std::cos(t)}; }
+inline P rotate(P v, double t) {
+  return {v.x * std::cos(t) - v.y * std::sin(t), v.x * std::sin(t) + v.y * std::cos(t)};
+}
 inline P rotateDegrees(P v, double degrees) { return rotate(v, degrees * kPi / 180.0); }
 inline P truncated(P v) { return {std::trunc(v.x), std::trunc(v.y)}; }
 inline P half(P p) { return {p.x / 2, p.y / 2}; }

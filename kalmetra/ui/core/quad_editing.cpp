@@ -222,7 +222,8 @@ constexpr PictureLabel kLabels[] = {{"a", 3, 2}, {"b", 1, 2}, {"c", 0, 1}, {"d",
 
 const LatticeEditing& quadEditing() {
   static const LatticeEditing e{
-      {kQuad, kCmdQuadLattice, 15, 4, 1, Cell{{{10, 10}, {70, 20}, {20, 70}, {80, 80}}}, false, toolstate::kQuadBit, 0x7D7},
+      {kQuad, kCmdQuadLattice, 15, 4, 1, Cell{{{10, 10}, {70, 20}, {20, 70}, {80, 80}}}, false, toolstate::kQuadBit,
+       0x7D7},
       {},
       [](const Ticks& t, int, int group) { return classifyQuad(t, group); },
       [](int group, TickSet, const Cell& model, Cell& work) { reshapeQuad(group, model, work); },

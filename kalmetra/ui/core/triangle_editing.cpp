@@ -125,8 +125,8 @@ constexpr PictureLabel kLabels[] = {{"a", 1, 2}, {"c", 0, 1}, {"b", 0, 2}};
 
 const LatticeEditing& triangleEditing() {
   static const LatticeEditing e{
-      {kTriangle, kCmdTriangleLattice, 0xE00, 3, 14, Cell{{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {0, 0}}}, true,
-       toolstate::kTriangleBit, 0x7CF},
+      {kTriangle, kCmdTriangleLattice, 0xE00, 3, 14, Cell{{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {0, 0}}},
+       true, toolstate::kTriangleBit, 0x7CF},
       kShapeGroups,
       classifyTriangle,
       reshapeTriangle,
