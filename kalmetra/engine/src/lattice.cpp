@@ -21,6 +21,10 @@ int PanelLayout::bit(Op op, int edge) const {
 }
 
 // The lattice types, each row defined in the type's own file.
+const LatticeKind& triangleLattice();
+const LatticeKind& quadLattice();
+const LatticeKind& hexagonLattice();
+
 std::span<const LatticeKind> latticeKinds() {
   static const LatticeKind kinds[] = {triangleLattice(), quadLattice(), hexagonLattice()};
   return kinds;

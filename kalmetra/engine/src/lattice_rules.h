@@ -104,11 +104,6 @@ struct LatticeRules {
   void (*motifArea)(const DPoint* P, DPoint area[4]);
 };
 
-// The rows of the three lattice types, each defined in its own file.
-const LatticeKind& triangleLattice();
-const LatticeKind& quadLattice();
-const LatticeKind& hexagonLattice();
-
 // The rules of a type; the quadrilateral's for a code no lattice has.
 const LatticeRules& latticeRules(int type);
 

@@ -109,9 +109,4 @@ struct LatticeEditing {
 // The row of a lattice type; null for a code no lattice has.
 const LatticeEditing* latticeEditing(int type);
 
-// The rows of the three lattice types, each defined in its own file.
-const LatticeEditing& triangleEditing();
-const LatticeEditing& quadEditing();
-const LatticeEditing& hexagonEditing();
-
 }  // namespace kalmetra

@@ -37,6 +37,10 @@ int modeOfCommand(int command) {
 }
 
 // The lattice types in the editor, each row defined in the type's own file.
+const LatticeEditing& triangleEditing();
+const LatticeEditing& quadEditing();
+const LatticeEditing& hexagonEditing();
+
 const LatticeEditing* latticeEditing(int type) {
   static const LatticeEditing* const rows[] = {&triangleEditing(), &quadEditing(), &hexagonEditing()};
   for (const LatticeEditing* e : rows)
