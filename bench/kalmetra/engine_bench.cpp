@@ -34,15 +34,13 @@ struct Screen {
   CGrid grid;
   paint::Bitmap target{1920, 1080};
   Screen() {
-    grid.m_rcDraw = {0, 0, 1920, 1080};
-    grid.m_cellModel.pt[0] = {900, 500};
-    grid.m_cellModel.pt[1] = {923, 500};
-    grid.m_cellModel.pt[2] = {900, 523};
-    grid.m_cellModel.pt[3] = {923, 523};
-    for (int& op : grid.m_nEdgeOp) op = 5;
-    grid.m_nGroup = 6;
-    grid.m_motif.SetMotif(Motif(64, 64));
-    grid.m_bDirty = true;
+    grid.SetDrawArea({0, 0, 1920, 1080});
+    grid.ApplyLattice({.type = kQuad,
+                       .cell = {{{900, 500}, {923, 500}, {900, 523}, {923, 523}}},
+                       .edgeOps = {5, 5, 5, 5},
+                       .group = 6});
+    grid.SetMotif(Motif(64, 64));
+    grid.MarkDirty();
     paint::DC dc(target);
     grid.Draw(dc, true, 6);  // builds the copies once; later paints are not dirty
   }
@@ -56,7 +54,7 @@ void BM_DrawPmmScreen(benchmark::State& state) {
     s.grid.Draw(dc, true, 6);
     benchmark::ClobberMemory();
   }
-  state.counters["cells"] = double(s.grid.m_cells.activeCount());
+  state.counters["cells"] = double(s.grid.Cells().activeCount());
 }
 
 void BM_DrawLatticeOnly(benchmark::State& state) {
@@ -73,7 +71,7 @@ void BM_DrawLatticeOnly(benchmark::State& state) {
 // drawn as on every repaint during a drag; and the three builders alone over the same window.
 void BM_DrawDefaultCellWindow(benchmark::State& state) {
   CGrid grid;
-  grid.m_rcDraw = {0, 0, 1920, 1080};
+  grid.SetDrawArea({0, 0, 1920, 1080});
   paint::Bitmap target(1920, 1080);
   paint::DC dc(target);
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
@@ -81,34 +79,30 @@ void BM_DrawDefaultCellWindow(benchmark::State& state) {
     grid.Draw(dc, false, 1);
     benchmark::ClobberMemory();
   }
-  state.counters["cells"] = double(grid.m_cells.activeCount());
+  state.counters["cells"] = double(grid.Cells().activeCount());
 }
 
 void BM_BuildWindow(benchmark::State& state) {
   CGrid grid;
-  grid.m_rcDraw = {0, 0, 1920, 1080};
+  grid.SetDrawArea({0, 0, 1920, 1080});
   const int lattice = int(state.range(0));
+  LatticeSettings s = grid.Lattice();
+  s.type = LatticeType(lattice);
   if (lattice == kalmetra::kTriangle) {
     // an equilateral triangle, mirrors on every edge
     const double h = 40 * std::sqrt(3.0);
-    grid.m_cellModel.pt[0] = {900, 500};
-    grid.m_cellModel.pt[1] = {980, 500};
-    grid.m_cellModel.pt[2] = {940, 500 - h};
-    for (int& op : grid.m_nEdgeOp) op = 4;
+    s.cell = {{{900, 500}, {980, 500}, {940, 500 - h}, s.cell[3]}};
+    s.edgeOps = {4, 4, 4, 4};
   } else if (lattice == kalmetra::kHexagon) {
-    const paint::PointD p[4] = {{870, 510}, {900, 490}, {960, 490}, {990, 540}};
-    for (int j = 0; j < 4; ++j) grid.m_cellModel.pt[j] = p[j];
+    s.cell = {{{870, 510}, {900, 490}, {960, 490}, {990, 540}}};
   }
+  grid.ApplyLattice(s);
   const int group = lattice == kalmetra::kTriangle ? 14 : lattice == kalmetra::kHexagon ? 23 : 1;
   for (auto _ : state) {
-    switch (lattice) {
-      case kalmetra::kTriangle: grid.BuildTriangleCells(group); break;
-      case kalmetra::kHexagon: grid.BuildHexagonCells(group); break;
-      default: grid.BuildQuadCells(group); break;
-    }
+    grid.BuildCells(group);
     benchmark::ClobberMemory();
   }
-  state.counters["cells"] = double(grid.m_cells.activeCount());
+  state.counters["cells"] = double(grid.Cells().activeCount());
 }
 
 }  // namespace

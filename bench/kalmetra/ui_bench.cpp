@@ -35,8 +35,8 @@ void setMotif(CGrid& g) {
   paint::Bitmap m(60, 60);
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 60; ++x) m.setPixel(x, y, paint::rgb(std::uint8_t(x * 4), std::uint8_t(y * 4), 90));
-  g.m_motif.SetMotif(std::move(m));
-  g.m_bDirty = true;
+  g.SetMotif(std::move(m));
+  g.MarkDirty();
 }
 
 void drawInto(CGrid& g, paint::Bitmap& b, bool motifs) {
@@ -44,8 +44,8 @@ void drawInto(CGrid& g, paint::Bitmap& b, bool motifs) {
   paint::DC dc(b);
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  g.m_rcDraw = {0, 0, b.width(), b.height()};
-  g.Draw(dc, motifs, g.m_nGroup);
+  g.SetDrawArea({0, 0, b.width(), b.height()});
+  g.Draw(dc, motifs, g.Group());
 }
 
 // Not dirty: cells built, copies drawn, the buffer converted and blitted to a shown window.
@@ -80,8 +80,8 @@ class GridView : public docview::PaintView {
   void onDraw(paint::DC& dc) override {
     auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-    grid.m_rcDraw = {0, 0, 1920, 1080};
-    grid.Draw(dc, motifs, grid.m_nGroup);
+    grid.SetDrawArea({0, 0, 1920, 1080});
+    grid.Draw(dc, motifs, grid.Group());
   }
 };
 
@@ -171,23 +171,24 @@ BENCHMARK(BM_WindowPaintChanged1920x1080)->UseManualTime()->Unit(benchmark::kMil
 void BM_TriangleDrag100(benchmark::State& state) {
   CGrid g;
   setMotif(g);
-  g.SetLatticeType(kalmetra::kTriangle);
   // "p2" (half turns on every edge): one of the groups that allow free move, so any triangle tiles
-  g.m_nGroup = g.m_nAppliedGroup = 19;
-  for (int e = 0; e < 3; ++e) g.m_nEdgeOp[e] = 1;
-  g.m_cellModel.pt[0] = {10, 90}, g.m_cellModel.pt[1] = {90, 90}, g.m_cellModel.pt[2] = {50, 90 - 40 * std::sqrt(3.0)};
+  LatticeSettings s = g.Lattice();
+  s.type = kalmetra::kTriangle;
+  s.group = s.appliedGroup = 19;
+  s.edgeOps = {1, 1, 1, s.edgeOps[3]};
+  s.cell = {{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, s.cell[3]}};
+  g.ApplyLattice(s);
   paint::Bitmap buffer(1920, 1080);
   kalmetra::DragInput in;
   in.type = kalmetra::kTriangle;
   in.mode = 0;
   in.handle = 3;
   in.draw = {0, 0, 1920, 1080};
-  for (int k = 0; k < 3; ++k) in.start[std::size_t(k)] = g.m_cellModel.pt[k];
+  for (int k = 0; k < 3; ++k) in.start[std::size_t(k)] = g.CellModel().pt[k];
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       in.m = {50.0 + (i % 10), 20.0 + (i % 7)};
-      if (auto c = kalmetra::dragCell(in))
-        for (int k = 0; k < 3; ++k) g.m_cellModel.pt[k] = (*c)[std::size_t(k)];
+      if (auto c = kalmetra::dragCell(in)) g.SetModelCell(*c, 3);
       drawInto(g, buffer, false);
     }
   }
@@ -212,7 +213,7 @@ void BM_PreviewPageRender(benchmark::State& state) {
   wxYield();
   for (auto _ : state) {
     // the first render builds the motif's copies, as the preview's first page does
-    view->m_pGrid->m_bDirty = true;
+    view->m_pGrid->MarkDirty();
     if (!preview->RenderPage(1)) state.SkipWithError("the page did not render");
   }
   frame->Destroy();

@@ -15,19 +15,19 @@ namespace fuzz {
 // refused; `what` names the input in the checks' reports.
 inline bool pasteMotif(kalmetra::CGrid& grid, std::span<const std::uint8_t> dib, const std::string& what) {
   try {
-    grid.m_motif.LoadFromDib(dib);
+    grid.LoadMotifFromDib(dib);
   } catch (const kalmetra::DibError& e) {
     FUZZ_CHECK(e.what()[0] != '\0', "a refused " + what + " without a message");
-    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused " + what + " left a motif");
+    FUZZ_CHECK(!grid.Motif().HasMotif(), "a refused " + what + " left a motif");
     return false;
   }
-  FUZZ_CHECK(grid.m_motif.HasMotif(), "an accepted " + what + " left no motif");
+  FUZZ_CHECK(grid.Motif().HasMotif(), "an accepted " + what + " left no motif");
   paint::Bitmap screen(96, 96);
   paint::DC dc(screen);
-  grid.m_rcDraw = {0, 0, 96, 96};
-  grid.m_bDirty = true;
+  grid.SetDrawArea({0, 0, 96, 96});
+  grid.MarkDirty();
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  grid.Draw(dc, true, grid.m_nGroup);
+  grid.Draw(dc, true, grid.Group());
   return true;
 }
 

@@ -15,13 +15,8 @@ void fuzz::writeSeeds(SeedSink& sink) {
       const int group = classifyGroup(t, ticks, 0, defaults.group);
       const auto ops = edgeOperations(t, ticks);
       const Cell cell = reshapeCell(t, group, ticks, defaults.cell, defaults.cell);
-      grid.m_nLatticeType = t;
-      for (int k = 0; k < 4; ++k) {
-        grid.m_cellModel.pt[k] = cell[std::size_t(k)];
-        grid.m_nEdgeOp[k] = ops[std::size_t(k)];
-      }
-      grid.m_nEnableMask = int(ticks);
-      grid.m_nGroup = grid.m_nAppliedGroup = group;
+      grid.ApplyLattice(
+          {.type = t, .cell = cell, .edgeOps = ops, .enableMask = ticks, .group = group, .appliedGroup = group});
       std::uint32_t word = toolstate::applyLattice(toolstate::kNewDocument, t);
       const int bits[] = {0, 24, 8, 1, 4, 32, 16};
       if (const int b = bits[n % 7]) {
@@ -29,7 +24,7 @@ void fuzz::writeSeeds(SeedSink& sink) {
                          : b == 4 ? paint::PixelFormat::Indexed4
                          : b == 8 ? paint::PixelFormat::Indexed8
                                   : paint::PixelFormat::Rgb32;
-        grid.m_motif.SetMotif(seeds::pattern(9, 7, fmt), b);
+        grid.SetMotif(seeds::pattern(9, 7, fmt), b);
         word |= toolstate::kMotif;
       }
       if (n % 5 == 2) word |= toolstate::kColourCopies;

@@ -21,7 +21,7 @@ void paste(std::span<const std::uint8_t> dib) {
   if (!fuzz::pasteMotif(grid, dib, "DIB")) return;
 
   // Copy hands the motif back as a DIB; that must read as the same picture.
-  Dib copy = CMotifBitmap::BitmapToDib(&grid.m_motif.m_hMotif, nullptr, 0, 0, BI_RGB, grid.m_motif.m_nMotifBits);
+  Dib copy = CMotifBitmap::BitmapToDib(&grid.Motif().m_hMotif, nullptr, 0, 0, BI_RGB, grid.Motif().m_nMotifBits);
   FUZZ_CHECK(!copy.empty(), "the motif cannot be copied as a DIB");
   paint::Bitmap again;
   try {
@@ -29,7 +29,7 @@ void paste(std::span<const std::uint8_t> dib) {
   } catch (const DibError& e) {
     FUZZ_CHECK(false, std::string("the motif's own DIB is refused: ") + e.what());
   }
-  FUZZ_CHECK(again == grid.m_motif.m_hMotif.toRgb32() || !fuzz::motifKeepsExactly(dib),
+  FUZZ_CHECK(again == grid.Motif().m_hMotif.toRgb32() || !fuzz::motifKeepsExactly(dib),
              "the motif's own DIB reads back different");
 }
 

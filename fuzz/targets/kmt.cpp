@@ -41,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Activation takes the flags from the word and the applied group; the first paint follows.
-  grid.m_bShowLattice = (word & kalmetra::toolstate::kLatticeShown) != 0;
-  grid.m_bColourCopies = (word & kalmetra::toolstate::kColourCopies) != 0;
-  grid.m_nGroup = grid.m_nAppliedGroup;
+  grid.SetShowLattice((word & kalmetra::toolstate::kLatticeShown) != 0);
+  grid.SetColourCopies((word & kalmetra::toolstate::kColourCopies) != 0);
+  grid.ResumeAppliedGroup();
   paint::Bitmap screen(320, 240);
   {
     paint::DC dc(screen);
-    grid.m_rcDraw = {0, 0, 320, 240};
+    grid.SetDrawArea({0, 0, 320, 240});
     auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-    grid.Draw(dc, true, grid.m_nGroup);
+    grid.Draw(dc, true, grid.Group());
   }
   for (int y = 0; y < 240; y += 60)
     for (int x = 0; x < 320; x += 80) (void)grid.HitTestVertex(x, y);

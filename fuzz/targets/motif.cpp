@@ -15,20 +15,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto path = fuzz::scratchFile("motif.bmp", {data, size});
   CGrid grid;
   try {
-    grid.m_motif.LoadFromFile(path.string());
+    grid.LoadMotifFromFile(path.string());
   } catch (const DibError& e) {
     FUZZ_CHECK(e.what()[0] != '\0', "a refused motif without a message");
-    FUZZ_CHECK(!grid.m_motif.HasMotif(), "a refused motif file left a motif");
+    FUZZ_CHECK(!grid.Motif().HasMotif(), "a refused motif file left a motif");
     return 0;
   }
-  FUZZ_CHECK(grid.m_motif.HasMotif(), "an accepted motif file left no motif");
-  grid.m_bDirty = true;
+  FUZZ_CHECK(grid.Motif().HasMotif(), "an accepted motif file left no motif");
+  grid.MarkDirty();
   paint::Bitmap screen(96, 96);
   {
     paint::DC dc(screen);
-    grid.m_rcDraw = {0, 0, 96, 96};
+    grid.SetDrawArea({0, 0, 96, 96});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-    grid.Draw(dc, true, grid.m_nGroup);
+    grid.Draw(dc, true, grid.Group());
   }
 
   std::vector<std::uint8_t> doc;
@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(false, std::string("a document with this motif cannot be read back: ") + e.what());
   }
   const bool exact = size < 14 || fuzz::motifKeepsExactly({data + 14, size - 14});
-  FUZZ_CHECK(reread.m_motif.m_hMotif == grid.m_motif.m_hMotif || !exact, "the motif read back differs");
+  FUZZ_CHECK(reread.Motif().m_hMotif == grid.Motif().m_hMotif || !exact, "the motif read back differs");
   return 0;
 }

@@ -49,7 +49,7 @@ CSymmetryPanel::CSymmetryPanel(wxWindow* parent, kalmetra::LatticeType type)
         wxEVT_CHECKBOX, [this, b](wxCommandEvent&) { OnBox(b); }, ids_[std::size_t(b)]);
   }
   dx_.text(res::kIdGroupName, m_strGroup);
-  if (type == kTriangle) {
+  if (hasShapeRadios(type)) {
     dx_.radio({res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight}, m_nShape);
     for (int id : {res::kIdShapeEquilateral, res::kIdShapeRightIsosceles, res::kIdShapeRight})
       Bind(

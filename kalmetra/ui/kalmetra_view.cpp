@@ -45,15 +45,15 @@ CKalmetraView::CKalmetraView() {
   onCommand(kCmdToggleLattice, [this] { OnToggleLattice(); });
   onCommand(kCmdColourCopies, [this] { OnColourCopies(); });
   onCommand(kCmdLoadMotif, [this] { OnLoadMotif(); });
-  onCommand(kCmdTriangleLattice, [this] { OnTriangleLattice(); });
-  onCommand(kCmdQuadLattice, [this] { OnQuadLattice(); });
-  onCommand(kCmdHexagonLattice, [this] { OnHexagonLattice(); });
+  // each lattice's button
+  for (const LatticeKind& k : latticeKinds())
+    onCommand(latticeDefaults(k.type).command, [this, t = k.type] { runLattice(t, LatticeSource::Button); });
   for (int id : kModeCommands) onCommand(id, [this] { OnEditMode(); });
   onCommand(kCmdTransparentColour, [this] { OnTransparentColour(); });
   onCommand(kCmdEditCopy, [this] { OnEditCopy(); });
   onCommand(kCmdEditPaste, [this] { OnEditPaste(); });
   onCommand(kCmdExportImage, [this] { OnExportImage(); });
-  onUpdate(kCmdEditCopy, [this](wxUpdateUIEvent& e) { e.Enable(m_pGrid && m_pGrid->m_motif.HasMotif()); });
+  onUpdate(kCmdEditCopy, [this](wxUpdateUIEvent& e) { e.Enable(m_pGrid && m_pGrid->Motif().HasMotif()); });
   onUpdate(kCmdEditPaste, [](wxUpdateUIEvent& e) { e.Enable(docview::clipboardHasImage()); });
 }
 
@@ -61,7 +61,7 @@ CMainFrame* CKalmetraView::frame() const { return mainFrame(); }
 
 CSymmetryPanel* CKalmetraView::panel() const {
   CMainFrame* f = frame();
-  return f && m_pGrid ? f->panel(m_pGrid->m_nLatticeType) : nullptr;
+  return f && m_pGrid ? f->panel(m_pGrid->Type()) : nullptr;
 }
 
 bool CKalmetraView::OnCreate(wxDocument* d, long) {
@@ -77,11 +77,11 @@ void CKalmetraView::onInitialUpdate() {
   m_bDragging = false;
   m_nEditMode = 0;
   // the panels see the mask's ticks as activation loads them
-  m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
-  copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(m_pGrid->m_nLatticeType));
+  m_nGenerators = countTicks(TickSet(m_pGrid->EnableMask()));
+  copyCell(m_pGrid->CellModel(), m_ptWork, definingPoints(m_pGrid->Type()));
   if (CSymmetryPanel* p = panel()) {
-    p->showGroup(groupName(m_pGrid->m_nGroup));
-    p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
+    p->showGroup(groupName(m_pGrid->Group()));
+    p->EnableByMask(unsigned(m_pGrid->EnableMask()));
   }
   m_pGrid->SetDrawArea(clientRect());
   Activate(true);
@@ -97,7 +97,7 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
   f->m_pActiveView = this;
   f->m_pPanelClient = this;
   CKalmetraDoc* d = doc();
-  const int t = m_pGrid->m_nLatticeType;
+  const int t = m_pGrid->Type();
   if (latticeKind(t)) {
     CSymmetryPanel* p = f->panel(t);
     // a switch is told by the lattice type of the panel shown, whether or not it is visible
@@ -105,16 +105,16 @@ void CKalmetraView::OnActivateView(bool activate, wxView*, wxView*) {
       f->showPanelOf(kalmetra::LatticeType(t));
       m_pGrid->MarkDirty();
     }
-    copyCell(m_pGrid->m_cellModel, m_ptWork, definingPoints(t));
-    p->setTicks(TickSet(m_pGrid->m_nEnableMask));
+    copyCell(m_pGrid->CellModel(), m_ptWork, definingPoints(t));
+    p->setTicks(TickSet(m_pGrid->EnableMask()));
     p->UpdateData(false);
-    p->EnableByMask(unsigned(m_pGrid->m_nEnableMask));
-    m_nGenerators = countTicks(TickSet(m_pGrid->m_nEnableMask));
+    p->EnableByMask(unsigned(m_pGrid->EnableMask()));
+    m_nGenerators = countTicks(TickSet(m_pGrid->EnableMask()));
     p->enableUpdate(m_nGenerators == panelLayout(kalmetra::LatticeType(t)).fullCount());
     m_pGrid->ResumeAppliedGroup();
-    if (t == kalmetra::kTriangle)
-      p->enableShapeRadios(m_pGrid->m_nGroup == 11 || m_pGrid->m_nGroup == 14 || m_pGrid->m_nGroup == 17);
-    p->showGroup(groupName(m_pGrid->m_nGroup));
+    if (hasShapeRadios(kalmetra::LatticeType(t)))
+      p->enableShapeRadios(shapeRadiosFor(kalmetra::LatticeType(t), m_pGrid->Group()));
+    p->showGroup(groupName(m_pGrid->Group()));
     // the mode buttons always follow the applied group of the document now active
     LatticeChange c;
     c.next = editorState();
@@ -141,9 +141,9 @@ void CKalmetraView::onDraw(paint::DC& dc) {
   m_pGrid->SetDrawArea(clientRect());
   auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-  m_pGrid->Draw(dc, !m_bDragging, m_pGrid->m_nGroup);
+  m_pGrid->Draw(dc, !m_bDragging, m_pGrid->Group());
   // A cell too large for its copies draws no motif: say so once, after the paint has finished.
-  if (!m_pGrid->m_motif.m_bTooLarge) {
+  if (!m_pGrid->Motif().m_bTooLarge) {
     m_bToldTooLarge = false;
   } else if (!m_bToldTooLarge && canvas()) {
     m_bToldTooLarge = true;
@@ -153,7 +153,7 @@ void CKalmetraView::onDraw(paint::DC& dc) {
 
 void CKalmetraView::rebuildScreenCells() {
   m_pGrid->SetDrawArea(clientRect());
-  m_pGrid->BuildCells(m_pGrid->m_nGroup);
+  m_pGrid->BuildCells(m_pGrid->Group());
 }
 
 void CKalmetraView::repaint(bool modified) { doc()->changed(this, modified); }
@@ -161,21 +161,21 @@ void CKalmetraView::repaint(bool modified) { doc()->changed(this, modified); }
 // ---------------------------------------------------------------- classification and lattices
 
 void CKalmetraView::ClassifyGroup() {
-  const int t = m_pGrid->m_nLatticeType;
+  const int t = m_pGrid->Type();
   if (!latticeKind(t)) return;
   CSymmetryPanel* p = frame()->panel(t);
   Cell model{};
-  copyCell(m_pGrid->m_cellModel, model, 4);
+  copyCell(m_pGrid->CellModel(), model, 4);
   const Classification r =
-      classify(kalmetra::LatticeType(t), p->ticks(), p->shape(), m_pGrid->m_nGroup, model, m_ptWork);
+      classify(kalmetra::LatticeType(t), p->ticks(), p->shape(), m_pGrid->Group(), model, m_ptWork);
   m_nGenerators = r.generators;
   m_pGrid->SetGroup(r.group);
   if (!r.complete) {
-    if (t == kalmetra::kTriangle) p->enableShapeRadios(false);
+    if (hasShapeRadios(kalmetra::LatticeType(t))) p->enableShapeRadios(false);
     p->showGroup("");
     return;
   }
-  if (t == kalmetra::kTriangle) p->enableShapeRadios(r.shapeRadiosEnabled);
+  if (hasShapeRadios(kalmetra::LatticeType(t))) p->enableShapeRadios(r.shapeRadiosEnabled);
   m_ptWork = r.work;
   p->repaintPicture();
   p->showGroup(r.name);
@@ -221,14 +221,14 @@ void CKalmetraView::OnLoadMotif() {
       if (chosen) path = std::string(dlg.GetPath().utf8_str());
     }
     if (!chosen) {
-      f->showMotif(m_pGrid->m_motif.HasMotif());
+      f->showMotif(m_pGrid->Motif().HasMotif());
       return;
     }
     // a file that does not load leaves the old motif, the button and the word as they were
     try {
-      m_pGrid->m_motif.LoadFromFile(path);
+      m_pGrid->LoadMotifFromFile(path);
     } catch (const std::exception& e) {
-      f->showMotif(m_pGrid->m_motif.HasMotif());
+      f->showMotif(m_pGrid->Motif().HasMotif());
       docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + figures::userMessage(e)), "Kalmetra");
       return;
     }
@@ -237,7 +237,7 @@ void CKalmetraView::OnLoadMotif() {
     f->showMotif(true);
     repaint(true);
   } else {
-    m_pGrid->m_motif.Clear();
+    m_pGrid->ClearMotif();
     d->m_nToolState = toolstate::clear(d->m_nToolState, toolstate::kMotif);
     repaint(true);
   }
@@ -275,7 +275,7 @@ void CKalmetraView::OnEditMode() {
 }
 
 void CKalmetraView::OnTransparentColour() {
-  paint::Color c = m_pGrid->m_motif.m_crTransparent;
+  paint::Color c = m_pGrid->Motif().m_crTransparent;
   bool chosen = false;
   if (s_chooseColour) {
     chosen = s_chooseColour(c);
@@ -297,13 +297,13 @@ void CKalmetraView::OnTransparentColour() {
 
 paint::Bitmap CKalmetraView::renderCopy() {
   paint::Bitmap bmp(500, 500);
-  bmp.fill(m_pGrid->m_motif.m_crTransparent);
+  bmp.fill(m_pGrid->Motif().m_crTransparent);
   {
     OffscreenPattern off(*m_pGrid, {0, 0, 500, 500}, {250, 250});
     paint::DC dc(bmp);
     auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-    m_pGrid->Draw(dc, true, m_pGrid->m_nGroup);
+    m_pGrid->Draw(dc, true, m_pGrid->Group());
   }
   rebuildScreenCells();
   return bmp;
@@ -322,7 +322,7 @@ void CKalmetraView::OnEditPaste() {
   const auto dib = docview::clipboardGetDib();
   try {
     if (!dib) throw figures::Error("ve schránce není obrázek");
-    m_pGrid->m_motif.LoadFromDib(*dib);
+    m_pGrid->LoadMotifFromDib(*dib);
   } catch (const std::exception& e) {
     docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + figures::userMessage(e)), "Kalmetra");
     return;
@@ -381,7 +381,7 @@ paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
     m_pGrid->SetDrawArea({0, 0, width, height});
     auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-    m_pGrid->Draw(dc, true, m_pGrid->m_nGroup);
+    m_pGrid->Draw(dc, true, m_pGrid->Group());
   }
   rebuildScreenCells();
   return bmp;
@@ -435,15 +435,15 @@ void CKalmetraView::printToFile(const std::string& path) {
   docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) {
     onPrint(dc, page);
     // an empty page is no print of the pattern
-    if (m_pGrid->m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
+    if (m_pGrid->Motif().m_bTooLarge) throw figures::Error(kTooLargeMessage);
   });
 }
 
 // ---------------------------------------------------------------- mouse editing
 
 void CKalmetraView::onLButtonDown(paint::Point p) {
-  if (!m_pGrid || !m_pGrid->m_bShowLattice) return;
-  const int t = m_pGrid->m_nLatticeType;
+  if (!m_pGrid || !m_pGrid->ShowLattice()) return;
+  const int t = m_pGrid->Type();
   if (!latticeKind(t)) return;
   m_ptGrabOffset = p;
   m_ptCursorStart = wxGetMousePosition();
@@ -464,15 +464,15 @@ void CKalmetraView::onLButtonDown(paint::Point p) {
 
 void CKalmetraView::onMouseMove(paint::Point p) {
   if (!m_bDragging) return;
-  const int t = m_pGrid->m_nLatticeType;
+  const int t = m_pGrid->Type();
   if (!latticeKind(t)) return;
   DragInput in;
   in.type = kalmetra::LatticeType(t);
   in.mode = m_nEditMode;
   in.handle = m_nHandle;
-  in.group = m_pGrid->m_nGroup;
-  in.appliedGroup = m_pGrid->m_nAppliedGroup;
-  for (int k = 0; k < 4; ++k) in.edgeOps[std::size_t(k)] = m_pGrid->m_nEdgeOp[k];
+  in.group = m_pGrid->Group();
+  in.appliedGroup = m_pGrid->AppliedGroup();
+  for (int k = 0; k < 4; ++k) in.edgeOps[std::size_t(k)] = m_pGrid->EdgeOps()[k];
   in.start = m_ptDragStart;
   in.m = {double(p.x - m_ptGrabOffset.x), double(p.y - m_ptGrabOffset.y)};
   in.point = {double(p.x), double(p.y)};
@@ -485,7 +485,7 @@ void CKalmetraView::onMouseMove(paint::Point p) {
     m_ptCursorStart = wxGetMousePosition();
     redrawNow();
   } else {
-    copyCell(m_pGrid->m_cellModel, m_ptWork, n);
+    copyCell(m_pGrid->CellModel(), m_ptWork, n);
     if (canvas() && canvas()->HasCapture() == false) {
       const wxPoint back = canvas()->ScreenToClient(m_ptCursorStart);
       canvas()->WarpPointer(back.x, back.y);

@@ -44,9 +44,6 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   const kalmetra::Cell& workCell() const override { return m_ptWork; }
   int generators() const override { return m_nGenerators; }
   void ClassifyGroup() override;
-  void OnTriangleLattice() { runLattice(kalmetra::kTriangle, kalmetra::LatticeSource::Button); }
-  void OnQuadLattice() { runLattice(kalmetra::kQuad, kalmetra::LatticeSource::Button); }
-  void OnHexagonLattice() { runLattice(kalmetra::kHexagon, kalmetra::LatticeSource::Button); }
   void OnUpdateLattice(kalmetra::LatticeType t) override { runLattice(t, kalmetra::LatticeSource::Update); }
   void OnLoadMotif();
   void OnToggleLattice();

@@ -41,7 +41,7 @@ int printCommand(const std::string& file) {
     docview::printPageToPdf(out, [&grid](paint::DC& dc, paint::Rect page) {
       drawPrintPage(grid, dc, page);
       // an empty page is no print of the pattern
-      if (grid.m_motif.m_bTooLarge) throw figures::Error(kTooLargeMessage);
+      if (grid.Motif().m_bTooLarge) throw figures::Error(kTooLargeMessage);
     });
   } catch (const figures::Error& e) {
     // the page writer names the file it could not write

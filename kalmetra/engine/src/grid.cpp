@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "lattice_rules.h"
+
 namespace kalmetra {
 
 namespace {
@@ -89,7 +91,26 @@ CGrid::CGrid() {
   m_cellModel.pt[2] = {20, 70};
   m_cellModel.pt[3] = {80, 80};
   m_cellModel.variant = 1;
-  BuildQuadCells(1);
+  m_nLatticeType = kalmetra::kQuad;
+  BuildCells(1);
+}
+
+bool CGrid::CompletesParallelogram() const {
+  const kalmetra::LatticeKind* kind = kalmetra::latticeKind(m_nLatticeType);
+  return kind && kind->cellPoints == 3;
+}
+
+void CGrid::BuildCells(int group) {
+  const kalmetra::LatticeKind* kind = kalmetra::latticeKind(m_nLatticeType);
+  if (!kind) return;
+  ResetCells();
+  m_cells.beginBuild();
+  kind->rules.fill(m_cells, m_cellModel, *this, group);
+}
+
+int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) const {
+  const kalmetra::LatticeKind* kind = kalmetra::latticeKind(m_nLatticeType);
+  return kind ? kind->rules.neighbourVariant(variant, edge, group, EdgeOps()) : 0;
 }
 
 void CGrid::HexagonMotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c) {
@@ -137,7 +158,8 @@ void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
   BuildCells(group);
   if (m_bDirty && drawMotifs) {
     const DPoint* P = m_cellModel.pt;
-    if (m_nLatticeType == kalmetra::kTriangle) m_cellModel.pt[3] = P[1] + P[2] - P[0];
+    // a cell of three points completes its parallelogram, which its copies fill
+    if (CompletesParallelogram()) m_cellModel.pt[3] = P[1] + P[2] - P[0];
     RebuildCopies(group);
     m_bDirty = false;
   }
@@ -152,49 +174,25 @@ void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
 
 void CGrid::RebuildCopies(int group) {
   const DPoint* P = m_cellModel.pt;
-  DPoint a = P[0], b = P[1], c = P[2];
-  if (m_nLatticeType == kalmetra::kHexagon) HexagonMotifBox(P, a, b, c);
-  m_motif.BuildVariants(a, b, c, group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], P, m_bColourCopies);
+  DPoint area[4];
+  kalmetra::latticeRules(m_nLatticeType).motifArea(P, area);
+  m_motif.BuildVariants(area[0], area[1], area[2], group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], P, m_bColourCopies);
 }
 
 void CGrid::FinishDrag() {
   DPoint* P = m_cellModel.pt;
-  if (m_nLatticeType == kalmetra::kTriangle) P[3] = {P[1].x - P[0].x + P[2].x, P[1].y - P[0].y + P[2].y};
+  if (CompletesParallelogram()) P[3] = {P[1].x - P[0].x + P[2].x, P[1].y - P[0].y + P[2].y};
   RebuildCopies(m_nGroup);
 }
 
-namespace {
-
-// The outline of a cell, P0.. in the cell's own numbering: a triangle's corners (its P3 means
-// nothing, and is stale in reused cells), a hexagon's six corners, else the four stored points.
-int CellVertices(kalmetra::LatticeType type, const DPoint* P, DPoint v[6]) {
-  const int stored = type == kalmetra::kTriangle ? 3 : 4;
-  for (int j = 0; j < stored; ++j) v[j] = P[j];
-  if (type != kalmetra::kHexagon) return stored;
-  v[4] = P[3] + P[0] - P[1];
-  v[5] = P[0] + P[3] - P[2];
-  return 6;
-}
-
-}  // namespace
-
 void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
+  const kalmetra::LatticeRules& rules = kalmetra::latticeRules(m_nLatticeType);
   DPoint v[6];
   const DPoint* P = cell.pt;
-  const int count = CellVertices(m_nLatticeType, P, v);
+  const int count = rules.vertices(P, v);
   if (drawMotifs) {
     DPoint area[4];
-    if (m_nLatticeType == kalmetra::kTriangle) {
-      area[0] = P[0];
-      area[1] = P[1];
-      area[2] = P[2];
-      area[3] = P[1] + P[2] - P[0];
-    } else if (m_nLatticeType == kalmetra::kHexagon) {
-      HexagonMotifBox(P, area[0], area[1], area[2]);
-      area[3] = area[1] + area[2] - area[0];
-    } else {
-      for (int j = 0; j < 4; ++j) area[j] = P[j];
-    }
+    rules.motifArea(P, area);
     double minX = area[0].x, minY = area[0].y;
     for (const auto& q : area) {
       minX = std::min(minX, q.x);
@@ -204,21 +202,12 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
   }
   if (!m_bShowLattice) return;
   auto outline = [&](DPoint q) { return paint::Point{Trunc(q.x + 0.5 + kFourNinths), Trunc(q.y + 0.5 + kFourNinths)}; };
-  static constexpr int kQuadOrder[5] = {3, 2, 0, 1, 3};
-  if (m_nLatticeType == kalmetra::kTriangle || m_nLatticeType == kalmetra::kHexagon) {
-    paint::Point first = outline(v[0]);
-    dc.moveTo(first.x, first.y);
-    for (int j = 1; j <= count; ++j) {
-      paint::Point q = outline(v[j % count]);
-      dc.lineTo(q.x, q.y);
-    }
-  } else {
-    paint::Point first = outline(v[kQuadOrder[0]]);
-    dc.moveTo(first.x, first.y);
-    for (int j = 1; j < 5; ++j) {
-      paint::Point q = outline(v[kQuadOrder[j]]);
-      dc.lineTo(q.x, q.y);
-    }
+  const std::span<const int> order = rules.outline;
+  paint::Point first = outline(v[order[0]]);
+  dc.moveTo(first.x, first.y);
+  for (std::size_t j = 1; j <= order.size(); ++j) {
+    paint::Point q = outline(v[order[j % order.size()]]);
+    dc.lineTo(q.x, q.y);
   }
   for (int j = 0; j < count; ++j) {
     int x = Trunc(v[j].x + 0.5), y = Trunc(v[j].y + 0.5);
@@ -229,10 +218,11 @@ void CGrid::DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs) {
 CGridCell* CGrid::HitTestVertex(int x, int y) const {
   CGridCell* hit = nullptr;
   const double px = x, py = y;
+  const kalmetra::LatticeRules& rules = kalmetra::latticeRules(m_nLatticeType);
   m_cells.forEachActive([&](CGridCell* cell) {
     if (hit) return;
     DPoint v[6];
-    const int count = CellVertices(m_nLatticeType, cell->pt, v);
+    const int count = rules.vertices(cell->pt, v);
     for (int j = 0; j < count; ++j) {
       if (px >= v[j].x - 3 && px <= v[j].x + 3 && py >= v[j].y - 3 && py <= v[j].y + 3) {
         hit = cell;
@@ -339,13 +329,14 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
       throw CGridError("Dokument obsahuje operace hran, které tento typ mřížky nemá.");
     }
   }
-  // The triangle lattice mirrors its neighbours, which close up round the corners only for some
-  // cells: any other cell fills the area with cells and belongs to no group. Either stored group
-  // will do, for a lattice button applies the ticks without recording their group as the applied one.
-  if (r.lattice == kalmetra::kTriangle) {
+  // A lattice with a cell test (the triangle's mirrored neighbours close up round the corners only
+  // for some cells): any other cell fills the area with cells and belongs to no group. Either stored
+  // group will do, for a lattice button applies the ticks without recording their group as the
+  // applied one.
+  if (const auto cellFits = kalmetra::latticeKind(r.lattice)->cellFits) {
     const std::array<int, 4> edgeOps{r.ops[0], r.ops[1], r.ops[2], r.ops[3]};
     auto fits = [&](const kalmetra::Cell& c) {
-      return kalmetra::triangleCellFits(edgeOps, r.group, c) || kalmetra::triangleCellFits(edgeOps, r.applied, c);
+      return cellFits(edgeOps, r.group, c) || cellFits(edgeOps, r.applied, c);
     };
     if (!fits({r.pts[0], r.pts[1], r.pts[2], r.pts[3]})) {
       kalmetra::LatticeSettings s;

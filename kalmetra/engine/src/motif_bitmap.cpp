@@ -7,6 +7,8 @@
 #include <numbers>
 #include <span>
 
+#include "lattice_rules.h"
+
 namespace kalmetra {
 
 using paint::PointD;
@@ -36,7 +38,10 @@ std::array<PointD, 3> VariantJob::target() const {
   return {Turn(p[0], angle), Turn(p[1], angle), Turn(p[2], angle)};
 }
 
-int CMotifBitmap::WarpShapeOf(int group) { return kalmetra::latticeOfGroup(group); }
+int CMotifBitmap::WarpShapeOf(int group) {
+  const kalmetra::LatticeKind* kind = kalmetra::latticeKind(kalmetra::latticeOfGroup(group));
+  return kind ? kind->rules.copyShape : 0;
+}
 
 bool PairedEdges(int group, int opA, int opB, int opC) {
   if (opA != opC) return false;
@@ -47,171 +52,6 @@ bool PairedEdges(int group, int opA, int opB, int opC) {
     default: return false;
   }
 }
-
-namespace {
-
-// The plan of one group as data. A step fills one slot: the motif warped onto three of the cell's
-// points (A, B, C and their mirror images A1, B1, C1 in the opposite edges), turned or flipped first.
-enum class Make : std::uint8_t { Warp, Turn, FlipLR, FlipTB };
-enum Pt : std::uint8_t { kA, kB, kC, kA1, kB1, kC1 };
-
-struct Step {
-  std::int8_t slot;
-  Make make;
-  double angle;  // Turn only, before the sense of the cell is applied
-  Pt p, q, r;
-  std::int8_t colour;
-};
-using Steps = std::span<const Step>;
-
-constexpr double pi = std::numbers::pi;
-constexpr Step W(int slot, Pt p, Pt q, Pt r, int colour) {
-  return {std::int8_t(slot), Make::Warp, 0, p, q, r, std::int8_t(colour)};
-}
-constexpr Step R(int slot, double angle, Pt p, Pt q, Pt r, int colour) {
-  return {std::int8_t(slot), Make::Turn, angle, p, q, r, std::int8_t(colour)};
-}
-constexpr Step LR(int slot, int colour) {
-  return {std::int8_t(slot), Make::FlipLR, 0, kA, kB, kC, std::int8_t(colour)};
-}
-constexpr Step TB(int slot, int colour) {
-  return {std::int8_t(slot), Make::FlipTB, 0, kA, kB, kC, std::int8_t(colour)};
-}
-
-// Edge operations of columns a, b, c as a step list chooses by them.
-using Ops = std::array<int, 3>;
-using When = bool (*)(const Ops&);
-
-// A group's steps: the first case whose condition holds (none: always), then, for each column a,
-// b, c whose operation is `columnOp`, that column's steps, a later column overwriting an earlier.
-struct Case {
-  When when;
-  Steps steps;
-};
-struct GroupPlan {
-  int group;
-  std::span<const Case> cases;
-  int columnOp = 0;
-  std::array<Steps, 3> byColumn{};
-};
-
-constexpr Step kP1[] = {W(2, kA, kB, kC, 1)};
-constexpr Step kHalfTurn[] = {R(2, pi, kA, kB, kC, 1)};
-constexpr Step kLR[] = {LR(2, 1)};
-constexpr Step kTB[] = {TB(2, 1)};
-constexpr Step kG6[] = {LR(2, 1), R(3, pi, kA, kB, kC, 3), TB(4, 2)};
-constexpr Step kG7MirrorA[] = {R(2, pi, kA, kB, kC, 1), LR(3, 3), TB(4, 2)};
-constexpr Step kG7MirrorC[] = {TB(2, 1), LR(3, 3), R(4, pi, kA, kB, kC, 2)};
-constexpr Step kG7MirrorB[] = {LR(2, 1), TB(3, 3), R(4, pi, kA, kB, kC, 2)};
-constexpr Step kG7[] = {R(2, pi, kA, kB, kC, 1), TB(3, 3), LR(4, 2)};
-constexpr Step kG8[] = {TB(2, 1), R(3, pi, kA, kB, kC, 3), LR(4, 2)};
-constexpr Step kG9HalfTurnA[] = {R(2, pi, kA, kB, kC, 1), LR(3, 2), TB(4, 3)};
-constexpr Step kG9[] = {LR(2, 1), TB(3, 2), R(4, pi, kA, kB, kC, 3)};
-constexpr Step kG10[] = {R(2, pi / 2, kA, kB, kC, 1), R(3, pi, kA, kB, kC, 3), R(4, 3 * pi / 2, kA, kB, kC, 2)};
-constexpr Step kG11[] = {W(2, kA1, kB, kC, 1), W(3, kA, kC, kB1, 2), W(4, kA, kB, kC1, 3), W(5, kA1, kC, kB, 0),
-                         W(6, kA, kC, kB, 1),  W(7, kA, kC1, kB, 2), W(8, kA, kB1, kC, 3)};
-constexpr Step kG13[] = {R(2, 2 * pi / 3, kA, kB, kC, 1), R(3, 4 * pi / 3, kA, kB, kC, 2)};
-constexpr Step kG14[] = {W(2, kA1, kB, kC, 1), W(3, kB, kC, kA, 2), W(4, kA, kB, kC1, 0), W(5, kC, kA, kB, 1),
-                         W(6, kA, kB1, kC, 2)};
-constexpr Step kG17[] = {W(2, kA, kB1, kC, 1),
-                         R(3, -2 * pi / 3, kA, kB, kC, 0),
-                         R(4, 2 * pi / 3, kA, kB, kC1, 1),
-                         R(5, 2 * pi / 3, kA, kB, kC, 0),
-                         W(6, kA, kB, kC1, 1),
-                         R(7, pi / 3, kA, kB1, kC, 3),
-                         R(8, -pi / 3, kA, kB, kC, 2),
-                         R(9, -pi / 3, kA, kB1, kC, 3),
-                         R(10, -pi, kA, kB, kC, 2),
-                         W(11, kA1, kB, kC, 3),
-                         R(12, pi / 3, kA, kB, kC, 2)};
-constexpr Step kG22[] = {R(2, -2 * pi / 3, kA, kB, kC, 1), R(3, -4 * pi / 3, kA, kB, kC, 2)};
-constexpr Step kG23[] = {W(2, kA, kB, kC, 1), W(3, kA, kB, kC, 2)};
-
-constexpr Step kG12A[] = {W(2, kA1, kB, kC, 1), W(3, kA, kB, kC1, 2), W(4, kA, kC, kB1, 3), W(5, kA1, kC, kB, 0),
-                          W(6, kA, kC, kB, 1),  W(7, kA, kB1, kC, 2), W(8, kA, kC1, kB, 3)};
-constexpr Step kG12B[] = {W(2, kA, kB1, kC, 1), W(3, kA1, kB, kC, 2), W(4, kC1, kB, kA, 3), W(5, kC, kB1, kA, 0),
-                          W(6, kC, kB, kA, 1),  W(7, kA, kB, kC1, 2), W(8, kC, kB, kA1, 3)};
-constexpr Step kG12C[] = {W(2, kA, kB, kC1, 1), W(3, kA, kB1, kC, 2), W(4, kB, kA1, kC, 3), W(5, kB, kA, kC1, 0),
-                          W(6, kB, kA, kC, 1),  W(7, kA1, kB, kC, 2), W(8, kB1, kA, kC, 3)};
-
-// Groups 15 and 16: the two turns, then the mirrored cell (p, q, r) turned both ways and warped plain.
-constexpr std::array<Step, 5> TurnsAndMirror(Pt p, Pt q, Pt r) {
-  return {R(2, -2 * pi / 3, kA, kB, kC, 1), R(3, 2 * pi / 3, kA, kB, kC, 2), R(4, -2 * pi / 3, p, q, r, 0),
-          R(5, 2 * pi / 3, p, q, r, 1), W(6, p, q, r, 2)};
-}
-constexpr auto kG15A = TurnsAndMirror(kA1, kB, kC), kG15B = TurnsAndMirror(kA, kB1, kC),
-               kG15C = TurnsAndMirror(kA, kB, kC1);
-constexpr auto kG16A = TurnsAndMirror(kA1, kC, kB), kG16B = TurnsAndMirror(kC, kB1, kA),
-               kG16C = TurnsAndMirror(kB, kA, kC1);
-
-// Group 18: the half-turn, then the mirrored cell plain and half-turned.
-constexpr std::array<Step, 3> HalfTurnAndMirror(Pt p, Pt q, Pt r) {
-  return {R(2, pi, kA, kB, kC, 1), W(3, p, q, r, 2), R(4, pi, p, q, r, 3)};
-}
-constexpr auto kG18A = HalfTurnAndMirror(kA1, kB, kC), kG18B = HalfTurnAndMirror(kA, kB1, kC),
-               kG18C = HalfTurnAndMirror(kA, kB, kC1);
-
-constexpr Step kG20A[] = {W(2, kA1, kC, kB, 1), W(3, kA, kC1, kB, 2), W(4, kA, kC, kB1, 3)};
-constexpr Step kG20B[] = {W(2, kC, kB1, kA, 1), W(3, kC, kB, kA1, 2), W(4, kC1, kB, kA, 3)};
-constexpr Step kG20C[] = {W(2, kB, kA, kC1, 1), W(3, kB1, kA, kC, 2), W(4, kB, kA1, kC, 3)};
-
-// With the half-turn on edge a, slots 2 and 4 trade places so that the copies match the neighbour
-// rule's variants.
-constexpr Step kG21A[] = {W(2, kA, kB, kC1, 1), W(3, kA, kB1, kC1, 2), W(4, kA, kB1, kC, 3)};
-constexpr Step kG21B[] = {W(2, kA1, kB, kC, 1), W(3, kA1, kB, kC1, 2), W(4, kA, kB, kC1, 3)};
-constexpr Step kG21C[] = {W(2, kA, kB1, kC, 1), W(3, kA1, kB1, kC, 2), W(4, kA1, kB, kC, 3)};
-
-constexpr Case kOnlyP1[] = {{nullptr, kP1}};
-constexpr Case kOnlyHalfTurn[] = {{nullptr, kHalfTurn}};
-constexpr Case kG3[] = {{[](const Ops& o) { return o[0] == 1; }, kLR}, {nullptr, kTB}};
-constexpr Case kG4[] = {{[](const Ops& o) { return o[0] == 1; }, kTB}, {nullptr, kLR}};
-constexpr Case kG5[] = {{[](const Ops& o) { return o[0] == 5; }, kTB}, {nullptr, kLR}};
-constexpr Case kOnlyG6[] = {{nullptr, kG6}};
-constexpr Case kG7Cases[] = {{[](const Ops& o) { return o[0] == 5; }, kG7MirrorA},
-                             {[](const Ops& o) { return o[2] == 5; }, kG7MirrorC},
-                             {[](const Ops& o) { return o[1] == 5; }, kG7MirrorB},
-                             {nullptr, kG7}};
-constexpr Case kOnlyG8[] = {{nullptr, kG8}};
-constexpr Case kG9Cases[] = {{[](const Ops& o) { return o[0] == 2 || (o[2] == 2 && o[1] != 2); }, kG9HalfTurnA},
-                             {nullptr, kG9}};
-constexpr Case kOnlyG10[] = {{nullptr, kG10}};
-constexpr Case kOnlyG11[] = {{nullptr, kG11}};
-constexpr Case kOnlyG13[] = {{nullptr, kG13}};
-constexpr Case kOnlyG14[] = {{nullptr, kG14}};
-constexpr Case kOnlyG17[] = {{nullptr, kG17}};
-constexpr Case kOnlyG22[] = {{nullptr, kG22}};
-constexpr Case kOnlyG23[] = {{nullptr, kG23}};
-
-// Triangle groups 12, 15 and 18 take their steps from the columns with a mirror (code 4), 16, 20
-// and 21 from those with a half-turn (code 1).
-const GroupPlan kPlans[] = {
-    {1, kOnlyP1},
-    {2, kOnlyHalfTurn},
-    {3, kG3},
-    {4, kG4},
-    {5, kG5},
-    {6, kOnlyG6},
-    {7, kG7Cases},
-    {8, kOnlyG8},
-    {9, kG9Cases},
-    {10, kOnlyG10},
-    {11, kOnlyG11},
-    {12, {}, 4, {kG12A, kG12B, kG12C}},
-    {13, kOnlyG13},
-    {14, kOnlyG14},
-    {15, {}, 4, {kG15A, kG15B, kG15C}},
-    {16, {}, 1, {kG16A, kG16B, kG16C}},
-    {17, kOnlyG17},
-    {18, {}, 4, {kG18A, kG18B, kG18C}},
-    {19, kOnlyHalfTurn},
-    {20, {}, 1, {kG20A, kG20B, kG20C}},
-    {21, {}, 1, {kG21A, kG21B, kG21C}},
-    {22, kOnlyG22},
-    {23, kOnlyG23},
-    {24, kOnlyHalfTurn},
-};
-
-}  // namespace
 
 std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A, PointD B, PointD C, int group,
                                                                         int opA, int opB, int opC) {
@@ -227,7 +67,7 @@ std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A
     // carries the cell across it top to bottom; column a's edges run along u, the other way round.
     auto kindOf = [](int op, bool alongV) { return op == 2 ? 3 : (op == 5) == alongV ? 1 : 2; };
     auto place = [&](int slot, int kind, int colour) {
-      if (kind == 3) plan[slot - 1] = VariantJob{true, {A, B, C}, sense * pi, 0, colour};
+      if (kind == 3) plan[slot - 1] = VariantJob{true, {A, B, C}, sense * std::numbers::pi, 0, colour};
       else plan[slot - 1] = VariantJob{true, {A, B, C}, 0, kind, colour};
     };
     const int x = kindOf(opB, true), y = kindOf(opA, false);
@@ -239,19 +79,20 @@ std::array<VariantJob, CMotifBitmap::kSlots> CMotifBitmap::PlanVariants(PointD A
   }
 
   const PointD points[6] = {A, B, C, A1, B1, C1};
-  auto apply = [&](Steps steps) {
-    for (const Step& s : steps) {
+  auto apply = [&](plan::Steps steps) {
+    for (const plan::Step& s : steps) {
       VariantJob& job = plan[std::size_t(s.slot - 1)];
       job = VariantJob{true, {points[s.p], points[s.q], points[s.r]}, 0, 0, s.colour};
-      if (s.make == Make::Turn) job.angle = sense * s.angle;
-      else if (s.make == Make::FlipLR) job.flip = 1;
-      else if (s.make == Make::FlipTB) job.flip = 2;
+      if (s.make == plan::Make::Turn) job.angle = sense * s.angle;
+      else if (s.make == plan::Make::FlipLR) job.flip = 1;
+      else if (s.make == plan::Make::FlipTB) job.flip = 2;
     }
   };
-  const Ops ops{opA, opB, opC};
-  for (const GroupPlan& g : kPlans) {
+  const plan::Ops ops{opA, opB, opC};
+  const kalmetra::LatticeKind* kind = kalmetra::latticeKind(kalmetra::latticeOfGroup(group));
+  for (const plan::GroupPlan& g : kind ? kind->rules.plans : std::span<const plan::GroupPlan>{}) {
     if (g.group != group) continue;
-    for (const Case& c : g.cases)
+    for (const plan::Case& c : g.cases)
       if (!c.when || c.when(ops)) {
         apply(c.steps);
         break;

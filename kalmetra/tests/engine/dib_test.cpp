@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "archive/atomic_save.h"
+#include "grid_setup.h"
 #include "kalmetra/grid.h"
 #include "testing/files.h"
 
@@ -182,8 +183,8 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   const auto& dir = tmp.path();
   const auto path = dir / "pattern.kmt";
   CGrid a;
-  a.m_motif.SetMotif(Picture(10, 5), 24);
-  a.m_nGroup = 6;
+  a.SetMotif(Picture(10, 5), 24);
+  a.SetGroup(6);
   archive::atomicSave(path, [&](archive::Writer& w) {
     a.Serialize(w);
     w.writeUInt32(82);
@@ -194,8 +195,8 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
     archive::Reader r(path);
     b.Serialize(r, 4);
     EXPECT_EQ(r.readUInt32(), 82u);
-    EXPECT_EQ(b.m_nGroup, 6);
-    EXPECT_TRUE(b.m_motif.HasMotif());
+    EXPECT_EQ(b.Group(), 6);
+    EXPECT_TRUE(b.Motif().HasMotif());
   }
   std::filesystem::resize_file(path, 300);
   CGrid c;
@@ -206,8 +207,8 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   } catch (const archive::Error& e) {
     EXPECT_EQ(e.kind(), archive::Error::Kind::BadFormat);
   }
-  EXPECT_FALSE(c.m_motif.HasMotif());
-  EXPECT_EQ(c.m_nGroup, 1);
+  EXPECT_FALSE(c.Motif().HasMotif());
+  EXPECT_EQ(c.Group(), 1);
 }
 
 // 16-bit motifs written by hand as other programs write them (masks after a 40-byte header, inside a

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "grid_setup.h"
 #include "kalmetra/grid.h"
 
 using namespace kalmetra;
@@ -73,36 +74,37 @@ TEST(GridFile, DefaultGridWritesTheDocumentedFields) {
 
 TEST(GridFile, FileWithoutMotifReopensAndRoundTripsByteForByte) {
   CGrid a;
-  a.m_cellModel.pt[1] = {70.123456789, 20.5};
-  a.m_bAltQuadLayout = true;
-  a.m_nGroup = 13;
-  a.m_nAppliedGroup = 13;
-  for (int& op : a.m_nEdgeOp) op = 3;
-  a.m_nEnableMask = 0xF00;               // third turns on a, b, c and d
-  a.m_motif.m_crTransparent = 0x004d42;  // begins with the bytes "BM"
+  ChangeLattice(a, [](LatticeSettings& s) {
+    s.cell[1] = {70.123456789, 20.5};
+    s.altQuadLayout = true;
+    s.group = s.appliedGroup = 13;
+    s.edgeOps = {3, 3, 3, 3};
+    s.enableMask = 0xF00;  // third turns on a, b, c and d
+  });
+  a.SetTransparentColour(0x004d42);  // begins with the bytes "BM"
   auto file = Document(a);
   ASSERT_EQ(file.size(), 108u);
   EXPECT_EQ(ReadLE32(file.data() + 84), 1u);
 
   CGrid b;
   EXPECT_EQ(b.Load(file, kTool), 104u);
-  EXPECT_TRUE(b.m_bDirty);
-  EXPECT_FALSE(b.m_motif.HasMotif());
-  EXPECT_EQ(std::memcmp(b.m_cellModel.pt, a.m_cellModel.pt, 4 * sizeof(DPoint)), 0);
-  EXPECT_TRUE(b.m_bAltQuadLayout);
-  EXPECT_EQ(b.m_nGroup, 13);
-  EXPECT_EQ(b.m_nEdgeOp[0], 3);
+  EXPECT_TRUE(b.Dirty());
+  EXPECT_FALSE(b.Motif().HasMotif());
+  EXPECT_EQ(std::memcmp(b.CellModel().pt, a.CellModel().pt, 4 * sizeof(DPoint)), 0);
+  EXPECT_TRUE(b.AltQuadLayout());
+  EXPECT_EQ(b.Group(), 13);
+  EXPECT_EQ(b.EdgeOps()[0], 3);
   EXPECT_EQ(Document(b), file);
 
   // A stored 2 in the layout field reads back as 0.
   file[84] = 2;
   b.Load(file, kTool);
-  EXPECT_FALSE(b.m_bAltQuadLayout);
+  EXPECT_FALSE(b.AltQuadLayout());
 }
 
 TEST(GridFile, TenByFiveMotifMakesA322ByteDocumentThatRoundTrips) {
   CGrid a;
-  a.m_motif.SetMotif(Motif(10, 5), 24);
+  a.SetMotif(Motif(10, 5), 24);
   auto file = Document(a);
   ASSERT_EQ(file.size(), 322u);
   EXPECT_EQ(file[0], 'B');
@@ -114,8 +116,8 @@ TEST(GridFile, TenByFiveMotifMakesA322ByteDocumentThatRoundTrips) {
 
   CGrid b;
   EXPECT_EQ(b.Load(file, kTool), 318u);
-  ASSERT_TRUE(b.m_motif.HasMotif());
-  EXPECT_EQ(b.m_motif.m_hMotif.toRgb32(), Motif(10, 5));
+  ASSERT_TRUE(b.Motif().HasMotif());
+  EXPECT_EQ(b.Motif().m_hMotif.toRgb32(), Motif(10, 5));
   EXPECT_EQ(Document(b), file);
 }
 
@@ -126,19 +128,19 @@ TEST(GridFile, IndexedMotifKeepsItsColourTable) {
   m.setPalette(pal);
   m.indexRow(0)[1] = 200;
   CGrid a;
-  a.m_motif.SetMotif(m);
+  a.SetMotif(m);
   auto file = Document(a);
   EXPECT_EQ(ReadLE32(file.data() + 10), 54u + 256 * 4);
   CGrid b;
   b.Load(file, kTool);
-  EXPECT_EQ(b.m_motif.m_hMotif.pixel(1, 0), pal[200]);
+  EXPECT_EQ(b.Motif().m_hMotif.pixel(1, 0), pal[200]);
   EXPECT_EQ(Document(b), file);
 }
 
 // Damaged documents: a clear message, and the grid that was there stays exactly as it was.
 TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
   CGrid source;
-  source.m_motif.SetMotif(Motif(10, 5), 24);
+  source.SetMotif(Motif(10, 5), 24);
   const auto good = Document(source);
   const std::size_t fields = good.size() - 108;  // start of the grid fields
 
@@ -193,16 +195,18 @@ TEST(GridFile, DamagedDocumentsAreRefusedAndChangeNothing) {
     auto file = good;
     c.mutate(file, fields);
     CGrid g;
-    g.m_motif.SetMotif(Motif(4, 4), 32);
-    g.m_cellModel.pt[0] = {1, 2};
-    g.m_nGroup = 6;
+    g.SetMotif(Motif(4, 4), 32);
+    ChangeLattice(g, [](LatticeSettings& s) {
+      s.cell[0] = {1, 2};
+      s.group = 6;
+    });
     const auto before = Document(g);
     std::size_t used = 12345;
     const auto why = Refusal([&] { used = g.Load(file, kTool); });
     EXPECT_TRUE(why && !why->empty()) << c.name;
     EXPECT_EQ(used, 12345u) << c.name;
     EXPECT_EQ(Document(g), before) << c.name;
-    EXPECT_FALSE(g.m_bDirty) << c.name;
+    EXPECT_FALSE(g.Dirty()) << c.name;
   }
 }
 
@@ -244,11 +248,11 @@ std::int64_t CopyBytes(const CMotifBitmap& m) {
 // document throws CGridError.
 void LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file) {
   g.Load(file, kTool);
-  g.m_nGroup = g.m_nAppliedGroup;
+  g.ResumeAppliedGroup();
   paint::Bitmap screen(320, 240);
   paint::DC dc(screen);
-  g.m_rcDraw = {0, 0, 320, 240};
-  g.Draw(dc, true, g.m_nGroup);
+  g.SetDrawArea({0, 0, 320, 240});
+  g.Draw(dc, true, g.Group());
 }
 
 }  // namespace
@@ -319,18 +323,18 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   for (const auto* file : {&hex, &tri}) {
     CGrid g;
     LoadAndDraw(g, *file);
-    EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes);
-    EXPECT_TRUE(g.m_motif.m_bTooLarge);
+    EXPECT_LE(CopyBytes(g.Motif()), CMotifBitmap::kMaxCopiesBytes);
+    EXPECT_TRUE(g.Motif().m_bTooLarge);
   }
   // An ordinary cell builds its copies and reports nothing.
   CGrid g;
-  g.m_motif.SetMotif(Motif(10, 5), 24);
+  g.SetMotif(Motif(10, 5), 24);
   auto small = Document(g);
   SetPair(small, 1, 17);
   CGrid h;
   LoadAndDraw(h, small);
-  EXPECT_FALSE(h.m_motif.m_bTooLarge);
-  EXPECT_GT(CopyBytes(h.m_motif), 0);
+  EXPECT_FALSE(h.Motif().m_bTooLarge);
+  EXPECT_GT(CopyBytes(h.Motif()), 0);
 }
 
 TEST(GridFile, ATriangleCellItsLatticeCannotHoldIsRefusedAndItsOwnShapeLoads) {
@@ -379,7 +383,7 @@ TEST(GridFile, ATriangleCellItsLatticeCannotHoldIsRefusedAndItsOwnShapeLoads) {
       std::memcpy(&storedP1x, file.data() + file.size() - 108 + 20, 8);
       EXPECT_EQ(asked->cell[1].x, storedP1x) << c.name;
       EXPECT_EQ(h.ModelCell(), own) << c.name;
-      EXPECT_TRUE(h.m_motif.HasMotif()) << c.name;
+      EXPECT_TRUE(h.Motif().HasMotif()) << c.name;
       EXPECT_EQ(Document(h).size(), file.size()) << c.name;
       // a cell given that does not fit either is refused
       CGrid k;
@@ -392,8 +396,8 @@ TEST(GridFile, ATriangleCellItsLatticeCannotHoldIsRefusedAndItsOwnShapeLoads) {
       setCell(file, c.cell, shift);
       CGrid h;
       ASSERT_EQ(Refusal([&] { LoadAndDraw(h, file); }), std::nullopt) << c.name;
-      EXPECT_LT(h.m_cells.activeCount(), 200u) << c.name;
-      EXPECT_GT(h.m_cells.activeCount(), 10u) << c.name;
+      EXPECT_LT(h.Cells().activeCount(), 200u) << c.name;
+      EXPECT_GT(h.Cells().activeCount(), 10u) << c.name;
     }
     // a hundredth of a pixel is no rounding
     setCell(file, c.cell, 0.01);
@@ -415,8 +419,8 @@ TEST(GridFile, CollapsedHexagonLoadsAndDrawsWithinBounds) {
     SetPair(file, 3, group);
     CGrid g;
     LoadAndDraw(g, file);
-    EXPECT_LE(CopyBytes(g.m_motif), CMotifBitmap::kMaxCopiesBytes) << group;
-    EXPECT_FALSE(g.m_motif.m_bTooLarge) << group;
+    EXPECT_LE(CopyBytes(g.Motif()), CMotifBitmap::kMaxCopiesBytes) << group;
+    EXPECT_FALSE(g.Motif().m_bTooLarge) << group;
   }
 }
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <string>
 
+#include "grid_setup.h"
 #include "kalmetra/grid.h"
 
 using namespace kalmetra;
@@ -14,71 +16,68 @@ namespace {
 
 std::vector<CGridCell*> Active(const CGrid& g) {
   std::vector<CGridCell*> v;
-  g.m_cells.forEachActive([&](CGridCell* c) { v.push_back(c); });
+  g.Cells().forEachActive([&](CGridCell* c) { v.push_back(c); });
   return v;
 }
 
 void SetQuad(CGrid& g, DPoint p0, DPoint p1, DPoint p2) {
-  g.m_cellModel.pt[0] = p0;
-  g.m_cellModel.pt[1] = p1;
-  g.m_cellModel.pt[2] = p2;
-  g.m_cellModel.pt[3] = {p1.x + p2.x - p0.x, p1.y + p2.y - p0.y};
+  g.SetModelCell({p0, p1, p2, {p1.x + p2.x - p0.x, p1.y + p2.y - p0.y}});
 }
 
 }  // namespace
 
 TEST(Grid, NewGridDefaults) {
   CGrid g;
-  EXPECT_EQ(g.m_nLatticeType, kalmetra::kQuad);
-  EXPECT_EQ(g.m_nGroup, 1);
-  EXPECT_EQ(g.m_nAppliedGroup, 1);
-  EXPECT_EQ(g.m_nEnableMask, 15);
-  for (int op : g.m_nEdgeOp) EXPECT_EQ(op, 1);
-  EXPECT_TRUE(g.m_bShowLattice);
-  EXPECT_FALSE(g.m_bDirty);
-  EXPECT_EQ(g.m_motif.m_crTransparent, 0xffffffu);
+  EXPECT_EQ(g.Type(), kalmetra::kQuad);
+  EXPECT_EQ(g.Group(), 1);
+  EXPECT_EQ(g.AppliedGroup(), 1);
+  EXPECT_EQ(g.EnableMask(), 15);
+  for (int op : g.EdgeOps()) EXPECT_EQ(op, 1);
+  EXPECT_TRUE(g.ShowLattice());
+  EXPECT_FALSE(g.Dirty());
+  EXPECT_EQ(g.Motif().m_crTransparent, 0xffffffu);
   auto cells = Active(g);
   ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0], &g.m_cellModel);
-  EXPECT_EQ(g.m_cellModel.pt[3].x, 80);
-  for (auto* l : g.m_cellModel.links) EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(cells[0], &g.CellModel());
+  EXPECT_EQ(g.CellModel().pt[3].x, 80);
+  for (auto* l : g.CellModel().links) EXPECT_EQ(l, nullptr);
 }
 
 TEST(CellList, ResetKeepsFormerCellsAsSparesBehindOldSpares) {
   CGrid g;
   g.ResetCells();  // only the model was active, no spares
-  EXPECT_EQ(g.m_cells.head(), nullptr);
-  EXPECT_EQ(g.m_cells.tail(), nullptr);
-  EXPECT_EQ(g.m_cells.lastActive(), nullptr);
+  EXPECT_EQ(g.Cells().head(), nullptr);
+  EXPECT_EQ(g.Cells().tail(), nullptr);
+  EXPECT_EQ(g.Cells().lastActive(), nullptr);
 
-  g.m_rcDraw = {0, 0, 400, 300};
+  g.SetDrawArea({0, 0, 400, 300});
   SetQuad(g, {100, 100}, {160, 110}, {110, 160});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto built = Active(g);
   const std::size_t n = built.size();
   ASSERT_GT(n, 3u);
   g.ResetCells();
   std::vector<CGridCell*> chain;
-  for (CGridCell* c = g.m_cells.head(); c; c = c->next) chain.push_back(c);
+  for (CGridCell* c = g.Cells().head(); c; c = c->next) chain.push_back(c);
   ASSERT_EQ(chain.size(), n - 1);
   for (std::size_t i = 0; i < chain.size(); ++i) {
     EXPECT_EQ(chain[i], built[i + 1]);
     for (auto* l : chain[i]->links) EXPECT_EQ(l, nullptr);
   }
-  EXPECT_EQ(g.m_cells.tail()->next, nullptr);
-  EXPECT_EQ(g.m_cells.head()->prev, nullptr);
+  EXPECT_EQ(g.Cells().tail()->next, nullptr);
+  EXPECT_EQ(g.Cells().head()->prev, nullptr);
 
   // A smaller build reuses spares in chain order and allocates nothing.
-  g.m_rcDraw = {0, 0, 250, 250};
-  g.BuildQuadCells(1);
+  g.SetDrawArea({0, 0, 250, 250});
+  g.BuildCells(1);
   auto small = Active(g);
   EXPECT_LT(small.size(), n);
-  EXPECT_EQ(g.m_cells.allocated(), n - 1);
+  EXPECT_EQ(g.Cells().allocated(), n - 1);
   for (std::size_t i = 1; i < small.size(); ++i) EXPECT_EQ(small[i], chain[i - 1]);
   // Resetting again puts the untouched spares first, then the cells just used.
   g.ResetCells();
   std::vector<CGridCell*> chain2;
-  for (CGridCell* c = g.m_cells.head(); c; c = c->next) chain2.push_back(c);
+  for (CGridCell* c = g.Cells().head(); c; c = c->next) chain2.push_back(c);
   ASSERT_EQ(chain2.size(), n - 1);
   EXPECT_EQ(chain2.front(), chain[small.size() - 1]);
   EXPECT_EQ(chain2.back(), small.back());
@@ -86,9 +85,9 @@ TEST(CellList, ResetKeepsFormerCellsAsSparesBehindOldSpares) {
 
 TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 400, 300};
+  g.SetDrawArea({0, 0, 400, 300});
   SetQuad(g, {100, 100}, {160, 110}, {110, 160});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto cells = Active(g);
   EXPECT_EQ(cells.size(), 21u);
   for (auto* c : cells)
@@ -97,7 +96,7 @@ TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
       EXPECT_LT(c->pt[j].x + 0.4444444444444444, 400);
       EXPECT_LT(c->pt[j].y + 0.4444444444444444, 300);
     }
-  const CGridCell& m = g.m_cellModel;
+  const CGridCell& m = g.CellModel();
   const DPoint u{60, 10}, v{10, 60};
   const DPoint expect[4] = {
       {100 + u.x, 100 + u.y}, {100 + v.x, 100 + v.y}, {100 - u.x, 100 - u.y}, {100 - v.x, 100 - v.y}};
@@ -117,15 +116,15 @@ TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
 
 TEST(QuadBuilder, DefaultCellGetsNoNeighboursAboveOrLeftAndEmptyAreaGivesModelOnly) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 300, 300};
-  g.BuildQuadCells(1);
-  EXPECT_EQ(g.m_cellModel.links[2], nullptr);
-  EXPECT_EQ(g.m_cellModel.links[3], nullptr);
-  EXPECT_NE(g.m_cellModel.links[0], nullptr);
-  g.m_rcDraw = {};
-  g.BuildQuadCells(1);
+  g.SetDrawArea({0, 0, 300, 300});
+  g.BuildCells(1);
+  EXPECT_EQ(g.CellModel().links[2], nullptr);
+  EXPECT_EQ(g.CellModel().links[3], nullptr);
+  EXPECT_NE(g.CellModel().links[0], nullptr);
+  g.SetDrawArea({});
+  g.BuildCells(1);
   EXPECT_EQ(Active(g).size(), 1u);
-  for (auto* l : g.m_cellModel.links) EXPECT_EQ(l, nullptr);
+  for (auto* l : g.CellModel().links) EXPECT_EQ(l, nullptr);
 }
 
 TEST(QuadBuilder, InclusionTestRoundsWithFourNinths) {
@@ -136,25 +135,25 @@ TEST(QuadBuilder, InclusionTestRoundsWithFourNinths) {
   } cases[] = {{199.5, true}, {199.56, false}, {200.0, false}};
   for (auto [x, inside] : cases) {
     CGrid g;
-    g.m_rcDraw = {0, 0, 200, 200};
+    g.SetDrawArea({0, 0, 200, 200});
     SetQuad(g, {0, 0}, {x / 2, 0}, {0, 50});
-    g.BuildQuadCells(1);
-    EXPECT_EQ(g.m_cellModel.links[0] != nullptr, inside) << x;
+    g.BuildCells(1);
+    EXPECT_EQ(g.CellModel().links[0] != nullptr, inside) << x;
   }
   CGrid g;
-  g.m_rcDraw = {0, 0, 200, 200};
+  g.SetDrawArea({0, 0, 200, 200});
   SetQuad(g, {49.5, 0}, {99.5, 0}, {49.5, 50});  // the cell across link 2 starts at x = -0.5
-  g.BuildQuadCells(1);
-  EXPECT_NE(g.m_cellModel.links[2], nullptr);
+  g.BuildCells(1);
+  EXPECT_NE(g.CellModel().links[2], nullptr);
 }
 
 // Areas 1000 pixels high or more: cells 40 rows apart whose centres differ by (1, -1000) would
 // share the key 1000 x + y; every cell wholly inside must still be built, each exactly once.
 TEST(QuadBuilder, TallAreaBuildsEveryCellOnce) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 500, 1200};
+  g.SetDrawArea({0, 0, 500, 1200});
   SetQuad(g, {5, 5}, {46, 5}, {6, 30});  // u = (41, 0), v = (1, 25): u - 40 v = (1, -1000)
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   auto inside = [](double x, double y) {
     const int px = int(x + 0.4444444444444444), py = int(y + 0.4444444444444444);  // toward zero
     return px >= 0 && px < 500 && py >= 0 && py < 1200;
@@ -173,22 +172,23 @@ TEST(QuadBuilder, TallAreaBuildsEveryCellOnce) {
 
 TEST(QuadBuilder, CrampedCellStopsAtTheCellCap) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 1920, 1080};
+  g.SetDrawArea({0, 0, 1920, 1080});
   SetQuad(g, {10, 10}, {12, 10}, {10, 12});
-  g.BuildQuadCells(1);
+  g.BuildCells(1);
   EXPECT_EQ(Active(g).size(), CGrid::kMaxCells);
 }
 
 TEST(TriangleBuilder, MirrorNeighboursKeepSharedVerticesInPlace) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 400, 400};
-  g.m_nEdgeOp[0] = g.m_nEdgeOp[1] = g.m_nEdgeOp[2] = 4;
+  g.SetDrawArea({0, 0, 400, 400});
   const DPoint P0{150, 200}, P1{230, 200}, P2{190, 200 - 40 * std::sqrt(3.0)};
-  g.m_cellModel.pt[0] = P0;
-  g.m_cellModel.pt[1] = P1;
-  g.m_cellModel.pt[2] = P2;
-  g.BuildTriangleCells(14);
-  const CGridCell& m = g.m_cellModel;
+  ChangeLattice(g, [&](LatticeSettings& s) {
+    s.type = kalmetra::kTriangle;
+    s.edgeOps = {4, 4, 4, 1};
+    s.cell = {P0, P1, P2, s.cell[3]};
+  });
+  g.BuildCells(14);
+  const CGridCell& m = g.CellModel();
   for (int k = 0; k < 3; ++k) ASSERT_NE(m.links[k], nullptr);
   // Across a: (X, P1, P2); across b: (P0, X, P2); across c: (P0, P1, X). A neighbour may have
   // been reached first along another path, so its vertices agree to rounding only.
@@ -201,7 +201,7 @@ TEST(TriangleBuilder, MirrorNeighboursKeepSharedVerticesInPlace) {
   EXPECT_TRUE(near(m.links[2]->pt[1], P1));
   EXPECT_NEAR(m.links[2]->pt[2].y, 200 + 40 * std::sqrt(3.0), 1e-9);
   EXPECT_NEAR(m.links[2]->pt[2].x, 190, 1e-9);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(m.links[k]->links[k], &g.m_cellModel);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(m.links[k]->links[k], &g.CellModel());
 }
 
 TEST(TriangleBuilder, KeyIgnoresVertexOrder) {
@@ -216,11 +216,14 @@ TEST(TriangleBuilder, KeyIgnoresVertexOrder) {
 TEST(HexagonBuilder, TurnedNeighboursOccupyTheSamePlaceNumberedOtherwise) {
   auto build = [](int op) {
     auto g = std::make_unique<CGrid>();
-    g->m_rcDraw = {0, 0, 500, 400};
+    g->SetDrawArea({0, 0, 500, 400});
     const DPoint p[4] = {{120, 130}, {150, 110}, {210, 110}, {240, 160}};
-    for (int j = 0; j < 4; ++j) g->m_cellModel.pt[j] = p[j];
-    for (int j = 0; j < 3; ++j) g->m_nEdgeOp[j] = op;
-    g->BuildHexagonCells(op == 1 ? 23 : 22);
+    ChangeLattice(*g, [&](LatticeSettings& s) {
+      s.type = kalmetra::kHexagon;
+      s.cell = {p[0], p[1], p[2], p[3]};
+      s.edgeOps = {op, op, op, 1};
+    });
+    g->BuildCells(op == 1 ? 23 : 22);
     return g;
   };
   auto plain = build(1), turned = build(3);
@@ -248,26 +251,26 @@ TEST(HexagonBuilder, TurnedNeighboursOccupyTheSamePlaceNumberedOtherwise) {
 
 TEST(HitTest, ThreePixelsHitFourMissAndHeadCellWins) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 400, 300};
+  g.SetDrawArea({0, 0, 400, 300});
   SetQuad(g, {100, 100}, {160, 110}, {110, 160});
-  g.BuildQuadCells(1);
-  EXPECT_EQ(g.HitTestVertex(163, 113), &g.m_cellModel);  // P1 shared with the cell across link 0
-  EXPECT_EQ(g.HitTestVertex(97, 97), &g.m_cellModel);
+  g.BuildCells(1);
+  EXPECT_EQ(g.HitTestVertex(163, 113), &g.CellModel());  // P1 shared with the cell across link 0
+  EXPECT_EQ(g.HitTestVertex(97, 97), &g.CellModel());
   EXPECT_EQ(g.HitTestVertex(96, 100), nullptr);
   EXPECT_EQ(g.HitTestVertex(100, 104), nullptr);
 }
 
 TEST(HitTest, TriangleCellsAnswerOnlyForTheirCorners) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 400, 400};
-  g.m_nEdgeOp[0] = g.m_nEdgeOp[1] = g.m_nEdgeOp[2] = 1;
-  g.m_cellModel.pt[0] = {100, 100};
-  g.m_cellModel.pt[1] = {160, 100};
-  g.m_cellModel.pt[2] = {100, 160};
-  g.m_cellModel.pt[3] = {300, 300};  // stale fourth point: no handle
-  g.BuildTriangleCells(19);
+  g.SetDrawArea({0, 0, 400, 400});
+  ChangeLattice(g, [](LatticeSettings& s) {
+    s.type = kalmetra::kTriangle;
+    s.edgeOps = {1, 1, 1, 1};
+    s.cell = {{{100, 100}, {160, 100}, {100, 160}, {300, 300}}};  // stale fourth point: no handle
+  });
+  g.BuildCells(19);
   EXPECT_EQ(g.HitTestVertex(300, 300), nullptr);
-  EXPECT_EQ(g.HitTestVertex(160, 101), &g.m_cellModel);
+  EXPECT_EQ(g.HitTestVertex(160, 101), &g.CellModel());
 }
 
 // ---------------------------------------------------------------- neighbour-variant rule
@@ -314,8 +317,10 @@ TEST(NeighbourVariant, TableCases) {
   };
   for (const auto& c : cases) {
     CGrid g;
-    g.m_nLatticeType = kalmetra::LatticeType(c.lattice);
-    for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
+    ChangeLattice(g, [&](LatticeSettings& s) {
+      s.type = kalmetra::LatticeType(c.lattice);
+      s.edgeOps = {c.ops[0], c.ops[1], c.ops[2], c.ops[3]};
+    });
     EXPECT_EQ(g.NeighbourVariant(c.variant, 0, c.edge, c.group), c.expected)
         << "lattice " << c.lattice << " group " << c.group << " variant " << c.variant << " edge " << c.edge;
   }
@@ -358,8 +363,10 @@ TEST(NeighbourVariant, EveryTableEntry) {
   };
   for (const auto& t : tables) {
     CGrid g;
-    g.m_nLatticeType = kalmetra::LatticeType(t.lattice);
-    for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = t.ops[j];
+    ChangeLattice(g, [&](LatticeSettings& s) {
+      s.type = kalmetra::LatticeType(t.lattice);
+      s.edgeOps = {t.ops[0], t.ops[1], t.ops[2], t.ops[3]};
+    });
     std::string rows = t.rows;
     std::size_t at = 0;
     int rowsSeen = 0;
@@ -389,25 +396,26 @@ TEST(NeighbourVariant, EveryTableEntry) {
 
 TEST(NeighbourVariant, RenumberingsThatCancelOrIgnoreAColumn) {
   CGrid g;
-  g.m_nLatticeType = kalmetra::kTriangle;
+  auto set = [&g](kalmetra::LatticeType type, std::array<int, 4> ops) {
+    ChangeLattice(g, [&](LatticeSettings& s) {
+      s.type = type;
+      s.edgeOps = ops;
+    });
+  };
   for (int v = 1; v <= 8; ++v)
     for (int e = 1; e <= 3; ++e) {
-      g.m_nEdgeOp[0] = g.m_nEdgeOp[2] = 4;
+      set(kalmetra::kTriangle, {4, 1, 4, 1});
       const int both = g.NeighbourVariant(v, 0, e, 12);
-      g.m_nEdgeOp[0] = g.m_nEdgeOp[2] = 1;
+      set(kalmetra::kTriangle, {1, 1, 1, 1});
       EXPECT_EQ(both, g.NeighbourVariant(v, 0, e, 12));
     }
-  g.m_nLatticeType = kalmetra::kQuad;
   for (int a : {1, 2, 5})
     for (int v = 1; v <= 4; ++v)
       for (int e = 1; e <= 4; ++e) {
-        g.m_nEdgeOp[0] = a;
-        g.m_nEdgeOp[1] = 2;
-        g.m_nEdgeOp[2] = 5;
-        g.m_nEdgeOp[3] = 1;
+        set(kalmetra::kQuad, {a, 2, 5, 1});
         const int first = g.NeighbourVariant(v, 0, e, 9);
         for (int d = 2; d <= 6; ++d) {
-          g.m_nEdgeOp[3] = d;
+          set(kalmetra::kQuad, {a, 2, 5, d});
           EXPECT_EQ(first, g.NeighbourVariant(v, 0, e, 9));
         }
       }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_setup.h"
 #include "kalmetra/grid.h"
 #include "panel_cells.h"
 
@@ -102,15 +103,15 @@ bool Near(P p, const paint::Rect& r, double margin) {
 
 // Every cell of the lattice that comes near the area, from the model cell's geometry.
 std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
-  const P* W = g.m_cellModel.pt;
+  const P* W = g.CellModel().pt;
   const P u = W[1] - W[0], v = W[2] - W[0];
   std::vector<Polygon> base;  // the cells of one period
   P t1, t2;                   // the two translation vectors of the lattice
-  if (g.m_nLatticeType == kalmetra::kQuad && !g.m_bAltQuadLayout) {
+  if (g.Type() == kalmetra::kQuad && !g.AltQuadLayout()) {
     base = {{W[0], W[0] + u, W[0] + u + v, W[0] + v}};
     t1 = u;
     t2 = v;
-  } else if (g.m_nLatticeType == kalmetra::kQuad) {
+  } else if (g.Type() == kalmetra::kQuad) {
     // Three parallelograms, spanned by u and v, by v and u + v, by u and u + v, make a hexagon
     // with edges u, u + v, v, -u, -u - v, -v, which repeats by 2u + v and u + 2v.
     const P w = u + v;
@@ -118,7 +119,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
     base = {para(W[0], u, v), para(W[0] + u, v, w), para(W[0] + v, u, w)};
     t1 = u + w;
     t2 = v + w;
-  } else if (g.m_nLatticeType == kalmetra::kHexagon) {
+  } else if (g.Type() == kalmetra::kHexagon) {
     const P p4 = W[3] + (W[0] - W[1]), p5 = W[0] + (W[3] - W[2]);
     base = {{W[0], W[1], W[2], W[3], p4, p5}};
     // Edges a, b, c, -a, -b, -c: the hexagon repeats by a + b and b + c.
@@ -127,7 +128,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
   }
   const double size = std::max({std::hypot(u.x, u.y), std::hypot(v.x, v.y), std::hypot(t1.x, t1.y), 1.0});
   CellIndex found;
-  if (g.m_nLatticeType != kalmetra::kTriangle) {
+  if (g.Type() != kalmetra::kTriangle) {
     // Lattice points i t1 + j t2 far enough round the area: solve for (i, j) at its corners.
     const double det = t1.x * t2.y - t1.y * t2.x;
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
@@ -159,7 +160,7 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
   auto halfTurn = [&](P a, P b) {
     const double len = std::hypot(a.x - b.x, a.y - b.y);
     for (int k = 0; k < 3; ++k)
-      if (std::fabs(len - lengths[k]) < 1e-6 * size && g.m_nEdgeOp[k] == 1) return true;
+      if (std::fabs(len - lengths[k]) < 1e-6 * size && g.EdgeOps()[k] == 1) return true;
     return false;
   };
   auto mirror = [](P q, P a, P b) {
@@ -184,8 +185,8 @@ std::vector<Polygon> LatticeCells(const CGrid& g, const paint::Rect& area) {
 
 Polygon BuiltPolygon(const CGrid& g, const CGridCell& c) {
   const P* W = c.pt;
-  if (g.m_nLatticeType == kalmetra::kTriangle) return {W[0], W[1], W[2]};
-  if (g.m_nLatticeType == kalmetra::kQuad) return {W[0], W[1], W[3], W[2]};
+  if (g.Type() == kalmetra::kTriangle) return {W[0], W[1], W[2]};
+  if (g.Type() == kalmetra::kQuad) return {W[0], W[1], W[3], W[2]};
   return {W[0], W[1], W[2], W[3], W[3] + (W[0] - W[1]), W[0] + (W[3] - W[2])};
 }
 
@@ -197,14 +198,14 @@ constexpr paint::Color kMotif = paint::rgb(230, 40, 20);
 std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::string& what) {
   paint::Bitmap picture(area.right + 60, area.bottom + 60);
   picture.fill(kBackground);
-  g.m_rcDraw = area;
-  g.m_nGroup = group;
-  g.m_bShowLattice = false;
+  g.SetDrawArea(area);
+  g.SetGroup(group);
+  g.SetShowLattice(false);
   // Larger than any cell, so that a copy overshoots its cell by well under a pixel.
   paint::Bitmap solid(400, 400);
   solid.fill(kMotif);
-  g.m_motif.SetMotif(std::move(solid));
-  g.m_bDirty = true;
+  g.SetMotif(std::move(solid));
+  g.MarkDirty();
   {
     paint::DC dc(picture);
     g.Draw(dc, true, group);
@@ -230,14 +231,14 @@ std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::s
   for (const Polygon& c : lattice)
     if (WhollyInside(c, area)) inside.add(c);
   // The model cell is always built, inside or not: the user edits it.
-  const Polygon model = BuiltPolygon(g, g.m_cellModel);
+  const Polygon model = BuiltPolygon(g, g.CellModel());
   const bool modelOut = !WhollyInside(model, area);
 
   // Built: exactly the cells wholly inside, each once.
   std::vector<bool> built(inside.cells().size(), false);
   int strays = 0, twice = 0;
-  g.m_cells.forEachActive([&](CGridCell* c) {
-    if (c == &g.m_cellModel && modelOut) return;
+  g.Cells().forEachActive([&](CGridCell* c) {
+    if (c == &g.CellModel() && modelOut) return;
     std::size_t i;
     if (!inside.find(BuiltPolygon(g, *c), &i)) {
       if (++strays <= 3)
@@ -295,17 +296,18 @@ std::size_t CheckFill(CGrid& g, int group, const paint::Rect& area, const std::s
 
 // Moves the model cell by a similarity: its bounding box's top-left corner to `to`, scaled by s.
 void Place(CGrid& g, double s, P to) {
-  P* W = g.m_cellModel.pt;
-  const int n = g.m_nLatticeType == kalmetra::kTriangle ? 3 : 4;
-  Polygon poly = BuiltPolygon(g, g.m_cellModel);
+  kalmetra::Cell W = g.ModelCell();
+  const int n = g.Type() == kalmetra::kTriangle ? 3 : 4;
+  Polygon poly = BuiltPolygon(g, g.CellModel());
   P lo = poly[0];
   for (P p : poly) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
   for (int j = 0; j < n; ++j) W[j] = to + (W[j] - lo) * s;
   if (n == 3) W[3] = {};
+  g.SetModelCell(W);
 }
 
 P Extent(const CGrid& g) {
-  Polygon poly = BuiltPolygon(g, g.m_cellModel);
+  Polygon poly = BuiltPolygon(g, g.CellModel());
   P lo = poly[0], hi = poly[0];
   for (P p : poly) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
@@ -338,9 +340,11 @@ TEST_P(PanelCells, EveryCellWhollyInsideIsBuiltAndPaintedAndNoneThatSticksOut) {
   for (const paint::Rect& area : kAreas)
     for (const Placement& pl : kPlacements) {
       CGrid g;
-      for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
+      ChangeLattice(g, [&](LatticeSettings& s) {
+        s.type = kalmetra::LatticeType(c.lattice);
+        s.edgeOps = {c.ops[0], c.ops[1], c.ops[2], c.ops[3]};
+      });
       ShapeModelCell(g, c);
-      g.m_nLatticeType = kalmetra::LatticeType(c.lattice);
       P ext = Extent(g);
       Place(g, pl.size ? pl.size * std::min(area.width(), area.height()) / std::max(ext.x, ext.y) : 1.0, {});
       ext = Extent(g);
@@ -350,7 +354,7 @@ TEST_P(PanelCells, EveryCellWhollyInsideIsBuiltAndPaintedAndNoneThatSticksOut) {
       Place(g, 1, to);
       const std::string what =
           c.name + ", " + pl.name + ", area at " + std::to_string(area.left) + "," + std::to_string(area.top);
-      ASSERT_TRUE(WhollyInside(BuiltPolygon(g, g.m_cellModel), area)) << what;
+      ASSERT_TRUE(WhollyInside(BuiltPolygon(g, g.CellModel()), area)) << what;
       const std::size_t n = CheckFill(g, c.group, area, what);
       EXPECT_GE(n, pl.size > 0.5 ? 1u : pl.size > 0.3 ? 2u : 12u) << what;
     }
@@ -393,10 +397,11 @@ TEST(LatticeFill, DefaultAndSkewedCellsFillTheWholeArea) {
   };
   for (const Case& k : cases) {
     CGrid g;
-    g.m_nLatticeType = kalmetra::LatticeType(k.lattice);
-    for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = k.ops[j];
-    for (int j = 0; j < 4; ++j) g.m_cellModel.pt[j] = k.p[j];
-    if (k.lattice == 2) g.m_cellModel.pt[3] = k.p[1] + (k.p[2] - k.p[0]);
+    ChangeLattice(g, [&](LatticeSettings& s) {
+      s.type = kalmetra::LatticeType(k.lattice);
+      s.edgeOps = {k.ops[0], k.ops[1], k.ops[2], k.ops[3]};
+      s.cell = {k.p[0], k.p[1], k.p[2], k.lattice == 2 ? k.p[1] + (k.p[2] - k.p[0]) : k.p[3]};
+    });
     EXPECT_GT(CheckFill(g, k.group, k.area, k.name), 12u) << k.name;
   }
 }
@@ -436,12 +441,14 @@ TEST(LatticeFill, ATriangleCellThatFitsItsOperationsFillsTheAreaOnce) {
                 anyShapeFits[a][b][c][gi] = true;
                 ++fitting;
                 CGrid g;
-                g.m_nLatticeType = kalmetra::kTriangle;
-                g.m_nEdgeOp[0] = a, g.m_nEdgeOp[1] = b, g.m_nEdgeOp[2] = c;
+                ChangeLattice(g, [&](LatticeSettings& s) {
+                  s.type = kalmetra::kTriangle;
+                  s.edgeOps = {a, b, c, s.edgeOps[3]};
+                });
                 g.SetModelCell(cell, 3);
-                g.m_rcDraw = {0, 0, 600, 450};
-                g.BuildTriangleCells(group);
-                EXPECT_LT(g.m_cells.activeCount(), 1000u) << a << b << c << " group " << group << " shape "
+                g.SetDrawArea({0, 0, 600, 450});
+                g.BuildCells(group);
+                EXPECT_LT(g.Cells().activeCount(), 1000u) << a << b << c << " group " << group << " shape "
                                                           << (&shape - shapes.data()) << " turn " << turn << flip;
               }
       }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_setup.h"
 #include "kalmetra/grid.h"
 
 using namespace kalmetra;
@@ -449,8 +450,7 @@ TEST(DrawVariant, MappedTargetGetsTheSameMaskedPicture) {
 
 TEST(Draw, CellPositionsOutlinesAndCircles) {
   CGrid g;
-  g.m_rcDraw = {};
-  g.m_nLatticeType = kalmetra::kQuad;
+  g.SetDrawArea({});
   CGridCell cell;
   cell.pt[0] = {10.6, 10.2};
   cell.pt[1] = {70.5, 20.4};
@@ -460,19 +460,22 @@ TEST(Draw, CellPositionsOutlinesAndCircles) {
   // A one-pixel motif in slot 1 marks where the copy goes.
   paint::Bitmap dot(2, 2);
   dot.fill(paint::rgb(0, 255, 0));
-  g.m_motif.SetMotif(dot);
-  const paint::PointD ref[4] = {};
-  g.m_motif.BuildVariants({0, 0}, {0.5, 0}, {0, 0.5}, 1, 1, 1, 1, ref, false);
+  g.SetMotif(dot);
+  ChangeLattice(g, [](LatticeSettings& s) {
+    s.type = kalmetra::kQuad;
+    s.cell = {{{0, 0}, {0.5, 0}, {0, 0.5}, {}}};
+  });
+  g.RebuildCopies(1);
   paint::Bitmap target(100, 100);
   target.fill(paint::kWhite);
   paint::DC dc(target);
   auto brush = dc.select(paint::Brush::solid(paint::rgb(255, 0, 0)));
-  g.m_bShowLattice = false;
+  g.SetShowLattice(false);
   g.DrawCell(dc, cell, true);
   EXPECT_EQ(target.pixel(11, 10), paint::rgb(0, 255, 0));
   EXPECT_EQ(target.pixel(10, 10), paint::kWhite);
   EXPECT_EQ(target.pixel(11, 9), paint::kWhite);
-  g.m_bShowLattice = true;
+  g.SetShowLattice(true);
   g.DrawCell(dc, cell, false);
   // Circles: filled with the brush around (11, 10), (71, 20), (20, 71), (80, 81).
   for (auto [x, y] : {std::pair{71, 20}, {20, 71}, {80, 81}}) EXPECT_EQ(target.pixel(x, y), paint::rgb(255, 0, 0)) << x;
@@ -511,15 +514,14 @@ TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
 // -29.5 truncates toward zero, so the copy goes to (-29, 90).
 TEST(Draw, TriangleCopyGoesToTheTruncatedCornerOfItsParallelogram) {
   CGrid g;
-  g.m_bShowLattice = false;
-  g.m_nLatticeType = kalmetra::kTriangle;
-  CGridCell& m = g.m_cellModel;
-  m.pt[0] = {90, 90};
-  m.pt[1] = {10, 90};
-  m.pt[2] = {50, 159.28};
-  g.m_motif.SetMotif(Coded(9, 7));
-  const paint::PointD ref[4] = {m.pt[0], m.pt[1], m.pt[2], {-30, 159.28}};
-  g.m_motif.BuildVariants(m.pt[0], m.pt[1], m.pt[2], 19, 1, 1, 1, ref, false);
+  g.SetShowLattice(false);
+  ChangeLattice(g, [](LatticeSettings& s) {
+    s.type = kalmetra::kTriangle;
+    s.cell = {{{90, 90}, {10, 90}, {50, 159.28}, {-30, 159.28}}};
+  });
+  const CGridCell& m = g.CellModel();
+  g.SetMotif(Coded(9, 7));
+  g.RebuildCopies(19);
   paint::Bitmap drawn(200, 200);
   {
     paint::DC dc(drawn);
@@ -528,7 +530,7 @@ TEST(Draw, TriangleCopyGoesToTheTruncatedCornerOfItsParallelogram) {
   auto at = [&](int x) {
     paint::Bitmap b(200, 200);
     paint::DC dc(b);
-    g.m_motif.DrawVariant(dc, x, 90, 1);
+    g.Motif().DrawVariant(dc, x, 90, 1);
     return b;
   };
   EXPECT_EQ(drawn, at(-29));
@@ -540,16 +542,13 @@ TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
   // The fast paths (Text mapping) and the device context's general drawing give the same pixels.
   auto render = [](bool mapped) {
     CGrid g;
-    g.m_rcDraw = {0, 0, 300, 200};
-    g.m_cellModel.pt[0] = {100.3, 80.7};
-    g.m_cellModel.pt[1] = {150.2, 90.1};
-    g.m_cellModel.pt[2] = {110.9, 130.4};
-    g.m_cellModel.pt[3] = {160.8, 139.8};
+    g.SetDrawArea({0, 0, 300, 200});
+    g.SetModelCell({{{100.3, 80.7}, {150.2, 90.1}, {110.9, 130.4}, {160.8, 139.8}}});
     paint::Bitmap motif(9, 7);
     motif.fill(0xffffff);
     for (int i = 0; i < 7; ++i) motif.setPixel(i, i, paint::rgb(0, 0, 200));
-    g.m_motif.SetMotif(motif);
-    g.m_bDirty = true;
+    g.SetMotif(motif);
+    g.MarkDirty();
     paint::Bitmap target(300, 200);
     target.fill(paint::rgb(250, 240, 230));
     paint::DC dc(target);
@@ -572,21 +571,21 @@ TEST(Draw, StampedCirclesAndDirectCopiesMatchTheDeviceContextsOwnDrawing) {
 
 TEST(Draw, RebuildsCopiesOnlyWithMotifs) {
   CGrid g;
-  g.m_rcDraw = {0, 0, 200, 200};
-  g.m_motif.SetMotif(paint::Bitmap(4, 4));
+  g.SetDrawArea({0, 0, 200, 200});
+  g.SetMotif(paint::Bitmap(4, 4));
   paint::Bitmap target(200, 200);
   paint::DC dc(target);
-  g.m_nLatticeType = kalmetra::kTriangle;
-  g.m_nGroup = 19;
-  g.m_cellModel.pt[0] = {50, 50};
-  g.m_cellModel.pt[1] = {90, 50};
-  g.m_cellModel.pt[2] = {50, 90};
-  g.m_bDirty = true;
+  ChangeLattice(g, [](LatticeSettings& s) {
+    s.type = kalmetra::kTriangle;
+    s.group = 19;
+    s.cell = {{{50, 50}, {90, 50}, {50, 90}, s.cell[3]}};
+  });
+  g.MarkDirty();
   g.Draw(dc, false, 19);  // while dragging: no copies, the rebuild stays pending
-  EXPECT_TRUE(g.m_bDirty);
-  EXPECT_TRUE(g.m_motif.m_hCopies[0].empty());
+  EXPECT_TRUE(g.Dirty());
+  EXPECT_TRUE(g.Motif().m_hCopies[0].empty());
   g.Draw(dc, true, 19);
-  EXPECT_FALSE(g.m_bDirty);
-  EXPECT_FALSE(g.m_motif.m_hCopies[0].empty());
-  EXPECT_EQ(g.m_cellModel.pt[3], (paint::PointD{90, 90}));  // P1 + P2 - P0 kept in the model
+  EXPECT_FALSE(g.Dirty());
+  EXPECT_FALSE(g.Motif().m_hCopies[0].empty());
+  EXPECT_EQ(g.CellModel().pt[3], (paint::PointD{90, 90}));  // P1 + P2 - P0 kept in the model
 }

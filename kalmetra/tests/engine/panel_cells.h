@@ -89,7 +89,8 @@ inline std::vector<Combination> AllCombinations() {
 // The model cell as the panels' classification shapes it for the group, from the default cell of
 // the lattice moved near the middle of the drawing area.
 inline void ShapeModelCell(kalmetra::CGrid& g, const Combination& c) {
-  P* W = g.m_cellModel.pt;
+  kalmetra::LatticeSettings s = g.Lattice();
+  kalmetra::Cell& W = s.cell;
   if (c.lattice == 1) {
     const double h = 40 * std::sqrt(3.0);
     P p0{200, 250}, p1{280, 250}, p2{240, 250 - h};
@@ -146,7 +147,7 @@ inline void ShapeModelCell(kalmetra::CGrid& g, const Combination& c) {
       W[2] = a.y > b.y ? a : b;
       W[3] = W[2] + (p1 - p0);
     }
-    g.m_bAltQuadLayout = c.group == 13;
+    s.altQuadLayout = c.group == 13;
   } else {
     const P p[4] = {{170, 210}, {200, 190}, {260, 190}, {290, 240}};
     for (int j = 0; j < 4; ++j) W[j] = p[j];
@@ -159,6 +160,7 @@ inline void ShapeModelCell(kalmetra::CGrid& g, const Combination& c) {
   if (c.mirrored && c.lattice == 2) std::swap(W[1], W[2]);
   if (c.mirrored && c.lattice == 3)
     for (int j = 0; j < 4; ++j) W[j].x = 460 - W[j].x;
+  g.ApplyLattice(s);
 }
 
 // The quadrilateral and hexagon combinations once more on mirrored model cells.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_setup.h"
 #include "kalmetra/grid.h"
 #include "panel_cells.h"
 
@@ -40,14 +41,16 @@ struct Rendered {
 Rendered Render(const Combination& c) {
   Rendered r{std::make_unique<CGrid>(), paint::Bitmap(640, 640)};
   CGrid& g = *r.grid;
-  for (int j = 0; j < 4; ++j) g.m_nEdgeOp[j] = c.ops[j];
+  ChangeLattice(g, [&](LatticeSettings& s) {
+    s.type = kalmetra::LatticeType(c.lattice);
+    s.edgeOps = {c.ops[0], c.ops[1], c.ops[2], c.ops[3]};
+  });
   ShapeModelCell(g, c);
-  g.m_nLatticeType = kalmetra::LatticeType(c.lattice);
-  g.m_nGroup = c.group;
-  g.m_rcDraw = {0, 0, 640, 640};
-  g.m_bShowLattice = false;
-  g.m_bDirty = true;
-  g.m_motif.SetMotif(Asymmetric(31, 23));
+  g.SetGroup(c.group);
+  g.SetDrawArea({0, 0, 640, 640});
+  g.SetShowLattice(false);
+  g.MarkDirty();
+  g.SetMotif(Asymmetric(31, 23));
   r.picture.fill(kBackground);
   paint::DC dc(r.picture);
   g.Draw(dc, true, c.group);
@@ -100,8 +103,8 @@ double Mismatch(const paint::Bitmap& pic, P centre, double radius, Map map) {
 }
 
 std::vector<P> CellCorners(const CGrid& g, const CGridCell& c) {
-  if (g.m_nLatticeType == kalmetra::kTriangle) return {c.pt[0], c.pt[1], c.pt[2]};
-  if (g.m_nLatticeType == kalmetra::kQuad) return {c.pt[0], c.pt[1], c.pt[2], c.pt[3]};
+  if (g.Type() == kalmetra::kTriangle) return {c.pt[0], c.pt[1], c.pt[2]};
+  if (g.Type() == kalmetra::kQuad) return {c.pt[0], c.pt[1], c.pt[2], c.pt[3]};
   P a, b, d;
   CGrid::HexagonMotifBox(c.pt, a, b, d);
   return {a, b, d, b + (d - a)};
@@ -125,11 +128,11 @@ TEST_P(AllowedCombinations, EveryCopyLandsOnItsCell) {
   const Combination& c = GetParam();
   Rendered r = Render(c);
   const CGrid& g = *r.grid;
-  P a = g.m_cellModel.pt[0], b = g.m_cellModel.pt[1], d = g.m_cellModel.pt[2];
-  if (c.lattice == 3) CGrid::HexagonMotifBox(g.m_cellModel.pt, a, b, d);
+  P a = g.CellModel().pt[0], b = g.CellModel().pt[1], d = g.CellModel().pt[2];
+  if (c.lattice == 3) CGrid::HexagonMotifBox(g.CellModel().pt, a, b, d);
   const auto plan = CMotifBitmap::PlanVariants(a, b, d, c.group, c.ops[0], c.ops[1], c.ops[2]);
   std::size_t cells = 0;
-  g.m_cells.forEachActive([&](CGridCell* cell) {
+  g.Cells().forEachActive([&](CGridCell* cell) {
     ++cells;
     ASSERT_GE(cell->variant, 1) << c.name;
     ASSERT_LE(cell->variant, 12) << c.name;
@@ -166,15 +169,15 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
   // Translation: from the model cell to the nearest other cell showing the same copy.
   double best = 1e9;
   P shift{};
-  g.m_cells.forEachActive([&](CGridCell* cell) {
-    if (cell == &g.m_cellModel || cell->variant != 1) return;
+  g.Cells().forEachActive([&](CGridCell* cell) {
+    if (cell == &g.CellModel() || cell->variant != 1) return;
     auto centroid = [&](const CGridCell& k) {
       const auto v = CellCorners(g, k);
       P sum{};
       for (const P& q : v) sum = sum + q;
       return sum * (1.0 / v.size());
     };
-    const P d = centroid(*cell) - centroid(g.m_cellModel);
+    const P d = centroid(*cell) - centroid(g.CellModel());
     if (std::hypot(d.x, d.y) < best && std::hypot(d.x, d.y) > 1) {
       best = std::hypot(d.x, d.y);
       shift = d;
@@ -192,7 +195,7 @@ TEST_P(AllowedCombinations, DrawnPatternRepeatsUnderItsTranslationAndRotation) {
   if (c.rotation < 2) return;
   // Rotation: about some vertex, edge midpoint or centre of a cell near the middle.
   std::vector<P> centres;
-  g.m_cells.forEachActive([&](CGridCell* cell) {
+  g.Cells().forEachActive([&](CGridCell* cell) {
     const auto corners = CellCorners(g, *cell);
     // the outline in order round the cell, so that every edge's midpoint is a candidate
     std::vector<P> v = c.lattice == 1 ? std::vector<P>{cell->pt[0], cell->pt[1], cell->pt[2]}
@@ -234,7 +237,7 @@ TEST_P(AllowedCombinations, EveryTickedEdgeIsASymmetryOfThePicture) {
   const Combination& c = GetParam();
   Rendered r = Render(c);
   const CGrid& g = *r.grid;
-  const CGridCell& m = g.m_cellModel;
+  const CGridCell& m = g.CellModel();
   struct Edge {
     P e1, e2, across;
   };  // ends, and the translation from the opposite edge onto it

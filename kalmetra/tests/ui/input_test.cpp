@@ -180,19 +180,18 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
 
   // lattice bar: motif, lattice lines, coloured copies, the three lattice types
   ASSERT_TRUE(clickTool(lattice, kCmdLoadMotif));
-  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
   EXPECT_TRUE(lattice->isChecked(kCmdLoadMotif));
   ASSERT_TRUE(clickTool(lattice, kCmdToggleLattice));
-  EXPECT_TRUE(waitUntil([] { return !view()->m_pGrid->m_bShowLattice; }));
+  EXPECT_TRUE(waitUntil([] { return !view()->m_pGrid->ShowLattice(); }));
   ASSERT_TRUE(clickTool(lattice, kCmdToggleLattice));
-  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_bShowLattice; }));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->ShowLattice(); }));
   ASSERT_TRUE(clickTool(lattice, kCmdColourCopies));
-  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_bColourCopies; }));
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->ColourCopies(); }));
   for (auto [id, type] :
        {std::pair{kCmdTriangleLattice, kTriangle}, {kCmdHexagonLattice, kHexagon}, {kCmdQuadLattice, kQuad}}) {
     ASSERT_TRUE(clickTool(lattice, id));
-    EXPECT_TRUE(waitUntil([t = type] { return view()->m_pGrid->m_nLatticeType == t && frame()->m_nPanelType == t; }))
-        << id;
+    EXPECT_TRUE(waitUntil([t = type] { return view()->m_pGrid->Type() == t && frame()->m_nPanelType == t; })) << id;
     EXPECT_TRUE(f->isPanelShown(f->panel(type)));
   }
 
@@ -217,17 +216,17 @@ TEST_F(Input, EveryToolbarButtonAnswersItsClick) {
   EXPECT_TRUE(waitUntil([&] { return dialogs().seen().size() == seen + 1; }));
   // the new document has no motif: give it one, then copy and paste
   ASSERT_TRUE(clickTool(lattice, kCmdLoadMotif));
-  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
   if (wxTheClipboard->Open()) {
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
   }
   ASSERT_TRUE(clickTool(main, docview::kCmdEditCopy));
   EXPECT_TRUE(waitUntil([] { return docview::clipboardHasImage(); }));
-  view()->m_pGrid->m_motif.Clear();
+  view()->m_pGrid->ClearMotif();
   ASSERT_TRUE(clickTool(main, docview::kCmdEditPaste));
-  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
-  EXPECT_EQ(view()->m_pGrid->m_motif.m_hMotif.width(), 500);  // the copied picture came back
+  EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
+  EXPECT_EQ(view()->m_pGrid->Motif().m_hMotif.width(), 500);  // the copied picture came back
   // cut has no handler: greyed, its click does nothing
   EXPECT_FALSE(f->isCommandEnabled(docview::kCmdEditCut));
   seen = dialogs().seen().size();
@@ -299,7 +298,7 @@ void closeIfOpen(wxDialog* d) {
 
 TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
-  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
   wxglue::test::pumpEvents();
   wxMenu* file = frame()->GetMenuBar()->GetMenu(0);
   wxMenuItem* item = file->FindItem(docview::menuId(kCmdExportImage));
@@ -475,12 +474,12 @@ TEST_F(Input, EveryTopLevelMenuOpensFromItsTitle) {
 
 TEST_F(Input, EveryAcceleratorFires) {
   ASSERT_TRUE(wxglue::test::clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
-  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
   const std::size_t before = docs();
   ASSERT_TRUE(keys("ctrl+n"));
   EXPECT_TRUE(waitUntil([&] { return docs() == before + 1; }));
   ASSERT_TRUE(wxglue::test::clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
-  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); }));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
   for (const char* k : {"ctrl+o", "ctrl+s", "ctrl+p"}) {
     const std::size_t seen = expectDialog();
     ASSERT_TRUE(keys(k));
@@ -495,20 +494,20 @@ TEST_F(Input, EveryAcceleratorFires) {
     EXPECT_TRUE(waitUntil([] { return docview::clipboardHasImage(); })) << k;
   }
   for (const char* k : {"ctrl+v", "shift+Insert"}) {
-    view()->m_pGrid->m_motif.Clear();
+    view()->m_pGrid->ClearMotif();
     ASSERT_TRUE(keys(k));
-    EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->m_motif.HasMotif(); })) << k;
+    EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); })) << k;
   }
   // cut and undo have no handler; F6 switches no pane: nothing happens, nothing is said
   view()->doc()->Modify(false);
-  const CGridCell cell = view()->m_pGrid->m_cellModel;
+  const CGridCell cell = view()->m_pGrid->CellModel();
   for (const char* k : {"ctrl+x", "shift+Delete", "ctrl+z", "alt+BackSpace", "F6", "shift+F6"}) {
     ASSERT_TRUE(keys(k));
     wxglue::test::pumpEvents();
   }
   EXPECT_FALSE(view()->doc()->IsModified());
-  EXPECT_TRUE(view()->m_pGrid->m_motif.HasMotif());
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(view()->m_pGrid->m_cellModel.pt[k].x, cell.pt[k].x);
+  EXPECT_TRUE(view()->m_pGrid->Motif().HasMotif());
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(view()->m_pGrid->CellModel().pt[k].x, cell.pt[k].x);
   EXPECT_TRUE(g_messages.empty());
   ASSERT_TRUE(keys("F1"));
   EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
@@ -601,7 +600,7 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   docview::ToolBar* modes = f->m_wndModeBar;
   ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
   CSymmetryPanel* p = f->panel(kTriangle);
-  ASSERT_TRUE(waitUntil([&] { return view()->m_pGrid->m_nLatticeType == kTriangle && p->IsShownOnScreen(); }));
+  ASSERT_TRUE(waitUntil([&] { return view()->m_pGrid->Type() == kTriangle && p->IsShownOnScreen(); }));
   const PanelLayout& l = panelLayout(kTriangle);
   auto tick = [&](Op op, int edge) {
     auto* box = static_cast<wxCheckBox*>(p->FindWindow(p->boxId(l.bit(op, edge))));
@@ -612,20 +611,20 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   // "pmg" (mirror a, half-turns b and c) applied: any triangle belongs to it, free move is offered
   ASSERT_TRUE(tick(Op::M, 1) && tick(Op::M, 2) && tick(Op::H, 1) && tick(Op::H, 2));
   ASSERT_TRUE(wxglue::test::clickWindow(p->FindWindow(res::kIdUpdate)));
-  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->m_nAppliedGroup == 18; }));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->AppliedGroup() == 18; }));
   ASSERT_TRUE(clickTool(modes, kCmdFreeMove));
   ASSERT_TRUE(waitUntil([] { return view()->m_nEditMode == 0; }));
   // "cmm" (mirrors a and b, half-turn c) ticked and applied with the lattice button, not the panel's
   ASSERT_TRUE(tick(Op::H, 1) && tick(Op::M, 1));
   ASSERT_TRUE(clickTool(f->m_wndLatticeBar, kCmdTriangleLattice));
   CGrid& g = *view()->m_pGrid;
-  ASSERT_TRUE(waitUntil([&] { return g.m_nEdgeOp[1] == 4 && g.m_nEdgeOp[2] == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return g.EdgeOps()[1] == 4 && g.EdgeOps()[2] == 1; }));
   // its cell is fixed up to size and turn: free move greys and zoom takes over
   EXPECT_TRUE(waitUntil([&] { return modes->commandAt(0) == kCmdModeOff && view()->m_nEditMode == 1; }));
 
   // a person drags P1 far out: the cell grows and keeps its right angle between the mirrors
   wxWindow* canvas = view()->canvas();
-  const paint::PointD p0 = g.m_cellModel.pt[0], p1 = g.m_cellModel.pt[1];
+  const paint::PointD p0 = g.CellModel().pt[0], p1 = g.CellModel().pt[1];
   const wxPoint from = canvas->ClientToScreen(wxPoint(int(p1.x), int(p1.y)));
   const wxPoint to = canvas->ClientToScreen(wxPoint(int(p1.x) + 80, int(p1.y) + 110));
   auto grown = [&] {
@@ -642,9 +641,9 @@ TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   ASSERT_TRUE(waitUntil([] { return !view()->m_bDragging; }));
   const kalmetra::Cell cell = g.ModelCell();
   EXPECT_TRUE(grown());
-  EXPECT_TRUE(triangleCellFits(g.Lattice().edgeOps, g.m_nGroup, cell));
+  EXPECT_TRUE(triangleCellFits(g.Lattice().edgeOps, g.Group(), cell));
   // the pattern is drawn with as many cells as such a window holds, not filled up with them
-  EXPECT_LT(g.m_cells.activeCount(), 2000u);
+  EXPECT_LT(g.Cells().activeCount(), 2000u);
   wxglue::test::moveTo({1270, 1010});
   wxglue::test::pumpEvents();
   const wxImage shot = screenOf(canvas);
@@ -744,13 +743,13 @@ TEST_F(Input, ThePrintPreviewFromTheFileMenuAnswersClicksAndCloses) {
 
 TEST_F(Input, HelpWithoutABrowserSaysSoInCzechAndTheKeysStillWork) {
   // the toolbar's help button, then a click on a lattice button: the help, not the lattice
-  const int lattice = view()->m_pGrid->m_nLatticeType;
+  const int lattice = view()->m_pGrid->Type();
   ASSERT_TRUE(clickTool(frame()->m_wndToolBar, docview::kCmdContextHelp));
   ASSERT_TRUE(waitUntil([] { return docview::inContextHelp(); }));
   ASSERT_TRUE(wxglue::test::clickTool(frame()->m_wndLatticeBar, kCmdTriangleLattice));
   EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); }));
   EXPECT_FALSE(docview::inContextHelp());
-  EXPECT_EQ(view()->m_pGrid->m_nLatticeType, lattice);
+  EXPECT_EQ(view()->m_pGrid->Type(), lattice);
   ASSERT_TRUE(keys("F1"));
   EXPECT_TRUE(waitUntil([] { return g_messages.size() == 2 && g_messages.back() == helpFailure(); }));
   // the next accelerator works at once
@@ -798,21 +797,21 @@ TEST_F(Input, AFreeMovedTriangleCellOpensWithTheLatticesDefaultCellAndSaysSo) {
   ASSERT_TRUE(waitUntil([&] { return view() && view()->doc()->GetFilename() == wxString(path.string()); }));
   CGrid& g = *view()->m_pGrid;
   EXPECT_TRUE(view()->doc()->IsModified());  // the file still holds the old cell
-  ASSERT_TRUE(g.m_motif.HasMotif());
-  EXPECT_EQ(g.m_motif.m_hMotif.width(), 40);
-  EXPECT_EQ(g.m_nLatticeType, kTriangle);
-  EXPECT_EQ(g.m_nAppliedGroup, 14);
-  EXPECT_EQ(g.m_nEnableMask, 0xE00);
+  ASSERT_TRUE(g.Motif().HasMotif());
+  EXPECT_EQ(g.Motif().m_hMotif.width(), 40);
+  EXPECT_EQ(g.Type(), kTriangle);
+  EXPECT_EQ(g.AppliedGroup(), 14);
+  EXPECT_EQ(g.EnableMask(), 0xE00);
   const Cell& def = latticeDefaults(kTriangle).cell;
   for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(g.m_cellModel.pt[k].x, def[std::size_t(k)].x, 1e-9) << k;
-    EXPECT_NEAR(g.m_cellModel.pt[k].y, def[std::size_t(k)].y, 1e-9) << k;
+    EXPECT_NEAR(g.CellModel().pt[k].x, def[std::size_t(k)].x, 1e-9) << k;
+    EXPECT_NEAR(g.CellModel().pt[k].y, def[std::size_t(k)].y, 1e-9) << k;
   }
   // the panel shows the document's ticks and group; the window the pattern in the motif's colours
   CSymmetryPanel* p = frame()->panel(kTriangle);
   EXPECT_TRUE(waitUntil([&] { return p->IsShownOnScreen() && p->ticks() == 0xE00u; }));
   EXPECT_EQ(p->groupText(), "p3ml");
-  EXPECT_LT(g.m_cells.activeCount(), 2000u);
+  EXPECT_LT(g.Cells().activeCount(), 2000u);
   wxglue::test::pumpEvents();
   const wxImage shot = screenOf(view()->canvas());
   ASSERT_TRUE(shot.IsOk());

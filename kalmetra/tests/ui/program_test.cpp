@@ -177,7 +177,7 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   };
   g_lastMessage.clear();
   pressToggle(frame()->m_wndLatticeBar, 32771);
-  EXPECT_FALSE(grid().m_motif.HasMotif());
+  EXPECT_FALSE(grid().Motif().HasMotif());
   EXPECT_FALSE(frame()->m_wndLatticeBar->isChecked(32771));
   EXPECT_FALSE(g_lastMessage.empty());
   EXPECT_EQ(g_lastMessage.utf8_string(), "Bitmapu nelze načíst: Soubor není obrázek BMP.");
@@ -189,7 +189,7 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
     return true;
   };
   pressToggle(frame()->m_wndLatticeBar, 32771);
-  ASSERT_TRUE(grid().m_motif.HasMotif());
+  ASSERT_TRUE(grid().Motif().HasMotif());
   EXPECT_TRUE(frame()->m_wndLatticeBar->isChecked(32771));
   EXPECT_EQ(view()->doc()->m_nToolState & 1u, 1u);
   EXPECT_TRUE(view()->doc()->IsModified());
@@ -207,9 +207,9 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   wxCommandEvent press(wxEVT_BUTTON, res::kIdUpdate);
   q->FindWindow(res::kIdUpdate)->ProcessWindowEvent(press);
   pump();
-  EXPECT_EQ(grid().m_nAppliedGroup, 3);
-  EXPECT_EQ(grid().m_nEdgeOp[0], 5);
-  EXPECT_EQ(grid().m_nEdgeOp[1], 1);
+  EXPECT_EQ(grid().AppliedGroup(), 3);
+  EXPECT_EQ(grid().EdgeOps()[0], 5);
+  EXPECT_EQ(grid().EdgeOps()[1], 1);
   // "pm" allows zoom and rotation only; free move moved to zoom
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdModeOff);
   EXPECT_EQ(view()->m_nEditMode, 1);
@@ -230,20 +230,20 @@ TEST(Program, LatticeButtonsSwapPanelsAndLoadDefaults) {
   pressLattice(32774);
   EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kHexagon)));
   EXPECT_FALSE(frame()->isPanelShown(frame()->panel(kQuad)));
-  EXPECT_EQ(grid().m_nGroup, 23);
-  EXPECT_EQ(grid().m_nAppliedGroup, 23);
+  EXPECT_EQ(grid().Group(), 23);
+  EXPECT_EQ(grid().AppliedGroup(), 23);
   EXPECT_EQ(groupField(frame()->panel(kHexagon)), "p1");
-  EXPECT_EQ(grid().m_cellModel.pt[3], (paint::PointD{140, 60}));
+  EXPECT_EQ(grid().CellModel().pt[3], (paint::PointD{140, 60}));
   const auto word = view()->doc()->m_nToolState;
   EXPECT_TRUE(word & 0x20);
   EXPECT_FALSE(word & 0x10);
   pressLattice(32772);
   EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kTriangle)));
   EXPECT_EQ(groupField(frame()->panel(kTriangle)), "p3ml");
-  EXPECT_EQ(grid().m_nEdgeOp[0], 4);
+  EXPECT_EQ(grid().EdgeOps()[0], 4);
   pressLattice(32773);
   EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kQuad)));
-  EXPECT_EQ(grid().m_nGroup, 1);
+  EXPECT_EQ(grid().Group(), 1);
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);  // p1 gives every mode back
 }
 
@@ -251,15 +251,15 @@ TEST(Program, DraggingAVertexEditsTheModelCell) {
   pressGroup(frame()->m_wndModeBar, 32776, {32776, 32777, 32778, 32780, 32779});
   ASSERT_EQ(view()->m_nEditMode, 0);
   view()->canvas()->render();
-  const CGridCell before = grid().m_cellModel;
+  const CGridCell before = grid().CellModel();
   ASSERT_EQ(before.pt[0], (paint::PointD{10, 10}));
   mouse(wxEVT_LEFT_DOWN, 11, 9);
   EXPECT_TRUE(view()->m_bDragging);
   mouse(wxEVT_MOTION, 31, 24);
   mouse(wxEVT_LEFT_UP, 31, 24);
   EXPECT_FALSE(view()->m_bDragging);
-  EXPECT_EQ(grid().m_cellModel.pt[0], (paint::PointD{30, 25}));
-  EXPECT_EQ(grid().m_cellModel.pt[3], (paint::PointD{60, 65}));
+  EXPECT_EQ(grid().CellModel().pt[0], (paint::PointD{30, 25}));
+  EXPECT_EQ(grid().CellModel().pt[3], (paint::PointD{60, 65}));
   EXPECT_TRUE(view()->doc()->IsModified());
   // a click far from every vertex starts no drag
   mouse(wxEVT_LEFT_DOWN, 45, 45);
@@ -272,9 +272,9 @@ TEST(Program, SaveAndReopenRestoreEverythingAndDamagedFilesAreRefused) {
   d->m_nToolState |= 0x4000;  // bits above 0x400 survive
   const std::string path = (g_tmp / "pattern.kmt").string();
   ASSERT_TRUE(d->OnSaveDocument(path));
-  const CGridCell cell = grid().m_cellModel;
+  const CGridCell cell = grid().CellModel();
   const std::uint32_t word = d->m_nToolState;
-  const int group = grid().m_nGroup, mask = grid().m_nEnableMask;
+  const int group = grid().Group(), mask = grid().EnableMask();
   // the tool-state word is the file's last four bytes
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -297,10 +297,10 @@ TEST(Program, SaveAndReopenRestoreEverythingAndDamagedFilesAreRefused) {
   pump();
   ASSERT_TRUE(view());
   EXPECT_EQ(view()->doc()->m_nToolState, word);
-  EXPECT_EQ(grid().m_nGroup, group);
-  EXPECT_EQ(grid().m_nEnableMask, mask);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(grid().m_cellModel.pt[k], cell.pt[k]);
-  EXPECT_TRUE(grid().m_motif.HasMotif());
+  EXPECT_EQ(grid().Group(), group);
+  EXPECT_EQ(grid().EnableMask(), mask);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(grid().CellModel().pt[k], cell.pt[k]);
+  EXPECT_TRUE(grid().Motif().HasMotif());
   EXPECT_TRUE(frame()->m_wndLatticeBar->isChecked(32771));
 }
 
@@ -314,14 +314,14 @@ TEST(Program, CopyGivesA500SquarePictureAndPasteTakesOne) {
   EXPECT_EQ(copied.height(), 500);
   EXPECT_GT(countColour(copied, kRed), 1000);
   // the screen's cells are the screen's again after the copy
-  EXPECT_EQ(grid().m_rcDraw, view()->clientRect());
+  EXPECT_EQ(grid().DrawArea(), view()->clientRect());
 
   paint::Bitmap small(30, 20);
   small.fill(paint::rgb(0, 200, 0));
   ASSERT_TRUE(docview::clipboardSetDib(imageio::encodeDib(small, 24)));
   command(docview::kCmdEditPaste);
-  EXPECT_EQ(grid().m_motif.m_hMotif.width(), 30);
-  EXPECT_EQ(grid().m_motif.m_hMotif.height(), 20);
+  EXPECT_EQ(grid().Motif().m_hMotif.width(), 30);
+  EXPECT_EQ(grid().Motif().m_hMotif.height(), 20);
 
   // nothing usable on the clipboard: the motif stays
   {
@@ -330,7 +330,7 @@ TEST(Program, CopyGivesA500SquarePictureAndPasteTakesOne) {
   }
   g_lastMessage.clear();
   command(docview::kCmdEditPaste);
-  EXPECT_EQ(grid().m_motif.m_hMotif.width(), 30);
+  EXPECT_EQ(grid().Motif().m_hMotif.width(), 30);
   EXPECT_EQ(g_lastMessage.utf8_string(), "Obrázek nelze vložit: ve schránce není obrázek");
 }
 
@@ -343,7 +343,7 @@ TEST(Program, TransparentColourMarksModifiedAndSecondWindowsStayCurrent) {
     return true;
   };
   command(kCmdTransparentColour);
-  EXPECT_EQ(grid().m_motif.m_crTransparent, paint::rgb(1, 2, 3));
+  EXPECT_EQ(grid().Motif().m_crTransparent, paint::rgb(1, 2, 3));
   EXPECT_TRUE(d->IsModified());  // closing now offers to save the colour
 
   CKalmetraView* first = view();
@@ -361,9 +361,9 @@ TEST(Program, TransparentColourMarksModifiedAndSecondWindowsStayCurrent) {
   pressToggle(frame()->m_wndLatticeBar, kCmdToggleLattice);
   // each view hit-tests its own cells: the model cell's P0 is found from either window
   second->canvas()->render();
-  first->onLButtonDown({int(grid().m_cellModel.pt[0].x), int(grid().m_cellModel.pt[0].y)});
+  first->onLButtonDown({int(grid().CellModel().pt[0].x), int(grid().CellModel().pt[0].y)});
   EXPECT_TRUE(first->m_bDragging);
-  first->onLButtonUp({int(grid().m_cellModel.pt[0].x), int(grid().m_cellModel.pt[0].y)});
+  first->onLButtonUp({int(grid().CellModel().pt[0].x), int(grid().CellModel().pt[0].y)});
   second->GetFrame()->Close();
   pump();
   EXPECT_EQ(d->GetViews().size(), 1u);
@@ -441,7 +441,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
   clickBox(q, Op::M, 0);
   clickBox(q, Op::M, 2);
   pressUpdate(q);
-  ASSERT_EQ(b->m_pGrid->m_nAppliedGroup, 3);
+  ASSERT_EQ(b->m_pGrid->AppliedGroup(), 3);
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdModeOff);
 
   // two documents of one lattice: the buttons follow each in turn
@@ -460,7 +460,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
   clickBox(q, Op::T, 0);
   clickBox(q, Op::T, 2);
   ASSERT_EQ(groupField(q), "p1");
-  ASSERT_EQ(b->m_pGrid->m_nGroup, 1);
+  ASSERT_EQ(b->m_pGrid->Group(), 1);
   // a hexagon document in between swaps the panel; coming back swaps it again
   CKalmetraView* c = newDocument();
   ASSERT_TRUE(c);
@@ -470,7 +470,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
   activate(b);
   ASSERT_EQ(view(), b);
   EXPECT_TRUE(frame()->isPanelShown(q));
-  EXPECT_EQ(b->m_pGrid->m_nGroup, 3);
+  EXPECT_EQ(b->m_pGrid->Group(), 3);
   EXPECT_EQ(groupField(q), "pm");
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdModeOff);
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(2), kCmdModeOff);
@@ -486,7 +486,7 @@ TEST(Program, ModeButtonsFollowTheAppliedGroupOfEveryActivatedDocument) {
 TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   CKalmetraView* b = view();
   ASSERT_TRUE(b);
-  ASSERT_EQ(b->m_pGrid->m_nLatticeType, kalmetra::kQuad);
+  ASSERT_EQ(b->m_pGrid->Type(), kalmetra::kQuad);
   CKalmetraView* c = newDocument();
   pressLattice(kCmdHexagonLattice);
   // activation: the hexagon panel, floating and closed, gives way to the quadrilateral one
@@ -502,10 +502,10 @@ TEST(Program, AHiddenFloatingPanelStillLetsTheLatticeSwitch) {
   pressLattice(kCmdHexagonLattice);
   const auto& def = latticeDefaults(kHexagon);
   EXPECT_TRUE(frame()->isPanelShown(frame()->panel(kHexagon)));
-  EXPECT_EQ(b->m_pGrid->m_nLatticeType, kalmetra::kHexagon);
-  EXPECT_EQ(b->m_pGrid->m_nGroup, def.group);
-  EXPECT_EQ(b->m_pGrid->m_nAppliedGroup, def.group);
-  EXPECT_EQ(unsigned(b->m_pGrid->m_nEnableMask), def.enableMask);
+  EXPECT_EQ(b->m_pGrid->Type(), kalmetra::kHexagon);
+  EXPECT_EQ(b->m_pGrid->Group(), def.group);
+  EXPECT_EQ(b->m_pGrid->AppliedGroup(), def.group);
+  EXPECT_EQ(unsigned(b->m_pGrid->EnableMask()), def.enableMask);
   EXPECT_EQ(groupField(frame()->panel(kHexagon)), "p1");
   EXPECT_EQ(frame()->m_wndModeBar->commandAt(0), kCmdFreeMove);
   c->doc()->Modify(false);
@@ -519,7 +519,7 @@ TEST(Program, ThePrintedPageKeepsItsLayoutAtEveryResolution) {
   motif.fill(paint::rgb(0, 200, 0));
   ASSERT_TRUE(docview::clipboardSetDib(imageio::encodeDib(motif, 24)));
   command(docview::kCmdEditPaste);
-  ASSERT_TRUE(grid().m_motif.HasMotif());
+  ASSERT_TRUE(grid().Motif().HasMotif());
   for (int w : {700, 2100}) {
     SCOPED_TRACE(w);
     const double k = w / 700.0;
@@ -542,7 +542,7 @@ TEST(Program, ThePrintedPageKeepsItsLayoutAtEveryResolution) {
     EXPECT_GT(inked(int(61 * k), int(120 * k)), int(400 * k * k));  // the picture from 60 on
   }
   // the screen's cells are the screen's again afterwards
-  EXPECT_EQ(grid().m_rcDraw, view()->clientRect());
+  EXPECT_EQ(grid().DrawArea(), view()->clientRect());
 }
 
 TEST(Program, ClosingAModifiedDocumentAsksToSaveIt) {

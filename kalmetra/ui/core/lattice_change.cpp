@@ -1,5 +1,7 @@
 #include "kalmetra/ui/core/lattice_change.h"
 
+#include "kalmetra/ui/core/lattice_editing.h"
+
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/core/symmetry.h"
 
@@ -22,7 +24,9 @@ LatticeChange latticeChange(const EditorState& now, LatticeType t, TickSet panel
   EditorState& s = c.next;
   LatticeSettings& g = s.grid;
   if (source == LatticeSource::Update) g.dirty = true;
-  const LatticeDefaults& def = latticeDefaults(t);
+  const LatticeEditing& edit = *latticeEditing(t);
+  const LatticeDefaults& def = edit.defaults;
+  const LatticeKind& kind = *latticeKind(t);
   c.isSwitch = g.type != t;
   TickSet ticks = panelTicks;
   if (c.isSwitch) {
@@ -30,43 +34,29 @@ LatticeChange latticeChange(const EditorState& now, LatticeType t, TickSet panel
     g.enableMask = def.enableMask;
     s.generators = def.generators;
     g.group = g.appliedGroup = def.group;
-    c.reload = PanelReload{def.enableMask, def.enableMask, groupName(def.group), t == kTriangle, 0};
+    c.reload = PanelReload{def.enableMask, def.enableMask, groupName(def.group), !edit.shapeGroups.empty(), 0};
     followGroup(c, t);
     g.dirty = true;
-    for (int k = 0; k < (def.keepsP3 ? 3 : 4); ++k) s.work[std::size_t(k)] = def.cell[std::size_t(k)];
-    if (t == kQuad) g.cell = def.cell;
+    // the default cell's points the lattice uses, in the working cell and the grid's
+    for (int k = 0; k < kind.cellPoints; ++k)
+      s.work[std::size_t(k)] = g.cell[std::size_t(k)] = def.cell[std::size_t(k)];
   } else {
     g.enableMask = panelTicks;
   }
   const auto ops = edgeOperations(t, ticks);
   for (int e = 0; e < panelLayout(t).edges; ++e) g.edgeOps[std::size_t(e)] = ops[std::size_t(e)];
   g.type = t;
-  auto copyWork = [&](int n) {
-    for (int k = 0; k < n; ++k) g.cell[std::size_t(k)] = s.work[std::size_t(k)];
-  };
-  const int group = g.group;
-  if (t == kTriangle) {
-    copyWork(3);
-  } else if (t == kHexagon) {
-    copyWork(4);
-  } else if (group == 1 || group == 2) {
-    g.altQuadLayout = false;
-  } else if (group >= 3 && group <= 10) {
-    g.altQuadLayout = false;
-    copyWork(4);
-  } else if (group == 13) {
-    g.altQuadLayout = true;
-    copyWork(4);
-  }
-  // A triangle lattice is applied only with a cell that can belong to it: the working cell may be
-  // one dragged on the old lattice after the ticks were changed, so it is shaped for the ticked
-  // group once more; ticks that name no group and do not fit the cell leave the lattice as it was.
-  if (t == kTriangle && !triangleCellFits(g.edgeOps, g.group, g.cell)) {
+  edit.takeWork(g, s.work);
+  // A lattice with a cell test (the triangle's) is applied only with a cell that can belong to it:
+  // the working cell may be one dragged on the old lattice after the ticks were changed, so it is
+  // shaped for the ticked group once more; ticks that name no group and do not fit the cell leave
+  // the lattice as it was.
+  if (kind.cellFits && !kind.cellFits(g.edgeOps, g.group, g.cell)) {
     if (countTicks(ticks) == panelLayout(t).fullCount()) {
       s.work = reshapeCell(t, g.group, ticks, now.grid.cell, s.work);
-      copyWork(3);
+      edit.takeWork(g, s.work);
     }
-    if (!triangleCellFits(g.edgeOps, g.group, g.cell)) {
+    if (!kind.cellFits(g.edgeOps, g.group, g.cell)) {
       const bool dirty = g.dirty;
       g = now.grid;
       g.dirty = dirty;
@@ -79,7 +69,7 @@ LatticeChange latticeChange(const EditorState& now, LatticeType t, TickSet panel
   if (source == LatticeSource::Update) {
     g.appliedGroup = g.group;
     followGroup(c, t);
-  } else if (t == kTriangle && !c.isSwitch) {
+  } else if (kind.cellFits && !c.isSwitch) {
     // the mode buttons follow the ticked group here too, or free move would reshape a cell whose
     // group allows no free move
     followGroup(c, t);

@@ -1,5 +1,7 @@
 #include "kalmetra/ui/core/panel_picture.h"
 
+#include "kalmetra/ui/core/lattice_editing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,20 +9,9 @@
 namespace kalmetra {
 
 PanelPicture panelPicture(LatticeType t, const Cell& w) {
-  std::vector<paint::PointD> poly;
-  switch (t) {
-    case kTriangle: poly = {w[0], w[1], w[2]}; break;
-    case kQuad: poly = {w[0], w[1], w[3], w[2]}; break;
-    case kHexagon:
-      poly = {w[0],
-              w[1],
-              w[2],
-              w[3],
-              {w[3].x - w[1].x + w[0].x, w[3].y - w[1].y + w[0].y},
-              {w[3].x - w[2].x + w[0].x, w[3].y - w[2].y + w[0].y}};
-      break;
-    default: return {};
-  }
+  const LatticeEditing* e = latticeEditing(t);
+  if (!e) return {};
+  const std::vector<paint::PointD> poly = e->outline(w);
   double minXd = poly[0].x, maxXd = poly[0].x, minYd = poly[0].y, maxYd = poly[0].y;
   for (const auto& p : poly) {
     minXd = std::min(minXd, p.x), maxXd = std::max(maxXd, p.x);
@@ -45,13 +36,7 @@ PanelPicture panelPicture(LatticeType t, const Cell& w) {
     const paint::Point mid{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
     pic.labels.push_back({text, {mid.x - 10, mid.y - 8, mid.x + 10, mid.y + 8}});
   };
-  switch (t) {
-    case kTriangle: label("a", 1, 2), label("c", 0, 1), label("b", 0, 2); break;
-    // outline order W0, W1, W3, W2: W2W3 is 3-2, W1W3 is 1-2, W0W1 is 0-1, W0W2 is 0-3
-    case kQuad: label("a", 3, 2), label("b", 1, 2), label("c", 0, 1), label("d", 0, 3); break;
-    case kHexagon: label("a", 0, 1), label("b", 1, 2), label("c", 2, 3); break;
-    default: break;
-  }
+  for (const PictureLabel& l : e->labels) label(l.text, l.from, l.to);
   return pic;
 }
 

@@ -7,7 +7,7 @@
 namespace kalmetra {
 
 OffscreenPattern::OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre)
-    : g(grid), saved(grid.ModelCell()), lattice(grid.m_bShowLattice) {
+    : g(grid), saved(grid.ModelCell()), lattice(grid.ShowLattice()) {
   g.SetDrawArea(area);
   Cell moved = saved;
   for (auto& q : moved) q = {q.x - saved[0].x + centre.x, q.y - saved[0].y + centre.y};
@@ -43,7 +43,7 @@ void drawPrintPage(CGrid& grid, paint::DC& dc, paint::Rect page) {
     paint::DC pdc(pic);
     auto pen = pdc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
     auto brush = pdc.select(paint::Brush::solid(paint::kWhite));
-    grid.Draw(pdc, true, grid.m_nGroup);
+    grid.Draw(pdc, true, grid.Group());
   }
   dc.stretchBlt(px(50), px(top), px(600), px(hp), pic, 0, 0, 600, hp, paint::Rop::SrcCopy);
 }

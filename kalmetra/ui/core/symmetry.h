@@ -28,6 +28,10 @@ int classifyGroup(LatticeType type, TickSet ticked, int shape, int previousGroup
 // reshaping copy the previous working cell through (still shifted where the panel shifts).
 Cell reshapeCell(LatticeType type, int group, TickSet ticked, const Cell& model, const Cell& work);
 
+// Whether the panel of a type has the shape radios, and whether they are enabled for a group.
+bool hasShapeRadios(LatticeType type);
+bool shapeRadiosFor(LatticeType type, int group);
+
 // Everything the classification decides for one call.
 struct Classification {
   int generators = 0;               // ticked boxes

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive.h"
@@ -75,6 +76,9 @@ class CCellList {
   }
 
  private:
+  // A cell of three points (the triangle's) whose P3 completes the parallelogram its copies fill.
+  bool CompletesParallelogram() const;
+
   CGridCell* m_pModel;
   CGridCell* m_pHead;
   CGridCell* m_pTail;
@@ -94,25 +98,23 @@ class CGrid {
   CGrid(const CGrid&) = delete;
   CGrid& operator=(const CGrid&) = delete;
 
-  // --- the model (read and written directly by the editor)
-  kalmetra::LatticeType m_nLatticeType = kalmetra::kNoLattice;
-  bool m_bShowLattice = true;
-  bool m_bColourCopies = false;
-  CGridCell m_cellModel;
-  paint::Rect m_rcDraw{};
-  bool m_bAltQuadLayout = false;
-  bool m_bDirty = false;
-  CMotifBitmap m_motif;
-  CCellList m_cells{&m_cellModel};
-  int m_nEdgeOp[4] = {1, 1, 1, 1};
-  int m_nEnableMask = 15;
-  int m_nGroup = 1;
-  int m_nAppliedGroup = 1;
-
   // Most cells one build may create; a crafted tiny cell stops here instead of filling memory.
   static constexpr std::size_t kMaxCells = 60000;
 
-  void SetLatticeType(kalmetra::LatticeType type) { m_nLatticeType = type; }
+  // --- the model, read here; the grid alone writes it, through the operations below
+  kalmetra::LatticeType Type() const { return m_nLatticeType; }
+  bool ShowLattice() const { return m_bShowLattice; }
+  bool ColourCopies() const { return m_bColourCopies; }
+  const CGridCell& CellModel() const { return m_cellModel; }
+  const paint::Rect& DrawArea() const { return m_rcDraw; }
+  bool AltQuadLayout() const { return m_bAltQuadLayout; }
+  bool Dirty() const { return m_bDirty; }
+  const CMotifBitmap& Motif() const { return m_motif; }
+  const CCellList& Cells() const { return m_cells; }
+  std::span<const int, 4> EdgeOps() const { return m_nEdgeOp; }
+  int EnableMask() const { return m_nEnableMask; }
+  int Group() const { return m_nGroup; }
+  int AppliedGroup() const { return m_nAppliedGroup; }
 
   // The lattice as one piece: type, model cell, edge operations, enable mask, groups, layout and
   // dirty flag. Applying takes over every field of the settings.
@@ -141,6 +143,12 @@ class CGrid {
     m_motif.m_crTransparent = c;
     m_bDirty = true;
   }
+  // The motif picture, as CMotifBitmap takes it (a refused file or DIB throws DibError and keeps
+  // the motif). The copies stay until the next rebuild: MarkDirty asks for it.
+  void SetMotif(paint::Bitmap motif, int bitCount = 0) { m_motif.SetMotif(std::move(motif), bitCount); }
+  void LoadMotifFromFile(const std::string& path) { m_motif.LoadFromFile(path); }
+  void LoadMotifFromDib(std::span<const std::uint8_t> dib) { m_motif.LoadFromDib(dib); }
+  void ClearMotif() { m_motif.Clear(); }
   // The end of a drag: a triangle's P3 completes its parallelogram (P1 - P0 + P2), and the copies
   // are rebuilt at once for the grid's group, the dirty flag left as it is.
   void FinishDrag();
@@ -149,9 +157,6 @@ class CGrid {
 
   // Builds the cells of the grid's lattice inside the drawing area (none for a type no lattice has).
   void BuildCells(int group);
-  void BuildTriangleCells(int group);
-  void BuildQuadCells(int group);
-  void BuildHexagonCells(int group);
   static std::uint32_t TriangleKey(const DPoint& p, const DPoint& q, const DPoint& r);
 
   // Variant code of a neighbour of a cell with variant `variant` across edge `edge` (link + 1);
@@ -194,7 +199,22 @@ class CGrid {
   void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 
  private:
-  void PrepareBuild(kalmetra::LatticeType latticeType);
+  // A cell of three points (the triangle's) whose P3 completes the parallelogram its copies fill.
+  bool CompletesParallelogram() const;
+
+  kalmetra::LatticeType m_nLatticeType = kalmetra::kNoLattice;
+  bool m_bShowLattice = true;
+  bool m_bColourCopies = false;
+  CGridCell m_cellModel;
+  paint::Rect m_rcDraw{};
+  bool m_bAltQuadLayout = false;
+  bool m_bDirty = false;
+  CMotifBitmap m_motif;
+  CCellList m_cells{&m_cellModel};
+  int m_nEdgeOp[4] = {1, 1, 1, 1};
+  int m_nEnableMask = 15;
+  int m_nGroup = 1;
+  int m_nAppliedGroup = 1;
 };
 
 }  // namespace kalmetra

@@ -48,14 +48,22 @@ struct PanelLayout {
   int edgeOfBit(int bit) const { return bit % edges; }
 };
 
-// One lattice type as data: everything the engine and the editor take per type without a rule of
-// their own. A lattice type is one row of latticeKinds(); lists over the types iterate it.
+// The engine's own rules of a lattice type (builder, neighbour rule, motif plans, outline), kept
+// with the type's row in the type's file.
+struct LatticeRules;
+
+// One lattice type: a row of latticeKinds(), which lists over the types iterate. A type's row and
+// its rules are defined in one file of the engine's.
 struct LatticeKind {
   LatticeType type;
   const PanelLayout& layout;
   const std::vector<TickSet>& combinations;  // what its panel may be ticked into
   std::span<const int> groups;               // the group codes its panel gives
   int cellPoints;                            // the model cell's points it uses: P0..P(n-1)
+  // Whether a cell can be drawn with the edge operations and group (see triangleCellFits); null:
+  // every cell can.
+  bool (*cellFits)(const std::array<int, 4>& edgeOps, int group, const Cell& cell);
+  const LatticeRules& rules;
 };
 
 std::span<const LatticeKind> latticeKinds();
