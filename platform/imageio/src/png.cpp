@@ -174,6 +174,14 @@ class BlockDeflater {
   std::vector<std::uint8_t> packed_;
 };
 
+// The samples as big-endian bytes; the row and the bytes do not overlap, so the loop is vectorised.
+void bigEndianRow(const std::uint16_t* __restrict samples, std::size_t n, std::uint8_t* __restrict bytes) {
+  for (std::size_t k = 0; k < n; ++k) {
+    bytes[2 * k] = std::uint8_t(samples[k] >> 8);
+    bytes[2 * k + 1] = std::uint8_t(samples[k]);
+  }
+}
+
 // Fills block b's rows (the filter byte and big-endian samples) and deflates them.
 void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, BlockDeflater& deflater,
                    std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& scratch, Block& block) {
@@ -181,11 +189,8 @@ void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, Blo
   std::uint8_t* d = raw.data();
   for (int y = y0; y < y1; ++y) {
     *d++ = PNG_FILTER_VALUE_NONE;
-    const auto* s = static_cast<const std::uint16_t*>(src.row(src, y, scratch));
-    for (std::size_t k = 0; k < src.rowBytes / 2; ++k, d += 2) {
-      const std::uint16_t v = std::uint16_t(s[k] << 8 | s[k] >> 8);
-      std::memcpy(d, &v, 2);
-    }
+    bigEndianRow(static_cast<const std::uint16_t*>(src.row(src, y, scratch)), src.rowBytes / 2, d);
+    d += src.rowBytes;
   }
   block.rawBytes = std::size_t(d - raw.data());
   block.adler = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), raw.data(), block.rawBytes));
