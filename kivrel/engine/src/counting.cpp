@@ -16,36 +16,19 @@ namespace kivrel::detail {
 
 namespace {
 
-template <int L>
-struct LaneTypes;
-template <>
-struct LaneTypes<4> {
+// pixels_in_picture() of the first n / 4 * 4 points, four at a time in 256-bit lanes.
+template <bool basic>
+[[gnu::target("avx2")]] std::size_t pixels_four_at_a_time(const Projector& projector, const double* xs,
+                                                          const double* ys, const double* zs, int n, int width,
+                                                          int height, std::uint32_t* found) {
   using Lanes = double __attribute__((vector_size(32)));
   using Mask = long long __attribute__((vector_size(32)));
   using Ints = std::int32_t __attribute__((vector_size(16)));
   using Indices = std::uint32_t __attribute__((vector_size(16)));
-};
-template <>
-struct LaneTypes<8> {
-  using Lanes = double __attribute__((vector_size(64)));
-  using Mask = long long __attribute__((vector_size(64)));
-  using Ints = std::int32_t __attribute__((vector_size(32)));
-  using Indices = std::uint32_t __attribute__((vector_size(32)));
-};
-
-// pixels_in_picture() of the first n / L * L points, L at a time.
-template <int L, bool basic>
-[[gnu::always_inline]] inline std::size_t pixels_in_lanes(const Projector& projector, const double* xs,
-                                                          const double* ys, const double* zs, int n, int width,
-                                                          int height, std::uint32_t* found) {
-  using Lanes = typename LaneTypes<L>::Lanes;
-  using Mask = typename LaneTypes<L>::Mask;
-  using Ints = typename LaneTypes<L>::Ints;
-  using Indices = typename LaneTypes<L>::Indices;
   const Lanes low = Lanes{} + (basic ? 0.0 : -1.0), right = Lanes{} + width, top = Lanes{} + height;
   const Indices w = Indices{} + static_cast<std::uint32_t>(width);
   std::size_t m = 0;
-  for (int j = 0; j + L <= n; j += L) {
+  for (int j = 0; j + 4 <= n; j += 4) {
     Lanes x, y, z;
     std::memcpy(&x, xs + j, sizeof x);
     std::memcpy(&y, ys + j, sizeof y);
@@ -56,19 +39,12 @@ template <int L, bool basic>
                           : (wx > low) & (wx < right) & (wy > low) & (wy < top);
     // Lanes outside the picture convert to anything: their index is written over by the next one kept.
     const Indices at = (Indices) __builtin_convertvector(wy, Ints) * w + (Indices) __builtin_convertvector(wx, Ints);
-    for (int l = 0; l < L; ++l) {
+    for (int l = 0; l < 4; ++l) {
       found[m] = at[l];
       m += in[l] != 0;
     }
   }
   return m;
-}
-
-template <bool basic>
-[[gnu::target("avx2")]] std::size_t pixels_four_at_a_time(const Projector& projector, const double* xs,
-                                                          const double* ys, const double* zs, int n, int width,
-                                                          int height, std::uint32_t* found) {
-  return pixels_in_lanes<4, basic>(projector, xs, ys, zs, n, width, height, found);
 }
 
 // The same eight at a time, the indices of the points kept packed together in one store. Products
