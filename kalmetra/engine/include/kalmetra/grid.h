@@ -76,9 +76,6 @@ class CCellList {
   }
 
  private:
-  // A cell of three points (the triangle's) whose P3 completes the parallelogram its copies fill.
-  bool CompletesParallelogram() const;
-
   CGridCell* m_pModel;
   CGridCell* m_pHead;
   CGridCell* m_pTail;
