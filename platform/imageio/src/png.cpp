@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "adler32.h"
 #include "imageio/file.h"
 #include "rgb_rows.h"
 
@@ -193,7 +194,7 @@ void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, Blo
     d += src.rowBytes;
   }
   block.rawBytes = std::size_t(d - raw.data());
-  block.adler = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), raw.data(), block.rawBytes));
+  block.adler = detail::adler32Of(raw.data(), block.rawBytes);
   deflater.deflateBlock({raw.data(), block.rawBytes}, last, block.deflated);
   uLong crc = crc32(0L, kIdat, 4);
   if (b == 0) crc = crc32(crc, kZlibHeader, 2);

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <sched.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "adler32.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg.h"
 #include "imageio/png.h"
@@ -209,6 +211,22 @@ const std::vector<std::pair<const char*, std::function<void(const fs::path&, con
 std::string contents(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The large PNG writer's checksum of its blocks is zlib's: at every length around the lanes' 32 bytes
+// and their rounds of 4096, from any alignment, for bytes that are random, all zero, or all 255 (the
+// largest sums).
+TEST(Adler32, TheLanesGiveZlibsChecksum) {
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> random((1 << 20) + 64), ff(random.size(), 255), zero(random.size(), 0);
+  for (auto& b : random) b = std::uint8_t(rng());
+  for (const auto* bytes : {&random, &ff, &zero})
+    for (std::size_t n : {0, 1, 31, 32, 33, 63, 64, 65, 4095, 4096, 4097, 8191, 12288 + 5, 1 << 20})
+      for (std::size_t offset : {0, 1, 7}) {
+        const std::uint8_t* p = bytes->data() + offset;
+        const auto want = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), p, n));
+        EXPECT_EQ(imageio::detail::adler32Of(p, n), want) << n << " bytes at " << offset;
+      }
 }
 
 // Large renders are compressed in blocks on several threads: the file is the same on one CPU as on
