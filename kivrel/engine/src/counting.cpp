@@ -189,6 +189,16 @@ Pipeline::CountChunk* Pipeline::take_ready_chunk(std::size_t& at) {
   return nullptr;
 }
 
+bool Pipeline::chunk_comes(std::size_t at) const {
+  const CountChunk& next = chunks_[at % chunks_.size()];
+  for (int i = 0; i < 2048; ++i) {
+    if (next.state.load(std::memory_order_relaxed) == ready_chunk || finished_.load(std::memory_order_relaxed))
+      return true;
+    _mm_pause();
+  }
+  return false;
+}
+
 void Pipeline::count_chunks(int t) {
   std::uint16_t* const counts = own_counts_.empty() ? counts_.data() : own_counts_[static_cast<std::size_t>(t)].data();
   std::vector<std::uint32_t> pixels;
@@ -206,6 +216,9 @@ void Pipeline::count_chunks(int t) {
       continue;
     }
     if (finished) break;
+    // A lone worker counts faster than the stepping steps, so it waits for every chunk, about 70 us:
+    // looking again for that long spares the stepping a system call to wake it.
+    if (own_counts_.empty() && chunk_comes(at)) continue;
     sleep(seen);
   }
   end_counting(t, 0);

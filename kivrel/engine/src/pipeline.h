@@ -168,6 +168,9 @@ class Pipeline {
   std::size_t take_free_chunk(std::size_t& at);
 
   CountChunk* take_ready_chunk(std::size_t& at);
+  // Waits a while, without sleeping, for chunk `at` (the next in the stepping's order) to be ready or
+  // the stepping to end; false when neither came.
+  bool chunk_comes(std::size_t at) const;
   void count_chunks(int t);
 
   // Every thread of a counting render, the stepping one (t = workers) included, adds up the workers'
