@@ -242,8 +242,8 @@ void Pipeline::count_points(const CountChunk& c, std::uint16_t* counts, std::vec
   std::uint32_t* const found = pixels.data();
   std::size_t m = 0;
   if (projector_.affine()) {
-    static const int lanes = projection_lanes();
-    m = pixels_in_picture(lanes, projector_, c.x, c.y, c.z, c.count, ctx_.width, ctx_.height, method_ == Basic, found);
+    m = pixels_in_picture(projection_lanes(), projector_, c.x, c.y, c.z, c.count, ctx_.width, ctx_.height,
+                          method_ == Basic, found);
   } else {
     for (int j = 0; j < c.count; ++j) {
       Projector::Pair at;
@@ -280,7 +280,7 @@ std::uint16_t Pipeline::add_own_counts() {
 }
 
 ZeroedArray Pipeline::hit_counts(const RenderContext& ctx, int method, bool black) {
-  if (method != Smoke && method != Basic) return {};
+  if (!counts_hits(method)) return {};
   const std::size_t n = static_cast<std::size_t>(ctx.width) * static_cast<std::size_t>(ctx.height);
   if (!black && !std::all_of(ctx.buffer, ctx.buffer + n * 3, [](std::uint16_t v) { return v == 0; })) return {};
   return ZeroedArray(n);  // without memory the render blends in place instead

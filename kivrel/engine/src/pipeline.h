@@ -62,6 +62,8 @@ constexpr int chunk_slices = chunk_points / slice_points;
 constexpr int slots = 4;
 
 constexpr int count_chunk_points = 1 << 14;
+// Smoke and Basic give every point the same colour, so their renders count hits per pixel.
+constexpr bool counts_hits(int method) { return method == Smoke || method == Basic; }
 // How many points a counting worker projects at once on this processor: 8, 4 or 1.
 int projection_lanes();
 // The pixel indices y * width + x of the points (a coordinate to an array) whose window positions,

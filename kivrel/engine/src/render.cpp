@@ -74,7 +74,7 @@ void normalise_samples(std::uint16_t* samples, std::size_t size, std::uint16_t l
 void render_samples(std::uint16_t* buffer, std::size_t size, int width, int height, const Camera& camera,
                     const Attractor& a, const RenderSettings& settings, bool zeroed) {
   // A counting render writes every sample itself.
-  const bool counted = (settings.method == Smoke || settings.method == Basic) && settings.iterations > 0;
+  const bool counted = detail::counts_hits(settings.method) && settings.iterations > 0;
   if (!counted && !zeroed) std::fill(buffer, buffer + size, 0);
   RenderContext ctx;
   detail::setup_render(ctx, buffer, width, height, camera, a, settings);
@@ -143,7 +143,7 @@ void render_to_file(const std::string& path, double width, double height, double
   s.iterations = request.iterations;
   // A counting render's file is made from the counts row by row as the writer compresses them: the
   // picture's samples, three times the counts, are never held whole.
-  if (s.method == Smoke || s.method == Basic) {
+  if (detail::counts_hits(s.method)) {
     RenderContext ctx;
     detail::setup_render(ctx, nullptr, request.width, request.height, camera, a, s);
     if (const auto pipeline = run_pipeline(s.method, s.iterations, ctx, a, &s.gamma, true, true)) {

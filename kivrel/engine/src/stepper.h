@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -42,16 +43,7 @@ class Stepper {
     points.resize(static_cast<std::size_t>(n) + 2);
     points[0] = previous_;
     points[1] = current_;
-    // One loop per system, so the step is not chosen again at every point.
-    switch (type_) {
-      case 0: steps<0>(points.data() + 2, n); break;
-      case 1: steps<1>(points.data() + 2, n); break;
-      case 2: steps<2>(points.data() + 2, n); break;
-      case 3: steps<3>(points.data() + 2, n); break;
-      case 4: steps<4>(points.data() + 2, n); break;
-      case 5: steps<5>(points.data() + 2, n); break;
-      default: steps<-1>(points.data() + 2, n); break;
-    }
+    for_system([&](auto type) { steps<decltype(type)::value>(points.data() + 2, n); });
     previous_ = points[n];
     current_ = points[n + 1];
   }
@@ -59,18 +51,25 @@ class Stepper {
   // stores bypass the cache: another core reads the points, and a store into a line that core still
   // holds from the chunk before would wait for the line to come back.
   void fill_streamed(double* x, double* y, double* z, int n) {
-    switch (type_) {
-      case 0: streamed_steps<0>(x, y, z, n); break;
-      case 1: streamed_steps<1>(x, y, z, n); break;
-      case 2: streamed_steps<2>(x, y, z, n); break;
-      case 3: streamed_steps<3>(x, y, z, n); break;
-      case 4: streamed_steps<4>(x, y, z, n); break;
-      case 5: streamed_steps<5>(x, y, z, n); break;
-      default: streamed_steps<-1>(x, y, z, n); break;
-    }
+    for_system([&](auto type) { streamed_steps<decltype(type)::value>(x, y, z, n); });
   }
 
  private:
+  // Calls f with the system's type as a constant: one loop per system, so the step is not chosen
+  // again at every point.
+  template <class F>
+  void for_system(F&& f) {
+    switch (type_) {
+      case 0: f(std::integral_constant<int, 0>{}); break;
+      case 1: f(std::integral_constant<int, 1>{}); break;
+      case 2: f(std::integral_constant<int, 2>{}); break;
+      case 3: f(std::integral_constant<int, 3>{}); break;
+      case 4: f(std::integral_constant<int, 4>{}); break;
+      case 5: f(std::integral_constant<int, 5>{}); break;
+      default: f(std::integral_constant<int, -1>{}); break;
+    }
+  }
+
   // The point is carried in registers from step to step, not read back from the chunk. The step is
   // one chain of dependent operations: packed two to a register (which the vectoriser does for x and
   // y of a Lorenz step) it would wait for the shuffles between, and take a quarter longer for the
