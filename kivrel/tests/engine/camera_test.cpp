@@ -180,7 +180,9 @@ TEST(Camera, TheRendersProjectorGivesProjectsWindowPositionsToTheBit) {
       ASSERT_EQ(projector(p, px, py), want) << p.x << " " << p.y << " " << p.z << " perspective " << perspective;
       // Both window coordinates at once, in an orthographic view: the same bits, or no finite pair.
       const Projector::Pair xy = projector.xy(p);
-      if (!perspective && !want) EXPECT_FALSE(std::isfinite(xy[0]) && std::isfinite(xy[1])) << p.x << " " << p.z;
+      if (!perspective && !want) {
+        EXPECT_FALSE(std::isfinite(xy[0]) && std::isfinite(xy[1])) << p.x << " " << p.z;
+      }
       if (!want) continue;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(px), std::bit_cast<std::uint64_t>(wx)) << p.x << " " << perspective;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(py), std::bit_cast<std::uint64_t>(wy)) << p.y << " " << perspective;
