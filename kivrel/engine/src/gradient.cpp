@@ -13,20 +13,41 @@ Rgb lerp_color(Rgb a, Rgb b, double t) {
   return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
 }
 
-double angle_at(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz) {
+bool angle_cosine(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz,
+                  double& cosine) {
   auto dist = [](double px, double py, double pz, double qx, double qy, double qz) {
     return std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy) + (pz - qz) * (pz - qz));
   };
   const double ab = dist(ax, ay, az, bx, by, bz);
   const double bc = dist(bx, by, bz, cx, cy, cz);
   const double ac = dist(ax, ay, az, cx, cy, cz);
-  if (bc > ab + ac || ab + bc < ac || ac + bc < ab) return 0;
+  if (bc > ab + ac || ab + bc < ac || ac + bc < ab) return false;
   const double denominator = 2 * ab * bc;
-  if (denominator == 0) return 0;
-  return std::acos((ab * ab + bc * bc - ac * ac) / denominator);
+  if (denominator == 0) return false;
+  cosine = (ab * ab + bc * bc - ac * ac) / denominator;
+  return true;
 }
 
-Gradient::Gradient(double min_value, double max_value) : min(min_value), max(max_value), stops(kivrel::stops) {}
+double angle_at(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz) {
+  double cosine;
+  return angle_cosine(ax, ay, az, bx, by, bz, cx, cy, cz, cosine) ? std::acos(cosine) : 0;
+}
+
+// The arc cosine and the cosine are both within a few units in the last place, and a cosine 1e-9
+// above cos(min) is of an angle at least 1e-9 below min; above 1 the arc cosine is no number.
+Gradient::Gradient(double min_value, double max_value)
+    : min(min_value),
+      max(max_value),
+      stops(kivrel::stops),
+      min_cosine_(min_value > 0 && min_value < 3 ? std::cos(min_value) + 1e-9 : 2) {}
+
+Rgb Gradient::color_at_angle(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy,
+                             double cz) const {
+  double cosine;
+  if (!angle_cosine(ax, ay, az, bx, by, bz, cx, cy, cz, cosine)) return color_at(0);
+  if (cosine > min_cosine_ && cosine <= 1 && !stops.empty()) return stops.front();
+  return color_at(std::acos(cosine));
+}
 
 Rgb Gradient::color_at(double v) const {
   const std::size_t n = stops.size();

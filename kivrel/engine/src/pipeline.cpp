@@ -45,7 +45,7 @@ Pipeline::Pipeline(RenderContext& ctx, const Attractor& a, int method, const dou
 void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   std::vector<std::thread> pool;
   worker_largest_.assign(static_cast<std::size_t>(std::max(workers, 1)), ctx_.largest);
-  last_shape_.assign(worker_largest_.size(), {-1, 0});
+  scratch_.assign(worker_largest_.size(), {});
   // A counting worker that projects eight points at a time counts a point in less time than a step
   // takes, so one keeps up with the stepping, counts straight into the sums and leaves nothing to add
   // up; narrower lanes take longer than a step, and two share the points. More would only spread the
@@ -105,9 +105,10 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
 }
 
 void Pipeline::make_band_buffers() {
-  unsorted_.assign(worker_largest_.size(), {});
-  for (auto& u : unsorted_) u.reserve(slice_points);
-  band_counts_.assign(worker_largest_.size(), std::vector<int>(static_cast<std::size_t>(bands_)));
+  for (Scratch& s : scratch_) {
+    s.unsorted.resize(slice_points);
+    s.band_counts.assign(static_cast<std::size_t>(bands_), 0);
+  }
   for (Slot& slot : slots_) {
     slot.hits.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_points));
     slot.band_starts.resize(outlines_ ? 0 : static_cast<std::size_t>(chunk_slices) * (bands_ + 1));
@@ -143,8 +144,9 @@ void Pipeline::finish(long long iterations) {
   if (counting_) samples_from_counts();
   for (auto l : worker_largest_) ctx_.largest = std::max(ctx_.largest, l);
   if (method_ == Basic && iterations > 0) ctx_.largest = 65535;
-  const auto last = std::max_element(last_shape_.begin(), last_shape_.end());
-  if (last != last_shape_.end() && last->first >= 0) ctx_.current_radius = last->second;
+  std::pair<long long, int> last{-1, 0};
+  for (const Scratch& s : scratch_) last = std::max(last, s.last_shape);
+  if (last.first >= 0) ctx_.current_radius = last.second;
 }
 
 bool Pipeline::try_band(int b, long long produced, std::uint16_t& largest) {
@@ -179,19 +181,16 @@ bool Pipeline::try_slice(long long produced, int t) {
 
 void Pipeline::work(int t, int workers) {
   std::uint16_t largest = worker_largest_[t];
-  int next = static_cast<int>(static_cast<long long>(bands_) * t / workers);
+  const int home = static_cast<int>(static_cast<long long>(bands_) * t / workers);
   for (;;) {
     const unsigned seen = epoch_.load(std::memory_order_acquire);
     const bool finished = finished_.load(std::memory_order_acquire);
     const long long produced = produced_.load(std::memory_order_acquire);
     bool did = false, all_done = true;
     for (int i = 0; i < bands_ && !did; ++i) {
-      const int b = (next + i) % bands_;
+      const int b = (home + i) % bands_;
       if (band_done_[b].load(std::memory_order_relaxed) < produced) all_done = false;
-      if (try_band(b, produced, largest)) {
-        did = true;
-        next = b + 1;
-      }
+      did = try_band(b, produced, largest);
     }
     if (did || try_slice(produced, t)) continue;
     if (finished && all_done) break;
@@ -202,20 +201,23 @@ void Pipeline::work(int t, int workers) {
 
 void Pipeline::project_slice(Slot& slot, int s, int t) {
   const int begin = s * slice_points, end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
-  if (outlines_) slot.shapes[s].clear();
-  std::vector<PixelHit>& unsorted = unsorted_[t];
-  unsorted.clear();
+  Scratch& mine = scratch_[t];
+  // The slices' shape lists sit side by side too: a slice's are gathered in the worker's own list and
+  // swapped in whole.
+  std::vector<Shape>& shapes = mine.shapes;
+  shapes.clear();
+  PixelHit* const unsorted = mine.unsorted.data();
+  int kept = 0;
   const Vec3* pts = slot.points.data();
   for (int j = begin; j < end; ++j) {
     const Vec3& v = pts[j + 2];
-    const Rgb c = point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v);
     double wx, wy;
     if (!projector_(v, wx, wy)) continue;
     if (outlines_) {
       Shape shape;
-      if (!shape_of(v, wx, wy, c, shape)) continue;
-      slot.shapes[s].push_back(shape);
-      last_shape_[t] = std::max(last_shape_[t], std::pair{slot.first + j, static_cast<int>(shape.r)});
+      if (!shape_of(v, wx, wy, point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v), shape)) continue;
+      shapes.push_back(shape);
+      mine.last_shape = std::max(mine.last_shape, std::pair{slot.first + j, static_cast<int>(shape.r)});
       continue;
     }
     if (method_ == Basic) {
@@ -223,13 +225,18 @@ void Pipeline::project_slice(Slot& slot, int s, int t) {
     } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
       continue;
     }
-    unsorted.push_back({static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy), c});
+    // Coloured only once kept: the angle colouring costs more than the projection.
+    unsorted[kept++] = {static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy),
+                        packed(point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v))};
   }
-  if (outlines_) return;
+  if (outlines_) {
+    slot.shapes[s].swap(shapes);
+    return;
+  }
   // A counting sort by band keeps each band's hits in trajectory order.
-  std::vector<int>& in_band = band_counts_[t];
-  std::fill(in_band.begin(), in_band.end(), 0);
-  for (const PixelHit& h : unsorted) ++in_band[band_of_row_[h.y]];
+  int* const in_band = mine.band_counts.data();
+  std::fill(in_band, in_band + bands_, 0);
+  for (int i = 0; i < kept; ++i) ++in_band[band_of_row_[unsorted[i].y]];
   int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
   int at = 0;
   for (int b = 0; b < bands_; ++b) {
@@ -239,7 +246,7 @@ void Pipeline::project_slice(Slot& slot, int s, int t) {
   }
   starts[bands_] = at;
   PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
-  for (const PixelHit& h : unsorted) part[in_band[band_of_row_[h.y]]++] = h;
+  for (int i = 0; i < kept; ++i) part[in_band[band_of_row_[unsorted[i].y]]++] = unsorted[i];
 }
 
 bool Pipeline::shape_of(const Vec3& v, double wx, double wy, Rgb c, Shape& shape) {
@@ -275,8 +282,20 @@ std::uint16_t Pipeline::splat_band(Slot& slot, int slices, int band, std::uint16
     }
     const int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
     const PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
-    for (const PixelHit *h = part + starts[band], *end = part + starts[band + 1]; h != end; ++h)
+    const PixelHit *h = part + starts[band], *const end = part + starts[band + 1];
+    // A band's hits of one chunk are far fewer than its lines, which the other bands have evicted
+    // since the chunk before: each sample is fetched a few hits before it is blended, not waited for.
+    for (const PixelHit* ahead = std::min(h + prefetch_hits, end); h != end; ++h) {
+      if (ahead != end) {
+        const std::size_t i = static_cast<std::size_t>(ahead->y) * static_cast<std::size_t>(ctx_.width) +
+                              static_cast<std::size_t>(ahead->x);
+        __builtin_prefetch(counting_ ? static_cast<const void*>(counts_.data() + i)
+                                     : static_cast<const void*>(ctx_.buffer + i * 3),
+                           1);
+        ++ahead;
+      }
       largest = splat_hit(*h, largest);
+    }
   }
   return largest;
 }
@@ -291,9 +310,9 @@ std::uint16_t Pipeline::splat_hit(const PixelHit& h, std::uint16_t largest) {
   }
   std::uint16_t* p = ctx_.buffer + i * 3;
   if (method_ != Basic) return std::max(largest, blend_pixel(p, increment(h.c)));
-  p[0] = overwrites_[h.c.r];
-  p[1] = overwrites_[h.c.g];
-  p[2] = overwrites_[h.c.b];
+  p[0] = overwrites_[h.c & 255];
+  p[1] = overwrites_[h.c >> 8 & 255];
+  p[2] = overwrites_[h.c >> 16];
   return largest;
 }
 

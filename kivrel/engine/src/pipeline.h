@@ -41,8 +41,9 @@ class RingTables {
 // One point's pixel, or one outline with its centre and size, and the point's colour.
 struct PixelHit {
   std::int32_t x, y;
-  Rgb c;
+  std::uint32_t c;  // red, green and blue from the low byte up: a three-byte colour went through memory
 };
+inline std::uint32_t packed(Rgb c) { return c.r | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16; }
 struct Shape {
   std::int32_t cx, cy, r;
   Rgb c;
@@ -57,6 +58,7 @@ inline int rows_per_band(int width, int height, int pixel_bytes) {
   return std::clamp(std::max(cached, (height + 1023) / 1024), 1, std::max(height, 1));
 }
 constexpr int slice_points = 1 << 12;
+constexpr int prefetch_hits = 16;
 constexpr int chunk_slices = chunk_points / slice_points;
 
 constexpr int slots = 4;
@@ -246,6 +248,9 @@ class Pipeline {
   }
 
   Increment increment(Rgb c) const { return {increments_[c.r], increments_[c.g], increments_[c.b]}; }
+  Increment increment(std::uint32_t c) const {
+    return {increments_[c & 255], increments_[c >> 8 & 255], increments_[c >> 16]};
+  }
 
   RenderContext& ctx_;
   const int method_;
@@ -273,9 +278,15 @@ class Pipeline {
   std::atomic<unsigned> epoch_{0};
   std::atomic<int> sleepers_{0};
   std::vector<std::uint16_t> worker_largest_;
-  std::vector<std::pair<long long, int>> last_shape_;
-  std::vector<std::vector<PixelHit>> unsorted_;  // per worker: a slice's hits before the sort
-  std::vector<std::vector<int>> band_counts_;    // per worker
+  // What each worker writes while it projects, a cache line of its own apart from the others': with
+  // the vectors' ends side by side, every hit a worker kept took the line from the other workers.
+  struct alignas(64) Scratch {
+    std::pair<long long, int> last_shape{-1, 0};
+    std::vector<PixelHit> unsorted;  // a slice's hits before the sort
+    std::vector<int> band_counts;
+    std::vector<Shape> shapes;
+  };
+  std::vector<Scratch> scratch_;
   std::vector<CountChunk> chunks_;
   ZeroedArray chunk_points_;  // the chunks' coordinates
   std::vector<ZeroedArray> own_counts_;

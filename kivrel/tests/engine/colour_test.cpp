@@ -77,6 +77,46 @@ TEST(Gradient, LerpAndAngle) {
   EXPECT_NEAR(angle_at(1, 0, 0, 0, 0, 0, 2, 0, 0), 0, 1e-7);
 }
 
+TEST(Gradient, AnAnglesColourIsTheColourOfItsArcCosine) {
+  // The colour of an angle skips the arc cosine below the gradient's start: angles on either side of
+  // the start, down to a unit in the last place, nearly straight triangles whose cosine rounds past 1,
+  // degenerate ones, and gradients that start at 0, near a half turn or have no stop.
+  StopsGuard guard;
+  struct Triangle {
+    double a[3], b[3], c[3];
+  };
+  std::vector<Triangle> triangles;
+  auto at_angle = [&](double theta, double la, double lc) {
+    triangles.push_back({{la, 0, 0}, {0, 0, 0}, {lc * std::cos(theta), lc * std::sin(theta), 0}});
+  };
+  for (double start : {0.1, 3.0}) {
+    for (double step : {0.0, 1e-17, 1e-15, 1e-12, 1e-10, 1e-9, 1e-8, 1e-6})
+      for (int k = -20; k <= 20; ++k) at_angle(start + k * step, 1, 2.5);
+  }
+  for (int k = 0; k < 2000; ++k) {
+    const double t = k * 0.37;
+    at_angle(k * 1.3e-4, 0.01 + std::fmod(t, 7), 0.02 + std::fmod(t * 1.7, 5));
+    const double s = 1 + k * 1e-3;  // a, b and c on one line, up to rounding
+    triangles.push_back({{s, 2 * s, 3 * s}, {0, 0, 0}, {3 * s, 6 * s, 9 * s + k * 1e-15}});
+  }
+  triangles.push_back({{1, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  triangles.push_back({{1, 0, 0}, {0, 0, 0}, {-1, 0, 0}});
+  triangles.push_back({{std::nan(""), 0, 0}, {0, 0, 0}, {1, 1, 0}});
+  const std::vector<std::vector<Rgb>> ramps = {{white, red, blue}, {red}, {}};
+  for (const auto& ramp : ramps) {
+    stops = ramp;
+    for (auto [min, max] : {std::pair{0.1, 3.14159}, std::pair{0.0, 1.0}, std::pair{3.0, 3.1}, std::pair{1e-12, 2.0}}) {
+      const Gradient g(min, max);
+      int differ = 0;
+      for (const Triangle& t : triangles) {
+        const Rgb want = g.color_at(angle_at(t.a[0], t.a[1], t.a[2], t.b[0], t.b[1], t.b[2], t.c[0], t.c[1], t.c[2]));
+        differ += g.color_at_angle(t.a[0], t.a[1], t.a[2], t.b[0], t.b[1], t.b[2], t.c[0], t.c[1], t.c[2]) != want;
+      }
+      EXPECT_EQ(differ, 0) << ramp.size() << " stops from " << min;
+    }
+  }
+}
+
 TEST(Cloud, BasicIsWhiteAtOpacityAndStartsAfterTheTransient) {
   StopsGuard guard;
   stops.clear();  // a generation that finds no stop puts white in

@@ -29,8 +29,8 @@ inline Rgb point_colour(int method, const Gradient& gradient, Rgb first, const V
     case Circles:
     case Squares: return gradient.color_at(distance(next, current));
     case Angle:
-      return gradient.color_at(
-          angle_at(current.x, current.y, current.z, previous.x, previous.y, previous.z, next.x, next.y, next.z));
+      return gradient.color_at_angle(current.x, current.y, current.z, previous.x, previous.y, previous.z, next.x,
+                                     next.y, next.z);
     default: return gradient.color_at(0.5);
   }
 }
