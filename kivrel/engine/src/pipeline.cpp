@@ -289,9 +289,9 @@ std::uint16_t Pipeline::splat_band(Slot& slot, int slices, int band, std::uint16
       if (ahead != end) {
         const std::size_t i = static_cast<std::size_t>(ahead->y) * static_cast<std::size_t>(ctx_.width) +
                               static_cast<std::size_t>(ahead->x);
-        __builtin_prefetch(counting_ ? static_cast<const void*>(counts_.data() + i)
-                                     : static_cast<const void*>(ctx_.buffer + i * 3),
-                           1);
+        __builtin_prefetch(
+            counting_ ? static_cast<const void*>(counts_.data() + i) : static_cast<const void*>(ctx_.buffer + i * 3),
+            1);
         ++ahead;
       }
       largest = splat_hit(*h, largest);
