@@ -1,4 +1,5 @@
 #include "kivrel/gradient.h"
+#include "arc_cosine.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ bool angle_cosine(double ax, double ay, double az, double bx, double by, double 
 
 double angle_at(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz) {
   double cosine;
-  return angle_cosine(ax, ay, az, bx, by, bz, cx, cy, cz, cosine) ? std::acos(cosine) : 0;
+  return angle_cosine(ax, ay, az, bx, by, bz, cx, cy, cz, cosine) ? detail::arc_cosine(cosine) : 0;
 }
 
 // The arc cosine and the cosine are both within a few units in the last place, and a cosine 1e-9
@@ -46,7 +47,7 @@ Rgb Gradient::color_at_angle(double ax, double ay, double az, double bx, double 
   double cosine;
   if (!angle_cosine(ax, ay, az, bx, by, bz, cx, cy, cz, cosine)) return color_at(0);
   if (cosine > min_cosine_ && cosine <= 1 && !stops.empty()) return stops.front();
-  return color_at(std::acos(cosine));
+  return color_at(detail::arc_cosine(cosine));
 }
 
 Rgb Gradient::color_at(double v) const {

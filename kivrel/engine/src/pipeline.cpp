@@ -106,7 +106,9 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
 
 void Pipeline::make_band_buffers() {
   for (Scratch& s : scratch_) {
-    s.unsorted.resize(slice_points);
+    s.hx.resize(slice_points + 8);
+    s.hy.resize(slice_points + 8);
+    s.hc.resize(slice_points + 8);
     s.band_counts.assign(static_cast<std::size_t>(bands_), 0);
   }
   for (Slot& slot : slots_) {
@@ -202,41 +204,50 @@ void Pipeline::work(int t, int workers) {
 void Pipeline::project_slice(Slot& slot, int s, int t) {
   const int begin = s * slice_points, end = std::min(slot.count.load(std::memory_order_relaxed), begin + slice_points);
   Scratch& mine = scratch_[t];
-  // The slices' shape lists sit side by side too: a slice's are gathered in the worker's own list and
-  // swapped in whole.
-  std::vector<Shape>& shapes = mine.shapes;
-  shapes.clear();
-  PixelHit* const unsorted = mine.unsorted.data();
-  int kept = 0;
   const Vec3* pts = slot.points.data();
-  for (int j = begin; j < end; ++j) {
-    const Vec3& v = pts[j + 2];
-    double wx, wy;
-    if (!projector_(v, wx, wy)) continue;
-    if (outlines_) {
+  if (outlines_) {
+    // The slices' shape lists sit side by side: a slice's are gathered in the worker's own list and
+    // swapped in whole.
+    std::vector<Shape>& shapes = mine.shapes;
+    shapes.clear();
+    for (int j = begin; j < end; ++j) {
+      const Vec3& v = pts[j + 2];
+      double wx, wy;
       Shape shape;
-      if (!shape_of(v, wx, wy, point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v), shape)) continue;
+      if (!projector_(v, wx, wy) ||
+          !shape_of(v, wx, wy, point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v), shape))
+        continue;
       shapes.push_back(shape);
       mine.last_shape = std::max(mine.last_shape, std::pair{slot.first + j, static_cast<int>(shape.r)});
-      continue;
     }
-    if (method_ == Basic) {
-      if (wx < 0 || wx >= ctx_.width || wy < 0 || wy >= ctx_.height) continue;
-    } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
-      continue;
-    }
-    // Coloured only once kept: the angle colouring costs more than the projection.
-    unsorted[kept++] = {static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy),
-                        packed(point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v))};
-  }
-  if (outlines_) {
     slot.shapes[s].swap(shapes);
     return;
+  }
+  std::int32_t *const hx = mine.hx.data(), *const hy = mine.hy.data();
+  std::uint32_t* const hc = mine.hc.data();
+  int kept =
+      slice_hits(method_, gradient_, first_, projector_, pts + begin, end - begin, ctx_.width, ctx_.height, hx, hy, hc);
+  if (kept < 0) {
+    kept = 0;
+    for (int j = begin; j < end; ++j) {
+      const Vec3& v = pts[j + 2];
+      double wx, wy;
+      if (!projector_(v, wx, wy)) continue;
+      if (method_ == Basic) {
+        if (wx < 0 || wx >= ctx_.width || wy < 0 || wy >= ctx_.height) continue;
+      } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
+        continue;
+      }
+      hx[kept] = static_cast<std::int32_t>(wx);
+      hy[kept] = static_cast<std::int32_t>(wy);
+      // Coloured only once kept: a gradient colouring costs more than the projection.
+      hc[kept++] = packed(point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v));
+    }
   }
   // A counting sort by band keeps each band's hits in trajectory order.
   int* const in_band = mine.band_counts.data();
   std::fill(in_band, in_band + bands_, 0);
-  for (int i = 0; i < kept; ++i) ++in_band[band_of_row_[unsorted[i].y]];
+  for (int i = 0; i < kept; ++i) ++in_band[band_of_row_[hy[i]]];
   int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
   int at = 0;
   for (int b = 0; b < bands_; ++b) {
@@ -246,7 +257,7 @@ void Pipeline::project_slice(Slot& slot, int s, int t) {
   }
   starts[bands_] = at;
   PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
-  for (int i = 0; i < kept; ++i) part[in_band[band_of_row_[unsorted[i].y]]++] = unsorted[i];
+  for (int i = 0; i < kept; ++i) part[in_band[band_of_row_[hy[i]]]++] = {hx[i], hy[i], hc[i]};
 }
 
 bool Pipeline::shape_of(const Vec3& v, double wx, double wy, Rgb c, Shape& shape) {

@@ -74,6 +74,13 @@ int projection_lanes();
 // projection_lanes()) points are projected at a time, and `found` has room for n + 8 indices.
 std::size_t pixels_in_picture(int lanes, const Projector& projector, const double* xs, const double* ys,
                               const double* zs, int n, int width, int height, bool basic, std::uint32_t* found);
+// The hits of points 0 to n - 1 that lie in the picture, in order, as the band render makes them one
+// at a time: pixel column, row and packed colour, where point j reads pts[j], pts[j + 1] and
+// pts[j + 2] (the two before it, and itself). Eight at a time, for an affine view and the methods
+// that draw single pixels; -1, with nothing written, where the lanes cannot be had. hx, hy and hc
+// have room for n + 8.
+int slice_hits(int method, const Gradient& gradient, Rgb first, const Projector& projector, const Vec3* pts, int n,
+               int width, int height, std::int32_t* hx, std::int32_t* hy, std::uint32_t* hc);
 // Counting workers at most, when one alone does not keep up with the stepping.
 constexpr int max_counting_workers = 2;
 // Address space for the counting workers' own arrays; a larger picture is counted in shared bands.
@@ -282,7 +289,9 @@ class Pipeline {
   // the vectors' ends side by side, every hit a worker kept took the line from the other workers.
   struct alignas(64) Scratch {
     std::pair<long long, int> last_shape{-1, 0};
-    std::vector<PixelHit> unsorted;  // a slice's hits before the sort
+    // A slice's hits before the sort: columns, rows and colours.
+    std::vector<std::int32_t> hx, hy;
+    std::vector<std::uint32_t> hc;
     std::vector<int> band_counts;
     std::vector<Shape> shapes;
   };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <vector>
 
 using namespace kivrel;
@@ -256,4 +257,86 @@ TEST(Camera, ACountingWorkerFindsTheSamePixelsWithEveryLaneWidth) {
       EXPECT_EQ(got, want) << lanes << " lanes" << (basic ? ", Basic" : "");
     }
   }
+}
+
+TEST(Camera, TheBandRendersLanesGiveItsPointByPointHits) {
+  // The band render projects and colours eight points at a time where the processor can: the hits
+  // kept must be the point by point ones, in order, with the same colours, for an orbit that leaves
+  // the picture on every side, points that are no number, infinite or far out, points that repeat
+  // (no angle) or lie on one line, and ramps looked up in a register or, past eight stops, in memory.
+  if (detail::projection_lanes() < 8) GTEST_SKIP() << "no 512-bit lanes here";
+  Attractor a;
+  a.min_corner = {-20, -25, 0};
+  a.max_corner = {20, 28, 50};
+  a.center = {0.5, 1.5, 25};
+  Camera c;
+  c.view_width = 740;
+  c.view_height = 680;
+  fit_view(c, a);
+  c.rotation_x = 33;
+  c.zoom = 1.7f;
+  const int w = 800, h = 500;
+  const Projector projector(modelview_matrix(c), projection_matrix(c, w, h), {0, 0, w, h});
+  ASSERT_TRUE(projector.affine());
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  std::vector<Vec3> pts;
+  Vec3 v = start_point;
+  for (int i = 0; i < 4003 + 2; ++i) {
+    v = attractor_step(0, Params{10, 28, 2.6667, 0.02, 0}, v);
+    const Vec3 odd[] = {{nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}, {1e300, 0, 0}, {3e9, -3e9, 0}};
+    if (i % 97 < 5) pts.push_back(odd[i % 97]);
+    else if (i % 89 < 3) pts.push_back(i % 89 == 0 ? v : pts.back());  // the same point three times
+    else if (i % 83 < 3) {
+      // Three points on one line, any of them between the other two, where rounding may make one
+      // side longer than the other two together.
+      static const int orders[3][3] = {{0, 1, 2}, {1, 0, 2}, {0, 2, 1}};
+      const double t = 1 + 0.37 * orders[i / 83 % 3][i % 83] * (1 + i / 83 % 5);
+      pts.push_back(Vec3{0.1 * t - 3, 0.7 * t + 1, 0.3 * t + 20});
+    } else pts.push_back(v);
+  }
+  const int n = static_cast<int>(pts.size()) - 2;
+  const std::vector<std::vector<Rgb>> ramps = {{white, {255, 0, 0}, {0, 0, 255}},
+                                               {{255, 40, 0}, {0, 90, 255}},
+                                               {{1, 2, 3},
+                                                {250, 0, 7},
+                                                {0, 255, 0},
+                                                {9, 9, 9},
+                                                {200, 100, 50},
+                                                {0, 0, 255},
+                                                {255, 255, 0},
+                                                {30, 60, 90},
+                                                {90, 60, 30},
+                                                {255, 0, 255}}};
+  for (const auto& ramp : ramps)
+    for (int method : {Basic, Smoke, Depth, Velocity, Angle}) {
+      stops = ramp;
+      const double narrow[][2] = {{5, 45}, {0.1, 3}, {0.1, 3.14159}};
+      for (auto range : {narrow[method == Depth ? 0 : method == Velocity ? 1 : 2], narrow[1]}) {
+        const Gradient g(range[0], range[1]);
+        std::vector<std::int32_t> wx, wy;
+        std::vector<std::uint32_t> wc;
+        for (int j = 0; j < n; ++j) {
+          double x, y;
+          if (!projector(pts[j + 2], x, y)) continue;
+          if (method == Basic ? !(x >= 0 && x < w && y >= 0 && y < h) : !(x > -1 && x < w && y > -1 && y < h)) continue;
+          wx.push_back(static_cast<std::int32_t>(x));
+          wy.push_back(static_cast<std::int32_t>(y));
+          wc.push_back(detail::packed(point_colour(method, g, ramp.front(), pts[j], pts[j + 1], pts[j + 2])));
+        }
+        ASSERT_GT(wx.size(), 1000u);
+        std::vector<std::int32_t> gx(n + 8), gy(n + 8);
+        std::vector<std::uint32_t> gc(n + 8);
+        const int m = detail::slice_hits(method, g, ramp.front(), projector, pts.data(), n, w, h, gx.data(), gy.data(),
+                                         gc.data());
+        ASSERT_EQ(m, static_cast<int>(wx.size())) << method_names[method];
+        gx.resize(m), gy.resize(m), gc.resize(m);
+        EXPECT_EQ(gx, wx) << method_names[method];
+        EXPECT_EQ(gy, wy) << method_names[method];
+        EXPECT_EQ(gc, wc) << method_names[method] << " from " << range[0] << ", " << ramp.size() << " stops";
+        if (method != Angle) continue;
+        std::set<std::uint32_t> colours(gc.begin(), gc.end());
+        EXPECT_GT(colours.size(), 20u);  // the angles spread over the ramp, not all below its start
+      }
+    }
+  stops.clear();
 }

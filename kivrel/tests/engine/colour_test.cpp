@@ -1,8 +1,11 @@
+#include "arc_cosine.h"
 #include "kivrel/cloud.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace kivrel;
@@ -75,6 +78,31 @@ TEST(Gradient, LerpAndAngle) {
   EXPECT_NEAR(angle_at(1, 0, 0, 0, 0, 0, -1, 0, 0), std::numbers::pi, 1e-7);
   EXPECT_EQ(angle_at(1, 0, 0, 1, 0, 0, 0, 1, 0), 0);  // b coincides with a
   EXPECT_NEAR(angle_at(1, 0, 0, 0, 0, 0, 2, 0, 0), 0, 1e-7);
+}
+
+TEST(Gradient, TheAngleColouringsArcCosineIsTheSystemsToAUnit) {
+  // The colouring's own arc cosine (one sequence of operations for a point and for lanes) against
+  // the C library's: within a unit in the last place over [-1, 1], near the ends, where the series
+  // changes its argument at +-1/2, and no number outside.
+  double worst = 0;
+  auto check = [&](double x) {
+    const double want = std::acos(x), got = detail::arc_cosine(x);
+    const double unit = std::nextafter(want, 4.0) - want;
+    worst = std::max(worst, std::fabs(got - want) / unit);
+  };
+  for (int i = -200000; i <= 200000; ++i) check(i / 200000.0 + 1e-7 * std::sin(i));
+  for (double edge : {0.5, -0.5, 1.0, -1.0, 0.0, -0.0})
+    for (int k = -40; k <= 40; ++k) {
+      double x = edge;
+      for (int s = 0; s < std::abs(k); ++s) x = std::nextafter(x, k < 0 ? -2.0 : 2.0);
+      if (std::fabs(x) <= 1) check(x);
+    }
+  for (int k = 1; k < 60; ++k) check(1 - std::ldexp(1.0, -k)), check(std::ldexp(1.0, -k) - 1);
+  EXPECT_LE(worst, 1.0);
+  EXPECT_EQ(detail::arc_cosine(1.0), 0.0);
+  EXPECT_EQ(detail::arc_cosine(-1.0), std::acos(-1.0));
+  for (double x : {std::nextafter(1.0, 2.0), -1.5, std::nan(""), std::numeric_limits<double>::infinity()})
+    EXPECT_TRUE(std::isnan(detail::arc_cosine(x))) << x;
 }
 
 TEST(Gradient, AnAnglesColourIsTheColourOfItsArcCosine) {
