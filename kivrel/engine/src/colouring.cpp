@@ -164,9 +164,10 @@ int slice_hits(int method, const Gradient& gradient, Rgb first, const Projector&
     zs[j] = pts[j].z;
   }
   const std::uint32_t plain = packed(first);
-  int m = method == Basic
-              ? hits_eight_at_a_time<true>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc)
-              : hits_eight_at_a_time<false>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc);
+  int m =
+      method == Basic
+          ? hits_eight_at_a_time<true>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc)
+          : hits_eight_at_a_time<false>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc);
   for (int j = n / 8 * 8; j < n; ++j) {
     const Vec3& v = pts[j + 2];
     double wx, wy;

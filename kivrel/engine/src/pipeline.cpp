@@ -2,6 +2,7 @@
 // trajectory order; and the pipeline's entry, which chooses between it and a counting render.
 #include "pipeline.h"
 
+#include <immintrin.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,11 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   const int counting_workers = std::clamp(workers - 1, 1, projection_lanes() == 8 ? 1 : max_counting_workers);
   const bool own_counts = counting_ && workers > 0 && make_own_counts(counting_workers);
   if (own_counts) workers = counting_workers;
+  // The band render's stepping keeps a CPU of its own where there are enough for the workers to keep
+  // up with it; with fewer, the workers set the pace, and the stepping, idle most of the time, is
+  // better sharing theirs than leaving one of its own idle.
+  stepping_apart_ = !own_counts && workers >= stepping_apart_cpus;
+  if (stepping_apart_) --workers;
   if (!own_counts) make_band_buffers();
   for (int t = 0; t < workers; ++t) {
     try {
@@ -86,7 +92,7 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
     const int n = static_cast<int>(std::min<long long>(left, chunk_points));
     Slot& slot = slots_[chunk % slots];
     wait_for(slot.bands_done, bands_);  // the chunk that had the slot is splatted everywhere
-    stepper_.fill(slot.points, n);
+    stepper_.fill(slot.points, n, true);
     slot.first = iterations - left;
     slot.count.store(n, std::memory_order_relaxed);
     slot.slices_done.store(0, std::memory_order_relaxed);
@@ -196,9 +202,21 @@ void Pipeline::work(int t, int workers) {
     }
     if (did || try_slice(produced, t)) continue;
     if (finished && all_done) break;
+    // A chunk comes every few hundred microseconds, and most of the time some worker is waiting
+    // for it: waiting a while without sleeping spares the stepping the system calls that would wake
+    // them all. Not where the stepping shares the workers' CPUs: there it would wait for them.
+    if (stepping_apart_ && epoch_changes(seen)) continue;
     sleep(seen);
   }
   worker_largest_[t] = largest;
+}
+
+bool Pipeline::epoch_changes(unsigned seen) const {
+  for (int i = 0; i < 2048; ++i) {
+    if (epoch_.load(std::memory_order_relaxed) != seen) return true;
+    _mm_pause();
+  }
+  return false;
 }
 
 void Pipeline::project_slice(Slot& slot, int s, int t) {

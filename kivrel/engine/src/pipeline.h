@@ -62,6 +62,8 @@ constexpr int prefetch_hits = 16;
 constexpr int chunk_slices = chunk_points / slice_points;
 
 constexpr int slots = 4;
+// CPUs from which the band render leaves one to the stepping alone.
+constexpr int stepping_apart_cpus = 6;
 
 constexpr int count_chunk_points = 1 << 14;
 // Smoke and Basic give every point the same colour, so their renders count hits per pixel.
@@ -148,6 +150,8 @@ class Pipeline {
   bool try_band(int b, long long produced, std::uint16_t& largest);
 
   bool try_slice(long long produced, int t);
+  // Waits a while, without sleeping, for the epoch to move on from `seen`; false when it did not.
+  bool epoch_changes(unsigned seen) const;
   void work(int t, int workers);
   void project_slice(Slot& slot, int s, int t);
 
@@ -282,6 +286,7 @@ class Pipeline {
   std::vector<std::atomic<long long>> band_claimed_;  // per band: the chunks taken for it
   std::atomic<long long> produced_{0};
   std::atomic<bool> finished_{false};
+  bool stepping_apart_ = false;  // the band render's stepping has a CPU to itself
   std::atomic<unsigned> epoch_{0};
   std::atomic<int> sleepers_{0};
   std::vector<std::uint16_t> worker_largest_;

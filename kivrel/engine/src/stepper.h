@@ -4,6 +4,7 @@
 #include "kivrel/cloud.h"
 
 #include <bit>
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -39,10 +40,16 @@ class Stepper {
       current_ = next;
     }
   }
-  void fill(std::vector<Vec3>& points, int n) {
+  // `streamed`: the stores bypass the cache, for points other cores read (see fill_streamed).
+  void fill(std::vector<Vec3>& points, int n, bool streamed = false) {
     points.resize(static_cast<std::size_t>(n) + 2);
     points[0] = previous_;
     points[1] = current_;
+    if (streamed) {
+      double* const at = &points[2].x;
+      for_system([&](auto type) { streamed_steps<decltype(type)::value>(at, at + 1, at + 2, n, 3); });
+      return;
+    }
     for_system([&](auto type) { steps<decltype(type)::value>(points.data() + 2, n); });
     previous_ = points[n];
     current_ = points[n + 1];
@@ -51,7 +58,7 @@ class Stepper {
   // stores bypass the cache: another core reads the points, and a store into a line that core still
   // holds from the chunk before would wait for the line to come back.
   void fill_streamed(double* x, double* y, double* z, int n) {
-    for_system([&](auto type) { streamed_steps<decltype(type)::value>(x, y, z, n); });
+    for_system([&](auto type) { streamed_steps<decltype(type)::value>(x, y, z, n, 1); });
   }
 
  private:
@@ -82,10 +89,11 @@ class Stepper {
   }
 
   template <int type>
-  [[gnu::optimize("no-tree-slp-vectorize")]] void streamed_steps(double* x, double* y, double* z, int n) {
+  [[gnu::optimize("no-tree-slp-vectorize")]] void streamed_steps(double* x, double* y, double* z, int n,
+                                                                 std::ptrdiff_t stride) {
     const Params p = params_;
     Vec3 v = current_, before = previous_;
-    for (int i = 0; i < n; ++i) {
+    for (std::ptrdiff_t i = 0; i < n * stride; i += stride) {
       before = v;
       v = attractor_step(type, p, v);
       store(x + i, v.x);
