@@ -602,6 +602,7 @@ TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
   // chunk at the end; a gradient of three stops makes the blends depend on the order of the hits.
   // In the 6 x 4 picture pixels are hit thousands of times, past the point where more hits change
   // nothing; a first colour of unequal channels keeps that point from scaling away in the gamma.
+  // From six threads the stepping runs beside the workers rather than among them.
   const Attractor a = lorenz_set();
   Camera cam = fitted(a, 400, 60);
   cam.rotation_x = 25;
@@ -615,7 +616,7 @@ TEST(Render, ThreadedRenderEqualsOnePassForEveryMethod) {
       s.radius2 = 30;
       const std::vector<std::uint16_t> want = one_pass(w, h, cam, a, s);
       EXPECT_GT(std::count_if(want.begin(), want.end(), [](auto v) { return v > 0; }), w == 6 ? 6 : 3000) << method;
-      for (int threads : {1, 2, 5}) {
+      for (int threads : {1, 2, 5, 8}) {
         s.threads = threads;
         std::vector<std::uint16_t> got;
         ASSERT_TRUE(allocate_samples(got, w, h));
