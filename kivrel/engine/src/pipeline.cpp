@@ -301,31 +301,44 @@ bool Pipeline::shape_of(const Vec3& v, double wx, double wy, Rgb c, Shape& shape
 
 std::uint16_t Pipeline::splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
   const int row0 = band * band_rows_, row1 = std::min(ctx_.height, row0 + band_rows_);
-  for (int s = 0; s < slices; ++s) {
-    if (outlines_) {
+  if (outlines_) {
+    for (int s = 0; s < slices; ++s)
       for (const Shape& o : slot.shapes[s]) {
         if (o.cy + o.r + 1 < row0 || o.cy - o.r - 1 >= row1) continue;
         largest = draw_shape(o, row0, row1, largest);
       }
-      continue;
-    }
+    return largest;
+  }
+  // The band's hits, slice after slice.
+  struct Run {
+    const PixelHit *from, *to;
+  } runs[chunk_slices];
+  for (int s = 0; s < slices; ++s) {
     const int* starts = slot.band_starts.data() + static_cast<std::size_t>(s) * (bands_ + 1);
     const PixelHit* part = slot.hits.data() + static_cast<std::size_t>(s) * slice_points;
-    const PixelHit *h = part + starts[band], *const end = part + starts[band + 1];
-    // A band's hits of one chunk are far fewer than its lines, which the other bands have evicted
-    // since the chunk before: each sample is fetched a few hits before it is blended, not waited for.
-    for (const PixelHit* ahead = std::min(h + prefetch_hits, end); h != end; ++h) {
-      if (ahead != end) {
-        const std::size_t i = static_cast<std::size_t>(ahead->y) * static_cast<std::size_t>(ctx_.width) +
-                              static_cast<std::size_t>(ahead->x);
-        __builtin_prefetch(
-            counting_ ? static_cast<const void*>(counts_.data() + i) : static_cast<const void*>(ctx_.buffer + i * 3),
-            1);
-        ++ahead;
-      }
+    runs[s] = {part + starts[band], part + starts[band + 1]};
+  }
+  // A band's hits of one chunk are far fewer than its lines, which the other bands have evicted
+  // since the chunk before: each sample is fetched a few hits before it is blended, not waited for,
+  // across the slices' runs as within them.
+  int ahead_run = 0;
+  const PixelHit* ahead = slices ? runs[0].from : nullptr;
+  auto fetch_next = [&] {
+    while (ahead_run < slices && ahead == runs[ahead_run].to)
+      if (++ahead_run < slices) ahead = runs[ahead_run].from;
+    if (ahead_run == slices) return;
+    const std::size_t i =
+        static_cast<std::size_t>(ahead->y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(ahead->x);
+    __builtin_prefetch(
+        counting_ ? static_cast<const void*>(counts_.data() + i) : static_cast<const void*>(ctx_.buffer + i * 3), 1);
+    ++ahead;
+  };
+  for (int k = 0; k < prefetch_hits; ++k) fetch_next();
+  for (int s = 0; s < slices; ++s)
+    for (const PixelHit* h = runs[s].from; h != runs[s].to; ++h) {
+      fetch_next();
       largest = splat_hit(*h, largest);
     }
-  }
   return largest;
 }
 
