@@ -99,6 +99,7 @@ template <bool basic>
     std::uint32_t* hc) {
   const bool graded = method == Depth || method == Velocity || method == Angle;
   const Ramp ramp(gradient);
+  const std::uint32_t front = ramp.count ? packed(gradient.stops.front()) : 0;
   V lookup[3] = {};
   for (int c = 0; c < 3; ++c)
     for (int s = 0; s < std::min(ramp.count, 8); ++s) lookup[c][s] = ramp.channel[c][s];
@@ -116,6 +117,7 @@ template <bool basic>
     Packed colour = Packed{} + plain;
     if (graded) {
       V v;
+      bool first_stop = false;
       if (method == Depth) {
         v = nz;
       } else {
@@ -130,11 +132,15 @@ template <bool basic>
                   ac = dist(cx, cy, cz, nx, ny, nz);
           const V denominator = 2 * ab * bc;
           const auto flat = (bc > ab + ac) | (ab + bc < ac) | (ac + bc < ab) | (denominator == 0);
-          const V cosine = (ab * ab + bc * bc - ac * ac) / denominator, z = arc_argument(cosine);
-          v = flat ? V{} : arc_cosine(cosine, z, root(z));
+          const V cosine = (ab * ab + bc * bc - ac * ac) / denominator;
+          // On a smooth orbit whole runs of points turn by less than the ramp's start.
+          const auto first = (cosine > gradient.min_cosine()) & (cosine <= 1) & ~flat;
+          first_stop = _mm512_test_epi64_mask((__m512i)first, (__m512i)first) == 0xff;
+          const V z = arc_argument(cosine);
+          if (!first_stop) v = flat ? V{} : arc_cosine(cosine, z, root(z));
         }
       }
-      colour = colours_at(ramp, lookup, v);
+      colour = first_stop ? Packed{} + front : colours_at(ramp, lookup, v);
     }
     // Lanes outside the picture convert to anything: the compress leaves them out.
     _mm256_mask_compressstoreu_epi32(hx + m, in, _mm512_maskz_cvttpd_epi32(0xff, (__m512d)wx));

@@ -32,6 +32,8 @@ class Gradient {
   // certainly no more than min: on a smooth orbit, most of them.
   Rgb color_at_angle(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy,
                      double cz) const;
+  // The cosines in (min_cosine(), 1] are of angles that take the first stop.
+  double min_cosine() const { return min_cosine_; }
 
   double min;
   double max;
