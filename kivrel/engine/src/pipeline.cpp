@@ -299,6 +299,23 @@ bool Pipeline::shape_of(const Vec3& v, double wx, double wy, Rgb c, Shape& shape
   return true;
 }
 
+// Inlined into the band's loop, which GCC otherwise leaves calling it for every hit.
+[[gnu::always_inline]] inline std::uint16_t Pipeline::splat_hit(const PixelHit& h, std::uint16_t largest) {
+  const std::size_t i =
+      static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x);
+  if (counting_) {
+    std::uint16_t& n = counts_.data()[i];
+    n += n < count_cap_;
+    return largest;
+  }
+  std::uint16_t* p = ctx_.buffer + i * 3;
+  if (method_ != Basic) return std::max(largest, blend_pixel(p, increment(h.c)));
+  p[0] = overwrites_[h.c & 255];
+  p[1] = overwrites_[h.c >> 8 & 255];
+  p[2] = overwrites_[h.c >> 16];
+  return largest;
+}
+
 std::uint16_t Pipeline::splat_band(Slot& slot, int slices, int band, std::uint16_t largest) {
   const int row0 = band * band_rows_, row1 = std::min(ctx_.height, row0 + band_rows_);
   if (outlines_) {
@@ -339,22 +356,6 @@ std::uint16_t Pipeline::splat_band(Slot& slot, int slices, int band, std::uint16
       fetch_next();
       largest = splat_hit(*h, largest);
     }
-  return largest;
-}
-
-std::uint16_t Pipeline::splat_hit(const PixelHit& h, std::uint16_t largest) {
-  const std::size_t i =
-      static_cast<std::size_t>(h.y) * static_cast<std::size_t>(ctx_.width) + static_cast<std::size_t>(h.x);
-  if (counting_) {
-    std::uint16_t& n = counts_.data()[i];
-    n += n < count_cap_;
-    return largest;
-  }
-  std::uint16_t* p = ctx_.buffer + i * 3;
-  if (method_ != Basic) return std::max(largest, blend_pixel(p, increment(h.c)));
-  p[0] = overwrites_[h.c & 255];
-  p[1] = overwrites_[h.c >> 8 & 255];
-  p[2] = overwrites_[h.c >> 16];
   return largest;
 }
 
