@@ -59,23 +59,34 @@ bool render_points(int method, long long iterations, RenderContext& ctx, const A
   return pipeline && pipeline->finished();
 }
 
-void normalise_samples(std::uint16_t* samples, std::size_t size, std::uint16_t largest, double gamma) {
+// The normalised sample of each sample up to the largest one written (samples never exceed it, so
+// one power per distinct value suffices); a sample above it takes the largest's.
+std::vector<std::uint16_t> normal_table(std::uint16_t& largest, double gamma) {
   if (largest == 0) largest = 1;
-  // Samples never exceed the largest one written, so one power per distinct value suffices.
   std::vector<std::uint16_t> table(static_cast<std::size_t>(largest) + 1);
   for (std::size_t s = 0; s < table.size(); ++s) {
     const double v = std::pow(static_cast<double>(s) / largest, gamma) * 65535;
     table[s] = (v >= 0) ? static_cast<std::uint16_t>(std::min(v, 65535.0)) : 0;
   }
-  for (std::uint16_t *s = samples, *end = samples + size; s != end; ++s) *s = table[std::min<std::size_t>(*s, largest)];
+  return table;
 }
 
-// The render into `size` samples; `zeroed`: they are known to be zeros, and need no filling.
+void normalise_row(const std::uint16_t* in, std::size_t size, const std::vector<std::uint16_t>& table,
+                   std::uint16_t largest, std::uint16_t* out) {
+  for (std::size_t i = 0; i < size; ++i) out[i] = table[std::min<std::size_t>(in[i], largest)];
+}
+
+void normalise_samples(std::uint16_t* samples, std::size_t size, std::uint16_t largest, double gamma) {
+  const std::vector<std::uint16_t> table = normal_table(largest, gamma);
+  normalise_row(samples, size, table, largest, samples);
+}
+
+// The render into `size` samples.
 void render_samples(std::uint16_t* buffer, std::size_t size, int width, int height, const Camera& camera,
-                    const Attractor& a, const RenderSettings& settings, bool zeroed) {
+                    const Attractor& a, const RenderSettings& settings) {
   // A counting render writes every sample itself.
   const bool counted = detail::counts_hits(settings.method) && settings.iterations > 0;
-  if (!counted && !zeroed) std::fill(buffer, buffer + size, 0);
+  if (!counted) std::fill(buffer, buffer + size, 0);
   RenderContext ctx;
   detail::setup_render(ctx, buffer, width, height, camera, a, settings);
   if (!render_points(settings.method, settings.iterations, ctx, a, &settings.gamma, counted))
@@ -94,7 +105,7 @@ void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double
 
 void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
                   const RenderSettings& settings) {
-  render_samples(buffer.data(), buffer.size(), width, height, camera, a, settings, false);
+  render_samples(buffer.data(), buffer.size(), width, height, camera, a, settings);
 }
 
 namespace {
@@ -161,10 +172,21 @@ void render_to_file(const std::string& path, double width, double height, double
   const detail::ZeroedArray buffer(h > SIZE_MAX / sizeof(std::uint16_t) / 3 / w ? 0 : w * h * 3);
   if (!buffer.data() || buffer.size() == 0) throw Error("Not enough memory for a picture of this size.");
 
-  render_samples(buffer.data(), buffer.size(), request.width, request.height, camera, a, s, true);
-
-  imageio::writePng16(path, request.width, request.height, std::span<const std::uint16_t>(buffer.data(), buffer.size()),
-                      imageio::RowOrder::BottomUp);
+  RenderContext ctx;
+  detail::setup_render(ctx, buffer.data(), request.width, request.height, camera, a, s);
+  const bool counted = detail::counts_hits(s.method) && s.iterations > 0;
+  if (render_points(s.method, s.iterations, ctx, a, &s.gamma, counted)) {
+    imageio::writePng16(path, request.width, request.height,
+                        std::span<const std::uint16_t>(buffer.data(), buffer.size()), imageio::RowOrder::BottomUp);
+    return;
+  }
+  // Normalised row by row as the writer compresses them, on its threads, not in a pass of its own.
+  std::uint16_t largest = ctx.largest;
+  const std::vector<std::uint16_t> table = normal_table(largest, s.gamma);
+  const std::size_t row = w * 3;
+  imageio::writePng16(path, request.width, request.height, [&](int y, std::uint16_t* out) {
+    normalise_row(buffer.data() + (h - 1 - static_cast<std::size_t>(y)) * row, row, table, largest, out);
+  });
 }
 
 }  // namespace kivrel
