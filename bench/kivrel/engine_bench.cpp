@@ -415,6 +415,7 @@ BENCHMARK(BM_RenderToFileVsBareSteps)
     ->Args({Smoke, 1000000000})
     ->Args({Basic, 100000000})
     ->Args({Angle, 100000000})
+    ->Args({Angle, 1000000000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
