@@ -136,8 +136,10 @@ template <bool basic>
           // On a smooth orbit whole runs of points turn by less than the ramp's start.
           const auto first = (cosine > gradient.min_cosine()) & (cosine <= 1) & ~flat;
           first_stop = _mm512_test_epi64_mask((__m512i)first, (__m512i)first) == 0xff;
-          const V z = arc_argument(cosine);
-          if (!first_stop) v = flat ? V{} : arc_cosine(cosine, z, root(z));
+          if (!first_stop) {
+            const V z = arc_argument(cosine);
+            v = flat ? V{} : arc_cosine(cosine, z, root(z));
+          }
         }
       }
       colour = first_stop ? Packed{} + front : colours_at(ramp, lookup, v);
