@@ -55,16 +55,16 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   const int counting_workers = std::clamp(workers - 1, 1, projection_lanes() == 8 ? 1 : max_counting_workers);
   const bool own_counts = counting_ && workers > 0 && make_own_counts(counting_workers);
   if (own_counts) workers = counting_workers;
-  // The band render's stepping keeps a CPU of its own where there are enough for the workers to keep
-  // up with it; with fewer, the workers set the pace, and the stepping, idle most of the time, is
-  // better sharing theirs than leaving one of its own idle.
-  stepping_apart_ = !own_counts && workers >= stepping_apart_cpus;
-  if (stepping_apart_) --workers;
+  // The band render's stepping keeps a CPU of its own, and works as one of the workers whenever it
+  // has to wait for a slot: where the workers cannot keep up with it, it takes its share of their
+  // work rather than its turn on their CPUs.
+  if (!own_counts && workers > 1) --workers;
   if (!own_counts) make_band_buffers();
+  const int helper = workers, places = workers + 1;  // the stepping's worker number, and theirs in all
   for (int t = 0; t < workers; ++t) {
     try {
       if (own_counts) pool.emplace_back([this, t] { count_chunks(t); });
-      else pool.emplace_back([this, t, workers] { work(t, workers); });
+      else pool.emplace_back([this, t, places] { work(t, places); });
     } catch (const std::system_error&) {
       break;
     }
@@ -91,7 +91,7 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   for (long long left = iterations; left > 0; ++chunk) {
     const int n = static_cast<int>(std::min<long long>(left, chunk_points));
     Slot& slot = slots_[chunk % slots];
-    wait_for(slot.bands_done, bands_);  // the chunk that had the slot is splatted everywhere
+    help_until_free(slot, helper, places);  // the chunk that had the slot is splatted everywhere
     stepper_.fill(slot.points, n, true);
     slot.first = iterations - left;
     slot.count.store(n, std::memory_order_relaxed);
@@ -106,6 +106,7 @@ void Pipeline::run(long long iterations, ProgressCount& count, int workers) {
   }
   finished_.store(true, std::memory_order_release);
   wake();
+  work(helper, places);
   for (auto& t : pool) t.join();
   finish(iterations);
 }
@@ -187,28 +188,44 @@ bool Pipeline::try_slice(long long produced, int t) {
   return false;
 }
 
-void Pipeline::work(int t, int workers) {
+bool Pipeline::next_band(int home, long long produced, std::uint16_t& largest, bool& all_done) {
+  for (int i = 0; i < bands_; ++i) {
+    const int b = (home + i) % bands_;
+    if (band_done_[b].load(std::memory_order_relaxed) < produced) all_done = false;
+    if (try_band(b, produced, largest)) return true;
+  }
+  return false;
+}
+
+void Pipeline::work(int t, int places) {
   std::uint16_t largest = worker_largest_[t];
-  const int home = static_cast<int>(static_cast<long long>(bands_) * t / workers);
+  const int home = static_cast<int>(static_cast<long long>(bands_) * t / places);
   for (;;) {
     const unsigned seen = epoch_.load(std::memory_order_acquire);
     const bool finished = finished_.load(std::memory_order_acquire);
     const long long produced = produced_.load(std::memory_order_acquire);
-    bool did = false, all_done = true;
-    for (int i = 0; i < bands_ && !did; ++i) {
-      const int b = (home + i) % bands_;
-      if (band_done_[b].load(std::memory_order_relaxed) < produced) all_done = false;
-      did = try_band(b, produced, largest);
-    }
-    if (did || try_slice(produced, t)) continue;
+    bool all_done = true;
+    if (next_band(home, produced, largest, all_done) || try_slice(produced, t)) continue;
     if (finished && all_done) break;
     // A chunk comes every few hundred microseconds, and most of the time some worker is waiting
     // for it: waiting a while without sleeping spares the stepping the system calls that would wake
-    // them all. Not where the stepping shares the workers' CPUs: there it would wait for them.
-    if (stepping_apart_ && epoch_changes(seen)) continue;
+    // them all.
+    if (epoch_changes(seen)) continue;
     sleep(seen);
   }
   worker_largest_[t] = largest;
+}
+
+void Pipeline::help_until_free(Slot& slot, int t, int places) {
+  std::uint16_t& largest = worker_largest_[t];
+  const int home = static_cast<int>(static_cast<long long>(bands_) * t / places);
+  for (int done; (done = slot.bands_done.load(std::memory_order_acquire)) != bands_;) {
+    const long long produced = produced_.load(std::memory_order_acquire);
+    bool all_done = true;
+    if (next_band(home, produced, largest, all_done) || try_slice(produced, t)) continue;
+    // Nothing left to take: the slot's last bands are being splatted; the last one's end wakes this.
+    slot.bands_done.wait(done, std::memory_order_acquire);
+  }
 }
 
 bool Pipeline::epoch_changes(unsigned seen) const {

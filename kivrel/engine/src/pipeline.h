@@ -62,8 +62,6 @@ constexpr int prefetch_hits = 16;
 constexpr int chunk_slices = chunk_points / slice_points;
 
 constexpr int slots = 4;
-// CPUs from which the band render leaves one to the stepping alone.
-constexpr int stepping_apart_cpus = 6;
 
 constexpr int count_chunk_points = 1 << 14;
 // Smoke and Basic give every point the same colour, so their renders count hits per pixel.
@@ -152,7 +150,13 @@ class Pipeline {
   bool try_slice(long long produced, int t);
   // Waits a while, without sleeping, for the epoch to move on from `seen`; false when it did not.
   bool epoch_changes(unsigned seen) const;
-  void work(int t, int workers);
+  // Splats the first band, from `home` on, whose next chunk is ready; false when none is, and then
+  // `all_done` is false if any band still has a chunk to come.
+  bool next_band(int home, long long produced, std::uint16_t& largest, bool& all_done);
+  // Worker t's tasks until the render ends; its home band is t's share of `places`.
+  void work(int t, int places);
+  // The stepping's wait for a slot, taking any task that is ready meanwhile, as worker t.
+  void help_until_free(Slot& slot, int t, int places);
   void project_slice(Slot& slot, int s, int t);
 
   // The outline a projected point draws, as splat_point decides it; false when it draws nothing.
@@ -286,7 +290,6 @@ class Pipeline {
   std::vector<std::atomic<long long>> band_claimed_;  // per band: the chunks taken for it
   std::atomic<long long> produced_{0};
   std::atomic<bool> finished_{false};
-  bool stepping_apart_ = false;  // the band render's stepping has a CPU to itself
   std::atomic<unsigned> epoch_{0};
   std::atomic<int> sleepers_{0};
   std::vector<std::uint16_t> worker_largest_;

@@ -722,7 +722,8 @@ TEST(Render, RunsOneThreadPerCpuTheProcessMayUse) {
       }
     }).join();
     EXPECT_EQ(cpus_seen, static_cast<int>(n));
-    // One CPU: the caller renders alone; more: one worker per CPU beside the caller, which steps.
-    EXPECT_EQ(extra_threads, n == 1 ? 0 : static_cast<int>(n)) << n << " CPUs";
+    // One CPU: the caller renders alone; more: a worker for every CPU but the caller's, which
+    // steps, and works as one of them while it waits for them.
+    EXPECT_EQ(extra_threads, static_cast<int>(n) - 1) << n << " CPUs";
   }
 }
