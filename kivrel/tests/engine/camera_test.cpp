@@ -216,11 +216,10 @@ TEST(Camera, TheRendersProjectorGivesProjectsWindowPositionsToTheBit) {
   }
 }
 
-TEST(Camera, ACountingWorkerFindsTheSamePixelsWithEveryLaneWidth) {
-  // The counting workers project 8 or 4 points at a time where the processor can: the pixels kept
-  // must be the one-point projection's, in order, for an orbit that leaves the picture on every side
-  // and for points that are no number, infinite or beyond any pixel; 4003 points leave a part-full
-  // last group of lanes.
+namespace {
+
+// A turned and zoomed view of a Lorenz set in a w x h picture, for the tests of the lanes.
+Projector lanes_view(int w, int h) {
   Attractor a;
   a.min_corner = {-20, -25, 0};
   a.max_corner = {20, 28, 50};
@@ -231,8 +230,18 @@ TEST(Camera, ACountingWorkerFindsTheSamePixelsWithEveryLaneWidth) {
   fit_view(c, a);
   c.rotation_x = 33;
   c.zoom = 1.7f;
+  return Projector(modelview_matrix(c), projection_matrix(c, w, h), {0, 0, w, h});
+}
+
+}  // namespace
+
+TEST(Camera, ACountingWorkerFindsTheSamePixelsWithEveryLaneWidth) {
+  // The counting workers project 8 or 4 points at a time where the processor can: the pixels kept
+  // must be the one-point projection's, in order, for an orbit that leaves the picture on every side
+  // and for points that are no number, infinite or beyond any pixel; 4003 points leave a part-full
+  // last group of lanes.
   const int w = 800, h = 500;
-  const Projector projector(modelview_matrix(c), projection_matrix(c, w, h), {0, 0, w, h});
+  const Projector projector = lanes_view(w, h);
   ASSERT_TRUE(projector.affine());
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   std::vector<double> xs, ys, zs;
@@ -265,18 +274,8 @@ TEST(Camera, TheBandRendersLanesGiveItsPointByPointHits) {
   // the picture on every side, points that are no number, infinite or far out, points that repeat
   // (no angle) or lie on one line, and ramps looked up in a register or, past eight stops, in memory.
   if (detail::projection_lanes() < 8) GTEST_SKIP() << "no 512-bit lanes here";
-  Attractor a;
-  a.min_corner = {-20, -25, 0};
-  a.max_corner = {20, 28, 50};
-  a.center = {0.5, 1.5, 25};
-  Camera c;
-  c.view_width = 740;
-  c.view_height = 680;
-  fit_view(c, a);
-  c.rotation_x = 33;
-  c.zoom = 1.7f;
   const int w = 800, h = 500;
-  const Projector projector(modelview_matrix(c), projection_matrix(c, w, h), {0, 0, w, h});
+  const Projector projector = lanes_view(w, h);
   ASSERT_TRUE(projector.affine());
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   std::vector<Vec3> pts;
