@@ -81,16 +81,18 @@ void normalise_samples(std::uint16_t* samples, std::size_t size, std::uint16_t l
   normalise_row(samples, size, table, largest, samples);
 }
 
-// The render into `size` samples.
-void render_samples(std::uint16_t* buffer, std::size_t size, int width, int height, const Camera& camera,
-                    const Attractor& a, const RenderSettings& settings) {
+// The render's points into `size` samples, which are zeros already when `zeroed`. True when the
+// samples are final; otherwise `largest` is the largest sample written, which normalising needs.
+bool render_samples(std::uint16_t* buffer, std::size_t size, int width, int height, const Camera& camera,
+                    const Attractor& a, const RenderSettings& settings, bool zeroed, std::uint16_t& largest) {
   // A counting render writes every sample itself.
   const bool counted = detail::counts_hits(settings.method) && settings.iterations > 0;
-  if (!counted) std::fill(buffer, buffer + size, 0);
+  if (!counted && !zeroed) std::fill(buffer, buffer + size, 0);
   RenderContext ctx;
   detail::setup_render(ctx, buffer, width, height, camera, a, settings);
-  if (!render_points(settings.method, settings.iterations, ctx, a, &settings.gamma, counted))
-    normalise_samples(buffer, size, ctx.largest, settings.gamma);
+  const bool final = render_points(settings.method, settings.iterations, ctx, a, &settings.gamma, counted);
+  largest = ctx.largest;
+  return final;
 }
 
 }  // namespace
@@ -105,7 +107,9 @@ void normalise(std::vector<std::uint16_t>& buffer, std::uint16_t largest, double
 
 void render_image(std::vector<std::uint16_t>& buffer, int width, int height, const Camera& camera, const Attractor& a,
                   const RenderSettings& settings) {
-  render_samples(buffer.data(), buffer.size(), width, height, camera, a, settings);
+  std::uint16_t largest;
+  if (!render_samples(buffer.data(), buffer.size(), width, height, camera, a, settings, false, largest))
+    normalise_samples(buffer.data(), buffer.size(), largest, settings.gamma);
 }
 
 namespace {
@@ -172,16 +176,13 @@ void render_to_file(const std::string& path, double width, double height, double
   const detail::ZeroedArray buffer(h > SIZE_MAX / sizeof(std::uint16_t) / 3 / w ? 0 : w * h * 3);
   if (!buffer.data() || buffer.size() == 0) throw Error("Not enough memory for a picture of this size.");
 
-  RenderContext ctx;
-  detail::setup_render(ctx, buffer.data(), request.width, request.height, camera, a, s);
-  const bool counted = detail::counts_hits(s.method) && s.iterations > 0;
-  if (render_points(s.method, s.iterations, ctx, a, &s.gamma, counted)) {
+  std::uint16_t largest;
+  if (render_samples(buffer.data(), buffer.size(), request.width, request.height, camera, a, s, true, largest)) {
     imageio::writePng16(path, request.width, request.height,
                         std::span<const std::uint16_t>(buffer.data(), buffer.size()), imageio::RowOrder::BottomUp);
     return;
   }
   // Normalised row by row as the writer compresses them, on its threads, not in a pass of its own.
-  std::uint16_t largest = ctx.largest;
   const std::vector<std::uint16_t> table = normal_table(largest, s.gamma);
   const std::size_t row = w * 3;
   imageio::writePng16(path, request.width, request.height, [&](int y, std::uint16_t* out) {
