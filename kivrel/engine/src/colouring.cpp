@@ -158,33 +158,38 @@ template <bool basic>
 int slice_hits(int method, const Gradient& gradient, Rgb first, const Projector& projector, const Vec3* pts, int n,
                int width, int height, std::int32_t* hx, std::int32_t* hy, std::uint32_t* hc) {
   const bool graded = method == Depth || method == Velocity || method == Angle;
-  if (projection_lanes() < 8 || !projector.affine() || (!graded && method != Basic && method != Smoke)) return -1;
-  if (graded && (gradient.stops.size() < 2 || !std::isfinite(gradient.min) || !std::isfinite(gradient.max) ||
-                 gradient.min == gradient.max))
-    return -1;
-  thread_local std::vector<double> coordinates;
-  const std::size_t size = static_cast<std::size_t>(n) + 2;
-  coordinates.resize(3 * size);
-  double *xs = coordinates.data(), *ys = xs + size, *zs = ys + size;
-  for (std::size_t j = 0; j < size; ++j) {
-    xs[j] = pts[j].x;
-    ys[j] = pts[j].y;
-    zs[j] = pts[j].z;
+  const bool lanes = projection_lanes() == 8 && projector.affine() && (graded || method == Basic || method == Smoke) &&
+                     (!graded || (gradient.stops.size() >= 2 && std::isfinite(gradient.min) &&
+                                  std::isfinite(gradient.max) && gradient.min != gradient.max));
+  int m = 0, j = 0;  // the hits kept, and the first point left to one at a time
+  if (lanes) {
+    thread_local std::vector<double> coordinates;
+    const std::size_t size = static_cast<std::size_t>(n) + 2;
+    coordinates.resize(3 * size);
+    double *xs = coordinates.data(), *ys = xs + size, *zs = ys + size;
+    for (std::size_t i = 0; i < size; ++i) {
+      xs[i] = pts[i].x;
+      ys[i] = pts[i].y;
+      zs[i] = pts[i].z;
+    }
+    const std::uint32_t plain = packed(first);
+    m = method == Basic
+            ? hits_eight_at_a_time<true>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc)
+            : hits_eight_at_a_time<false>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc);
+    j = n / 8 * 8;
   }
-  const std::uint32_t plain = packed(first);
-  int m =
-      method == Basic
-          ? hits_eight_at_a_time<true>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc)
-          : hits_eight_at_a_time<false>(method, gradient, plain, projector, xs, ys, zs, n, width, height, hx, hy, hc);
-  for (int j = n / 8 * 8; j < n; ++j) {
+  for (; j < n; ++j) {
     const Vec3& v = pts[j + 2];
     double wx, wy;
     if (!projector(v, wx, wy)) continue;
-    if (method == Basic ? !(wx >= 0 && wx < width && wy >= 0 && wy < height)
-                        : !(wx > -1 && wx < width && wy > -1 && wy < height))
+    if (method == Basic) {
+      if (wx < 0 || wx >= width || wy < 0 || wy >= height) continue;
+    } else if (!(wx > -1 && wx < width && wy > -1 && wy < height)) {
       continue;
+    }
     hx[m] = static_cast<std::int32_t>(wx);
     hy[m] = static_cast<std::int32_t>(wy);
+    // Coloured only once kept: a gradient colouring costs more than the projection.
     hc[m++] = packed(point_colour(method, gradient, first, pts[j], pts[j + 1], v));
   }
   return m;

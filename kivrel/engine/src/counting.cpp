@@ -191,12 +191,9 @@ Pipeline::CountChunk* Pipeline::take_ready_chunk(std::size_t& at) {
 
 bool Pipeline::chunk_comes(std::size_t at) const {
   const CountChunk& next = chunks_[at % chunks_.size()];
-  for (int i = 0; i < 2048; ++i) {
-    if (next.state.load(std::memory_order_relaxed) == ready_chunk || finished_.load(std::memory_order_relaxed))
-      return true;
-    _mm_pause();
-  }
-  return false;
+  return comes_soon([&] {
+    return next.state.load(std::memory_order_relaxed) == ready_chunk || finished_.load(std::memory_order_relaxed);
+  });
 }
 
 void Pipeline::count_chunks(int t) {
@@ -217,7 +214,7 @@ void Pipeline::count_chunks(int t) {
     }
     if (finished) break;
     // A lone worker counts faster than the stepping steps, so it waits for every chunk, about 70 us:
-    // looking again for that long spares the stepping a system call to wake it.
+    // looking again a while first spares the stepping, most times, a system call to wake it.
     if (own_counts_.empty() && chunk_comes(at)) continue;
     sleep(seen);
   }

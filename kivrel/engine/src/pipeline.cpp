@@ -2,7 +2,6 @@
 // trajectory order; and the pipeline's entry, which chooses between it and a counting render.
 #include "pipeline.h"
 
-#include <immintrin.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -229,11 +228,7 @@ void Pipeline::help_until_free(Slot& slot, int t, int places) {
 }
 
 bool Pipeline::epoch_changes(unsigned seen) const {
-  for (int i = 0; i < 2048; ++i) {
-    if (epoch_.load(std::memory_order_relaxed) != seen) return true;
-    _mm_pause();
-  }
-  return false;
+  return comes_soon([&] { return epoch_.load(std::memory_order_relaxed) != seen; });
 }
 
 void Pipeline::project_slice(Slot& slot, int s, int t) {
@@ -260,25 +255,8 @@ void Pipeline::project_slice(Slot& slot, int s, int t) {
   }
   std::int32_t *const hx = mine.hx.data(), *const hy = mine.hy.data();
   std::uint32_t* const hc = mine.hc.data();
-  int kept =
+  const int kept =
       slice_hits(method_, gradient_, first_, projector_, pts + begin, end - begin, ctx_.width, ctx_.height, hx, hy, hc);
-  if (kept < 0) {
-    kept = 0;
-    for (int j = begin; j < end; ++j) {
-      const Vec3& v = pts[j + 2];
-      double wx, wy;
-      if (!projector_(v, wx, wy)) continue;
-      if (method_ == Basic) {
-        if (wx < 0 || wx >= ctx_.width || wy < 0 || wy >= ctx_.height) continue;
-      } else if (!(wx > -1 && wx < ctx_.width && wy > -1 && wy < ctx_.height)) {
-        continue;
-      }
-      hx[kept] = static_cast<std::int32_t>(wx);
-      hy[kept] = static_cast<std::int32_t>(wy);
-      // Coloured only once kept: a gradient colouring costs more than the projection.
-      hc[kept++] = packed(point_colour(method_, gradient_, first_, pts[j], pts[j + 1], v));
-    }
-  }
   // A counting sort by band keeps each band's hits in trajectory order.
   int* const in_band = mine.band_counts.data();
   std::fill(in_band, in_band + bands_, 0);

@@ -7,6 +7,8 @@
 #include "splat.h"
 #include "stepper.h"
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <barrier>
 #include <cstddef>
@@ -63,6 +65,17 @@ constexpr int chunk_slices = chunk_points / slice_points;
 
 constexpr int slots = 4;
 
+// Looks again and again, for about 35 us and without sleeping, for `ready` to hold; false when it did
+// not. A thread whose work comes every few tens of microseconds spares its waker a system call.
+template <class Ready>
+bool comes_soon(Ready ready) {
+  for (int i = 0; i < 2048; ++i) {
+    if (ready()) return true;
+    _mm_pause();
+  }
+  return false;
+}
+
 constexpr int count_chunk_points = 1 << 14;
 // Smoke and Basic give every point the same colour, so their renders count hits per pixel.
 constexpr bool counts_hits(int method) { return method == Smoke || method == Basic; }
@@ -74,11 +87,10 @@ int projection_lanes();
 // projection_lanes()) points are projected at a time, and `found` has room for n + 8 indices.
 std::size_t pixels_in_picture(int lanes, const Projector& projector, const double* xs, const double* ys,
                               const double* zs, int n, int width, int height, bool basic, std::uint32_t* found);
-// The hits of points 0 to n - 1 that lie in the picture, in order, as the band render makes them one
-// at a time: pixel column, row and packed colour, where point j reads pts[j], pts[j + 1] and
-// pts[j + 2] (the two before it, and itself). Eight at a time, for an affine view and the methods
-// that draw single pixels; -1, with nothing written, where the lanes cannot be had. hx, hy and hc
-// have room for n + 8.
+// The hits of points 0 to n - 1 that lie in the picture, in order: pixel column, row and packed
+// colour, where point j reads pts[j], pts[j + 1] and pts[j + 2] (the two before it, and itself);
+// returns how many. Eight at a time where the processor can, for an affine view and the methods that
+// draw single pixels; one at a time elsewhere, with the same hits. hx, hy and hc have room for n + 8.
 int slice_hits(int method, const Gradient& gradient, Rgb first, const Projector& projector, const Vec3* pts, int n,
                int width, int height, std::int32_t* hx, std::int32_t* hy, std::uint32_t* hc);
 // Counting workers at most, when one alone does not keep up with the stepping.
