@@ -31,17 +31,17 @@ TEST(SaveTarget, ATypedKnownExtensionDecidesElseTheChosenFilterAndAnUnknownOneIs
     const char* path;
   } cases[] = {
       {"a.png", 0, 0, "a.png"},
-      {"a.png", 1, 0, "a.png"},                      // the name wins over the filter
-      {"dir.x/a.JPEG", 0, 1, "dir.x/a.JPEG"},        // any case; the folder's dot is no extension
+      {"a.png", 1, 0, "a.png"},                // the name wins over the filter
+      {"dir.x/a.JPEG", 0, 1, "dir.x/a.JPEG"},  // any case; the folder's dot is no extension
       {"a.Tif", 3, 2, "a.Tif"},
       {"a.tiff", 0, 2, "a.tiff"},
       {"a.svg", 1, 3, "a.svg"},
-      {"a", 1, 1, "a.jpg"},                          // the chosen filter's first extension
+      {"a", 1, 1, "a.jpg"},  // the chosen filter's first extension
       {"a", 3, 3, "a.svg"},
       {"dir.x/a", 2, 2, "dir.x/a.tif"},
-      {"a", none, std::nullopt, ""},                 // nothing chosen, nothing named
-      {"a", 4, std::nullopt, ""},                    // a filter that is no offer ("All files")
-      {"a.jpg.bmp", 1, std::nullopt, ""},            // known to the table, not offered
+      {"a", none, std::nullopt, ""},       // nothing chosen, nothing named
+      {"a", 4, std::nullopt, ""},          // a filter that is no offer ("All files")
+      {"a.jpg.bmp", 1, std::nullopt, ""},  // known to the table, not offered
       {"a.xyz", 0, std::nullopt, ""},
       {"a.", 0, std::nullopt, ""},
       {"a.png ", 0, std::nullopt, ""},
