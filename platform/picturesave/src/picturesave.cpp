@@ -8,11 +8,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
-#include <locale.h>
 #include <new>
 #include <utility>
 
@@ -114,7 +114,8 @@ class SizeDialog : public wxDialog {
     SetSizerAndFit(top);
     width_->SetFocus();
     width_->SelectAll();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); }, wxID_OK);
   }
   Size size() const { return size_; }
 
@@ -185,8 +186,8 @@ Offer picture(imageio::PictureFormat format, std::string_view label, bool everyE
   const imageio::PictureType& type = imageio::pictureType(format);
   const std::string entry = imageio::pictureFilter(std::span(&format, 1), label, everyExtension);
   const std::size_t bar = entry.find('|');
-  return Offer{entry.substr(0, bar), entry.substr(bar + 1), {type.extensions.begin(), type.extensions.end()}, format,
-               {}};
+  return Offer{
+      entry.substr(0, bar), entry.substr(bar + 1), {type.extensions.begin(), type.extensions.end()}, format, {}};
 }
 
 Offer other(std::string label, std::string glob, std::vector<std::string_view> extensions,

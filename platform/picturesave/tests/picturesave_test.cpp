@@ -45,9 +45,8 @@ class PictureSave : public testing::Test {
     request_.offers = {picturesave::picture(imageio::PictureFormat::Png, "{name} File ({pattern})"),
                        picturesave::picture(imageio::PictureFormat::Jpeg, "{name} File ({pattern})"),
                        picturesave::picture(imageio::PictureFormat::Tiff, "{name} File ({pattern})"),
-                       picturesave::other("SVG File (*.svg)", "*.svg", {".svg"}, [this](const std::string& p, Size) {
-                         written_.push_back(p);
-                       })};
+                       picturesave::other("SVG File (*.svg)", "*.svg", {".svg"},
+                                          [this](const std::string& p, Size) { written_.push_back(p); })};
     request_.render = [this](Size s) {
       rendered_.push_back(s);
       return gradient(s.width ? s : Size{12, 8});
@@ -87,7 +86,7 @@ TEST_F(PictureSave, TheChosenNameDecidesTheFormatAndTheFileIsWhatTheRenderGave) 
   const struct {
     std::string typed;
     int filter;
-    std::string written;                                                // empty: refused
+    std::string written;                                           // empty: refused
     std::function<figures::test::RgbImage(const fs::path&)> read;  // empty: the program's own format
   } cases[] = {
       {file("a"), 1, file("a.jpg"), figures::test::readJpegRgb},
@@ -122,8 +121,9 @@ TEST_F(PictureSave, TheChosenNameDecidesTheFormatAndTheFileIsWhatTheRenderGave) 
     EXPECT_NEAR(img.at(11, 7)[0], 55, 8) << c.written;  // JPEG is near, the others exact
     EXPECT_NEAR(img.at(11, 7)[1], 49, 8);
   }
-  EXPECT_EQ(filters_.front(), "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|"
-                              "SVG File (*.svg)|*.svg");
+  EXPECT_EQ(filters_.front(),
+            "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|"
+            "SVG File (*.svg)|*.svg");
   EXPECT_EQ(titles_.front(), "Save Picture");
 }
 
@@ -133,8 +133,8 @@ TEST_F(PictureSave, AFailedWriteNamesTheFileAndTheReasonInTheProgramsLanguageAnd
   choices_ = {{missing, 0}};
   EXPECT_FALSE(picturesave::save(request_));
   ASSERT_EQ(told_.size(), 1u);
-  EXPECT_EQ(told_[0], "Obrázek „" + missing + "“ nelze uložit: " + picturesave::systemReason(Language::Czech, ENOENT) +
-                          ".");
+  EXPECT_EQ(told_[0],
+            "Obrázek „" + missing + "“ nelze uložit: " + picturesave::systemReason(Language::Czech, ENOENT) + ".");
   EXPECT_NE(picturesave::systemReason(Language::Czech, ENOENT), std::strerror(ENOENT)) << "in Czech";
   // a name that got its extension and exists is asked about; No goes back to the chooser in its folder
   request_.askBeforeReplacing = true;

@@ -53,11 +53,11 @@ struct SizeQuestion {
 struct Request {
   wxWindow* parent = nullptr;
   wxglue::Language language = wxglue::Language::English;
-  std::string title;         // of the size question and the chooser: the command's name
+  std::string title;  // of the size question and the chooser: the command's name
   std::vector<Offer> offers;
   std::string proposedPath;  // where the chooser starts (a folder and a name), may be empty
   bool askBeforeReplacing = false;
-  std::optional<SizeQuestion> size;  // asked when set; otherwise `picture` is taken at its own size
+  std::optional<SizeQuestion> size;                // asked when set; otherwise `picture` is taken at its own size
   std::function<paint::Bitmap(Size size)> render;  // the raster picture at the size asked
   imageio::EncodeOptions options;
   // How the program shows a message, and asks Yes or No (true for Yes).
@@ -75,9 +75,9 @@ struct Choice {
   std::string path;
   int filter = 0;
 };
-using Chooser = std::function<std::optional<Choice>(wxWindow* parent, const std::string& title,
-                                                    const std::string& filter, const std::string& start,
-                                                    bool askBeforeReplacing)>;
+using Chooser =
+    std::function<std::optional<Choice>(wxWindow* parent, const std::string& title, const std::string& filter,
+                                        const std::string& start, bool askBeforeReplacing)>;
 void setChooser(Chooser chooser);  // empty: the toolkit's file dialog
 
 // The texts the service shows (also what tests compare against).
