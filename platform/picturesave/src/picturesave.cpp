@@ -146,7 +146,9 @@ class SizeDialog : public wxDialog {
     if (q_.maxPixels > 0 && std::int64_t(s.width) * s.height > q_.maxPixels)
       return refuse(width_, format(t_.tooLarge, s.width, s.height, (long long)(q_.maxPixels / 1000000)));
     size_ = s;
-    EndModal(wxID_OK);
+    if (IsModal()) return EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);  // shown without a modal loop of its own
+    Hide();
   }
 
   const Request& r_;
