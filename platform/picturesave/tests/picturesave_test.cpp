@@ -2,6 +2,7 @@
 // chooser answered through the service's seam, the files read back by libpng, libjpeg and libtiff.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -16,6 +17,7 @@
 #include "picturesave/picturesave.h"
 #include "testing/files.h"
 #include "testing/pictures.h"
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
@@ -147,6 +149,30 @@ TEST_F(PictureSave, AFailedWriteNamesTheFileAndTheReasonInTheProgramsLanguageAnd
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "old");
+}
+
+TEST_F(PictureSave, TheToolkitsChooserShowsTheTitleTheFiltersAndTheProposedName) {
+  picturesave::setChooser({});
+  request_.proposedPath = file("vzor.png");
+  std::string title, name, folder;
+  int entries = 0;
+  dialogs().push([&](wxDialog* d) {
+    static const auto gtkTitle = wxglue::gtk<const char* (*)(void*)>("gtk_window_get_title");
+    const char* native = d->GetHandle() && gtkTitle ? gtkTitle(d->GetHandle()) : nullptr;
+    title = native ? native : "";
+    if (auto* f = dynamic_cast<wxFileDialog*>(d)) {
+      name = std::string(f->GetFilename().utf8_str());
+      folder = std::string(f->GetDirectory().utf8_str());
+      entries = int(wxSplit(f->GetWildcard(), '|').size() / 2);
+    }
+    return wxID_CANCEL;
+  });
+  EXPECT_FALSE(picturesave::save(request_));
+  EXPECT_EQ(dialogs().pending(), 0u);
+  EXPECT_EQ(title, "Save Picture");
+  EXPECT_EQ(name, "vzor.png");
+  EXPECT_EQ(folder, tmp_.path().string());
+  EXPECT_EQ(entries, 4);
 }
 
 // Types keys into the dialog shown now: its X window gets the focus first; xdotool has a time limit.
