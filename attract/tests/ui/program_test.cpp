@@ -1155,26 +1155,22 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   EXPECT_GT(low, 1000);
   EXPECT_GT(high, 1000);
 
-  // a folder that is not there: the writer's reason, after the file's name
-  const fs::path nowhere = g_tmp / "missing" / "picture.png";
-  g_nextFile = wxString::FromUTF8(nowhere.string());
-  g_messages.clear();
-  answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
-  menuKeys("alt+f", "i");
-  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages, std::vector<std::string>{"The picture could not be saved to \"" + nowhere.string() +
-                                                 "\": No such file or directory."});
-
-  // a name whose extension is not the picture's: refused with the file and the reason, nothing written
-  const fs::path jpeg = g_tmp / "pic.jpg";
-  g_nextFile = wxString::FromUTF8(jpeg.string());
-  g_messages.clear();
-  answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
-  menuKeys("alt+f", "i");
-  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages, std::vector<std::string>{"The picture was not written to " + jpeg.string() +
-                                                 ": only names ending in .png can be saved."});
-  EXPECT_FALSE(fs::exists(jpeg));
+  // a folder that is not there: the writer's reason, after the file's name; a name whose extension
+  // is not the picture's: refused with the file and the reason, nothing written
+  const fs::path nowhere = g_tmp / "missing" / "picture.png", jpeg = g_tmp / "pic.jpg";
+  const std::pair<fs::path, std::string> refusals[] = {
+      {nowhere, "The picture could not be saved to \"" + nowhere.string() + "\": No such file or directory."},
+      {jpeg, "The picture was not written to " + jpeg.string() + ": only names ending in .png can be saved."},
+  };
+  for (const auto& [target, told] : refusals) {
+    g_nextFile = wxString::FromUTF8(target.string());
+    g_messages.clear();
+    answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
+    menuKeys("alt+f", "i");
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    EXPECT_EQ(g_messages, std::vector<std::string>{told});
+    EXPECT_FALSE(fs::exists(target));
+  }
 }
 
 TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRendersCentredAndFilled) {
