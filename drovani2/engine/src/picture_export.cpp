@@ -1,6 +1,8 @@
 #include "drovani2/picture_export.h"
 
 #include <exception>
+#include <string_view>
+#include <vector>
 
 #include "drovani2/error.h"
 
@@ -11,7 +13,15 @@ bool IsSvgExtension(const std::string& ext) { return "." + ext == kSvgExtension;
 void WritePicture(const std::string& path, const std::string& ext, const paint::Bitmap& picture) {
   const imageio::PictureType* type = imageio::pictureTypeFor("." + ext, kPictureFormats);
   // the chooser refuses such names; a request made otherwise writes nothing
-  if (!type) throw Error("The picture was not written to " + path + ": its name has no picture extension.", path);
+  if (!type) {
+    std::vector<imageio::Extensions> offered;
+    for (imageio::PictureFormat f : kPictureFormats) offered.push_back(imageio::pictureType(f).extensions);
+    const std::string_view svg[] = {kSvgExtension};
+    offered.push_back(svg);
+    throw Error("The picture was not written to " + path + ": only names ending in " +
+                    imageio::extensionList(offered, " or ") + " can be saved as pictures.",
+                path);
+  }
   try {
     imageio::writePicture(path, picture, *type);
   } catch (const std::exception& e) {
