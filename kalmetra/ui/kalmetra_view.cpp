@@ -229,7 +229,8 @@ void CKalmetraView::OnLoadMotif() {
       m_pGrid->LoadMotifFromFile(path);
     } catch (const std::exception& e) {
       f->showMotif(m_pGrid->Motif().HasMotif());
-      docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + figures::userMessage(e)), "Kalmetra");
+      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + figures::userMessage(e)),
+                          "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();

@@ -180,7 +180,7 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   EXPECT_FALSE(grid().Motif().HasMotif());
   EXPECT_FALSE(frame()->m_wndLatticeBar->isChecked(32771));
   EXPECT_FALSE(g_lastMessage.empty());
-  EXPECT_EQ(g_lastMessage.utf8_string(), "Bitmapu nelze načíst: Soubor není obrázek BMP.");
+  EXPECT_EQ(g_lastMessage.utf8_string(), "Bitmapu „" + bad + "“ nelze načíst: Soubor není obrázek BMP.");
   EXPECT_EQ(view()->doc()->m_nToolState & 1u, 0u);
 
   const std::string good = motifFile();
