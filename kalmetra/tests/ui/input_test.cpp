@@ -595,6 +595,33 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   EXPECT_GT(off, 150.0);  // greyed, not black
 }
 
+TEST_F(Input, WithoutADocumentThePanelIsGreyedAndComesBackWithTheNextOne) {
+  CSymmetryPanel* p = frame()->panel(kQuad);
+  ASSERT_TRUE(waitUntil([&] { return p->IsShownOnScreen(); }));
+  // what GTK shows: a control a person can use is sensitive
+  auto sensitive = [](wxWindow* w) {
+    static const auto is = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+    return is(w->GetHandle()) != 0;
+  };
+  wxWindow* update = p->FindWindow(res::kIdUpdate);
+  std::vector<wxWindow*> controls{update};
+  std::vector<bool> own;  // the boxes' states as the document left them
+  for (int b = 0; b < panelLayout(kQuad).boxes(); ++b) {
+    controls.push_back(p->FindWindow(p->boxId(b)));
+    own.push_back(sensitive(controls.back()));
+  }
+  ASSERT_TRUE(sensitive(update));
+  wxMenuItem* close = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdFileClose));
+  ASSERT_TRUE(close && wxglue::test::chooseMenuItem(close));
+  ASSERT_TRUE(waitUntil([] { return docs() == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return std::none_of(controls.begin(), controls.end(), sensitive); }));
+  // the next document brings them back as its ticks have them
+  ASSERT_TRUE(keys("ctrl+n"));
+  ASSERT_TRUE(waitUntil([] { return docs() == 1 && view(); }));
+  EXPECT_TRUE(waitUntil([&] { return sensitive(update); }));
+  for (std::size_t b = 0; b < own.size(); ++b) EXPECT_EQ(sensitive(controls[b + 1]), own[b]) << b;
+}
+
 TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   CMainFrame* f = frame();
   docview::ToolBar* modes = f->m_wndModeBar;
