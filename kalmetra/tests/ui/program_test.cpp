@@ -42,10 +42,8 @@ class ProgramEnvironment : public ::testing::Environment {
     static char name[] = "kalmetra";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new CKalmetraApp);
+    // wx asserts fail the running test (figures::wxtest's guard)
     ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxSetAssertHandler([](const wxString& f, int l, const wxString&, const wxString& c, const wxString& m) {
-      fprintf(stderr, "wx assert %s:%d %s %s\n", f.utf8_str().data(), l, c.utf8_str().data(), m.utf8_str().data());
-    });
     docview::setMessageHook([](const wxString& text, long) {
       g_lastMessage = text;
       return wxOK;

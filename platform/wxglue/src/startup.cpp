@@ -1,8 +1,8 @@
 #include "wxglue/startup.h"
 
 #include <langinfo.h>
-#include <wx/image.h>
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
