@@ -164,7 +164,7 @@ void CAttractView::Paint() {
   glEnable(GL_DEPTH_TEST);
   if (const CAttractDoc* doc = Core()) {
     m_drawn = RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
-    if (m_arrays.OutOfMemory()) ReportOutOfMemory();
+    if (m_arrays.OutOfMemory() && doc->m_attractor) doc->ReportOutOfMemory(PointLimit(*doc, *doc->m_attractor));
   } else {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -191,12 +191,6 @@ void CAttractView::OnUpdate(wxView*, wxObject*) {
 }
 
 void CAttractView::Hidden() { m_arrays.Release(); }
-
-// The cloud is computed but its drawing's copy cannot be had: said where the computation says it.
-void CAttractView::ReportOutOfMemory() {
-  if (auto* frame = dynamic_cast<docview::SdiParentFrame*>(m_canvas ? wxGetTopLevelParent(m_canvas) : nullptr))
-    frame->setPaneText(0, "Not enought memory!");
-}
 
 bool CAttractView::OnClose(bool deleteWindow) {
   wxDocument* doc = GetDocument();

@@ -84,7 +84,6 @@ class CAttractView : public wxView, public docview::CommandTarget {
   void OnRButtonUp();
   void OnCaptureLost();
   void OnIdle(wxIdleEvent& e);
-  void ReportOutOfMemory();
   void CanvasGone() { m_canvas = nullptr; }
 
   GLCloudCanvas* m_canvas = nullptr;

@@ -710,7 +710,8 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   g_messages.clear();
   keys("ctrl+o");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages.back(), "The file \"bad.atr\" is damaged or is not an attractor file.");
+  EXPECT_EQ(g_messages.back().rfind("The file \"bad.atr\" is damaged or is not an attractor file.\n", 0), 0u)
+      << g_messages.back();
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
   // Join of a damaged file: its message, Saved as it was, not modified
@@ -721,7 +722,10 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   g_messages.clear();
   menuKeys("alt+f", "j");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages.back(), "The file \"comment.atr\" is damaged or is not an attractor file. Nothing was joined.");
+  EXPECT_EQ(g_messages.back().rfind(
+                "The file \"comment.atr\" is damaged or is not an attractor file. Nothing was joined.\n", 0),
+            0u)
+      << g_messages.back();
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_FALSE(doc()->IsModified());
   // the Saved panel's open button opens a good file into the one document
@@ -988,10 +992,12 @@ TEST_F(Program, SettingsCloseBeforeTheirComputationRuns) {
 
 // Under an address-space limit (as `ulimit -v` sets it) a count whose buffer alone would fit but whose
 // drawing would not is asked for, with what it needs and what is free, and then refused in the status
-// bar: the program and its document stay.
+// bar: the program, its document and the cloud shown stay.
 TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept) {
   core().AddToSaved();
   doc()->Modify(false);
+  const int drawn = drawnPixels(frame()->m_pPlainView->Canvas());
+  ASSERT_GT(drawn, 1000);
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
   struct Restore {
@@ -1011,12 +1017,15 @@ TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept
     clickWindow(dlg->FindWindow(wxID_OK));
   });
   clickTool(frame()->m_wndToolBar, kCmdSettings);
-  ASSERT_TRUE(wait([] { return pane(0) == "Not enought memory!"; }));
+  ASSERT_TRUE(wait([] { return pane(0).StartsWith("Not enought memory! 40000000 points need 1.6 GB, "); })) << pane(0);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].rfind("40000000 points need 1.6 GB of memory, more than this computer has free (", 0), 0u)
       << g_messages[0];
   EXPECT_NE(g_messages[0].find("). Use this number of points?"), std::string::npos) << g_messages[0];
-  EXPECT_EQ(core().m_nCapacity, 0);
+  EXPECT_EQ(core().m_nCapacity, 50000);
+  EXPECT_EQ(core().m_attractor->m_nPoints, 50000);
+  EXPECT_EQ(pane(2), " 50000 points");
+  EXPECT_EQ(drawnPixels(frame()->m_pPlainView->Canvas()), drawn);
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_TRUE(frame()->IsShownOnScreen());
   // with the limit lifted the program goes on
