@@ -790,6 +790,39 @@ TEST_F(Program, SaveWritesTheNamedDocumentEveryTimeAndSaveAsAddsTheExtension) {
   EXPECT_EQ(text(), "z");
 }
 
+// The recent files stand where the framework's File menu has them, between Print Setup and Exit, each
+// as its whole path, and open from there by their number.
+TEST_F(Program, RecentFilesStandBeforeExitAsWholePathsAndOpenByTheirNumber) {
+  core().AddToSaved();
+  const fs::path first = g_tmp / "recent" / "first.atr", second = g_tmp / "recent" / "other" / "second.atr";
+  fs::create_directories(second.parent_path());
+  ASSERT_TRUE(core().OnSaveDocument(first));
+  ASSERT_TRUE(core().OnSaveDocument(second));
+  for (const fs::path& p : {first, second}) {
+    g_nextFile = wxString::FromUTF8(p.string());
+    keys("ctrl+o");
+    ASSERT_TRUE(wait([&] { return frame()->GetTitle() == wxString::FromUTF8(p.filename().string()) + " - Velmundo"; }));
+  }
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(kMenuFile);
+  std::vector<wxString> labels;
+  for (wxMenuItem* item : file->GetMenuItems()) labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel());
+  ASSERT_GE(labels.size(), 5u);
+  EXPECT_EQ(labels.back(), "E&xit");
+  EXPECT_EQ(labels[labels.size() - 2], "-");
+  const auto setup = std::find(labels.begin(), labels.end(), "P&rint Setup...");
+  ASSERT_NE(setup, labels.end());
+  ASSERT_EQ(*(setup + 1), "-");
+  std::vector<wxString> entries(setup + 2, labels.end() - 2);
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_LE(entries.size(), 4u);
+  EXPECT_EQ(entries[0], "&1 " + wxString::FromUTF8(second.string()));
+  EXPECT_EQ(entries[1], "&2 " + wxString::FromUTF8(first.string()));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    EXPECT_TRUE(entries[i].StartsWith(wxString::Format("&%d /", int(i) + 1))) << entries[i];
+  menuKeys("alt+f", "2");
+  EXPECT_TRUE(wait([] { return frame()->GetTitle() == "first.atr - Velmundo"; })) << frame()->GetTitle();
+}
+
 // ---------------------------------------------------------------- long computations
 
 TEST_F(Program, EscapeHeldDownCancelsALongComputation) {
