@@ -750,6 +750,47 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   EXPECT_EQ(core().m_history.GetCount(), 1u);  // History belongs to the program, not the file
 }
 
+// Every damaged document kept as a regression, and files that are not there or are no file, opened
+// through File Open: a message that names the file and says why, and the open document as it was.
+TEST_F(Program, DamagedDocumentsAreRefusedWithTheFileAndTheReason) {
+  std::vector<fs::path> inputs;
+  for (const auto& e : fs::directory_iterator(fs::path(ATTRACT_REGRESSIONS) / "atr")) inputs.push_back(e.path());
+  std::sort(inputs.begin(), inputs.end());
+  ASSERT_GE(inputs.size(), 6u);
+  fs::create_directories(g_tmp / "folder.atr");
+  figures::test::writeFile(g_tmp / "empty.atr", "");
+  for (const char* name : {"missing.atr", "folder.atr", "empty.atr"}) inputs.push_back(g_tmp / name);
+  core().AddToSaved();
+  core().AddToSaved();
+  doc()->Modify(false);  // no question to save first
+  const wxString title = frame()->GetTitle();
+  auto codes = [] {
+    std::vector<std::string> out;
+    for (const CAttractorRef& a : core().m_saved) out.push_back(a->Code());
+    return out;
+  };
+  const std::vector<std::string> before = codes();
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.string());
+    std::error_code ec;
+    const std::string bytes = fs::is_regular_file(input, ec) ? figures::test::readFile(input) : std::string();
+    g_nextFile = wxString::FromUTF8(input.string());
+    g_messages.clear();
+    keys("ctrl+o");
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    ASSERT_EQ(g_messages.size(), 1u);
+    const std::string& said = g_messages[0];
+    EXPECT_NE(said.find(input.filename().string()), std::string::npos) << said;
+    const std::size_t second = said.find('\n');
+    ASSERT_NE(second, std::string::npos) << "no reason: " << said;
+    EXPECT_GT(said.size() - second, 5u) << "no reason: " << said;
+    EXPECT_EQ(codes(), before);
+    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_EQ(frame()->GetTitle(), title);
+    if (!bytes.empty()) EXPECT_EQ(figures::test::readFile(input), bytes);
+  }
+}
+
 TEST_F(Program, SaveWritesTheNamedDocumentEveryTimeAndSaveAsAddsTheExtension) {
   core().AddToSaved();
   const fs::path bare = g_tmp / "plain";
