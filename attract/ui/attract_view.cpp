@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include <wx/app.h>
@@ -149,10 +150,16 @@ CAttractDoc* CAttractView::Core() const {
   return access ? &access->Core() : nullptr;
 }
 
-wxSize CAttractView::DrawSize() const {
-  if (!m_canvas) return {1, 1};
+wxSize CAttractView::PixelSize() const {
+  if (!m_canvas) return {0, 0};
   const wxSize s = m_canvas->GetClientSize();
-  return {std::max(s.x, 0) + 1, std::max(s.y, 0) + 1};
+  const double scale = m_canvas->GetContentScaleFactor();
+  return {std::max(int(std::lround(s.x * scale)), 0), std::max(int(std::lround(s.y * scale)), 0)};
+}
+
+wxSize CAttractView::DrawSize() const {
+  const wxSize s = PixelSize();
+  return {s.x + 1, s.y + 1};
 }
 
 void CAttractView::OnDraw(wxDC*) {}
@@ -229,7 +236,7 @@ void CAttractView::RenderAntialiased() {
   CAttractDoc* doc = Core();
   if (!doc || !m_canvas || !m_canvas->MakeCurrent()) return;
   const wxSize s = DrawSize();
-  const wxSize client = m_canvas->GetClientSize();
+  const wxSize client = PixelSize();
   if (client.x <= 0 || client.y <= 0) return;
   glViewport(0, 0, s.x, s.y);
   glEnable(GL_DEPTH_TEST);
