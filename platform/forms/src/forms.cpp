@@ -6,15 +6,15 @@
 
 #include "forms/forms.h"
 #include "forms/textfile.h"
+#include "utf8/utf8.h"
 #include "wxglue/startup.h"
 
 namespace forms {
 
 wxString u8(std::string_view t) {
-  const wxString s = wxString::FromUTF8(t.data(), t.size());
-  if (!s.empty() || t.empty()) return s;
-  const std::string valid = validUtf8(t);  // not UTF-8, which wx turns into nothing at all
-  return wxString::FromUTF8(valid.data(), valid.size());
+  if (utf8::isValid(t)) return wxString::FromUTF8(t.data(), t.size());
+  const std::string shown = utf8::repaired(t);  // wx would turn the whole text into nothing at all
+  return wxString::FromUTF8(shown.data(), shown.size());
 }
 std::string str(const wxString& t) { return std::string(t.utf8_str()); }
 wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }

@@ -8,6 +8,7 @@
 
 #include "forms/textfile.h"
 #include "rivizurereruv/drawing.h"
+#include "utf8/utf8.h"
 
 namespace rivizurereruv {
 namespace {
@@ -26,18 +27,10 @@ std::string xmlEscape(const std::string& s) {
   return out;
 }
 
-bool validUtf8Text(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 && c != '\t') return false;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + std::size_t(extra) > s.size() - 1) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + std::size_t(k)]) >> 6) != 2) return false;
-    i += std::size_t(extra) + 1;
-  }
-  return true;
+// One line of a parameter file: UTF-8 text without control characters other than tabs.
+bool isFieldText(const std::string& s) {
+  return utf8::isValid(s) &&
+         std::none_of(s.begin(), s.end(), [](char c) { return c != '\t' && (unsigned char)c < 0x20; });
 }
 
 }  // namespace
@@ -77,9 +70,14 @@ void writeHpgl(Out& out, const SpiroState& s) {
   for (const char* l : {"IN;", "VS32,1;", "PW.350,1;", "LT;", "SP1;"}) out.line(l);
   auto move = [&](const char* op, const TBod& p) {
     paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
-    std::int64_t x = px.x;
-    std::string xs = x >= 0 ? "-" + std::to_string(x) : std::to_string(-x);
-    out.line(op + xs + " " + std::to_string(px.y));
+    // the plotter's x runs the other way; zero is written "-0"
+    const std::int64_t x = px.x;
+    std::string l = op;
+    if (x >= 0) l += '-';
+    l += std::to_string(x >= 0 ? x : -x);
+    l += ' ';
+    l += std::to_string(px.y);
+    out.line(l);
   };
   if (!s.Points.empty()) {
     move("PU", s.Points[0]);
@@ -276,7 +274,7 @@ SlcTexts readSlc(const std::string& path) {
   std::vector<std::string> lines = forms::readTextLines(path, 4, 64 * 1024);
   lines.resize(4);
   for (const auto& l : lines)
-    if (l.size() > 1024 || !validUtf8Text(l))
+    if (l.size() > 1024 || !isFieldText(l))
       throw SlcFormatError("Soubor „" + path + "“ není soubor spirolaterální křivky.");
   return SlcTexts{lines[0], lines[1], lines[2], lines[3]};
 }
