@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "forms/numbers.h"
 #include "forms/textfile.h"
 #include "rivizurereruv/drawing.h"
 #include "utf8/utf8.h"
@@ -157,9 +158,11 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
     // attribute (libxml2's is 10 MB), and a renderer strokes one long self-crossing polyline in far
     // more than linear time. A point that rounds to the pixel of the one before adds nothing to the
     // drawing and is left out, and so is a segment the stroke has already drawn (a figure that
-    // closes retraces itself), which ends the chain. Each polyline also holds the segment on either
-    // side of it where it meets another one: the corner there is a join of one polyline, mitred as
-    // the single polyline of all points would have it, and not two butt ends.
+    // closes retraces itself), which ends the chain. Where the pen is wide enough for a corner to
+    // show, each polyline also holds the segment on either side of it where it meets another one: the
+    // corner there is a join of one polyline, mitred as the single polyline of all points would have
+    // it, and not two butt ends. A pen of one pixel has no corner to show, and a segment stroked twice
+    // comes out darker where it is blended: there each segment is written once.
     auto pixel = [&](int i) {
       const TBod& p = s.Points[std::size_t(i)];
       return mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
@@ -167,6 +170,7 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
     auto polyline = [&](paint::Color c, const std::string& width) {
       const std::string head =
           "<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"";
+      const bool mitre = forms::parseInt(width).value_or(1) > 1;
       std::string piece;
       int inLine = 0;  // points in the open polyline
       auto put = [&](paint::Point px) {
@@ -195,7 +199,7 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
           if (inLine == kSvgPolylinePoints) close();
           if (inLine == 0) {
             open();
-            if (before) put(*before);
+            if (before && mitre) put(*before);
             put(last);
           }
           put(px);
@@ -208,7 +212,7 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
             extend(px);
             written = true;
           } else if (inLine != 0) {
-            extend(px);  // the corner between the new stroke and the retraced one
+            if (mitre) extend(px);  // the corner between the new stroke and the retraced one
             close();
           }
           before = last;
