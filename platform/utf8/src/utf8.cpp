@@ -83,4 +83,18 @@ std::u32string decode(std::string_view text) {
   return out;
 }
 
+std::string excerpt(std::string_view text, std::size_t maxChars) {
+  std::string out;
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < text.size() && chars < maxChars; ++chars) {
+    const std::size_t n = sequenceAt(text, i);
+    const char32_t c = n ? codePointAt(text, i, n) : U'\uFFFD';
+    if (n == 0 || c < 0x20 || (c >= 0x7F && c < 0xA0)) out.append(kReplacement);
+    else out.append(text.substr(i, n));
+    i += n ? n : 1;
+  }
+  if (i < text.size()) out.append("…");
+  return out;
+}
+
 }  // namespace utf8

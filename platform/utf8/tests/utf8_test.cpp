@@ -2,6 +2,8 @@
 // the replacement keeps.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "utf8/utf8.h"
 
 namespace utf8 {
@@ -50,6 +52,23 @@ TEST(Utf8, ShortestFormsOutsideTheSurrogatesUpToU10FFFF) {
     EXPECT_EQ(repaired(text), shown) << text;
     EXPECT_EQ(decode(text), decode(shown)) << text;
   }
+}
+
+// Messages quote outside text: cut after a number of characters (not bytes), with no byte that is
+// not UTF-8 and no control character left.
+TEST(Utf8, AnExcerptIsShortAndShowable) {
+  const std::tuple<std::string, std::size_t, std::string> cases[] = {
+      {"12a", 8, "12a"},
+      {"", 8, ""},
+      {"čáry", 4, "čáry"},
+      {"čáryx", 4, "čáry…"},
+      {"\xFF\xFE"
+       "12",
+       3, r + r + "1…"},
+      {std::string("a\0\tb\r\x7F\xC2\x85", 8), 10, "a" + r + r + "b" + r + r + r},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80…"},
+  };
+  for (const auto& [text, chars, shown] : cases) EXPECT_EQ(excerpt(text, chars), shown) << text;
 }
 
 }  // namespace

@@ -25,4 +25,9 @@ std::string repaired(std::string_view text);
 // The code points of the text, with the same replacements.
 std::u32string decode(std::string_view text);
 
+// A readable piece of outside text for a message: its first maxChars characters, each byte that
+// starts no well-formed sequence and each control character shown as U+FFFD, and "…" where the
+// text goes on.
+std::string excerpt(std::string_view text, std::size_t maxChars);
+
 }  // namespace utf8
