@@ -266,8 +266,36 @@ Form::Form(wxWindow* parent, std::string_view caption, int w, int h)
       defaultButton_->Click();
       return;
     }
+    if (k == WXK_TAB && (e.GetModifiers() & ~wxMOD_SHIFT) == 0 && moveFocus(!e.ShiftDown())) return;
     e.Skip();
   });
+}
+
+namespace {
+
+// The controls that take the focus from the keyboard, in the order they were created, depth first:
+// panels, group boxes and scroll boxes are passed through to what they hold.
+void collectTabStops(wxWindow* w, std::vector<wxWindow*>& out) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+    if (!child->GetChildren().empty()) collectTabStops(child, out);
+    else if (child->AcceptsFocusFromKeyboard()) out.push_back(child);
+  }
+}
+
+}  // namespace
+
+// GTK's own chain loses the focus after the last control of a panel inside a panel (the group
+// box in the scroll box): Tab walks the form's controls itself.
+bool Form::moveFocus(bool forward) {
+  std::vector<wxWindow*> stops;
+  collectTabStops(this, stops);
+  if (stops.empty()) return false;
+  const auto at = std::find(stops.begin(), stops.end(), wxWindow::FindFocus());
+  std::size_t i = at == stops.end() ? (forward ? stops.size() - 1 : 0) : std::size_t(at - stops.begin());
+  i = forward ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+  stops[i]->SetFocus();
+  return true;
 }
 
 void Form::CenterOnScreenAsDesigned() {
