@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/display.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -14,6 +15,7 @@
 #include "testing/files.h"
 #include "testing/pictures.h"
 #include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 #include "zrbproject/ui/zorbica.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +87,7 @@ TEST_F(ZrbForm, EnterInCanvasSizeAppliesItsRangeBeforeTheRender) {
   sim.Char(WXK_RETURN);
   ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().width() == 10000; }, std::chrono::seconds(60)));
   EXPECT_EQ(form->PictureSize->Text(), "10000");
-  EXPECT_EQ(form->GetSize(), wxSize(10200, 10070));
+  EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(form->GetRect()));
   // The huge control repaints only what the screen shows, and shows the picture there.
   pumpFor(200);
   const wxRect vis = form->Img->VisibleArea();
@@ -324,6 +326,53 @@ TEST_F(ZrbForm, EveryTabStopShowsTheFocusAndUpAndDownStepANumberField) {
     forms::testing::xdotoolKey("Down");
     EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
   }
+}
+
+// A canvas larger than the screen: the form stays inside the screen's work area and the canvas
+// scrolls inside it, down and to the right with the real mouse wheel; the view then shows the part
+// of the picture it has scrolled to.
+TEST_F(ZrbForm, AHugeCanvasScrollsInsideAFormThatStaysOnTheScreen) {
+  form->PictureSize->SetValue(10000);
+  form->Size->SetValue(2000);
+  form->Render->Click();
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+  ASSERT_EQ(form->Img->Picture().width(), 10000);
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  EXPECT_TRUE(area.Contains(form->GetRect())) << form->GetRect().width << "x" << form->GetRect().height;
+  ASSERT_TRUE(wxglue::test::waitUntil([&] {
+    const wxRect r = wxglue::test::screenRect(form->View);
+    return !r.IsEmpty() && area.Contains(r);
+  }));
+  const wxPoint middle = wxglue::test::screenRect(form->View).GetPosition() + form->View->GetClientSize() / 2;
+  // shows the picture from its point `from` on, but for a margin where scroll bars may lie over it
+  const auto showsPictureFrom = [&](wxPoint from) {
+    const wxSize shown = form->View->GetClientSize() - wxSize(40, 40);
+    const wxImage screen = wxglue::test::screenImage(wxRect(wxglue::test::screenRect(form->View).GetPosition(), shown));
+    if (screen.GetSize() != shown) return false;
+    for (int y = 0; y < shown.y; ++y)
+      for (int x = 0; x < shown.x; ++x) {
+        const paint::Color c = form->Img->Picture().pixel(from.x + x, from.y + y);
+        if (screen.GetRed(x, y) != paint::red(c) || screen.GetGreen(x, y) != paint::green(c)) return false;
+      }
+    return true;
+  };
+  for (const char* wheel : {"5", "7"}) {  // down, right
+    const wxPoint before = form->View->CalcUnscrolledPosition(wxPoint(0, 0));
+    const std::string cmd = "xdotool mousemove " + std::to_string(middle.x) + " " + std::to_string(middle.y) +
+                            " click --repeat 40 " + wheel;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(wxglue::test::waitUntil([&] {
+      const wxPoint now = form->View->CalcUnscrolledPosition(wxPoint(0, 0));
+      return *wheel == '5' ? now.y > before.y + 1000 : now.x > before.x + 1000;
+    })) << "the wheel did not scroll the canvas";
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return showsPictureFrom(form->View->CalcUnscrolledPosition({0, 0})); }));
+  }
+  // the part compared holds the figure, not white alone
+  const wxPoint from = form->View->CalcUnscrolledPosition(wxPoint(0, 0));
+  int black = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) black += form->Img->Picture().pixel(from.x + x, from.y + y) == paint::kBlack;
+  EXPECT_GT(black, 20);
 }
 
 }  // namespace
