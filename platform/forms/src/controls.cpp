@@ -142,7 +142,7 @@ GroupBox::GroupBox(wxWindow* parent, int x, int y, int w, int h)
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
     dc.DrawRectangle(0, 8, s.x - 1, s.y - 9);
-    dc.SetPen(*wxWHITE_PEN);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
     dc.DrawRectangle(1, 9, s.x - 1, s.y - 9);
   });
 }
@@ -214,7 +214,8 @@ void ArrowButtons::paint(wxPaintEvent&) {
   int half = s.y / 2;
   dc.DrawRectangle(0, 0, s.x, half);
   dc.DrawRectangle(0, half, s.x, s.y - half);
-  dc.SetBrush(wxBrush(IsEnabled() ? *wxBLACK : wxColour(128, 128, 128)));
+  // the theme's text colours, so that the arrows stand out from its button face, light or dark
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT)));
   dc.SetPen(*wxTRANSPARENT_PEN);
   int cx = s.x / 2, a = std::max(2, std::min(s.x / 4, half / 3));
   wxPoint up[] = {{cx - a, half / 2 + a / 2}, {cx + a + 1, half / 2 + a / 2}, {cx, half / 2 - a / 2 - 1}};
