@@ -1,5 +1,8 @@
 #include "attract/ui/attract_app.h"
 
+#include <new>
+#include <stdexcept>
+
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/filehistory.h>
@@ -94,6 +97,15 @@ int CAttractApp::OnExit() {
     manager_ = nullptr;
   }
   return wxApp::OnExit();
+}
+
+bool CAttractApp::OnExceptionInMainLoop() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {}
+  if (CAttractDocument* doc = document()) doc->Core().ReportOutOfMemory();
+  return true;
 }
 
 void CAttractApp::OnAppAbout() {

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -1111,6 +1112,34 @@ TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept
   clickTool(frame()->m_wndToolBar, kCmdSettings);
   ASSERT_TRUE(wait([] { return pane(0) == "Done"; }));
   EXPECT_EQ(core().Capacity(), 60000);
+}
+
+// A refused allocation that leaves a command (made to happen where the view is clicked) is said where
+// the computation's refusals are, and the program goes on.
+TEST_F(Program, ARefusedAllocationLeavingACommandIsSaidAndTheProgramGoesOn) {
+  wxWindow* canvas = frame()->m_pPlainView->Canvas();
+  for (const bool length : {false, true}) {
+    SCOPED_TRACE(length ? "length_error" : "bad_alloc");
+    int thrown = 0;
+    auto refuse = [&](wxMouseEvent&) {
+      ++thrown;
+      if (length) throw std::length_error("vector");
+      throw std::bad_alloc();
+    };
+    canvas->Bind(wxEVT_LEFT_DOWN, refuse);
+    frame()->setPaneText(0, "");
+    focusFrame();
+    // a spot of its own each time: two presses at one spot pair as a double click
+    const wxSize size = canvas->GetClientSize();
+    clickIn(canvas, wxRect(length ? size.x * 2 / 3 : size.x / 3, size.y / 2, 1, 1));
+    EXPECT_TRUE(wait([] { return pane(0).StartsWith("Not enought memory! ") && pane(0).EndsWith(" is free."); }))
+        << pane(0);
+    canvas->Unbind(wxEVT_LEFT_DOWN, refuse);
+    EXPECT_EQ(thrown, 1);
+  }
+  EXPECT_TRUE(frame()->IsShownOnScreen());
+  keys("F10");  // and still answers
+  EXPECT_TRUE(wait([] { return core().History().GetCount() == 2; }));
 }
 
 // A failed save keeps the prescribed words and names the file and the reason on the next line.

@@ -67,8 +67,9 @@ class CAttractDoc {
   // Gives the attractor `points` points and `display` and computes it with the tests off. When the
   // memory is refused, the attractor keeps its count and display record and the cloud shown stays.
   bool Recount(const CAttractorRef& a, int points, const CDisplaySettings& display, bool force);
-  // Where a refused allocation becomes a message: the status bar's first pane.
-  void ReportOutOfMemory(long long points) const;
+  // Where a refused allocation becomes a message: the status bar's first pane, with the count of the
+  // cloud it was for, if any.
+  void ReportOutOfMemory(std::optional<long long> points = std::nullopt) const;
   // Start-up's last step: the built-in attractor without a search, at the head of History.
   void ShowStartupAttractor();
 
