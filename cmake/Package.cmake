@@ -29,6 +29,7 @@ add_custom_command(OUTPUT ${changelog}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
 add_custom_target(figures_changelog ALL DEPENDS ${changelog})
 install(FILES cmake/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+figures_install_folders(${CMAKE_INSTALL_DOCDIR})
 
 # cpack installs what scripts/package built, without building the tests and benchmarks first
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
