@@ -50,7 +50,8 @@ function(figures_program_icon library name svg)
 endfunction()
 
 # figures_install_program(NAME [MIME] [DATA files...]): the program, its desktop entry (its Exec made
-# for the prefix by InstallEntry.cmake), metainfo, icons and man page from res/, its MIME package (res/NAME.mime.xml) and its run-time data (under share/NAME).
+# for the prefix by InstallEntry.cmake), metainfo, icons and man page from res/, its MIME package
+# (res/NAME.mime.xml) and its run-time data (under share/NAME).
 function(figures_install_program name)
   cmake_parse_arguments(P "MIME" "" "DATA" ${ARGN})
   set(res ${CMAKE_CURRENT_SOURCE_DIR}/res)
@@ -68,8 +69,11 @@ function(figures_install_program name)
     figures_install_folders(${share}/${name})
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(CODE "set(ENTRY [[${res}/${name}.desktop]])\nset(ID ${id})\nset(PROGRAM ${name})
-    set(BINDIR [[${CMAKE_INSTALL_BINDIR}]])\nset(DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+  install(CODE "set(ENTRY [[${res}/${name}.desktop]])
+    set(ID ${id})
+    set(PROGRAM ${name})
+    set(BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+    set(DATADIR [[${CMAKE_INSTALL_DATADIR}]])
     set(STAGE [[${CMAKE_CURRENT_BINARY_DIR}/entry]])
     include([[${PROJECT_SOURCE_DIR}/cmake/InstallEntry.cmake]])")
   install(FILES ${res}/${name}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
