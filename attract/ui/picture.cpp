@@ -61,9 +61,9 @@ paint::Bitmap RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int wid
   // as the view draws: one pixel more than the picture each way, the picture its bottom left
   const int sx = width + 1, sy = height + 1;
   const double aspect = double(sx) / sy;
-  const double z = doc.m_attractor ? doc.m_attractor->m_zoom : 0.0;
+  const double z = doc.Attractor() ? doc.Attractor()->m_zoom : 0.0;
   const JitterPair none[] = {{0, 0}};
-  const std::span<const JitterPair> passes = antialias ? JitterTable(doc.m_nAntialias) : std::span(none);
+  const std::span<const JitterPair> passes = antialias ? JitterTable(doc.Antialias()) : std::span(none);
   const std::uint32_t n = std::uint32_t(passes.size());
   paint::Bitmap picture(width, height);
   std::vector<std::uint32_t> sum(std::size_t(kTile) * kTile * 4);
