@@ -609,5 +609,64 @@ TEST_F(MainForm, EveryTabStopShowsTheFocusAndUpAndDownStepTheFieldsWithArrows) {
   }
 }
 
+// Damaged and impossible parameter files opened with Ctrl+O: each is refused with a message that
+// names the file and the reason, and the fields and the picture stay as they were; the files that
+// are text of short lines open. The fuzz regressions, the fixtures of damaged text and files made
+// here.
+TEST_F(MainForm, EveryDamagedParameterFileIsRefusedNamingTheFileAndTheReason) {
+  const std::string regressions = FUZZ_REGRESSIONS;
+  const std::string tooLarge = (dir / "large.slc").string(), longLine = (dir / "long-line.slc").string();
+  std::ofstream(tooLarge, std::ios::binary) << std::string(70000, '7');
+  std::ofstream(longLine, std::ios::binary) << "5\r\n" << std::string(1025, '4') << "\r\n90\r\n0\r\n";
+  struct Case {
+    std::string path;
+    const char* reason;  // in the message; nullptr for a file that opens
+    std::string segments = {};
+  };
+  const Case cases[] = {
+      {RIVI_FIXTURES "/overlong-utf8.slc", "není soubor spirolaterální křivky"},
+      {RIVI_FIXTURES "/surrogate-utf8.slc", "není soubor spirolaterální křivky"},
+      {regressions + "/textlines/first-line-starts-with-feff.txt", "není soubor spirolaterální křivky"},
+      {regressions + "/zrb_fields/nul-inside-a-coefficient.txt", "není soubor spirolaterální křivky"},
+      {longLine, "není soubor spirolaterální křivky"},
+      {tooLarge, "je příliš velký"},
+      {(dir / "missing.slc").string(), "neexistuje"},
+      {dir.string(), "adresářem"},
+      {regressions + "/slc/half-circles-slow.slc", nullptr, "7070"},
+      {regressions + "/slc/two-byte-order-marks.slc", nullptr,
+       "\xEF\xBB\xBF"
+       "12"},
+      {regressions + "/numbers/leading-zeros.txt", nullptr, "00000000000010"},
+  };
+  form->EdtOpacKrok->SetText("1;2");
+  form->BtnVykresli->Click();
+  const paint::Bitmap picture = form->Image1->Picture();
+  forms::Edit* const fields[] = {form->EdtSegment,  form->EdtOpak,          form->EdtUhel, form->EdtOpacKrok,
+                                 form->EdtSilaCary, form->EdtSilaVnitrCary, form->EdtZoom};
+  form->Raise();
+  form->EdtUhel->SetFocus();
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtUhel; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> before;
+    for (forms::Edit* f : fields) before.push_back(f->Text());
+    const std::size_t messages = dialogs.messages.size(), opened = dialogs.filters.size();
+    dialogs.opens = {forms::FileChoice{c.path, 1}};
+    forms::testing::xdotoolKey("ctrl+o");
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.filters.size() == opened + 1; }));
+    if (c.reason) {
+      ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.messages.size() == messages + 1; }));
+      const std::string& m = dialogs.messages.back();
+      EXPECT_NE(m.find("„" + c.path + "“"), std::string::npos) << m;
+      EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+      for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fields[i]->Text(), before[i]) << i;
+    } else {
+      EXPECT_TRUE(wxglue::test::waitUntil([&] { return form->EdtSegment->Text() == c.segments; }));
+      EXPECT_EQ(dialogs.messages.size(), messages) << dialogs.messages.back();
+    }
+    EXPECT_TRUE(form->Image1->Picture() == picture) << "opening draws nothing";
+  }
+}
+
 }  // namespace
 }  // namespace rivizurereruv
