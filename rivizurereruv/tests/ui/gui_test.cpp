@@ -1,4 +1,5 @@
 // The main form under Xvfb, driven through its buttons, edits, menu and dialogs.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -666,6 +667,36 @@ TEST_F(MainForm, EveryDamagedParameterFileIsRefusedNamingTheFileAndTheReason) {
     }
     EXPECT_TRUE(form->Image1->Picture() == picture) << "opening draws nothing";
   }
+}
+
+// A figure of 10^8 points with the memory left too small for it, drawn with a click: the program's
+// own message, and the figure and the picture drawn before stay.
+TEST_F(MainForm, AFigureTooLargeForTheMemoryLeftIsRefusedInTheProgramsWords) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space this test limits";
+#else
+  form->BtnVykresli->Click();
+  const std::vector<TBod> points = form->State.Points;
+  const paint::Bitmap picture = form->Image1->Picture();
+  form->EdtSegment->SetText("10000");
+  form->EdtOpak->SetText("10000");
+  std::int64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = rlim_t(pages * sysconf(_SC_PAGESIZE) + (std::int64_t(512) << 20));  // 10^8 points need 1.6 GB
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  forms::testing::xdotoolClick(form->BtnVykresli);
+  const bool shown = wxglue::test::waitUntil([&] { return !dialogs.messages.empty(); });
+  setrlimit(RLIMIT_AS, &old);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(dialogs.messages.front(),
+            "Pro body spirolaterály není dost paměti. Zadejte menší počet segmentů nebo opakování.");
+  EXPECT_EQ(form->State.Points.size(), points.size());
+  EXPECT_TRUE(form->Image1->Picture() == picture);
+  EXPECT_TRUE(form->ActKresli.Enabled());
+#endif
 }
 
 }  // namespace
