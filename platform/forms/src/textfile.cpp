@@ -49,6 +49,7 @@ std::string joinCrlf(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines, std::size_t maxBytes) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   std::ifstream in(path, std::ios::binary);
   if (!in) throw systemError(FileError::Op::Open, path, errno);
   std::string bytes;

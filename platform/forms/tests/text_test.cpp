@@ -1,4 +1,5 @@
 // Numbers as typed and the small file helpers.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,29 @@ TEST(Numbers, DecimalSeparatorOfEitherKind) {
   std::setlocale(LC_NUMERIC, "C");  // as the programs run: the user's separator is still found
   EXPECT_EQ(localeDecimalSeparator(), decimalSeparatorOf(""));
   EXPECT_EQ(formatFloat(-3.7, '.'), "-3.7");
+}
+
+// Reading a file, or failing to find it, removes what a killed save left in its folder: a temporary
+// named by the atomic writer whose writer is gone. A live writer's stays.
+TEST(TextFiles, ReadingRemovesWhatAKilledSaveLeftInTheFolder) {
+  const figures::test::TempDir tmp("forms-swept");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const auto stale = tmp.path() / (".a.slc.tmp-" + std::to_string(gone) + "-Zx81Qp");
+  const auto live = tmp.path() / (".a.slc.tmp-" + std::to_string(::getpid()) + "-Zx81Qp");
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "the file is there" : "the file is missing");
+    figures::test::writeFile(stale, std::string("half"));
+    figures::test::writeFile(live, std::string("half"));
+    const std::string doc = (tmp.path() / (present ? "a.slc" : "b.slc")).string();
+    if (present) figures::test::writeFile(doc, std::string("1\r\n"));
+    if (present) EXPECT_EQ(readTextLines(doc, 10).size(), 1u);
+    else EXPECT_THROW(readTextLines(doc, 10), FileError);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+  }
 }
 
 TEST(TextFiles, LinesAtomicWriteAndExtensions) {
