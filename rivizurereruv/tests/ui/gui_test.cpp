@@ -583,17 +583,7 @@ TEST_F(MainForm, AboutFormOpensCentredAndClosesWithEscapeOrItsButton) {
 // within their ranges, with real keys.
 TEST_F(MainForm, EveryTabStopShowsTheFocusAndUpAndDownStepTheFieldsWithArrows) {
   // the seven fields, the three colour chips, the check box, the style, the three buttons: and back
-  const std::vector<forms::testing::TabStop> stops = forms::testing::walkTabStops(form->EdtSegment);
-  EXPECT_EQ(stops.size(), 15u);
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const wxRect r = stops[i].window->GetScreenRect();
-    EXPECT_TRUE(stops[i].showsFocus) << "Tab " << i << ": "
-                                     << forms::str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x
-                                     << "," << r.y << " " << r.width << "x" << r.height;
-  }
-  EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const forms::testing::TabStop& s) {
-    return dynamic_cast<forms::ArrowButtons*>(s.window) != nullptr;
-  }));
+  EXPECT_TRUE(forms::testing::tabStopsShowTheFocus(form->EdtSegment, 15));
   struct Step {
     forms::Edit* field;
     const char *from, *up, *down;
@@ -601,12 +591,9 @@ TEST_F(MainForm, EveryTabStopShowsTheFocusAndUpAndDownStepTheFieldsWithArrows) {
   for (const Step& s : {Step{form->EdtSilaCary, "1", "2", "1"}, Step{form->EdtSilaVnitrCary, "100", "100", "99"},
                         Step{form->EdtZoom, "-50", "-49", "-50"}}) {
     s.field->SetText(s.from);
-    s.field->SetFocus();
-    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == s.field; }));
-    forms::testing::xdotoolKey("Up");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.up; })) << s.field->Text() << " after Up";
-    forms::testing::xdotoolKey("Down");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
+    EXPECT_TRUE(forms::testing::arrowKeysStep(
+        s.field, [&] { return s.field->Text(); }, s.up, s.down))
+        << s.from;
   }
 }
 

@@ -313,17 +313,7 @@ TEST_F(ZrbForm, ANumberLineThatIsNotUtf8IsNamedInTheMessageBox) {
 // none), and Up and Down in a number field step it by its increment within its range, with real keys.
 TEST_F(ZrbForm, EveryTabStopShowsTheFocusAndUpAndDownStepANumberField) {
   // the four coefficients, the four numbers, the process, the canvas size, Render: and back
-  const std::vector<forms::testing::TabStop> stops = forms::testing::walkTabStops(form->Va);
-  EXPECT_EQ(stops.size(), 11u);
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const wxRect r = stops[i].window->GetScreenRect();
-    EXPECT_TRUE(stops[i].showsFocus) << "Tab " << i << ": "
-                                     << forms::str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x
-                                     << "," << r.y << " " << r.width << "x" << r.height;
-  }
-  EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const forms::testing::TabStop& s) {
-    return dynamic_cast<forms::ArrowButtons*>(s.window) != nullptr;
-  }));
+  EXPECT_TRUE(forms::testing::tabStopsShowTheFocus(form->Va, 11));
   struct Step {
     forms::SpinEdit* field;
     const char *from, *up, *down;
@@ -331,13 +321,9 @@ TEST_F(ZrbForm, EveryTabStopShowsTheFocusAndUpAndDownStepANumberField) {
   for (const Step& s : {Step{form->Iter, "100000", "101000", "100000"}, Step{form->Steps, "255", "255", "254"},
                         Step{form->Size, "-3", "2", "-3"}}) {
     s.field->SetText(s.from);
-    wxWindow* text = s.field->TextControl();
-    text->SetFocus();
-    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == text; }));
-    forms::testing::xdotoolKey("Up");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.up; })) << s.field->Text() << " after Up";
-    forms::testing::xdotoolKey("Down");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
+    EXPECT_TRUE(forms::testing::arrowKeysStep(
+        s.field->TextControl(), [&] { return s.field->Text(); }, s.up, s.down))
+        << s.from;
   }
 }
 
