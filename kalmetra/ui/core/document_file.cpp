@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/atomic_save.h"
 #include "errors/error.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -22,6 +23,7 @@ void readAt(std::ifstream& in, std::uint64_t at, std::span<std::uint8_t> out, co
 }  // namespace
 
 std::vector<std::uint8_t> readDocumentFile(const std::string& path) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   // only a regular file: a named pipe would block the program waiting for a writer
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw figures::Error("Soubor nelze otevřít: není to soubor.", path);
