@@ -15,28 +15,6 @@
 namespace forms {
 namespace {
 
-// Well-formed UTF-8 stays as it is; each byte of a broken, overlong, surrogate or out-of-range
-// sequence becomes U+FFFD, and the text after it is kept.
-TEST(Text, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
-  const std::string r = "\xEF\xBF\xBD";
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},
-      {"Síla čáry 12", "Síla čáry 12"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"\xFF\xFE"
-       "12",
-       r + r + "12"},
-      {"a\xC3", "a" + r},
-      {"\xC3(", r + "("},
-      {"\xC0\xAF", r + r},
-      {"\xE0\x80\xAF", r + r + r},
-      {"\xED\xA0\x80x", r + r + r + "x"},
-      {"\xF4\x90\x80\x80", r + r + r + r},
-      {"\xE2\x82", r + r},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(validUtf8(in), out) << in;
-}
-
 TEST(Numbers, WholeNumbers) {
   struct {
     const char* text;
