@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/atomic_save.h"
 #include "kalmetra/dib.h"
 #include "kalmetra/motif_bitmap.h"
 
@@ -169,6 +170,7 @@ void CMotifBitmap::LoadFromDib(std::span<const std::uint8_t> dib) {
 }
 
 void CMotifBitmap::LoadFromFile(const std::string& path) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   // Only a regular file: opening a pipe would wait for a writer, a folder has no length.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw DibError("Soubor nelze otevřít.", path);

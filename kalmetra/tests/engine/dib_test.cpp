@@ -11,6 +11,7 @@
 #include "archive/atomic_save.h"
 #include "grid_setup.h"
 #include "kalmetra/grid.h"
+#include "killed_save.h"
 #include "testing/files.h"
 
 using namespace kalmetra;
@@ -175,6 +176,26 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   for (const char* name : {"", "pipe.bmp"}) {
     EXPECT_EQ(Refusal([&] { m.LoadFromFile((dir / name).string()); }), "Soubor nelze otevřít.") << name;
     EXPECT_EQ(m.m_hMotif, Picture(6, 5)) << name;
+  }
+}
+
+// Loading a picture, or failing to find it, clears what a killed save left in its folder.
+TEST(MotifFile, LoadingClearsWhatAKilledSaveLeftBesideIt) {
+  const figures::test::TempDir tmp("kalmetra-swept");
+  CMotifBitmap writer;
+  writer.SetMotif(Picture(6, 5), 24);
+  std::vector<std::uint8_t> good;
+  writer.Store(good);
+  writeFile(tmp.path() / "good.bmp", good);
+  CMotifBitmap m;
+  for (const char* name : {"good.bmp", "missing.bmp"}) {
+    const auto stale = figures::test::leaveTemporaryOf(tmp.path() / "good.bmp");
+    try {
+      m.LoadFromFile((tmp.path() / name).string());
+    } catch (const DibError&) {
+      EXPECT_STREQ(name, "missing.bmp");
+    }
+    EXPECT_FALSE(std::filesystem::exists(stale)) << name;
   }
 }
 

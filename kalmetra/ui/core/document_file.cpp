@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/atomic_save.h"
 #include "errors/error.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -43,6 +44,7 @@ std::string whyNotAFile(const std::filesystem::file_status& status, const std::e
 }  // namespace
 
 std::vector<std::uint8_t> readDocumentFile(const std::string& path) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   // only a regular file: a named pipe would block the program waiting for a writer
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
