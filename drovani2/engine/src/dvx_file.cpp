@@ -408,8 +408,8 @@ void CDrovani2Doc::LoadDvx(const std::string& path) {
   DvxContent content;
   try {
     content = ReadDvx(path);
-  } catch (const std::bad_alloc&) {  // a file far larger than any tiling that fits in memory
-    throw Error("There is not enough memory to open the file " + path + ".");
+  } catch (const std::bad_alloc& e) {  // a file far larger than any tiling that fits in memory
+    throw Error(FailureText(e, "open the file " + path), path);
   }
   ApplyLoaded(content.settings, content.current, std::move(content.triangles));
 }
