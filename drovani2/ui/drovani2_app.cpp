@@ -27,12 +27,13 @@ namespace {
 
 constexpr const char* kProfileKey = "drovani2";
 // where earlier versions kept the settings: the class library's default key, which other programs
-// may share, so its file is read and never changed
+// may share, so its file is left in place
 constexpr const char* kFormerProfileKey = "Local AppWizard-Generated Applications";
 constexpr const char* kRecentFiles = "/drovani2/Recent File List";
 
 // The profile to open: the program's own, which takes over the former one's settings (the recent
-// files) while it does not exist yet; the former one itself for this run when that copy fails.
+// files) while it does not exist yet; the former one itself for this run when that copy fails, so
+// that nothing is lost and the next start tries again.
 const char* takeOverProfile() {
   const std::filesystem::path own = profileFile(kProfileKey), former = profileFile(kFormerProfileKey);
   std::error_code ec;
