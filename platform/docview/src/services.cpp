@@ -258,6 +258,7 @@ void openProfile(const wxString& appName) {
   const std::filesystem::path path = profileFile(appName);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
+  archive::removeStaleTemporaries(path.parent_path());  // what killed saves of the settings left
   const wxString file = wxString::FromUTF8(path.string());
   delete wxConfigBase::Set(new wxFileConfig(appName, wxString(), file, wxString(), wxCONFIG_USE_LOCAL_FILE));
 }
