@@ -74,8 +74,8 @@ TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
-  const fs::path settings = tmp.path() / "home" / "Local AppWizard-Generated Applications";
-  const std::string stale = ".Local AppWizard-Generated Applications.conf.tmp-" + std::to_string(gone) + "-Ab12Cd";
+  const fs::path settings = tmp.path() / "home" / "drovani2";
+  const std::string stale = ".drovani2.conf.tmp-" + std::to_string(gone) + "-Ab12Cd";
   fs::create_directories(settings);
   figures::test::writeFile(settings / stale, std::string("HALF"));
 
