@@ -4,7 +4,6 @@
 #include <wx/dnd.h>
 #include <wx/filehistory.h>
 #include <wx/statbmp.h>
-#include <wx/stdpaths.h>
 
 #include "attract/attractor.h"
 #include "attract/res/resources.h"
@@ -12,7 +11,6 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "figures/program_icon.h"
 #include "wxglue/startup.h"
 
 namespace attract::ui {
@@ -68,10 +66,6 @@ bool CAttractApp::OnInit() {
   onCommand(docview::kCmdAppAbout, [this] { OnAppAbout(); });
   // the Saved panel's open button is the application's File Open
   onCommand(kCmdPanelFileOpen, [this] { manager_->CreateDocument(wxString(), 0); });
-
-  docview::registerShellType({"vodizov", "Velmundo", "application/x-vodizov", "atr", "Attractor",
-                              std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
-                              figures::largestProgramIconPng()});
 
   // the one document first; a file named on the command line then opens into it, once the window
   // is there for what a refusal says to stand over

@@ -220,15 +220,12 @@ TEST_F(Program, StartsWithTheHenonAttractorDrawnAndOneHistoryEntry) {
   EXPECT_EQ(pane(1), "Case E (D:2 O:2 M:12)");
   EXPECT_EQ(pane(2), " 50000 points");
   EXPECT_EQ(frame()->GetStatusBar()->GetFieldsCount(), 5);
-  // the file type: a desktop entry and a MIME type under $XDG_DATA_HOME
-  std::ifstream desktop(g_tmp / "data" / "applications" / "vodizov.desktop");
-  std::stringstream entry;
-  entry << desktop.rdbuf();
-  EXPECT_NE(entry.str().find("MimeType=application/x-vodizov;"), std::string::npos);
-  std::ifstream mime(g_tmp / "data" / "mime" / "packages" / "vodizov.xml");
-  std::stringstream type;
-  type << mime.rdbuf();
-  EXPECT_NE(type.str().find("<glob pattern=\"*.atr\"/>"), std::string::npos);
+  // the file type is the install's: a program started from the build tree leaves nothing in the
+  // user's desktop ($XDG_DATA_HOME)
+  for (const char* folder : {"applications", "mime", "icons"}) {
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(g_tmp / "data" / folder, ec)) << folder;
+  }
   EXPECT_EQ(frame()->m_nPanel, kPanelNone);
   // the attractor is on the screen
   EXPECT_GT(drawnPixels(frame()->viewOf(kPanelNone)->Canvas()), 500);
