@@ -71,9 +71,9 @@ TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
   }
 
   // what a killed save of the settings left, in the folder the program reads them from at start
-  const fs::path settings = tmp.path() / "home" / "Local AppWizard-Generated Applications";
+  const fs::path settings = tmp.path() / "home" / "drovani2";
   fs::create_directories(settings);
-  const fs::path stale = figures::test::leaveTemporaryOf(settings / "Local AppWizard-Generated Applications.conf");
+  const fs::path stale = figures::test::leaveTemporaryOf(settings / "drovani2.conf");
 
   env = {"FIGURES_SAVE_IN=" + folder.string(),
          hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};

@@ -122,7 +122,13 @@ double brightness(const wxImage& img, wxPoint p) {
   return sum / (16 * 3);
 }
 
-wxString helpFailure() { return wxString::FromUTF8("Nápovědu se nepodařilo otevřít."); }
+// The program's sentence, then the help file and the reason, in Czech; the tests' help file is
+// missing unless a test gives one.
+wxString helpFailure(const std::string& reason = {}) {
+  const std::string why =
+      reason.empty() ? "Soubor nápovědy " + (g_tmp / "missing.html").string() + " neexistuje." : reason;
+  return wxString::FromUTF8("Nápovědu se nepodařilo otevřít.\n" + why);
+}
 
 std::string fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -1064,10 +1070,14 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
     const char* what;
     std::string path;    // the PATH the program searches for its opener
     const char* opener;  // a script standing in for xdg-open in bin/, or none
+    std::string reason;  // after the help file's name (its start, where the opener's status varies)
   } cases[] = {
-      {"no opener", bin.string(), nullptr},
-      {"an opener that fails", bin.string() + ":" + path, "#!/bin/sh\nexit 3\n"},
-      {"a handler that needs a terminal", path, nullptr},
+      {"no opener", bin.string(), nullptr, " nelze zobrazit: chybí program xdg-open, který spouští prohlížeč."},
+      {"an opener that fails", bin.string() + ":" + path, "#!/bin/sh\nexit 3\n",
+       " nelze zobrazit: program xdg-open nenašel prohlížeč, který by jej zobrazil (návratový kód 3)."},
+      // xdg-open ends with 3 when it finds nothing else, with 4 when a browser it falls back to fails
+      {"a handler that needs a terminal", path, nullptr,
+       " nelze zobrazit: program xdg-open nenašel prohlížeč, který by jej zobrazil (návratový kód "},
   };
   docview::setHelpPath(page.string());
   for (const Case& c : cases) {
@@ -1081,8 +1091,10 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
     g_messages.clear();
     ASSERT_TRUE(keys("F1"));
     // xdg-open looks through every desktop entry before it gives up: seconds
-    EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); },
-                          std::chrono::seconds(60)));
+    const wxString said = helpFailure("Soubor nápovědy " + page.string() + c.reason);
+    EXPECT_TRUE(waitUntil([&] { return g_messages.size() == 1 && g_messages.back().StartsWith(said); },
+                          std::chrono::seconds(60)))
+        << (g_messages.empty() ? std::string() : std::string(g_messages.back().utf8_str()));
   }
   setenv("PATH", path.c_str(), 1);
   docview::setHelpPath((g_tmp / "missing.html").string());
