@@ -14,13 +14,19 @@
 //   help pages that cannot be shown
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <wx/checkbox.h>
@@ -514,6 +520,106 @@ TEST_F(Input, EveryAcceleratorFires) {
   EXPECT_TRUE(g_messages.empty());
   ASSERT_TRUE(keys("F1"));
   EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
+}
+
+// Another program that owns the clipboard and answers what it offers only when the test lets it.
+class SlowClipboardOwner {
+ public:
+  explicit SlowClipboardOwner(bool image) : image_(image), thread_([this] { serve(); }) {}
+  ~SlowClipboardOwner() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = release_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  bool asked() const { return asked_; }
+  bool answeredOnlyForLack() const { return gaveUp_; }
+  void answer() {
+    {
+      std::lock_guard lock(m_);
+      release_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void serve() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), targets = XInternAtom(d, "TARGETS", False);
+    const Atom png = XInternAtom(d, "image/png", False), text = XInternAtom(d, "UTF8_STRING", False);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    XFlush(d);
+    while (!stop_) {
+      if (!XPending(d)) {
+        // the thread's own loop; the test waits for states, not for this
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != SelectionRequest) continue;
+      const XSelectionRequestEvent& r = e.xselectionrequest;
+      asked_ = true;
+      {
+        // a way out, once: a program that waits for the answer holds the test's thread, and then
+        // every later question is answered at once
+        std::unique_lock lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(15), [this] { return release_; })) gaveUp_ = release_ = true;
+      }
+      XSelectionEvent n{};
+      n.type = SelectionNotify;
+      n.requestor = r.requestor;
+      n.selection = r.selection;
+      n.target = r.target;
+      n.time = r.time;
+      n.property = None;
+      if (r.target == targets) {
+        const Atom offer[] = {targets, image_ ? png : text};
+        XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offer), 2);
+        n.property = r.property;
+      }
+      XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&n));
+      XFlush(d);
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+  }
+  const bool image_;
+  std::atomic<bool> asked_{false}, gaveUp_{false};
+  bool stop_ = false, release_ = false;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::thread thread_;
+};
+
+TEST_F(Input, PastesStateFollowsTheClipboardWithoutWaitingForItsOwner) {
+  docview::ToolBar* main = frame()->m_wndToolBar;
+  long idle = 0;
+  const auto count = [&](wxIdleEvent& e) {
+    ++idle;
+    e.Skip();
+  };
+  wxTheApp->Bind(wxEVT_IDLE, count);
+  for (const bool image : {true, false}) {
+    SCOPED_TRACE(image ? "an image" : "a text");
+    auto owner = std::make_unique<SlowClipboardOwner>(image);
+    ASSERT_TRUE(waitUntil([&] { return owner->asked(); }));
+    // while the owner holds its answer the program goes on with its idle passes, Vložit among them
+    const long before = idle;
+    EXPECT_TRUE(waitUntil([&] { return idle > before + 5; }));
+    EXPECT_FALSE(owner->answeredOnlyForLack());
+    owner->answer();
+    EXPECT_TRUE(waitUntil([&] { return main->GetToolEnabled(docview::kCmdEditPaste) == image; }));
+    // the owner goes: nothing to paste
+    owner.reset();
+    EXPECT_TRUE(waitUntil([&] { return !main->GetToolEnabled(docview::kCmdEditPaste); }));
+  }
+  wxTheApp->Unbind(wxEVT_IDLE, count);
 }
 
 TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
