@@ -62,6 +62,7 @@ namespace {
 
 fs::path g_tmp;
 std::vector<wxString> g_messages;
+std::atomic<int> g_gtkComplaints{0};  // GTK's warnings and criticals so far
 
 CMainFrame* frame() { return theApp().mainFrame(); }
 CKalmetraView* view() { return frame()->m_pActiveView; }
@@ -139,6 +140,7 @@ std::string fileBytes(const fs::path& p) {
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
+    complaints_ = g_gtkComplaints;
     for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
     manager()->CloseDocuments(true);
     wxglue::test::pumpEvents();
@@ -153,11 +155,14 @@ class Input : public ::testing::Test {
     };
   }
   void TearDown() override {
+    // what a person does draws no widget before GTK has laid it out, at no size or below its own
+    EXPECT_EQ(g_gtkComplaints - complaints_, 0) << "GTK warned (standard error has it)";
     EXPECT_EQ(dialogs().pending(), 0u) << "a dialog the test expected did not come";
     dialogs().clear();
     // nothing asks to be saved when the program closes after the last case
     for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
   }
+  int complaints_ = 0;
   // A person clicks a button once it shows enabled.
   static bool clickTool(docview::ToolBar* bar, int id) {
     if (!waitUntil([&] { return bar->GetToolEnabled(id); }, std::chrono::seconds(2))) {
@@ -1197,6 +1202,17 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // GTK's warnings and criticals are counted on their way to standard error
+  using Writer = int (*)(int, const void*, std::size_t, void*);
+  const auto setWriter = reinterpret_cast<void (*)(Writer, void*, void*)>(dlsym(RTLD_DEFAULT, "g_log_set_writer_func"));
+  static const auto writeDefault = reinterpret_cast<Writer>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+  if (setWriter && writeDefault)
+    setWriter(
+        [](int level, const void* fields, std::size_t n, void* data) {
+          if (level & (1 << 3 | 1 << 4)) ++g_gtkComplaints;  // G_LOG_LEVEL_CRITICAL, G_LOG_LEVEL_WARNING
+          return writeDefault(level, fields, n, data);
+        },
+        nullptr, nullptr);
   const figures::test::TempDir tmp("kalmetra-input");
   g_tmp = tmp.path();
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
