@@ -105,7 +105,7 @@ void CGrid::BuildCells(int group) {
   if (!kind) return;
   ResetCells();
   m_cells.beginBuild();
-  kind->rules.fill(m_cells, m_cellModel, *this, group);
+  kind->rules.fill(m_cells, m_cellModel, {m_rcDraw, m_nEdgeOp, m_bAltQuadLayout, kind->rules.neighbourVariant}, group);
 }
 
 int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) const {
