@@ -42,7 +42,7 @@ using figures::test::writeFile;
 std::string Refusal(const std::function<void()>& read) {
   try {
     read();
-  } catch (const DibError& e) {
+  } catch (const EngineError& e) {
     return e.what();
   }
   return {};
@@ -163,7 +163,7 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
     try {
       m.LoadFromFile(bad);
       ADD_FAILURE() << c.name << " loaded";
-    } catch (const DibError& e) {
+    } catch (const EngineError& e) {
       EXPECT_STRNE(e.what(), "") << c.name;
       EXPECT_EQ(e.path(), bad) << c.name;
     }
@@ -178,7 +178,7 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   }
 }
 
-TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
+TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsTheEnginesError) {
   const figures::test::TempDir tmp("kalmetra-engine");
   const auto& dir = tmp.path();
   const auto path = dir / "pattern.kmt";
@@ -204,8 +204,8 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   try {
     c.Serialize(r, 4);
     ADD_FAILURE() << "a truncated document loaded";
-  } catch (const archive::Error& e) {
-    EXPECT_EQ(e.kind(), archive::Error::Kind::BadFormat);
+  } catch (const EngineError& e) {
+    EXPECT_STREQ(e.what(), "Soubor je poškozený nebo to není dokument programu Kalmetra.");
   }
   EXPECT_FALSE(c.Motif().HasMotif());
   EXPECT_EQ(c.Group(), 1);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "errors/error.h"
 #include "kalmetra/cells.h"
+#include "kalmetra/error.h"
 #include "kalmetra/lattice.h"
 #include "kalmetra/motif_bitmap.h"
 #include "paint/dc.h"
@@ -26,12 +26,6 @@ namespace kalmetra {
 // Quadrilateral: 1 translation, 2 rotation 180, 3 rotation 120, 4 rotation 90, 5 mirror, 6 glide.
 // Hexagon: 1 translation, 2 rotation 180, 3 rotation 120.
 using EdgeOperation = int;
-
-// A document's grid part that cannot be read: what() is the message the window shows.
-class CGridError : public figures::Error {
- public:
-  using figures::Error::Error;
-};
 
 class CGrid {
  public:
@@ -84,7 +78,7 @@ class CGrid {
     m_motif.m_crTransparent = c;
     m_bDirty = true;
   }
-  // The motif picture, as CMotifBitmap takes it (a refused file or DIB throws DibError and keeps
+  // The motif picture, as CMotifBitmap takes it (a refused file or DIB throws EngineError and keeps
   // the motif). The copies stay until the next rebuild: MarkDirty asks for it.
   void SetMotif(paint::Bitmap motif, int bitCount = 0) { m_motif.SetMotif(std::move(motif), bitCount); }
   void LoadMotifFromFile(const std::string& path) { m_motif.LoadFromFile(path); }
@@ -123,19 +117,19 @@ class CGrid {
   // Reads the grid part from the start of a whole document file whose grid part is followed by
   // exactly `trailingBytes` bytes (the document's own fields). On success sets m_bDirty and
   // returns the grid part's length; *cellReplaced tells whether fitCell's cell was taken. A damaged
-  // part throws CGridError with the message and changes nothing.
+  // part throws EngineError with the message and changes nothing.
   std::size_t Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, const CellFit& fitCell = {},
                    bool* cellReplaced = nullptr);
   // What can be told of a document of `size` bytes before it is read whole: from its first bytes
   // (`head`, the image's file and information headers: kHeadBytes) and its last kFieldBytes +
-  // trailingBytes (`tail`). Throws CGridError where Load would refuse the whole file.
+  // trailingBytes (`tail`). Throws EngineError where Load would refuse the whole file.
   static constexpr std::size_t kHeadBytes = 14 + 40;
   static void CheckFrame(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t size,
                          std::size_t trailingBytes, const CellFit& fitCell = {});
   // The same through the document's archive: storing writes the grid part at the writer's position;
-  // loading reads from the reader's position (the start of the document) to the end of the file,
-  // leaves the reader behind the grid part and throws archive::Error (BadFormat, with the message)
-  // for a damaged file, the grid unchanged.
+  // loading reads from the reader's position (the start of the document) to the end of the file and
+  // leaves the reader behind the grid part. A damaged file, or one the archive cannot read or write,
+  // throws EngineError, the grid unchanged.
   void Serialize(archive::Writer& ar) const;
   void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 
