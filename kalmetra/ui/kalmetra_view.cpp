@@ -420,13 +420,29 @@ void CKalmetraView::OnExportImage() {
 }
 
 void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
+  try {
+    printPage(dc, page);
+  } catch (const figures::Error& e) {
+    // a page on its way to the printer or the preview goes out as it is (no heading); the user is
+    // told once, after the drawing
+    if (m_bPrintFailureTold) return;
+    m_bPrintFailureTold = true;
+    const wxString text = wxString::FromUTF8("Stránka je bez záhlaví. " + e.userMessage());
+    wxTheApp->CallAfter([text] { docview::messageBox(text, "Kalmetra"); });
+  }
+}
+
+void CKalmetraView::printPage(paint::DC& dc, paint::Rect page) {
+  struct Rebuild {
+    CKalmetraView* view;
+    ~Rebuild() { view->rebuildScreenCells(); }
+  } rebuild{this};
   drawPrintPage(*m_pGrid, dc, page);
-  rebuildScreenCells();
 }
 
 void CKalmetraView::printToFile(const std::string& path) {
   docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) {
-    onPrint(dc, page);
+    printPage(dc, page);
     // an empty page is no print of the pattern
     if (m_pGrid->Motif().m_bTooLarge) throw figures::Error(kTooLargeMessage);
   });

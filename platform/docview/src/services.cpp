@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -49,31 +48,6 @@ std::filesystem::path xdgDir(const char* var, const char* fallback) {
   if (const char* v = std::getenv(var); v && *v) return v;
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home ? home : ".") / fallback;
-}
-
-// true when the file was written
-bool writeIfChanged(const std::filesystem::path& path, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream old;
-  old << in.rdbuf();
-  if (in && old.str() == text) return false;
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  return true;
-}
-
-std::string shellQuoted(const std::filesystem::path& p) {
-  std::string out = "'";
-  for (char c : p.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// A desktop tool run on a folder; a missing or failing tool leaves its cache as it was, which only
-// means the desktop learns of the file type later.
-void runTool(const char* tool, const std::filesystem::path& folder) {
-  [[maybe_unused]] const int status =
-      std::system((std::string(tool) + " " + shellQuoted(folder) + " >/dev/null 2>&1").c_str());
 }
 
 // The opener runs on while the browser starts; only its end says whether the page could be shown.
@@ -301,30 +275,6 @@ void openProfile(const wxString& appName) {
   archive::removeStaleTemporaries(dir);  // what killed saves of the settings left
   const wxString file = wxString::FromUTF8((dir / (std::string(appName.utf8_str()) + ".conf")).string());
   delete wxConfigBase::Set(new wxFileConfig(appName, wxString(), file, wxString(), wxCONFIG_USE_LOCAL_FILE));
-}
-
-void registerShellType(const ShellType& t) {
-  // an installed program has its entry, icon and file type in its prefix
-  if (!installedDataDir().empty()) return;
-  const std::filesystem::path data = xdgDir("XDG_DATA_HOME", ".local/share");
-  std::ostringstream desktop;
-  desktop << "[Desktop Entry]\nType=Application\nName=" << t.displayName << "\nExec=\"" << t.executable
-          << "\" %f\nMimeType=" << t.mimeType << ";\nTerminal=false\nCategories=Graphics;\n";
-  if (!t.iconPng.empty()) desktop << "Icon=" << t.appName << "\n";
-  const bool entry = writeIfChanged(data / "applications" / (t.appName + ".desktop"), desktop.str());
-  if (!t.iconPng.empty())
-    writeIfChanged(data / "icons" / "hicolor" / "256x256" / "apps" / (t.appName + ".png"), t.iconPng);
-  std::ostringstream mime;
-  mime << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-       << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-       << "  <mime-type type=\"" << t.mimeType << "\">\n    <comment>" << t.description << "</comment>\n"
-       << "    <glob pattern=\"*." << t.extension << "\"/>\n  </mime-type>\n</mime-info>\n";
-  const bool type = writeIfChanged(data / "mime" / "packages" / (t.appName + ".xml"), mime.str());
-  // the desktop reads the caches, not these files: rebuild them when something changed
-  std::error_code ec;
-  if (type || !std::filesystem::exists(data / "mime" / "mime.cache", ec))
-    runTool("update-mime-database", data / "mime");
-  if (entry) runTool("update-desktop-database", data / "applications");
 }
 
 void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages) {

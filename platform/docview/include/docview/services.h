@@ -1,6 +1,6 @@
 #pragma once
 // Small services the programs call: message boxes (with a hook for tests), the clipboard's images
-// as packed DIBs, help beside the program, the per-user profile, shell integration and printing
+// as packed DIBs, help beside the program, the per-user profile and printing
 // to a PDF file without a dialog.
 #include <cstdint>
 #include <filesystem>
@@ -49,20 +49,6 @@ void openProfile(const wxString& appName);
 // The prefix's data folder ("<prefix>/share") of an installed program, known by its desktop entry
 // there; empty when the program runs from the build tree.
 std::filesystem::path installedDataDir();
-
-// For a program run from the build tree: a desktop entry, an icon and a MIME package under
-// $XDG_DATA_HOME for the program's document type, with the desktop's caches brought up to date.
-// An installed program has all of these in its prefix and writes nothing.
-struct ShellType {
-  std::string appName;      // "kalmetra"
-  std::string displayName;  // "Kalmetra"
-  std::string mimeType;     // "application/x-kalmetra"
-  std::string extension;    // "kmt"
-  std::string description;  // "Kalmetra Document"
-  std::string executable;   // path of the program
-  std::string iconPng;      // the icon as a PNG file's bytes (none: no icon)
-};
-void registerShellType(const ShellType& t);
 
 // A4 portrait at 300 dpi, the page size used for printing to a file.
 constexpr int kPdfPageWidthPx = 2480, kPdfPageHeightPx = 3508, kPdfDpi = 300;
