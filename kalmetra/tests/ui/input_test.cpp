@@ -348,8 +348,8 @@ TEST_F(Input, ExportImageWritesTheViewsPatternAtTheSizeTypedInItsDialog) {
   };
   ASSERT_TRUE(exportThroughMenu("pattern", "")) << [] {
     std::string t;
-    for (const auto& s : dialogs().seen()) t += "[" + s + "] ";
-    for (const auto& m : g_messages) t += "{" + m.utf8_string() + "} ";
+    for (const auto& s : dialogs().seen()) t.append("[").append(s).append("] ");
+    for (const auto& m : g_messages) t.append("{").append(m.utf8_string()).append("} ");
     return t;
   }();
   const figures::test::RgbImage written = figures::test::readPngRgb(g_tmp / "pattern.png");
@@ -1110,7 +1110,7 @@ TEST_F(Input, EveryDamagedFileIsRefusedNamingItAndTheReasonAndTheOpenDocumentSta
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     // a short name types quickly into the chooser
-    const fs::path file = c.way == Way::Menu ? g_tmp / ("d" + std::to_string(++n) + ".kmt") : c.file;
+    const fs::path file = c.way == Way::Menu ? g_tmp / fs::path(std::to_string(++n)).replace_extension(".kmt") : c.file;
     if (c.way == Way::Menu) fs::copy_file(c.file, file, fs::copy_options::overwrite_existing);
     g_messages.clear();
     std::vector<std::uint8_t> kept = held;  // the open document as the refusal must leave it
