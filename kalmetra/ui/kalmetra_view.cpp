@@ -18,6 +18,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/failure.h"
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -229,8 +230,7 @@ void CKalmetraView::OnLoadMotif() {
       m_pGrid->LoadMotifFromFile(path);
     } catch (const std::exception& e) {
       f->showMotif(m_pGrid->Motif().HasMotif());
-      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + figures::userMessage(e)),
-                          "Kalmetra");
+      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + failureReason(e)), "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();
@@ -325,7 +325,7 @@ void CKalmetraView::OnEditPaste() {
     if (!dib) throw figures::Error("ve schránce není obrázek");
     m_pGrid->LoadMotifFromDib(*dib);
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + figures::userMessage(e)), "Kalmetra");
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + failureReason(e)), "Kalmetra");
     return;
   }
   doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
@@ -415,7 +415,7 @@ void CKalmetraView::OnExportImage() {
   try {
     exportImage(path, size.x, size.y);
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + figures::userMessage(e)), "Kalmetra");
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + failureReason(e)), "Kalmetra");
   }
 }
 

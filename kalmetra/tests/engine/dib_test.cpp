@@ -43,7 +43,7 @@ using figures::test::writeFile;
 std::string Refusal(const std::function<void()>& read) {
   try {
     read();
-  } catch (const DibError& e) {
+  } catch (const EngineError& e) {
     return e.what();
   }
   return {};
@@ -164,7 +164,7 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
     try {
       m.LoadFromFile(bad);
       ADD_FAILURE() << c.name << " loaded";
-    } catch (const DibError& e) {
+    } catch (const EngineError& e) {
       EXPECT_STRNE(e.what(), "") << c.name;
       EXPECT_EQ(e.path(), bad) << c.name;
     }
@@ -192,14 +192,14 @@ TEST(MotifFile, LoadingClearsWhatAKilledSaveLeftBesideIt) {
     const auto stale = figures::test::leaveTemporaryOf(tmp.path() / "good.bmp");
     try {
       m.LoadFromFile((tmp.path() / name).string());
-    } catch (const DibError&) {
+    } catch (const EngineError&) {
       EXPECT_STREQ(name, "missing.bmp");
     }
     EXPECT_FALSE(std::filesystem::exists(stale)) << name;
   }
 }
 
-TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
+TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsTheEnginesError) {
   const figures::test::TempDir tmp("kalmetra-engine");
   const auto& dir = tmp.path();
   const auto path = dir / "pattern.kmt";
@@ -225,8 +225,8 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   try {
     c.Serialize(r, 4);
     ADD_FAILURE() << "a truncated document loaded";
-  } catch (const archive::Error& e) {
-    EXPECT_EQ(e.kind(), archive::Error::Kind::BadFormat);
+  } catch (const EngineError& e) {
+    EXPECT_STREQ(e.what(), "Soubor je poškozený nebo to není dokument programu Kalmetra.");
   }
   EXPECT_FALSE(c.Motif().HasMotif());
   EXPECT_EQ(c.Group(), 1);
@@ -315,7 +315,9 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     ASSERT_FALSE(dib.empty());
     EXPECT_EQ(ReadLE16(dib.data() + 14), 16);
     EXPECT_EQ(ReadLE32(dib.data() + 16), c.fiveSixFive ? BI_BITFIELDS : BI_RGB);
-    if (c.fiveSixFive) EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
+    if (c.fiveSixFive) {
+      EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
+    }
     // the stored pixel words are the file's, bit for bit
     const std::uint8_t* rows = dib.data() + 40 + (c.fiveSixFive ? 12 : 0);
     int changed = 0;

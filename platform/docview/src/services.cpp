@@ -29,6 +29,7 @@
 #include "docview/texts.h"
 #include "errors/error.h"
 #include "imageio/dib.h"
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/image.h"
 
 namespace docview {
@@ -129,9 +130,62 @@ int messageBox(const wxString& text, const wxString& caption, long style, wxWind
   return wxMessageBox(text, caption, style, parent);
 }
 
+namespace {
+
+// The clipboard's offer of an image, as it was last answered. wxGTK's synchronous question waits in
+// a loop of its own, in which idle-time updates ask again and open the clipboard a second time: the
+// question goes out asynchronously instead, once at first and again only when GTK says the
+// clipboard's owner changed (another program copied, or this one).
+class ClipboardWatch : public wxEvtHandler {
+ public:
+  ClipboardWatch() {
+    Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& e) {
+      hasImage_ = e.SupportsFormat(wxDF_BITMAP);
+      asking_ = false;
+      if (stale_) ask();
+    });
+  }
+  bool hasImage() {
+    if (!watching_) watch();
+    if (stale_) ask();
+    return hasImage_;
+  }
+
+ private:
+  void ask() {
+    // one question at a time, and none while the clipboard is open for a paste or a copy
+    if (asking_ || !wxTheClipboard || wxTheClipboard->IsOpened()) return;
+    asking_ = wxTheClipboard->IsSupportedAsync(this);
+    stale_ = !asking_;
+  }
+  void watch() {
+    using Get = void* (*)(void*);
+    using Atom = void* (*)(const char*);
+    using Connect = unsigned long (*)(void*, const char*, void (*)(void*, void*, void*), void*, void*, int);
+    static const auto get = wxglue::gtk<Get>("gtk_clipboard_get");
+    static const auto atom = wxglue::gtk<Atom>("gdk_atom_intern_static_string");
+    static const auto connect = wxglue::gtk<Connect>("g_signal_connect_data");
+    void* clipboard = get && atom ? get(atom("CLIPBOARD")) : nullptr;
+    // without GTK's word, every look asks again (still asynchronously)
+    if (!clipboard || !connect) return;
+    connect(
+        clipboard, "owner-change",
+        [](void*, void*, void* self) {
+          auto* watch = static_cast<ClipboardWatch*>(self);
+          watch->stale_ = true;
+          watch->ask();
+        },
+        this, nullptr, 0);
+    watching_ = true;
+  }
+  bool hasImage_ = false, asking_ = false, stale_ = true, watching_ = false;
+};
+
+}  // namespace
+
 bool clipboardHasImage() {
-  wxClipboardLocker lock;
-  return !!lock && wxTheClipboard->IsSupported(wxDF_BITMAP);
+  static ClipboardWatch watch;
+  return watch.hasImage();
 }
 
 std::optional<std::vector<std::uint8_t>> clipboardGetDib() {
