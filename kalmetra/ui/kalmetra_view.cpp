@@ -14,6 +14,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/failure.h"
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -225,8 +226,7 @@ void CKalmetraView::OnLoadMotif() {
       m_pGrid->LoadMotifFromFile(path);
     } catch (const std::exception& e) {
       f->showMotif(m_pGrid->Motif().HasMotif());
-      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + figures::userMessage(e)),
-                          "Kalmetra");
+      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + failureReason(e)), "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();
@@ -321,7 +321,7 @@ void CKalmetraView::OnEditPaste() {
     if (!dib) throw figures::Error("ve schránce není obrázek");
     m_pGrid->LoadMotifFromDib(*dib);
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + figures::userMessage(e)), "Kalmetra");
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + failureReason(e)), "Kalmetra");
     return;
   }
   doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
@@ -360,6 +360,7 @@ void CKalmetraView::OnExportImage() {
     wxBusyCursor wait;
     return renderPicture(s.width, s.height);
   };
+  q.reason = failureReason;  // the program's one word for a refused allocation
   q.tell = [](wxWindow* over, const std::string& text) {
     docview::messageBox(wxString::FromUTF8(text), "Kalmetra", wxOK | wxICON_EXCLAMATION, over);
   };

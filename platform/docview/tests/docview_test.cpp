@@ -241,7 +241,7 @@ TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   });
   docview::setHelpPath("/nonexistent/help.html");
   docview::openHelp(nullptr);
-  EXPECT_EQ(seen, "Failed to launch help.");
+  EXPECT_EQ(seen, "Failed to launch help.\nThe help file /nonexistent/help.html does not exist.");
   // a help file but no browser to show it: the program's words, not wx's report
   const auto dir = tempDir();
   std::ofstream(dir / "help.html") << "<html></html>";
@@ -262,7 +262,8 @@ TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   if (!browser.empty()) ::setenv("BROWSER", browser.c_str(), 1);
   wxLog::FlushActive();
   wxLog::SetActiveTarget(old);
-  EXPECT_EQ(seen, wxString::FromUTF8("Nápověda chybí."));
+  EXPECT_EQ(seen, wxString::FromUTF8("Nápověda chybí.\nThe help file " + (dir / "help.html").string() +
+                                     " cannot be shown: xdg-open, which starts the browser, is missing."));
   EXPECT_TRUE(recorder->said.empty()) << recorder->said.front();
   delete recorder;
   docview::setHelpPath(wxString());

@@ -231,11 +231,13 @@ std::string systemReason(Language language, int code) {
   }
 }
 
-std::string failureText(Language language, const std::string& path, const std::exception& e) {
+std::string failureText(Language language, const std::string& path, const std::exception& e,
+                        const std::function<std::string(const std::exception&)>& own) {
   const Texts& t = texts(language);
   std::string reason;
   const auto* io = dynamic_cast<const imageio::Error*>(&e);
   if (io && io->code()) reason = systemReason(language, io->code());
+  else if (own) reason = own(e);
   else if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) reason = t.noMemory;
   else reason = figures::userMessage(e);
   return format(t.notSaved, path.c_str(), reason.c_str());
@@ -260,7 +262,7 @@ std::optional<std::string> save(const Request& r) {
     const paint::Bitmap picture = r.render(size);
     imageio::writePicture(path, picture, imageio::pictureType(*offer.raster), r.options);
   } catch (const std::exception& e) {
-    r.tell(r.parent, failureText(r.language, path, e));
+    r.tell(r.parent, failureText(r.language, path, e, r.reason));
     return std::nullopt;
   }
   return path;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,12 @@ TEST_F(PictureSave, AFailedWriteNamesTheFileAndTheReasonInTheProgramsLanguageAnd
   EXPECT_EQ(told_[0],
             "Obrázek „" + missing + "“ nelze uložit: " + picturesave::systemReason(Language::Czech, ENOENT) + ".");
   EXPECT_NE(picturesave::systemReason(Language::Czech, ENOENT), std::strerror(ENOENT)) << "in Czech";
+  // a refused allocation in the service's words, or in the program's when it has its own
+  EXPECT_EQ(picturesave::failureText(Language::English, "p.png", std::bad_alloc()),
+            "The picture could not be saved to \"p.png\": not enough memory.");
+  EXPECT_EQ(picturesave::failureText(Language::English, "p.png", std::bad_alloc(),
+                                     [](const std::exception&) { return std::string("the program's words"); }),
+            "The picture could not be saved to \"p.png\": the program's words.");
   // a name that got its extension and exists is asked about; No goes back to the chooser in its folder
   request_.askBeforeReplacing = true;
   std::ofstream(file("old.png")) << "old";

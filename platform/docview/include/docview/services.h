@@ -32,9 +32,10 @@ bool clipboardSetDib(const std::vector<std::uint8_t>& dib);
 
 // Opens the HTML help file (the program's file name with ".html": in share/<app name>/ of an
 // installed program, beside it in the build tree) in the desktop's browser through xdg-open; says
-// `failure` (empty: the layer's text in the program's language) when the file is missing, when there
-// is no xdg-open, or when it ends with a failure (no browser, a handler that wants a terminal). The
-// path can be overridden (tests).
+// `failure` (empty: the layer's text in the program's language), followed by the help file and the
+// reason in the program's language, when the file is missing, when there is no xdg-open, or when it
+// ends with a failure (no browser, a handler that wants a terminal). The path can be overridden
+// (tests).
 void openHelp(wxWindow* parent, const wxString& failure = {});
 // Context help: the next click into one of the program's windows shows the help (`show`) instead of
 // acting; Escape leaves the mode. The cursor shows the mode meanwhile.
@@ -43,7 +44,8 @@ bool inContextHelp();
 void setHelpPath(const wxString& path);
 wxString helpPath();
 
-// Per-user settings: a file under $XDG_CONFIG_HOME/<app>/, made the global wxConfig.
+// Per-user settings: a file under $XDG_CONFIG_HOME/<app>/ (profileFile), made the global wxConfig.
+std::filesystem::path profileFile(const wxString& appName);
 void openProfile(const wxString& appName);
 
 // The prefix's data folder ("<prefix>/share") of an installed program, known by its desktop entry

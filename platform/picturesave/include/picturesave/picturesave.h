@@ -60,6 +60,9 @@ struct Request {
   std::optional<SizeQuestion> size;                // asked when set; otherwise `picture` is taken at its own size
   std::function<paint::Bitmap(Size size)> render;  // the raster picture at the size asked
   imageio::EncodeOptions options;
+  // The program's words for a failure the system gave no error number for (a refused allocation);
+  // empty: the service's own.
+  std::function<std::string(const std::exception& e)> reason;
   // How the program shows a message, and asks Yes or No (true for Yes).
   std::function<void(wxWindow* over, const std::string& text)> tell;
   std::function<bool(const std::string& text)> ask;
@@ -82,7 +85,8 @@ void setChooser(Chooser chooser);  // empty: the toolkit's file dialog
 
 // The texts the service shows (also what tests compare against).
 std::string refusalText(wxglue::Language language, const std::string& path, const std::vector<Offer>& offers);
-std::string failureText(wxglue::Language language, const std::string& path, const std::exception& e);
+std::string failureText(wxglue::Language language, const std::string& path, const std::exception& e,
+                        const std::function<std::string(const std::exception&)>& reason = {});
 // The system's reason for a failed file operation (an errno) in the language.
 std::string systemReason(wxglue::Language language, int code);
 
