@@ -91,10 +91,20 @@ std::string pictureFilter(std::span<const PictureFormat> formats, std::string_vi
 }
 
 std::optional<SaveTarget> saveTarget(const std::filesystem::path& name, std::span<const Extensions> offers,
-                                     std::optional<std::size_t> chosen) {
+                                     std::optional<std::size_t> chosen, NameRule rule) {
+  const bool offered = chosen && *chosen < offers.size() && !offers[*chosen].empty();
+  if (rule == NameRule::ChosenOffer) {
+    if (!offered) return std::nullopt;
+    const std::string_view ext = offers[*chosen].front();
+    const std::string& typed = name.native();
+    const std::size_t slash = typed.rfind('/');
+    if (typed.find(ext, slash == std::string::npos ? 0 : slash + 1) != std::string::npos)
+      return SaveTarget{*chosen, name};
+    return SaveTarget{*chosen, typed + std::string(ext)};
+  }
   const std::string ext = lower(name.extension().string());
   if (ext.empty()) {
-    if (!chosen || *chosen >= offers.size() || offers[*chosen].empty()) return std::nullopt;
+    if (!offered) return std::nullopt;
     std::filesystem::path path = name;
     return SaveTarget{*chosen, path += std::string(offers[*chosen].front())};
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,27 @@ std::vector<Extensions> offers() {
           imageio::pictureType(PictureFormat::Tiff).extensions, kSvg};
 }
 
+struct Case {
+  const char* name;
+  std::optional<std::size_t> chosen;
+  std::optional<std::size_t> offer;  // nullopt: refused
+  const char* path;
+};
+constexpr std::optional<std::size_t> none;
+
+void expectTargets(std::span<const Case> cases, imageio::NameRule rule) {
+  const std::vector<Extensions> all = offers();
+  for (const Case& c : cases) {
+    const auto target = imageio::saveTarget(c.name, all, c.chosen, rule);
+    ASSERT_EQ(target.has_value(), c.offer.has_value()) << c.name;
+    if (!target) continue;
+    EXPECT_EQ(target->offer, *c.offer) << c.name;
+    EXPECT_EQ(target->path, c.path) << c.name;
+  }
+}
+
 TEST(SaveTarget, ATypedKnownExtensionDecidesElseTheChosenFilterAndAnUnknownOneIsRefused) {
-  constexpr std::optional<std::size_t> none;
-  const struct {
-    const char* name;
-    std::optional<std::size_t> chosen;
-    std::optional<std::size_t> offer;  // nullopt: refused
-    const char* path;
-  } cases[] = {
+  const Case cases[] = {
       {"a.png", 0, 0, "a.png"},
       {"a.png", 1, 0, "a.png"},                // the name wins over the filter
       {"dir.x/a.JPEG", 0, 1, "dir.x/a.JPEG"},  // any case; the folder's dot is no extension
@@ -46,14 +60,25 @@ TEST(SaveTarget, ATypedKnownExtensionDecidesElseTheChosenFilterAndAnUnknownOneIs
       {"a.", 0, std::nullopt, ""},
       {"a.png ", 0, std::nullopt, ""},
   };
-  const std::vector<Extensions> all = offers();
-  for (const auto& c : cases) {
-    const auto target = imageio::saveTarget(c.name, all, c.chosen);
-    ASSERT_EQ(target.has_value(), c.offer.has_value()) << c.name;
-    if (!target) continue;
-    EXPECT_EQ(target->offer, *c.offer) << c.name;
-    EXPECT_EQ(target->path, c.path) << c.name;
-  }
+  expectTargets(cases, imageio::NameRule::TypedExtension);
+}
+
+TEST(SaveTarget, TheChosenFilterDecidesAndItsExtensionIsAppendedUnlessTheNameContainsIt) {
+  const Case cases[] = {
+      {"a", 1, 1, "a.jpg"},
+      {"a.jpg", 1, 1, "a.jpg"},
+      {"a.png", 1, 1, "a.png.jpg"},      // the filter wins over the name
+      {"a.JPG", 1, 1, "a.JPG.jpg"},      // case-sensitive
+      {"a.jpeg", 1, 1, "a.jpeg.jpg"},    // only the first extension counts
+      {"a.svg.old", 3, 3, "a.svg.old"},  // anywhere in the name
+      {"x.svgz", 3, 3, "x.svgz"},
+      {"a.svg/b", 3, 3, "a.svg/b.svg"},  // the folders do not count
+      {"a.xyz", 2, 2, "a.xyz.tif"},
+      {"a.", 0, 0, "a..png"},
+      {"a", none, std::nullopt, ""},
+      {"a.png", 4, std::nullopt, ""},  // a filter that is no offer
+  };
+  expectTargets(cases, imageio::NameRule::ChosenOffer);
 }
 
 TEST(SaveTarget, TheRefusalListsEveryOfferedExtensionOnce) {

@@ -58,11 +58,20 @@ struct SaveTarget {
   std::size_t offer;
   std::filesystem::path path;
 };
-// The one rule of every save of a picture: a name whose extension (any case) is an offer's is that
-// offer's, whichever was chosen; a name without an extension is the chosen offer's, with its first
-// extension appended; any other extension, or no extension and no offer chosen, is refused (nullopt).
+// How a program's save reads the typed name against the chosen offer.
+enum class NameRule {
+  // A name whose extension (any case) is an offer's is that offer's, whichever was chosen; a name
+  // without an extension is the chosen offer's, with its first extension appended; any other
+  // extension, or no extension and no offer chosen, is refused.
+  TypedExtension,
+  // The chosen offer decides whatever the name ends in; its first extension is appended unless the
+  // name part (after the last '/') contains it, case-sensitively, anywhere. Refused only when no
+  // offer is chosen.
+  ChosenOffer,
+};
+// The offer and file of a save by rule; nullopt when refused.
 std::optional<SaveTarget> saveTarget(const std::filesystem::path& name, std::span<const Extensions> offers,
-                                     std::optional<std::size_t> chosen);
+                                     std::optional<std::size_t> chosen, NameRule rule = NameRule::TypedExtension);
 // The extensions of the offers for a refusal's message: ".png, .jpg" and `lastJoin` before the last.
 std::string extensionList(std::span<const Extensions> offers, std::string_view lastJoin);
 
