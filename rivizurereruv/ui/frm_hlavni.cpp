@@ -317,6 +317,7 @@ void TFrmHlavni::ActUlozExecute() {
   q.parent = this;
   q.language = wxglue::Language::Czech;
   q.title = "Uložit jako";
+  q.nameRule = imageio::NameRule::ChosenOffer;
   for (imageio::PictureFormat f : kPictureFormats)
     q.offers.push_back(picturesave::picture(f, "Rastr {name} ({pattern})"));
   q.offers.push_back(picturesave::other("Hewlett-Packard Graphics Language (*.plt)", "*.plt", {".plt"},

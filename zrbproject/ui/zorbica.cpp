@@ -134,6 +134,7 @@ void TZorbica_FI::Save1Click() {
   picturesave::Request q;
   q.parent = this;
   q.title = "Save As";
+  q.nameRule = imageio::NameRule::ChosenOffer;
   for (imageio::PictureFormat f : kPictureFormats) q.offers.push_back(picturesave::picture(f, "Picture ({name})"));
   // the data file's failures are forms::FileError, which carry the words the form's guard shows
   q.offers.push_back(

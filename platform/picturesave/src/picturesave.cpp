@@ -168,7 +168,7 @@ std::optional<imageio::SaveTarget> choose(const Request& r, const std::string& f
     if (!choice) return std::nullopt;
     const std::optional<std::size_t> chosen =
         choice->filter >= 0 ? std::optional<std::size_t>(std::size_t(choice->filter)) : std::nullopt;
-    std::optional<imageio::SaveTarget> target = imageio::saveTarget(choice->path, offered, chosen);
+    std::optional<imageio::SaveTarget> target = imageio::saveTarget(choice->path, offered, chosen, r.nameRule);
     if (!target) {
       r.tell(r.parent, refusalText(r.language, choice->path, r.offers));
       return std::nullopt;

@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "forms/textfile.h"
 #include "imageio/bmp.h"
 #include "imageio/error.h"
+#include "imageio/formats.h"
 #include "paint/dc.h"
 #include "rivizurereruv/compute.h"
 #include "rivizurereruv/drawing.h"
@@ -215,6 +218,36 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write was not reported";
   EXPECT_EQ(readFile(path("kept.svg")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3);
+}
+
+// The save dialog's entries decide the format, whatever the name ends in; the entry's extension is
+// added unless the name part holds it, case-sensitively.
+TEST_F(Files, FileNameRule) {
+  enum Entry { Bmp, Png, Jpeg, Hpgl, Svg, Slc };
+  constexpr std::string_view kHpgl[] = {".plt"}, kSvg[] = {".svg"}, kSlc[] = {".slc"};
+  std::vector<imageio::Extensions> offers;
+  for (imageio::PictureFormat f : kPictureFormats) offers.push_back(imageio::pictureType(f).extensions);
+  offers.insert(offers.end(), {kHpgl, kSvg, kSlc});
+  const struct {
+    const char* typed;
+    Entry entry;
+    const char* written;
+  } cases[] = {
+      {"kresba", Svg, "kresba.svg"},
+      {"kresba.svg", Svg, "kresba.svg"},
+      {"kresba.SVG", Svg, "kresba.SVG.svg"},
+      {"kresba.svg.old", Svg, "kresba.svg.old"},
+      {"obrazek.png", Jpeg, "obrazek.png.jpg"},
+      {"kresba.gif", Bmp, "kresba.gif.bmp"},
+      {"a.bmp/kresba", Bmp, "a.bmp/kresba.bmp"},
+      {"kresba.slc", Hpgl, "kresba.slc.plt"},
+  };
+  for (auto c : cases) {
+    const auto target = imageio::saveTarget(c.typed, offers, std::size_t(c.entry), imageio::NameRule::ChosenOffer);
+    ASSERT_TRUE(target) << c.typed;
+    EXPECT_EQ(target->offer, std::size_t(c.entry)) << c.typed;
+    EXPECT_EQ(target->path, c.written) << c.typed;
+  }
 }
 
 TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {

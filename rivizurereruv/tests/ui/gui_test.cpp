@@ -402,35 +402,24 @@ struct Saved : MainForm {
   }
 };
 
-// A typed known extension decides, else the chosen entry's is added; another one is refused with the
-// file and the reason, and so is a picture that cannot be written.
-TEST_F(Saved, TheNameDecidesTheFormatAndAnUnknownOneIsRefused) {
+// The chosen entry decides the format; its extension is added unless the name part holds it
+// (case-sensitively). A picture that cannot be written is refused with the file and the reason.
+TEST_F(Saved, TheChosenEntryDecidesTheFormatAndAddsItsExtensionUnlessTheNameHoldsIt) {
   draw();
-  const figures::test::RgbImage png = figures::test::readPngRgb(save(SaveFormat::Jpeg, "obrazek.png", ""));
-  EXPECT_TRUE(figures::test::toBitmap(png) == form->Image1->Picture()) << "a PNG, not a JPEG";
-  EXPECT_NE(readFile(save(SaveFormat::Svg, "kresba.plt", "")).find("PU"), std::string::npos);
-  EXPECT_EQ(readFile(save(SaveFormat::Bmp, "kresba", ".bmp")).substr(0, 2), "BM");
+  EXPECT_EQ(readFile(save(SaveFormat::Jpeg, "obrazek.png", ".jpg")).substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_NE(readFile(save(SaveFormat::Svg, "kresba.SVG", ".svg")).find("<svg"), std::string::npos);
+  EXPECT_NE(readFile(save(SaveFormat::Svg, "kresba.svg.old", "")).find("<svg"), std::string::npos);
+  EXPECT_EQ(readFile(save(SaveFormat::Bmp, "kresba.gif", ".bmp")).substr(0, 2), "BM");
+  EXPECT_NE(readFile(save(SaveFormat::Hpgl, "kresba.slc", ".plt")).find("PU"), std::string::npos);
+  for (const char* typed : {"obrazek.png", "kresba.SVG", "kresba.gif", "kresba.slc"})
+    EXPECT_FALSE(fs::exists(dir / typed)) << typed;
   EXPECT_TRUE(dialogs.messages.empty());
-  const struct {
-    const char* typed;
-    SaveFormat entry;
-    std::string told;
-  } refused[] = {
-      {"kresba.gif", SaveFormat::Bmp,
-       "Obrázek „" + (dir / "kresba.gif").string() +
-           "“ nebyl uložen: uložit lze jen jména končící .bmp, .png, .jpg, .jpeg, .plt, .svg nebo .slc."},
-      {"chybi/kresba", SaveFormat::Png,
-       "Obrázek „" + (dir / "chybi/kresba.png").string() +
-           "“ nelze uložit: " + picturesave::systemReason(wxglue::Language::Czech, ENOENT) + "."},
-  };
-  for (const auto& r : refused) {
-    dialogs.messages.clear();
-    dialogs.saves = {forms::FileChoice{(dir / r.typed).string(), int(r.entry)}};
-    forms::testing::xdotoolKey("ctrl+s");
-    ASSERT_TRUE(wxglue::test::waitUntil([&] { return !dialogs.messages.empty(); })) << r.typed;
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{r.told});
-    EXPECT_FALSE(fs::exists(dir / r.typed));
-  }
+  dialogs.saves = {forms::FileChoice{(dir / "chybi/kresba").string(), int(SaveFormat::Png)}};
+  forms::testing::xdotoolKey("ctrl+s");
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return !dialogs.messages.empty(); }));
+  EXPECT_EQ(dialogs.messages,
+            std::vector<std::string>{"Obrázek „" + (dir / "chybi/kresba.png").string() + "“ nelze uložit: " +
+                                     picturesave::systemReason(wxglue::Language::Czech, ENOENT) + "."});
 }
 
 TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {

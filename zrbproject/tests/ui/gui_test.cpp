@@ -268,23 +268,22 @@ TEST_F(ZrbForm, SavesThePictureAsAGreyPngEqualToTheBmp) {
   EXPECT_TRUE(png == form->Img->Picture());
   EXPECT_TRUE(png == imageio::readBmp(base + ".bmp").toRgb32());
   EXPECT_TRUE(dialogs.messages.empty());
-  // a typed known extension decides over the entry; another one is refused, with the file and why
-  const std::string typedPng = (dir / "typed.png").string(), jpeg = (dir / "picture.jpg").string();
-  dialogs.saves = {forms::FileChoice{typedPng, int(SaveFormat::Bmp)}, forms::FileChoice{jpeg, int(SaveFormat::Bmp)}};
-  for (const std::function<bool()>& done : std::vector<std::function<bool()>>{
-           [&] { return fs::exists(typedPng); }, [&] { return !dialogs.messages.empty(); }}) {
+  // the entry decides, whatever the name ends in; its extension is added unless the name holds it
+  const std::string typedPng = (dir / "typed.png").string(), data = (dir / "picture.txt.old").string();
+  dialogs.saves = {forms::FileChoice{typedPng, int(SaveFormat::Bmp)}, forms::FileChoice{data, int(SaveFormat::Data)}};
+  for (const std::string& written : {typedPng + ".bmp", data}) {
     forms::testing::xdotoolKey("F10");
     pumpFor(200);
     forms::testing::xdotoolKey("Down Down");
     pumpFor(100);
     forms::testing::xdotoolKey("Return");
-    ASSERT_TRUE(wxglue::test::waitUntil(done));
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return fs::exists(written); }))
+        << written << (dialogs.messages.empty() ? "" : ": " + dialogs.messages.back());
   }
-  EXPECT_TRUE(figures::test::toBitmap(figures::test::readPngRgb(typedPng)) == form->Img->Picture());
-  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The picture was not written to " + jpeg +
-                                                       ": only names ending in .bmp, .png or .txt can be saved."});
-  EXPECT_FALSE(fs::exists(jpeg));
-  EXPECT_FALSE(fs::exists(jpeg + ".bmp"));
+  EXPECT_TRUE(imageio::readBmp(typedPng + ".bmp").toRgb32() == form->Img->Picture());
+  EXPECT_FALSE(fs::exists(typedPng));
+  EXPECT_EQ(readFile(data).rfind(form->Va->Text() + "\r\n", 0), 0u) << "the data file";
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ZrbForm, NegativeIterationsTypedAndEnteredAreRefusedBeforeAnyPoint) {

@@ -1,8 +1,8 @@
 #pragma once
 // Saving a picture, one way for every program: the formats a program offers, in its filter's order,
 // and a function that renders the picture at a size. The service asks the size when the program
-// wants it asked, shows the file chooser (one test seam), decides the format by the suite's rule
-// (imageio::saveTarget: a typed known extension, else the chosen filter; another is refused), writes
+// wants it asked, shows the file chooser (one test seam), decides the format by the program's name
+// rule (imageio::saveTarget: by default a typed known extension, else the chosen filter), writes
 // through the atomic writer and words every refusal and failure with the file and the reason in the
 // program's language.
 #include <wx/window.h>
@@ -57,6 +57,7 @@ struct Request {
   std::vector<Offer> offers;
   std::string proposedPath;  // where the chooser starts (a folder and a name), may be empty
   bool askBeforeReplacing = false;
+  imageio::NameRule nameRule = imageio::NameRule::TypedExtension;  // how the typed name meets the filter
   std::optional<SizeQuestion> size;                // asked when set; otherwise `picture` is taken at its own size
   std::function<paint::Bitmap(Size size)> render;  // the raster picture at the size asked
   imageio::EncodeOptions options;
