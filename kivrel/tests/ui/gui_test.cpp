@@ -573,6 +573,46 @@ TEST_F(Render, BrowseWaitsForTheChooserAndTakesItsFile) {
   EXPECT_EQ(std::string(w.save_as->value()), picked);
 }
 
+// What the chooser proposes as it opens (browse waits for it in a loop of its own, which runs the idle
+// callbacks); a chooser that the test's keys leave open is closed after 20 s, and the test fails.
+std::string proposed;
+bool chooser_left_open = false;
+void read_proposal(void*) {
+  static std::chrono::steady_clock::time_point open_since;
+  Fl_File_Chooser* chooser = widgets().chooser;
+  if (!chooser->shown()) return;
+  if (proposed.empty()) {
+    proposed = chooser->value() ? chooser->value() : "(none)";
+    open_since = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - open_since > std::chrono::seconds(20)) {
+    chooser_left_open = true;
+    chooser->hide();
+  }
+}
+
+TEST_F(Render, TheChooserProposesTheFileTheFieldNames) {
+  Widgets& w = widgets();
+  TempDir dir;
+  w.render_view->do_callback();
+  ASSERT_TRUE(wait_until([&] { return w.render_window->visible() && fl_xid(w.render_window); }));
+  for (const fs::path& typed : {dir.path() / "mine.png", dir.path() / "new folder" / "other.png"}) {
+    w.save_as->value(typed.c_str());
+    proposed.clear();
+    Fl::add_idle(read_proposal);
+    // "...", then Escape in the chooser once it is there
+    ASSERT_TRUE(
+        drive(click_on(w.browse) +
+                  " && timeout 20 xdotool search --sync --onlyvisible --name '^Save as png$' windowfocus --sync %1"
+                  " && xdotool key Escape",
+              [&] { return !proposed.empty() && !w.chooser->shown(); }))
+        << typed;
+    Fl::remove_idle(read_proposal);
+    ASSERT_FALSE(chooser_left_open);
+    EXPECT_EQ(proposed, typed.string());
+    EXPECT_EQ(std::string(w.save_as->value()), typed.string()) << "a cancelled chooser keeps the field";
+  }
+}
+
 namespace {
 
 // The cursor the server shows at the pointer.
