@@ -544,8 +544,8 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
     doc->m_saved.AddTail(a);
   }
   // Not storable as a code: control characters and bytes of multi-byte characters.
-  for (const std::string code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
-                                 std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
+  for (const std::string& code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
+                                  std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
     EXPECT_FALSE(CAttractor::FromCode(code)->IsValid()) << code;
   Write("kept.atr", "<?xml version='1.0'?><attractSaved><attractor config='E\xc3\xa9&amp;&#x1F600;'/></attractSaved>");
   ASSERT_TRUE(doc->OnOpenDocument(dir / "kept.atr"));

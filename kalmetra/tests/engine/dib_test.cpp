@@ -294,7 +294,9 @@ TEST(MotifFile, SixteenBitMotifsRoundTripExactly) {
     ASSERT_FALSE(dib.empty());
     EXPECT_EQ(ReadLE16(dib.data() + 14), 16);
     EXPECT_EQ(ReadLE32(dib.data() + 16), c.fiveSixFive ? BI_BITFIELDS : BI_RGB);
-    if (c.fiveSixFive) EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
+    if (c.fiveSixFive) {
+      EXPECT_EQ(ReadLE32(dib.data() + 44), 0x07E0u);
+    }
     // the stored pixel words are the file's, bit for bit
     const std::uint8_t* rows = dib.data() + 40 + (c.fiveSixFive ? 12 : 0);
     int changed = 0;

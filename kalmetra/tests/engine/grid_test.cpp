@@ -107,11 +107,15 @@ TEST(QuadBuilder, FillsAreaWithCellsWhollyInsideAndLinksBothWays) {
   }
   for (auto* c : cells)
     for (int k = 0; k < 4; ++k)
-      if (c->links[k]) EXPECT_EQ(c->links[k]->links[(k + 2) % 4], c);
+      if (c->links[k]) {
+        EXPECT_EQ(c->links[k]->links[(k + 2) % 4], c);
+      }
   // Group 1 alternates the two variants across every edge.
   for (auto* c : cells)
     for (int k = 0; k < 4; ++k)
-      if (c->links[k]) EXPECT_EQ(c->links[k]->variant, 3 - c->variant);
+      if (c->links[k]) {
+        EXPECT_EQ(c->links[k]->variant, 3 - c->variant);
+      }
 }
 
 TEST(QuadBuilder, DefaultCellGetsNoNeighboursAboveOrLeftAndEmptyAreaGivesModelOnly) {
@@ -246,7 +250,9 @@ TEST(HexagonBuilder, TurnedNeighboursOccupyTheSamePlaceNumberedOtherwise) {
   EXPECT_GT(renumbered, 0);
   for (auto* c : a)
     for (int k = 0; k < 6; ++k)
-      if (c->links[k]) EXPECT_EQ(c->links[k]->links[(k + 3) % 6], c);
+      if (c->links[k]) {
+        EXPECT_EQ(c->links[k]->links[(k + 3) % 6], c);
+      }
 }
 
 TEST(HitTest, ThreePixelsHitFourMissAndHeadCellWins) {

@@ -337,8 +337,8 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   };
   ASSERT_TRUE(exportThroughMenu("pattern", "")) << [] {
     std::string t;
-    for (const auto& s : dialogs().seen()) t += "[" + s + "] ";
-    for (const auto& m : g_messages) t += "{" + m.utf8_string() + "} ";
+    for (const auto& s : dialogs().seen()) t.append("[").append(s).append("] ");
+    for (const auto& m : g_messages) t.append("{").append(m.utf8_string()).append("} ");
     return t;
   }();
   const figures::test::RgbImage written = figures::test::readPngRgb(g_tmp / "pattern.png");

@@ -505,8 +505,8 @@ TEST(RenderFile, TypedFieldsAreReadAsPlainNumbersOrRefusedByName) {
     const char* width;
     const char* height;
     const char* iterations;
-    const char* refused;  // the field named in the message, or nullptr
-    double w, h, it;
+    const char* refused;          // the field named in the message, or nullptr
+    double w = 0, h = 0, it = 0;  // what an accepted row reads
   } cases[] = {
       {"1440", "900", "5000000", nullptr, 1440, 900, 5e6},
       {" 64 ", "+48", "2e4", nullptr, 64, 48, 2e4},

@@ -52,7 +52,7 @@ void ToolkitDialogs::expect(int answer) {
     Shown s{native && *native ? std::string(native) : str(d->GetTitle()), {}};
     if (auto* box = dynamic_cast<wxMessageDialog*>(d)) {
       s.text = str(box->GetMessage());
-      if (!box->GetExtendedMessage().empty()) s.text += "\n" + str(box->GetExtendedMessage());
+      if (!box->GetExtendedMessage().empty()) s.text.append("\n").append(str(box->GetExtendedMessage()));
     }
     shown.push_back(std::move(s));
     return answer;

@@ -121,7 +121,7 @@ TEST_F(XmlDocument, TextOfWhiteSpaceReferencesSurvivesSavingAndReading) {
     ASSERT_TRUE(check.load_string(written.c_str())) << written;
     std::vector<std::string> got;
     for (pugi::xml_node n : check.document_element().children())
-      got.push_back(n.type() == pugi::node_element ? "<" + std::string(n.name()) + ">" : n.value());
+      got.push_back(n.type() == pugi::node_element ? std::string("<").append(n.name()).append(">") : n.value());
     EXPECT_EQ(got, c.children) << written;
 
     Document again;

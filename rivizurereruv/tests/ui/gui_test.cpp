@@ -478,8 +478,11 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
       }
       all.emplace_back(px.x, px.y);
     }
-    if (f.retraces) ASSERT_LT(distinct.size() + 1000, segments);
-    else if (!f.inner) ASSERT_LT(segments + 1000, all.size());  // the short first sides share pixels
+    if (f.retraces) {
+      ASSERT_LT(distinct.size() + 1000, segments);
+    } else if (!f.inner) {
+      ASSERT_LT(segments + 1000, all.size());  // the short first sides share pixels
+    }
     for (const Stroke& st : strokes) {
       std::set<Segment> written;
       for (const auto* m : {&st.inside, &st.atEnds})
@@ -502,10 +505,13 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
     std::string one;
     for (const Stroke& st : strokes) {
       const std::size_t bar = st.attrs.find('|');
-      one += "<polyline fill=\"none\" stroke=\"" + st.attrs.substr(0, bar) + "\" stroke-width=\"" +
-             st.attrs.substr(bar + 1) + "\"\r\npoints=\"";
+      one.append("<polyline fill=\"none\" stroke=\"")
+          .append(st.attrs, 0, bar)
+          .append("\" stroke-width=\"")
+          .append(st.attrs, bar + 1)
+          .append("\"\r\npoints=\"");
       for (std::size_t i = 0; i < all.size(); ++i)
-        one += (i ? "," : "") + std::to_string(all[i].first) + "," + std::to_string(all[i].second);
+        one.append(i ? "," : "").append(std::to_string(all[i].first)).append(",").append(std::to_string(all[i].second));
       one += "\" />\r\n";
     }
     std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
