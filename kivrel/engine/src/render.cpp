@@ -135,7 +135,7 @@ void render_to_file(const std::string& path, double width, double height, double
   // An invalid set is a fixed point, a cycle or a run-away orbit with no bounds to frame: its picture
   // would be black or nearly so, so the old file is kept instead.
   if (!a.valid) throw Error(invalid_attractor_text);
-  if (path.empty()) throw Error(cannot_create_text);
+  if (path.empty()) throw Error(std::string(cannot_create_text) + "\n" + empty_save_as_text);
 
   // Refused before the render, not after it: a target that is a folder or read-only, or a folder
   // where no file can be made. The next line names the file and the reason, as a failed write does.

@@ -463,7 +463,8 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
             std::string(cannot_create_text) + "\n'" + folder + "': Is a directory");
   EXPECT_EQ(render_file((file / "x.png").string(), 10, 10, 10, cam, a, s).message,
             std::string(cannot_create_text) + "\n'" + (file / "x.png").string() + "': Not a directory");
-  EXPECT_EQ(render_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
+  EXPECT_EQ(render_file("", 10, 10, 10, cam, a, s).message,
+            std::string(cannot_create_text) + "\n" + empty_save_as_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
