@@ -11,6 +11,7 @@ find_package(Freetype REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 
 # wxWidgets 3.2 (GTK 3) as one interface target: figures::wx
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl aui html adv xml core base)

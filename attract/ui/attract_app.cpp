@@ -73,14 +73,15 @@ bool CAttractApp::OnInit() {
                               std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
                               figures::largestProgramIconPng()});
 
-  // the one document first; a file named on the command line then opens into it
+  // the one document first; a file named on the command line then opens into it, once the window
+  // is there for what a refusal says to stand over
   if (!manager_->CreateDocument(wxString(), wxDOC_NEW)) return false;
+  frame_->Show();
+  frame_->SetDropTarget(new DropTarget);
   wxString open;
   for (int i = 1; i < argc; ++i)
     if (!wxString(argv[i]).StartsWith("-")) open = argv[i];
   if (!open.empty()) manager_->CreateDocument(open, wxDOC_SILENT);
-  frame_->Show();
-  frame_->SetDropTarget(new DropTarget);
   if (CAttractDocument* doc = document()) doc->Core().ShowStartupAttractor();
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include <wx/app.h>
@@ -149,10 +150,16 @@ CAttractDoc* CAttractView::Core() const {
   return access ? &access->Core() : nullptr;
 }
 
-wxSize CAttractView::DrawSize() const {
-  if (!m_canvas) return {1, 1};
+wxSize CAttractView::PixelSize() const {
+  if (!m_canvas) return {0, 0};
   const wxSize s = m_canvas->GetClientSize();
-  return {std::max(s.x, 0) + 1, std::max(s.y, 0) + 1};
+  const double scale = m_canvas->GetContentScaleFactor();
+  return {std::max(int(std::lround(s.x * scale)), 0), std::max(int(std::lround(s.y * scale)), 0)};
+}
+
+wxSize CAttractView::DrawSize() const {
+  const wxSize s = PixelSize();
+  return {s.x + 1, s.y + 1};
 }
 
 void CAttractView::OnDraw(wxDC*) {}
@@ -164,7 +171,7 @@ void CAttractView::Paint() {
   glEnable(GL_DEPTH_TEST);
   if (const CAttractDoc* doc = Core()) {
     m_drawn = RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
-    if (m_arrays.OutOfMemory()) ReportOutOfMemory();
+    if (m_arrays.OutOfMemory() && doc->m_attractor) doc->ReportOutOfMemory(PointLimit(*doc, *doc->m_attractor));
   } else {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -191,12 +198,6 @@ void CAttractView::OnUpdate(wxView*, wxObject*) {
 }
 
 void CAttractView::Hidden() { m_arrays.Release(); }
-
-// The cloud is computed but its drawing's copy cannot be had: said where the computation says it.
-void CAttractView::ReportOutOfMemory() {
-  if (auto* frame = dynamic_cast<docview::SdiParentFrame*>(m_canvas ? wxGetTopLevelParent(m_canvas) : nullptr))
-    frame->setPaneText(0, "Not enought memory!");
-}
 
 bool CAttractView::OnClose(bool deleteWindow) {
   wxDocument* doc = GetDocument();
@@ -235,7 +236,7 @@ void CAttractView::RenderAntialiased() {
   CAttractDoc* doc = Core();
   if (!doc || !m_canvas || !m_canvas->MakeCurrent()) return;
   const wxSize s = DrawSize();
-  const wxSize client = m_canvas->GetClientSize();
+  const wxSize client = PixelSize();
   if (client.x <= 0 || client.y <= 0) return;
   glViewport(0, 0, s.x, s.y);
   glEnable(GL_DEPTH_TEST);

@@ -74,7 +74,9 @@ class CAttractView : public wxView, public docview::CommandTarget {
 
  private:
   friend class GLCloudCanvas;
-  // Client size as the drawing uses it (one more than the client area's width and height).
+  // The client area in the screen's pixels: GL draws in them, not in the toolkit's scaled units.
+  wxSize PixelSize() const;
+  // Client size as the drawing uses it (one more than the client area's width and height in pixels).
   wxSize DrawSize() const;
   void Paint();
   void OnLButtonDown(wxPoint p);
@@ -84,7 +86,6 @@ class CAttractView : public wxView, public docview::CommandTarget {
   void OnRButtonUp();
   void OnCaptureLost();
   void OnIdle(wxIdleEvent& e);
-  void ReportOutOfMemory();
   void CanvasGone() { m_canvas = nullptr; }
 
   GLCloudCanvas* m_canvas = nullptr;

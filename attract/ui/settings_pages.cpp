@@ -299,9 +299,7 @@ bool CPageAttractor::OnApply() {
   if (m_nPoints == a.m_nPoints && sameStart) {
     a.m_display = m_display;  // colours and sources need no new computation
   } else {
-    a.m_nPoints = m_nPoints;
-    a.m_display = m_display;
-    d.Compute(m_pAttractor, true, false, nullptr);
+    d.Recount(m_pAttractor, m_nPoints, m_display, true);  // refused memory keeps the cloud shown
   }
   views_.UpdateAllViews(kHintRedraw);
   modified_ = false;

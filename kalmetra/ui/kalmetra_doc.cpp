@@ -4,7 +4,6 @@
 
 #include "docview/services.h"
 #include "docview/view.h"
-#include "errors/error.h"
 #include "kalmetra/ui/core/document_file.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -31,11 +30,12 @@ void CKalmetraDoc::loadFile(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool CKalmetraDoc::DoOpenDocument(const wxString& file) {
+  const std::string path(file.utf8_str());
   std::string why;
   try {
-    loadFile(kalmetra::readDocumentFile(std::string(file.utf8_str())));
+    loadFile(kalmetra::readDocumentFile(path));
   } catch (const std::exception& e) {
-    why = figures::userMessage(e);
+    why = kalmetra::openFailureMessage(path, e);
   }
   if (why.empty()) return true;
   refuse(wxString::FromUTF8(why));

@@ -178,6 +178,13 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager,
   m_wndLatticeBar->check(kCmdQuadLattice, true);
   m_wndModeBar->check(kCmdFreeMove, true);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
+  // without a document the panels have no pattern to act on: greyed whole, their boxes keep their
+  // own states for the next document
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    for (CSymmetryPanel* p : m_panels)
+      if (p->IsThisEnabled() != (m_pPanelClient != nullptr)) p->Enable(m_pPanelClient != nullptr);
+    e.Skip();
+  });
 }
 
 CSymmetryPanel* CMainFrame::panel(int t) const {

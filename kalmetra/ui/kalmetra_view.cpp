@@ -229,7 +229,8 @@ void CKalmetraView::OnLoadMotif() {
       m_pGrid->LoadMotifFromFile(path);
     } catch (const std::exception& e) {
       f->showMotif(m_pGrid->Motif().HasMotif());
-      docview::messageBox(wxString::FromUTF8("Bitmapu nelze načíst: " + figures::userMessage(e)), "Kalmetra");
+      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + figures::userMessage(e)),
+                          "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();
@@ -374,15 +375,7 @@ class CExportDialog : public wxDialog {
 }  // namespace
 
 paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
-  paint::Bitmap bmp(width, height);
-  bmp.fill(paint::kWhite);  // the window's background
-  {
-    paint::DC dc(bmp);
-    m_pGrid->SetDrawArea({0, 0, width, height});
-    auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack, true});
-    auto brush = dc.select(paint::Brush::solid(paint::kWhite));
-    m_pGrid->Draw(dc, true, m_pGrid->Group());
-  }
+  paint::Bitmap bmp = drawWallpaper(*m_pGrid, width, height);
   rebuildScreenCells();
   return bmp;
 }

@@ -1,5 +1,6 @@
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/print_command.h"
+#include "wxglue/startup.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kalmetra::CKalmetraApp);
 
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     kalmetra::CKalmetraApp::registerDocumentType();
     return kalmetra::printCommand(*file);
   }
-  return wxEntry(argc, argv);
+  return wxglue::runGui(argc, argv,
+                        "kalmetra: Program nelze spustit, protože není k dispozici žádný displej (je proměnná "
+                        "DISPLAY nastavena správně?).");
 }

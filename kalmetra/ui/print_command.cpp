@@ -31,7 +31,7 @@ int printCommand(const std::string& file) {
     if (loadDocument(readDocumentFile(file), grid, word))
       std::fprintf(stderr, "kalmetra: %s\n", cellResetMessage(file).c_str());
   } catch (const std::exception& e) {
-    return fail(figures::userMessage(e));
+    return fail(openFailureMessage(file, e));
   }
   // as the document's window would show it
   grid.ResumeAppliedGroup();
@@ -45,7 +45,8 @@ int printCommand(const std::string& file) {
     });
   } catch (const figures::Error& e) {
     // the page writer names the file it could not write
-    return fail("Tisk selhal: " + (e.path().empty() ? e.userMessage() : "soubor „" + e.path() + "“ nelze zapsat."));
+    if (!e.path().empty()) return fail("Tisk selhal: soubor „" + e.path() + "“ nelze zapsat.");
+    return fail("Tisk dokumentu „" + file + "“ selhal: " + e.userMessage());
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 //   OpenGL view callbacks  drawing, reshaping, keys and mouse
 //   construction           the windows and widgets, and start()
 #include "kivrel/ui/app.h"
+#include "archive/atomic_save.h"
 #include "errors/error.h"
 #include "figures/program_icon.h"
 #include "kivrel/render.h"
@@ -575,6 +576,7 @@ void build_render_window() {
   // The preset name sits in the current directory (a drive path means nothing here).
   w.chooser = new Fl_File_Chooser("attractor.png", "*.png", Fl_File_Chooser::CREATE, "Save as png");
   if (const char* preset = w.chooser->value()) w.save_as->value(preset);
+  archive::removeStaleTemporariesBeside(w.save_as->value());  // what killed renders left there
 }
 
 void init_gl() {

@@ -352,10 +352,13 @@ void TFrmHlavni::ActUlozExecute() {
 
 void TFrmHlavni::Otevrit1Click() {
   auto choice = forms::dialogs().open(this, kOpenFilter);
-  if (!choice) return;
+  if (choice) OpenFile(choice->path);
+}
+
+void TFrmHlavni::OpenFile(const std::string& path) {
   SlcTexts t;
   try {
-    t = readSlc(choice->path);
+    t = readSlc(path);
   } catch (const forms::FileError& e) {
     throw figures::Error(fileErrorText(e), e.path());
   }

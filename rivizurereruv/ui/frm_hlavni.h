@@ -43,6 +43,9 @@ class TFrmHlavni : public forms::Form {
   void ActVykresliExecute();
   void ActUlozExecute();
   void Otevrit1Click();
+  // Reads a parameter file into the four fields, as Otevřít does once a file is chosen; the
+  // message of a file that cannot be used is thrown.
+  void OpenFile(const std::string& path);
   void BtnPrerusClick();
   void BtnKresliSegmentyClick();
   void CBCaraChange();

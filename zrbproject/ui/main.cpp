@@ -1,4 +1,5 @@
 #include "forms/forms.h"
+#include "wxglue/startup.h"
 #include "zrbproject/ui/zorbica.h"
 
 namespace {
@@ -15,4 +16,8 @@ class ZrbApp : public wxApp {
 
 }  // namespace
 
-wxIMPLEMENT_APP(ZrbApp);
+wxIMPLEMENT_APP_NO_MAIN(ZrbApp);
+
+int main(int argc, char** argv) {
+  return wxglue::runGui(argc, argv, "zrbproject: Cannot start: no display is available (is DISPLAY set properly?).");
+}

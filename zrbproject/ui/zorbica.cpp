@@ -1,5 +1,9 @@
 #include "zrbproject/ui/zorbica.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
+
 #include "errors/error.h"
 #include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
@@ -18,7 +22,12 @@ TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870
   SetIcons(figures::programIconBundle());
   auto* p = new wxPanel(this);
   p->SetBackgroundColour(GetBackgroundColour());
-  Img = new forms::Image(p, 184, 8, 800, 800);
+  // The canvas scrolls in a view of its size where the screen has room for it, else of what room
+  // the form has (a canvas of 10000 pixels is far larger than any screen).
+  View = new wxScrolledWindow(p, wxID_ANY, wxPoint(184, 8), wxSize(800, 800), wxHSCROLL | wxVSCROLL);
+  View->SetScrollRate(10, 10);
+  View->SetVirtualSize(800, 800);
+  Img = new forms::Image(View, 0, 0, 800, 800);
   Label1 = new forms::Label(p, 16, 16, "Parameters");
   // The number fields reach to just short of the picture: GTK's entry padding leaves a 33-pixel field
   // room for three characters (the "7" of "-3,7" would be hidden) and a 73-pixel spin edit for five.
@@ -53,6 +62,7 @@ TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870
   Menu->AddItem(file, "Save", "", [this] { Save1Click(); });
   Menu->AddItem(file, "Close", "", [this] { Close1Click(); });
 
+  OnResize = [this] { placeCanvas(); };
   OnCloseQuery = [this] {
     if (!rendering_) return true;
     closeRequested_ = true;  // closes when the render has ended
@@ -63,12 +73,25 @@ TZorbica_FI::TZorbica_FI() : forms::Form(nullptr, "Zorbica Generator", 1000, 870
 
 void TZorbica_FI::FormCreate() { Img->Clear(); }
 
+void TZorbica_FI::placeCanvas() {
+  const wxSize canvas = Img->GetSize(), room = GetClientSize() - wxSize(184, 8);
+  View->SetSize(184, 8, std::max(1, std::min(canvas.x, room.x)), std::max(1, std::min(canvas.y, room.y)));
+}
+
 void TZorbica_FI::RenderClick() {
   if (rendering_) return;
   const int pictureSize = PictureSize->Value();
-  FormSize fs = formSizeFor(pictureSize);
-  SetSize(fs.width, fs.height);
+  // The form as large as the canvas asks, but never beyond the screen's work area, and inside it.
+  const FormSize fs = formSizeFor(pictureSize);
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  const wxSize size(std::min(fs.width, area.width), std::min(fs.height, area.height));
+  SetSize(size);
+  const wxPoint at = GetPosition();
+  Move(std::clamp(at.x, area.x, area.GetRight() + 1 - size.x), std::clamp(at.y, area.y, area.GetBottom() + 1 - size.y));
   Img->SetSize(pictureSize, pictureSize);
+  View->SetVirtualSize(pictureSize, pictureSize);
+  placeCanvas();
   try {
     Img->Clear(pictureSize, pictureSize);
   } catch (const std::bad_alloc&) {

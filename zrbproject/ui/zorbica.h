@@ -9,6 +9,7 @@ class TZorbica_FI : public forms::Form {
  public:
   TZorbica_FI();
 
+  wxScrolledWindow* View;  // holds Img
   forms::Image* Img;
   forms::Label *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Control;
   forms::Edit *Va, *Vb, *Vc, *Vd;
@@ -28,6 +29,7 @@ class TZorbica_FI : public forms::Form {
   JitterRandom& Random() { return random_; }
 
  private:
+  void placeCanvas();  // the view as large as the canvas or the form's room, whichever is less
   JitterRandom random_;
   bool rendering_ = false;
   bool closeRequested_ = false;

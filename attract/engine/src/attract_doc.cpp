@@ -55,19 +55,20 @@ bool CAttractDoc::Compute(CAttractorRef ref, bool force, bool test, bool* pConti
     Status(2, PointsStatusText(n));
     return true;
   }
-  m_bReady = false;
+  m_bMemoryRefused = false;
   if (m_nCapacity != n || !m_points.get()) {
-    // refused before the system would have to kill the program to give it the memory
+    // Refused before the system would have to kill the program to give it the memory; the cloud
+    // shown stays, with its buffer.
     const bool fits = n >= 0 && FitsInMemory(n, m_nCapacity);
-    m_nCapacity = 0;
     if (!fits || !m_points.Reserve(static_cast<std::size_t>(n))) {
-      m_points.Free();
-      Status(0, "Not enought memory!");
+      m_bMemoryRefused = true;
+      ReportOutOfMemory(n);
       if (pContinue) *pContinue = false;
       return false;
     }
     m_nCapacity = n;
   }
+  m_bReady = false;
 
   BusyGuard busy(*m_host);
   // The loop is compiled for each polynomial step: a call through a pointer twice a point would
@@ -268,11 +269,7 @@ void CAttractDoc::Generate(CAttractorRef a, int flags, char caseLetter) {
   }
 }
 
-void CAttractDoc::ShowStartupAttractor() {
-  Generate(CAttractor::FromCode(kStartupCode), kGenShow, 0);
-  if (!m_startupNote.empty()) Status(0, m_startupNote);
-  m_startupNote.clear();
-}
+void CAttractDoc::ShowStartupAttractor() { Generate(CAttractor::FromCode(kStartupCode), kGenShow, 0); }
 
 // ---- commands ----
 
@@ -355,10 +352,24 @@ void CAttractDoc::ClearHistory() {
 
 void CAttractDoc::SetPointsCount(int points) {
   if (!m_attractor) return;
-  m_attractor->m_nPoints = points;
-  Compute(m_attractor, false, false, nullptr);
+  Recount(m_attractor, points, m_attractor->m_display, false);
   Hint(kHintRedraw);
 }
+
+bool CAttractDoc::Recount(const CAttractorRef& a, int points, const CDisplaySettings& display, bool force) {
+  const int points0 = a->m_nPoints;
+  const CDisplaySettings display0 = a->m_display;
+  a->m_nPoints = points;
+  a->m_display = display;
+  const bool done = Compute(a, force, false, nullptr);
+  if (m_bMemoryRefused) {
+    a->m_nPoints = points0;
+    a->m_display = display0;
+  }
+  return done;
+}
+
+void CAttractDoc::ReportOutOfMemory(long long points) const { m_host->SetStatusText(0, OutOfMemoryText(points)); }
 
 namespace {
 int SaturatedSum(int a, long long b) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "attract/read_notes.h"
 #include "xml/document.h"
 
 namespace attract {
@@ -23,8 +24,12 @@ void CAttractorList::SaveXml(figures::xml::Element& parent, int limit) const {
   for (std::size_t i = 0; i < n; ++i) m_items[i]->WriteXml(parent);
 }
 
-void CAttractorList::LoadXml(const figures::xml::Node& parent) {
-  for (const figures::xml::Node& child : parent.Children()) AddTail(CAttractor::FromXml(child));
+void CAttractorList::LoadXml(const figures::xml::Node& parent, ReadNotes* notes, std::string_view entryName) {
+  std::size_t number = 0;
+  for (const figures::xml::Node& child : parent.Children()) {
+    if (notes) notes->SetPlace(std::string(entryName) + " " + std::to_string(++number));
+    AddTail(CAttractor::FromXml(child, notes));
+  }
 }
 
 }  // namespace attract

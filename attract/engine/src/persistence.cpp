@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "archive/atomic_save.h"
 #include "attract/attract_doc.h"
+#include "attract/read_notes.h"
 #include "errors/error.h"
 #include "xml/document.h"
 #include "xml/text.h"
@@ -31,22 +34,35 @@ constexpr const char* kReadCfgMessage =
     "Program will continue but you'll no be able to load or save any data.";
 
 // A value that is not a number, not finite or outside its range is taken for absent: the field
-// keeps its default rather than becoming 0, infinity or a loss.
+// keeps its default rather than becoming 0, infinity or a loss; `notes` hears of it.
 constexpr double kAny = std::numeric_limits<double>::infinity();
 
-void ReadFloat(const xml::Element& e, const char* name, float& field, double lo = -kAny, double hi = kAny) {
-  if (auto v = e.NonEmptyAttribute(name))
-    if (auto f = xml::ParseFloatExact(*v, lo, hi)) field = *f;
+void ReadFloat(const xml::Element& e, const char* name, float& field, double lo = -kAny, double hi = kAny,
+               ReadNotes* notes = nullptr) {
+  const auto v = e.NonEmptyAttribute(name);
+  if (!v) return;
+  if (auto f = xml::ParseFloatExact(*v, lo, hi)) {
+    field = *f;
+  } else if (notes) {
+    const std::string what = lo == -kAny && hi == kAny ? std::string("a finite number")
+                                                       : "a number from " + xml::FormatFloat(float(lo)) + " to " +
+                                                             xml::FormatFloat(float(hi));
+    notes->BadValue(name, *v, what, xml::FormatFloat(field));
+  }
 }
 
 void ReadInt(const xml::Element& e, const char* name, int& field, std::int64_t lo = INT32_MIN,
-             std::int64_t hi = INT32_MAX) {
-  if (auto v = e.NonEmptyAttribute(name))
-    if (auto i = xml::ParseIntExact(*v, lo, hi)) field = *i;
-}
-
-void ReadColor(const xml::Element& e, const char* name, std::array<float, 3>& field) {
-  if (auto v = e.NonEmptyAttribute(name)) xml::ParseFloatsExact(*v, field.data(), 3, 0.0, 1.0);
+             std::int64_t hi = INT32_MAX, ReadNotes* notes = nullptr) {
+  const auto v = e.NonEmptyAttribute(name);
+  if (!v) return;
+  if (auto i = xml::ParseIntExact(*v, lo, hi)) {
+    field = *i;
+  } else if (notes) {
+    const std::string what = lo == INT32_MIN && hi == INT32_MAX
+                                 ? std::string("a whole number")
+                                 : "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    notes->BadValue(name, *v, what, std::to_string(field));
+  }
 }
 
 // Nothing that is not finite is written: such a value (which no reader would take) is written as
@@ -56,6 +72,12 @@ float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; 
 std::string ColorText(const std::array<float, 3>& c) {
   return xml::FormatC("%f %f %f", static_cast<double>(Finite(c[0], 1.0f)), static_cast<double>(Finite(c[1], 1.0f)),
                       static_cast<double>(Finite(c[2], 1.0f)));
+}
+
+void ReadColor(const xml::Element& e, const char* name, std::array<float, 3>& field, ReadNotes* notes) {
+  const auto v = e.NonEmptyAttribute(name);
+  if (v && !xml::ParseFloatsExact(*v, field.data(), 3, 0.0, 1.0) && notes)
+    notes->BadValue(name, *v, "three numbers from 0 to 1", ColorText(field));
 }
 
 constexpr int kSelectorNone = 4;                    // coordinate and colour sources run 0..4
@@ -107,19 +129,19 @@ class ConfigLock {
 
 // ---- display record and attractor ----
 
-void CDisplaySettings::ReadXml(const xml::Element& e) {
-  ReadFloat(e, "x0", x0);
-  ReadFloat(e, "y0", y0);
-  ReadFloat(e, "z0", z0);
-  ReadFloat(e, "w0", w0);
-  ReadInt(e, "coordX", coordX, 0, kSelectorNone);
-  ReadInt(e, "coordY", coordY, 0, kSelectorNone);
-  ReadInt(e, "coordZ", coordZ, 0, kSelectorNone);
-  ReadInt(e, "colorR", colorR, 0, kSelectorNone);
-  ReadInt(e, "colorG", colorG, 0, kSelectorNone);
-  ReadInt(e, "colorB", colorB, 0, kSelectorNone);
-  ReadColor(e, "fgColor", fgColor);
-  ReadColor(e, "bgColor", bgColor);
+void CDisplaySettings::ReadXml(const xml::Element& e, ReadNotes* notes) {
+  ReadFloat(e, "x0", x0, -kAny, kAny, notes);
+  ReadFloat(e, "y0", y0, -kAny, kAny, notes);
+  ReadFloat(e, "z0", z0, -kAny, kAny, notes);
+  ReadFloat(e, "w0", w0, -kAny, kAny, notes);
+  ReadInt(e, "coordX", coordX, 0, kSelectorNone, notes);
+  ReadInt(e, "coordY", coordY, 0, kSelectorNone, notes);
+  ReadInt(e, "coordZ", coordZ, 0, kSelectorNone, notes);
+  ReadInt(e, "colorR", colorR, 0, kSelectorNone, notes);
+  ReadInt(e, "colorG", colorG, 0, kSelectorNone, notes);
+  ReadInt(e, "colorB", colorB, 0, kSelectorNone, notes);
+  ReadColor(e, "fgColor", fgColor, notes);
+  ReadColor(e, "bgColor", bgColor, notes);
 }
 
 void CDisplaySettings::WriteXml(xml::Element& e) const {
@@ -138,22 +160,27 @@ void CDisplaySettings::WriteXml(xml::Element& e) const {
   e.SetAttribute("bgColor", ColorText(bgColor));
 }
 
-CAttractorRef CAttractor::FromXml(const xml::Node& node) {
+CAttractorRef CAttractor::FromXml(const xml::Node& node, ReadNotes* notes) {
   const xml::Element e = node.AsElement();  // a comment or text in a list ends the operation
   CAttractorRef ref(new CAttractor());
   CAttractor& a = *ref;
-  ReadInt(e, "pointsCount", a.m_nPoints, 0, INT32_MAX);
-  ReadFloat(e, "fov", a.m_fov, 0, 180);
-  ReadFloat(e, "zoom", a.m_zoom, kMinZoom, kMaxZoom);
-  ReadFloat(e, "yaw", a.m_yaw);
-  ReadFloat(e, "pitch", a.m_pitch);
+  ReadInt(e, "pointsCount", a.m_nPoints, 0, INT32_MAX, notes);
+  ReadFloat(e, "fov", a.m_fov, 0, 180, notes);
+  ReadFloat(e, "zoom", a.m_zoom, kMinZoom, kMaxZoom, notes);
+  ReadFloat(e, "yaw", a.m_yaw, -kAny, kAny, notes);
+  ReadFloat(e, "pitch", a.m_pitch, -kAny, kAny, notes);
   if (auto code = e.NonEmptyAttribute("config")) {
     a.m_bValid = a.SetCode(*code);
-    if (!a.m_bValid) a.m_unusableCode = *code;  // written back as it was, not lost
+    if (!a.m_bValid) {
+      a.m_unusableCode = *code;  // written back as it was, not lost
+      if (notes) notes->UnusableEntry("the code " + QuotedValue(*code) + " is not an attractor code");
+    }
+  } else if (notes) {
+    notes->UnusableEntry("it has no code");
   }
-  ReadFloat(e, "tx", a.m_tx);
-  ReadFloat(e, "ty", a.m_ty);
-  a.m_display.ReadXml(e);
+  ReadFloat(e, "tx", a.m_tx, -kAny, kAny, notes);
+  ReadFloat(e, "ty", a.m_ty, -kAny, kAny, notes);
+  a.m_display.ReadXml(e, notes);
   a.MakeThumbnail();
   return ref;
 }
@@ -173,30 +200,50 @@ void CAttractor::WriteXml(xml::Element& parent) const {
 
 // ---- the ".atr" document ----
 
-// Reads a document file into `into`. A failure throws figures::Error in the words of the message
-// box: a file that is not there, or one that is there but is not a list of attractors.
-void CAttractDoc::ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into) {
+// ---- the ".atr" document ----
+
+namespace {
+
+// Why a file cannot be read at all, in the system's words; nothing when it can.
+std::optional<std::string> UnreadableReason(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return std::string(std::strerror(EISDIR));
+  if (::access(path.c_str(), R_OK) != 0) return std::string(std::strerror(errno));
+  return std::nullopt;
+}
+
+std::string AbsoluteText(const std::filesystem::path& path) {
   std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return (ec ? path : abs).string();
+}
+
+}  // namespace
+
+// A file that is not there (or cannot be read) is "not found", with the system's reason; one that
+// is there but is not a list of attractors it can use is damaged, with what is wrong in it.
+std::optional<CAttractDoc::Refusal> CAttractDoc::ReadDocumentFile(const std::filesystem::path& path,
+                                                                  CAttractorList& into) {
+  if (auto why = UnreadableReason(path)) return Refusal{"File not found.", AbsoluteText(path) + ": " + *why};
   const std::string damaged = "The file \"" + path.filename().string() + "\" is damaged or is not an attractor file.";
+  ReadNotes notes(false);
   try {
     xml::Document doc;
-    if (doc.Load(path)) {
-      into.LoadXml(doc.DocumentElement());  // the root's name is not checked
-      return;
-    }
-  } catch (const std::exception&) {
-    throw figures::Error(damaged, path.string());
+    if (!doc.Load(path)) return Refusal{damaged, doc.LoadError()};
+    into.LoadXml(doc.DocumentElement(), &notes, "attractor");  // the root's name is not checked
+  } catch (const std::exception& e) {
+    return Refusal{damaged, e.what()};
   }
-  throw figures::Error(std::filesystem::exists(path, ec) ? damaged : "File not found.", path.string());
+  if (!notes.Empty()) return Refusal{damaged, notes.Text()};
+  return std::nullopt;
 }
 
 bool CAttractDoc::OnOpenDocument(const std::filesystem::path& path) {
   // Read into a list of its own: a file that fails half way leaves Saved as it was.
   CAttractorList loaded;
-  try {
-    ReadDocumentFile(path, loaded);
-  } catch (const figures::Error& e) {
-    Message(e.userMessage(), kErrorTitle, MessageIcon::Error, false);
+  if (auto refused = ReadDocumentFile(path, loaded)) {
+    Message(refused->head + "\n" + refused->reason, kErrorTitle, MessageIcon::Error, false);
     return false;
   }
   m_saved.Swap(loaded);
@@ -223,10 +270,8 @@ bool CAttractDoc::OnSaveDocument(const std::filesystem::path& path) {
 
 void CAttractDoc::OnSavedJoin(const std::filesystem::path& path) {
   CAttractorList loaded;
-  try {
-    ReadDocumentFile(path, loaded);
-  } catch (const figures::Error& e) {
-    Message(e.userMessage() + " Nothing was joined.", kErrorTitle, MessageIcon::Error, false);
+  if (auto refused = ReadDocumentFile(path, loaded)) {
+    Message(refused->head + " Nothing was joined.\n" + refused->reason, kErrorTitle, MessageIcon::Error, false);
     return;
   }
   m_saved.Append(loaded);
@@ -238,53 +283,68 @@ void CAttractDoc::OnSavedJoin(const std::filesystem::path& path) {
 // ---- the configuration file ----
 
 void CAttractDoc::ReadCfg(const std::filesystem::path& path) {
+  ReadNotes notes(true);  // said once: the file is written back at exit with the defaults used
   try {
     xml::Document doc;
     if (!doc.Load(path)) {
       std::error_code ec;
-      if (std::filesystem::exists(path, ec)) KeepUnreadableConfig(path);  // else first start
+      if (std::filesystem::exists(path, ec)) KeepUnreadableConfig(path, doc.LoadError());  // else first start
       return;
     }
     // Another program's file: not read, and kept from being overwritten at exit.
-    if (doc.DocumentElement().Name() != "attract") {
-      KeepUnreadableConfig(path);
+    if (const std::string root = doc.DocumentElement().Name(); root != "attract") {
+      KeepUnreadableConfig(path, "its root element is \"" + root + "\", not \"attract\"");
       return;
     }
-    for (const xml::Element& s : doc.ElementsByTagName("settings")) {
-      if (auto v = s.NonEmptyAttribute("prefix"); v && IsCaseLetter((*v)[0])) m_cPrefix = (*v)[0];
-      ReadInt(s, "pointsCount", g_pointsCount, 0, INT32_MAX);
-      ReadInt(s, "antialias", m_nAntialias, 0, 1);  // "2x2" or "4x4"
-      auto flag = [&](const char* name, bool& field) {
-        if (auto v = s.NonEmptyAttribute(name))
-          if (auto i = xml::ParseIntExact(*v)) field = *i == 1;
-      };
-      flag("viewCross", m_bViewCross);
-      flag("viewBox", m_bViewBox);
-      flag("viewBlackWhite", m_bViewBlackWhite);
-      flag("viewDefaultColors", m_bViewDefaultColors);
-      flag("viewAdaptive", m_bViewAdaptive);
-      ReadInt(s, "historyLimit", m_nHistoryLimit);
-      for (const xml::Element& d : s.ElementsByTagName("defaults2D")) g_defaults2D.ReadXml(d);
-      for (const xml::Element& d : s.ElementsByTagName("defaults3D")) g_defaults3D.ReadXml(d);
-      for (const xml::Element& d : s.ElementsByTagName("defaults4D")) g_defaults4D.ReadXml(d);
-    }
+    for (const xml::Element& s : doc.ElementsByTagName("settings")) ReadSettings(s, notes);
     // A count that would take much of the machine is not computed at every start.
     if (IsLargePointCount(g_pointsCount)) {
-      m_startupNote = xml::FormatC(
-          "The configuration asks for %i points (%s), more than a quarter of the memory: "
-          "started with %i points.",
-          g_pointsCount, SizeText(PointMemoryBytes(g_pointsCount)).c_str(), kDefaultPointsCount);
+      notes.SetPlace("settings");
+      notes.BadValue(
+          "pointsCount", std::to_string(g_pointsCount),
+          "a count that fits in a quarter of the memory (it needs " + SizeText(PointMemoryBytes(g_pointsCount)) + ")",
+          std::to_string(kDefaultPointsCount));
       g_pointsCount = kDefaultPointsCount;
     }
-    for (const xml::Element& f : doc.ElementsByTagName("favorites")) m_favorites.LoadXml(f);
-    for (const xml::Element& h : doc.ElementsByTagName("history")) m_history.LoadXml(h);
-  } catch (const std::exception&) {
+    for (const xml::Element& f : doc.ElementsByTagName("favorites")) m_favorites.LoadXml(f, &notes, "Favorites entry");
+    for (const xml::Element& h : doc.ElementsByTagName("history")) m_history.LoadXml(h, &notes, "History entry");
+    if (!notes.Empty())
+      Message("The configuration file \"" + path.string() + "\" holds values that cannot be used:\n" + notes.Text(),
+              kErrorTitle, MessageIcon::Exclamation, false);
+  } catch (const std::exception& e) {
     // What was read before the failure stays; the file itself is kept for the user.
     Message(kReadCfgMessage, kErrorTitle, MessageIcon::Error, false);
-    KeepUnreadableConfig(path);
+    KeepUnreadableConfig(path, e.what());
   }
   m_loadedFavorites = Snapshot(m_favorites);
   m_loadedHistory = Snapshot(m_history);
+}
+
+void CAttractDoc::ReadSettings(const xml::Element& s, ReadNotes& notes) {
+  notes.SetPlace("settings");
+  if (auto v = s.NonEmptyAttribute("prefix")) {
+    if (IsCaseLetter((*v)[0])) m_cPrefix = (*v)[0];
+    else notes.BadValue("prefix", *v, "a case letter from E to ^", std::string(1, m_cPrefix));
+  }
+  ReadInt(s, "pointsCount", g_pointsCount, 0, INT32_MAX, &notes);
+  ReadInt(s, "antialias", m_nAntialias, 0, 1, &notes);  // "2x2" or "4x4"
+  auto flag = [&](const char* name, bool& field) {
+    int value = field;
+    ReadInt(s, name, value, INT32_MIN, INT32_MAX, &notes);
+    field = value == 1;
+  };
+  flag("viewCross", m_bViewCross);
+  flag("viewBox", m_bViewBox);
+  flag("viewBlackWhite", m_bViewBlackWhite);
+  flag("viewDefaultColors", m_bViewDefaultColors);
+  flag("viewAdaptive", m_bViewAdaptive);
+  ReadInt(s, "historyLimit", m_nHistoryLimit, INT32_MIN, INT32_MAX, &notes);
+  const std::pair<const char*, CDisplaySettings*> defaults[] = {
+      {"defaults2D", &g_defaults2D}, {"defaults3D", &g_defaults3D}, {"defaults4D", &g_defaults4D}};
+  for (const auto& [name, record] : defaults) {
+    notes.SetPlace(name);
+    for (const xml::Element& d : s.ElementsByTagName(name)) record->ReadXml(d, &notes);
+  }
 }
 
 CAttractDoc::LoadedList CAttractDoc::Snapshot(const CAttractorList& list, int limit) {
@@ -363,7 +423,7 @@ void CAttractDoc::MergeWrittenMeanwhile(const std::filesystem::path& path) {
 
 // The configuration is written at exit: a file that could not be read would be replaced and its
 // Favorites and History lost, so it is renamed aside first.
-void CAttractDoc::KeepUnreadableConfig(const std::filesystem::path& path) {
+void CAttractDoc::KeepUnreadableConfig(const std::filesystem::path& path, const std::string& reason) {
   std::error_code ec;
   std::filesystem::path aside;
   for (int n = 1; n < 1000; ++n) {
@@ -374,13 +434,13 @@ void CAttractDoc::KeepUnreadableConfig(const std::filesystem::path& path) {
   std::filesystem::rename(path, aside, ec);
   if (ec) {
     m_bConfigWriteBlocked = true;
-    Message("The configuration file \"" + path.string() +
-                "\" could not be read and could not be renamed; it will not be overwritten.",
+    Message("The configuration file \"" + path.string() + "\" could not be read (" + reason +
+                ") and could not be renamed; it will not be overwritten.",
             kErrorTitle, MessageIcon::Error, false);
     return;
   }
-  Message("The configuration file \"" + path.string() + "\" could not be read. It has been kept as \"" +
-              aside.string() + "\" and a new one will be written at exit.",
+  Message("The configuration file \"" + path.string() + "\" could not be read (" + reason +
+              "). It has been kept as \"" + aside.string() + "\" and a new one will be written at exit.",
           kErrorTitle, MessageIcon::Information, false);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace attract {
 
@@ -69,17 +70,23 @@ std::string SizeText(std::uint64_t bytes) {
   return text;
 }
 
+std::string OutOfMemoryText(long long points) {
+  if (points < 0) return "Not enought memory! A cloud of " + std::to_string(points) + " points cannot be held.";
+  return "Not enought memory! " + std::to_string(points) + " points need " + SizeText(PointMemoryBytes(points)) + ", " +
+         SizeText(AvailableMemoryBytes()) + " is free.";
+}
+
 bool PointBuffer::Reserve(std::size_t n) {
   // Kept unless it is too small or four times too large.
   if (m_points && n <= m_room && n >= m_room / 4) return true;
-  Free();
   if (n == 0) n = 1;
   if (n > (std::numeric_limits<std::size_t>::max() - 2 * kHugePage) / sizeof(Point4)) return false;
   const std::size_t bytes = n * sizeof(Point4);
   // Aligned to a huge page so the whole buffer can be backed by them.
   const std::size_t mapBytes = bytes + kHugePage;
   void* map = ::mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (map == MAP_FAILED) return false;
+  if (map == MAP_FAILED) return false;  // what it holds stays
+  Free();
   const auto base = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1);
   if (bytes >= kHugePage) ::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
   m_map = map;

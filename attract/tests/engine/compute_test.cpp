@@ -197,7 +197,7 @@ TEST_F(Compute, MemoryAndInvalidCodes) {
   bool cont = true;
   EXPECT_FALSE(doc->Compute(a, true, true, &cont));
   EXPECT_FALSE(cont);
-  EXPECT_EQ(host.Last(0), "Not enought memory!");
+  EXPECT_EQ(host.Last(0), "Not enought memory! A cloud of -5 points cannot be held.");
   EXPECT_EQ(doc->m_nCapacity, 0);
   EXPECT_EQ(doc->Points(), nullptr);
   a->m_nPoints = 0;  // nothing to compute is not an error
@@ -267,6 +267,46 @@ TEST_F(Compute, PointCountCommands) {
   EXPECT_TRUE(doc->IsModified());
   doc->m_attractor->m_yaw = 33;  // turning the current attractor changes no clone
   EXPECT_EQ(doc->m_saved.GetAt(0)->m_yaw, 0);
+}
+
+// A count whose memory cannot be had leaves the cloud shown and everything that goes with it: the
+// buffer and its points, the attractor's count and display record, the status panes; it is said in
+// the first pane with what the points need.
+TEST_F(Compute, ARefusedCountKeepsTheCloudShown) {
+  constexpr int kAsked = 2147483647;
+  ASSERT_FALSE(FitsInMemory(kAsked, 0)) << "86 GB of points fit here";
+  doc->ShowStartupAttractor();
+  CAttractorRef a = doc->m_attractor;
+  const std::vector<Point4> cloud(doc->Points(), doc->Points() + doc->m_nCapacity);
+  const std::string pointsPane = host.Last(2);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    host.Clear();
+    if (attempt == 0) {
+      doc->SetPointsCount(kAsked);  // the point-count commands
+    } else {
+      CDisplaySettings moved = a->m_display;  // the settings page: count and start point at once
+      moved.x0 = 0.25f;
+      EXPECT_FALSE(doc->Recount(a, kAsked, moved, true));
+    }
+    EXPECT_EQ(host.Last(0).rfind("Not enought memory! 2147483647 points need 85.9 GB, ", 0), 0u) << host.Last(0);
+    EXPECT_TRUE(host.Last(0).ends_with(" is free.")) << host.Last(0);
+    EXPECT_EQ(doc->m_attractor.get(), a.get());
+    EXPECT_TRUE(doc->m_bReady);
+    EXPECT_EQ(a->m_nPoints, 50000);
+    EXPECT_EQ(a->m_display.x0, 0.05f);
+    ASSERT_EQ(doc->m_nCapacity, 50000);
+    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), doc->Points()));
+    EXPECT_TRUE(host.status[2].empty() || host.Last(2) == pointsPane);
+  }
+  // A new attractor refused keeps the current one and its cloud too.
+  host.Clear();
+  CAttractorRef other = CAttractor::FromCode(kStartupCode);
+  other->m_nPoints = kAsked;
+  doc->Generate(other, kGenShow, 0);
+  EXPECT_EQ(doc->m_attractor.get(), a.get());
+  EXPECT_TRUE(doc->m_bReady);
+  EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), doc->Points()));
 }
 
 namespace {

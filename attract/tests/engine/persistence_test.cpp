@@ -149,47 +149,54 @@ TEST_F(Files, MissingAndEmptyAttributesKeepTheDefaults) {
   Write("m.atr",
         "<?xml version='1.0'?>\n<!-- made by hand -->\n<?editor something?>\n<attractSaved>\n"
         "  <attractor config='EWM?MPMMWMMMM' pointsCount='' fov='' y0='0.25'/>\n"
-        "  <attractor config='EWM' zoom='4'/>\n"
-        "  <attractor/>\n"
         "</attractSaved>\n");
   auto doc = NewDoc();
   ASSERT_TRUE(doc->OnOpenDocument(dir / "m.atr"));
-  ASSERT_EQ(doc->m_saved.GetCount(), 3u);
+  ASSERT_EQ(doc->m_saved.GetCount(), 1u);
   CAttractorRef a = doc->m_saved.GetAt(0);
   EXPECT_TRUE(a->IsValid());
   EXPECT_EQ(a->m_nPoints, 777);
   EXPECT_EQ(a->m_fov, 60);
   EXPECT_EQ(a->m_display.x0, 0.5f);  // the defaults of its dimension
   EXPECT_EQ(a->m_display.y0, 0.25f);
-  // Wrong length or no code: kept in the list, not valid, written back as it was read.
-  EXPECT_FALSE(doc->m_saved.GetAt(1)->IsValid());
-  EXPECT_EQ(doc->m_saved.GetAt(1)->m_zoom, 4);
-  EXPECT_FALSE(doc->m_saved.GetAt(2)->IsValid());
-  ASSERT_TRUE(doc->OnSaveDocument(dir / "m2.atr"));
-  pugi::xml_document check;
-  ASSERT_TRUE(check.load_file((dir / "m2.atr").c_str()));
-  pugi::xml_node second = check.child("attractSaved").child("attractor").next_sibling();
-  EXPECT_STREQ(second.attribute("config").value(), "EWM");
-  EXPECT_STREQ(second.next_sibling().attribute("config").value(), "");
+  EXPECT_TRUE(host.messages.empty());
 }
 
+// A document that is not there, is not XML, or holds a value or an entry that cannot be used is
+// refused as a whole, by Open and by Join: the message names the file and says why, and Saved, the
+// modified flag and the file stay as they were.
 TEST_F(Files, DamagedDocumentsChangeNothing) {
   std::string garbage;
   for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 131 + 7) & 0xff);
+  auto one = [](const std::string& attributes) {
+    return "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attractor " + attributes +
+           "/></attractSaved>";
+  };
   struct Case {
     const char* name;
     std::string text;
+    const char* reason;  // a part of the message's second line
   };
-  // an existing file that is not a list of attractors is named as such, never "not found"
-  const std::string damaged = "The file \"bad.atr\" is damaged or is not an attractor file.";
   const Case cases[] = {
-      {"garbage", garbage},
-      {"truncated", "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attr"},
-      {"empty", ""},
+      {"garbage", garbage, ""},
+      {"truncated", "<?xml version='1.0'?><attractSaved><attractor config='EWM?MPMMWMMMM'/><attr", ""},
+      {"empty", "", ""},
       {"comment in the list",
-       "<attractSaved><attractor config='EWM?MPMMWMMMM'/><!-- x --><attractor config='EWM?MPMMWMMMM'/></attractSaved>"},
-      {"text in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/>words</attractSaved>"},
-      {"instruction in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/><?pi x?></attractSaved>"},
+       "<attractSaved><attractor config='EWM?MPMMWMMMM'/><!-- x --><attractor config='EWM?MPMMWMMMM'/></attractSaved>",
+       ""},
+      {"text in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/>words</attractSaved>", ""},
+      {"instruction in the list", "<attractSaved><attractor config='EWM?MPMMWMMMM'/><?pi x?></attractSaved>", ""},
+      {"unknown code", one("config='ZZZ!!'"), "attractor 2: the code \"ZZZ!!\" is not an attractor code."},
+      {"code one letter short", one("config='EWM?MPMMWMMM'"), "attractor 2: the code \"EWM?MPMMWMMM\" is not"},
+      {"no code", one("zoom='3'"), "attractor 2: it has no code."},
+      {"negative count", one("config='EWM?MPMMWMMMM' pointsCount='-7'"),
+       "attractor 2: pointsCount \"-7\" is not a whole number from 0 to 2147483647."},
+      {"count beyond 32 bits", one("config='EWM?MPMMWMMMM' pointsCount='900000000000'"),
+       "pointsCount \"900000000000\" is not"},
+      {"not a number", one("config='EWM?MPMMWMMMM' fov='nan'"), "fov \"nan\" is not a number from 0 to 180."},
+      {"infinite", one("config='EWM?MPMMWMMMM' x0='1e999'"), "x0 \"1e999\" is not a finite number."},
+      {"selector", one("config='EWM?MPMMWMMMM' coordY='5'"), "coordY \"5\" is not a whole number from 0 to 4."},
+      {"colour", one("config='EWM?MPMMWMMMM' bgColor='1 1'"), "bgColor \"1 1\" is not three numbers from 0 to 1."},
   };
   auto doc = NewDoc();
   for (const Case& c : cases) {
@@ -199,27 +206,41 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
     doc->SetModifiedFlag(true);
     host.Clear();
     fs::path p = Write("bad.atr", c.text);
+    const std::string damaged = "The file \"bad.atr\" is damaged or is not an attractor file.";
 
     EXPECT_FALSE(doc->OnOpenDocument(p));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, damaged);
+    const std::string text = host.messages[0].text;
+    EXPECT_EQ(text.rfind(damaged + "\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), damaged.size() + 1) << "no reason";
+    EXPECT_NE(text.find(c.reason, damaged.size()), std::string::npos) << text;
     EXPECT_EQ(host.messages[0].title, "Error");
     EXPECT_FALSE(host.messages[0].owned);
     EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
 
     doc->OnSavedJoin(p);
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1].text, damaged + " Nothing was joined.");
+    EXPECT_EQ(host.messages[1].text, damaged + " Nothing was joined." + text.substr(damaged.size()));
     EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
     EXPECT_TRUE(host.hints.empty());
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(Read(p), c.text);
   }
-  host.Clear();
-  EXPECT_FALSE(doc->OnOpenDocument(dir / "missing.atr"));
-  EXPECT_EQ(host.messages.at(0).text, "File not found.");
-  doc->OnSavedJoin(dir / "missing.atr");
-  EXPECT_EQ(host.messages.at(1).text, "File not found. Nothing was joined.");
+  // Not there, or a folder: the prescribed words, then the whole path and the system's reason.
+  fs::create_directories(dir / "folder.atr");
+  const std::pair<const char*, const char*> unreadable[] = {{"missing.atr", "No such file or directory"},
+                                                            {"folder.atr", "Is a directory"}};
+  for (const auto& [name, reason] : unreadable) {
+    SCOPED_TRACE(name);
+    host.Clear();
+    EXPECT_FALSE(doc->OnOpenDocument(dir / name));
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string where = fs::absolute(dir / name).string() + ": " + reason;
+    EXPECT_EQ(host.messages[0].text, "File not found.\n" + where);
+    doc->OnSavedJoin(dir / name);
+    EXPECT_EQ(host.messages.at(1).text, "File not found. Nothing was joined.\n" + where);
+    EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
+  }
 }
 
 TEST_F(Files, JoinAppendsTheChildrenOfAnyRoot) {
@@ -248,16 +269,20 @@ TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
 }
 
 TEST_F(Files, HugeFileIsReadWithoutHarm) {
-  // 50 MB: one attractor whose code is far too long, and a lot of white space.
+  // 50 MB: one attractor whose code is far too long, and a lot of white space: refused, and the
+  // message quotes the start of the code only.
   std::string text = "<?xml version='1.0'?><attractSaved><attractor config='E" + std::string(30'000'000, 'M') + "'/>" +
                      std::string(20'000'000, ' ') + "<attractor config='EWM?MPMMWMMMM'/></attractSaved>";
   fs::path p = Write("huge.atr", text);
   ASSERT_GE(fs::file_size(p), 50'000'000u);
   auto doc = NewDoc();
-  ASSERT_TRUE(doc->OnOpenDocument(p));
-  ASSERT_EQ(doc->m_saved.GetCount(), 2u);
-  EXPECT_FALSE(doc->m_saved.GetAt(0)->IsValid());
-  EXPECT_TRUE(doc->m_saved.GetAt(1)->IsValid());
+  Fill(doc->m_saved, {kE1});
+  EXPECT_FALSE(doc->OnOpenDocument(p));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("attractor 1: the code \"E" + std::string(39, 'M') + "...\" is not"),
+            std::string::npos);
+  EXPECT_LT(host.messages[0].text.size(), 300u);
+  EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
 }
 
 // ---------------------------------------------------------------- configuration
@@ -513,10 +538,11 @@ TEST_F(Files, IllFormedFilesAreMalformed) {
     EXPECT_FALSE(doc->OnOpenDocument(atr));
     ASSERT_EQ(host.messages.size(), 1u);
     const std::string damaged = "The file \"" + std::string(name) + "\" is damaged or is not an attractor file.";
-    EXPECT_EQ(host.messages[0].text, damaged);
+    const std::string reason = "\nNot well-formed";  // the XML layer's words
+    EXPECT_EQ(host.messages[0].text.rfind(damaged + reason, 0), 0u) << host.messages[0].text;
     doc->OnSavedJoin(atr);
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1].text, damaged + " Nothing was joined.");
+    EXPECT_EQ(host.messages[1].text.rfind(damaged + " Nothing was joined." + reason, 0), 0u) << host.messages[1].text;
     EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
     EXPECT_EQ(Read(atr), text);
 
@@ -526,7 +552,8 @@ TEST_F(Files, IllFormedFilesAreMalformed) {
     {
       auto withConfig = NewDoc(cfg);
       ASSERT_EQ(host.messages.size(), 1u);
-      EXPECT_NE(host.messages[0].text.find("could not be read"), std::string::npos);
+      EXPECT_NE(host.messages[0].text.find(cfg.string() + "\" could not be read (Not well-formed"), std::string::npos)
+          << host.messages[0].text;
     }
     EXPECT_EQ(Read(dir / "vodizov.xml.unreadable"), text);
     EXPECT_TRUE(XmllintAccepts(cfg));
@@ -547,18 +574,24 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
   for (const std::string& code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
                                   std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
     EXPECT_FALSE(CAttractor::FromCode(code)->IsValid()) << code;
-  Write("kept.atr", "<?xml version='1.0'?><attractSaved><attractor config='E\xc3\xa9&amp;&#x1F600;'/></attractSaved>");
-  ASSERT_TRUE(doc->OnOpenDocument(dir / "kept.atr"));
-  EXPECT_EQ(doc->m_saved.GetAt(0)->UnusableCode(), "E\xc3\xa9&\xf0\x9f\x98\x80");
-  for (const char* code : {"E<&\"'>MMMMMMM", "YNMMMMMMM&<"}) doc->m_saved.AddTail(CAttractor::FromCode(code));
   ASSERT_TRUE(doc->OnSaveDocument(dir / "out.atr"));
   EXPECT_TRUE(XmllintAccepts(dir / "out.atr"));
   auto back = NewDoc();
   ASSERT_TRUE(back->OnOpenDocument(dir / "out.atr"));
   ASSERT_EQ(back->m_saved.GetCount(), 3u);
-  EXPECT_EQ(back->m_saved.GetAt(0)->UnusableCode(), "E\xc3\xa9&\xf0\x9f\x98\x80");
-  EXPECT_EQ(back->m_saved.GetAt(1)->Code(), "E<&\"'>MMMMMMM");
-  EXPECT_EQ(back->m_saved.GetAt(2)->Code(), "YNMMMMMMM&<");
+  EXPECT_EQ(back->m_saved.GetAt(0)->Code(), "E<&\"'>MMMMMMM");
+  EXPECT_EQ(back->m_saved.GetAt(1)->Code(), "YNMMMMMMM&<");
+  // An unusable code the configuration keeps is written back as it was read.
+  const std::string kept = "E\xc3\xa9&\xf0\x9f\x98\x80";
+  const fs::path cfg = Write("vodizov.xml",
+                             "<?xml version='1.0'?><attract><favorites><attractor config='E\xc3\xa9&amp;&#x1F600;'/>"
+                             "</favorites><history/></attract>");
+  for (int pass = 0; pass < 2; ++pass) {
+    auto withConfig = NewDoc(cfg);
+    ASSERT_EQ(withConfig->m_favorites.GetCount(), 1u);
+    EXPECT_EQ(withConfig->m_favorites.GetAt(0)->UnusableCode(), kept);
+  }
+  EXPECT_TRUE(XmllintAccepts(cfg));
 }
 
 // A value that is not a number, not finite or out of its range falls back to its default; an
@@ -579,7 +612,19 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
             "<attractor config='EAAAAAAAAAAAA'/></history></attract>");
   {
     auto doc = NewDoc(cfg);
-    EXPECT_TRUE(host.messages.empty());
+    // Said once, in one message naming the file: what was replaced by what, and the unusable entries.
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string said = host.messages[0].text;
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(said.rfind("The configuration file \"" + cfg.string() + "\" holds values that cannot be used:\n", 0), 0u)
+        << said;
+    for (const char* line : {"\nsettings: pointsCount \"-1\" is not a whole number from 0 to 2147483647, 50000 is "
+                             "used instead.\n",
+                             "\nsettings: viewBox \"nan\" is not a whole number, 0 is used instead.\n",
+                             "\ndefaults2D: x0 \"nan\" is not a finite number, 0.05 is used instead.\n",
+                             "\ndefaults2D: colorR \"x\" is not a whole number from 0 to 4, 0 is used instead.\n"})
+      EXPECT_NE(said.find(line), std::string::npos) << line << "\nin\n" << said;
+    EXPECT_TRUE(said.ends_with("\n... and 10 more.")) << said;
     // Settings: the defaults, not atoi's or atof's guesses.
     EXPECT_EQ(g_pointsCount, 50000);
     EXPECT_EQ(doc->m_nAntialias, 0);
@@ -657,10 +702,19 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
   EXPECT_STREQ(history.first_child().next_sibling().attribute("config").value(), "QQQ");
   // "0x10" no longer drops the History: all of it (and the start-up attractor) is kept.
   EXPECT_EQ(std::distance(history.children().begin(), history.children().end()), 4);
+
+  // The values replaced are not said again; the unusable entries kept are.
+  host.Clear();
+  auto again = NewDoc(cfg);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.messages[0].text.ends_with(
+      ":\nFavorites entry 1: the code \"EWM?MP\" is not an attractor code; the entry is kept but not listed.\n"
+      "History entry 2: the code \"QQQ\" is not an attractor code; the entry is kept but not listed."))
+      << host.messages[0].text;
 }
 
 // A default count whose buffer would take more than a quarter of the machine is not computed at
-// start-up: the default count instead, said in the status bar; smaller counts stay.
+// start-up: the default count instead, said with the file's other values; smaller counts stay.
 TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
   ASSERT_TRUE(IsLargePointCount(2147483647));  // 86 GB: more than a quarter of any test machine
   for (const int asked : {2147483647, 60000}) {
@@ -674,9 +728,60 @@ TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
     const bool large = asked == 2147483647;
     EXPECT_EQ(g_pointsCount, large ? kDefaultPointsCount : asked);
     EXPECT_EQ(doc->m_attractor->m_nPoints, g_pointsCount);
-    EXPECT_EQ(host.Last(0), large ? "The configuration asks for 2147483647 points (85.9 GB), more than a quarter of "
-                                    "the memory: started with 50000 points."
-                                  : "Done");
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.Last(0), "Done");
+    if (large) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text, "The configuration file \"" + cfg.string() +
+                                           "\" holds values that cannot be used:\nsettings: pointsCount "
+                                           "\"2147483647\" is not a count that fits in a quarter of the memory (it "
+                                           "needs 85.9 GB), 50000 is used instead.");
+    } else {
+      EXPECT_TRUE(host.messages.empty());
+    }
   }
+}
+
+namespace {
+fs::path Regressions(const char* kind) { return fs::path(ATTRACT_REGRESSIONS) / kind; }
+}  // namespace
+
+// Every damaged configuration kept as a regression: said in a message that names the file and the
+// reason; then either kept aside untouched (it could not be read) or written back at exit as XML
+// with the replaced values gone, so that reading it again says at most the entries kept unlisted.
+TEST_F(Files, DamagedConfigurationsAreSaidAndNeverLost) {
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(Regressions("config"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++files;
+    ResetGlobalDefaults();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string original = Read(entry.path());
+    const fs::path cfg = Write("vodizov.xml", original);
+    host.Clear();
+    { auto doc = NewDoc(cfg); }  // read at start, written at exit
+    const bool large = original.find("pointsCount=\"200000000\"") != std::string::npos;
+    if (large && !IsLargePointCount(200000000)) continue;  // a machine that holds 200 million points
+    ASSERT_FALSE(host.messages.empty());
+    const std::string& said = host.messages.back().text;
+    const std::size_t named = said.find("\"" + cfg.string() + "\"");
+    ASSERT_NE(named, std::string::npos) << said;
+    EXPECT_GT(said.size(), named + cfg.string().size() + 40) << "no reason: " << said;
+    const fs::path aside = dir / "vodizov.xml.unreadable";
+    if (fs::exists(aside)) {
+      EXPECT_EQ(Read(aside), original);
+      EXPECT_NE(said.find("could not be read ("), std::string::npos) << said;
+      continue;
+    }
+    EXPECT_NE(said.find("cannot be used:\n"), std::string::npos) << said;
+    EXPECT_TRUE(XmllintAccepts(cfg));
+    host.Clear();
+    { auto again = NewDoc(cfg); }
+    for (const attract::testing::Message& m : host.messages) {
+      std::istringstream lines(m.text.substr(m.text.find(":\n") + 2));
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.ends_with("the entry is kept but not listed.")) << line;
+    }
+  }
+  EXPECT_GE(files, 10u);
 }

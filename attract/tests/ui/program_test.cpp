@@ -710,7 +710,8 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   g_messages.clear();
   keys("ctrl+o");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages.back(), "The file \"bad.atr\" is damaged or is not an attractor file.");
+  EXPECT_EQ(g_messages.back().rfind("The file \"bad.atr\" is damaged or is not an attractor file.\n", 0), 0u)
+      << g_messages.back();
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
   // Join of a damaged file: its message, Saved as it was, not modified
@@ -721,7 +722,10 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   g_messages.clear();
   menuKeys("alt+f", "j");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages.back(), "The file \"comment.atr\" is damaged or is not an attractor file. Nothing was joined.");
+  EXPECT_EQ(g_messages.back().rfind(
+                "The file \"comment.atr\" is damaged or is not an attractor file. Nothing was joined.\n", 0),
+            0u)
+      << g_messages.back();
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_FALSE(doc()->IsModified());
   // the Saved panel's open button opens a good file into the one document
@@ -744,6 +748,47 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   EXPECT_EQ(g_messages.back(), "Save changes to one.atr?");
   EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
   EXPECT_EQ(core().m_history.GetCount(), 1u);  // History belongs to the program, not the file
+}
+
+// Every damaged document kept as a regression, and files that are not there or are no file, opened
+// through File Open: a message that names the file and says why, and the open document as it was.
+TEST_F(Program, DamagedDocumentsAreRefusedWithTheFileAndTheReason) {
+  std::vector<fs::path> inputs;
+  for (const auto& e : fs::directory_iterator(fs::path(ATTRACT_REGRESSIONS) / "atr")) inputs.push_back(e.path());
+  std::sort(inputs.begin(), inputs.end());
+  ASSERT_GE(inputs.size(), 6u);
+  fs::create_directories(g_tmp / "folder.atr");
+  figures::test::writeFile(g_tmp / "empty.atr", "");
+  for (const char* name : {"missing.atr", "folder.atr", "empty.atr"}) inputs.push_back(g_tmp / name);
+  core().AddToSaved();
+  core().AddToSaved();
+  doc()->Modify(false);  // no question to save first
+  const wxString title = frame()->GetTitle();
+  auto codes = [] {
+    std::vector<std::string> out;
+    for (const CAttractorRef& a : core().m_saved) out.push_back(a->Code());
+    return out;
+  };
+  const std::vector<std::string> before = codes();
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.string());
+    std::error_code ec;
+    const std::string bytes = fs::is_regular_file(input, ec) ? figures::test::readFile(input) : std::string();
+    g_nextFile = wxString::FromUTF8(input.string());
+    g_messages.clear();
+    keys("ctrl+o");
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    ASSERT_EQ(g_messages.size(), 1u);
+    const std::string& said = g_messages[0];
+    EXPECT_NE(said.find(input.filename().string()), std::string::npos) << said;
+    const std::size_t second = said.find('\n');
+    ASSERT_NE(second, std::string::npos) << "no reason: " << said;
+    EXPECT_GT(said.size() - second, 5u) << "no reason: " << said;
+    EXPECT_EQ(codes(), before);
+    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_EQ(frame()->GetTitle(), title);
+    if (!bytes.empty()) EXPECT_EQ(figures::test::readFile(input), bytes);
+  }
 }
 
 TEST_F(Program, SaveWritesTheNamedDocumentEveryTimeAndSaveAsAddsTheExtension) {
@@ -784,6 +829,39 @@ TEST_F(Program, SaveWritesTheNamedDocumentEveryTimeAndSaveAsAddsTheExtension) {
   EXPECT_NE(g_messages.back().find("plain.atr"), std::string::npos) << g_messages.back();
   wxglue::test::pumpEvents();
   EXPECT_EQ(text(), "z");
+}
+
+// The recent files stand where the framework's File menu has them, between Print Setup and Exit, each
+// as its whole path, and open from there by their number.
+TEST_F(Program, RecentFilesStandBeforeExitAsWholePathsAndOpenByTheirNumber) {
+  core().AddToSaved();
+  const fs::path first = g_tmp / "recent" / "first.atr", second = g_tmp / "recent" / "other" / "second.atr";
+  fs::create_directories(second.parent_path());
+  ASSERT_TRUE(core().OnSaveDocument(first));
+  ASSERT_TRUE(core().OnSaveDocument(second));
+  for (const fs::path& p : {first, second}) {
+    g_nextFile = wxString::FromUTF8(p.string());
+    keys("ctrl+o");
+    ASSERT_TRUE(wait([&] { return frame()->GetTitle() == wxString::FromUTF8(p.filename().string()) + " - Velmundo"; }));
+  }
+  wxMenu* file = frame()->GetMenuBar()->GetMenu(kMenuFile);
+  std::vector<wxString> labels;
+  for (wxMenuItem* item : file->GetMenuItems()) labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel());
+  ASSERT_GE(labels.size(), 5u);
+  EXPECT_EQ(labels.back(), "E&xit");
+  EXPECT_EQ(labels[labels.size() - 2], "-");
+  const auto setup = std::find(labels.begin(), labels.end(), "P&rint Setup...");
+  ASSERT_NE(setup, labels.end());
+  ASSERT_EQ(*(setup + 1), "-");
+  std::vector<wxString> entries(setup + 2, labels.end() - 2);
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_LE(entries.size(), 4u);
+  EXPECT_EQ(entries[0], "&1 " + wxString::FromUTF8(second.string()));
+  EXPECT_EQ(entries[1], "&2 " + wxString::FromUTF8(first.string()));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    EXPECT_TRUE(entries[i].StartsWith(wxString::Format("&%d /", int(i) + 1))) << entries[i];
+  menuKeys("alt+f", "2");
+  EXPECT_TRUE(wait([] { return frame()->GetTitle() == "first.atr - Velmundo"; })) << frame()->GetTitle();
 }
 
 // ---------------------------------------------------------------- long computations
@@ -988,10 +1066,12 @@ TEST_F(Program, SettingsCloseBeforeTheirComputationRuns) {
 
 // Under an address-space limit (as `ulimit -v` sets it) a count whose buffer alone would fit but whose
 // drawing would not is asked for, with what it needs and what is free, and then refused in the status
-// bar: the program and its document stay.
+// bar: the program, its document and the cloud shown stay.
 TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept) {
   core().AddToSaved();
   doc()->Modify(false);
+  const int drawn = drawnPixels(frame()->m_pPlainView->Canvas());
+  ASSERT_GT(drawn, 1000);
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
   struct Restore {
@@ -1011,12 +1091,15 @@ TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept
     clickWindow(dlg->FindWindow(wxID_OK));
   });
   clickTool(frame()->m_wndToolBar, kCmdSettings);
-  ASSERT_TRUE(wait([] { return pane(0) == "Not enought memory!"; }));
+  ASSERT_TRUE(wait([] { return pane(0).StartsWith("Not enought memory! 40000000 points need 1.6 GB, "); })) << pane(0);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0].rfind("40000000 points need 1.6 GB of memory, more than this computer has free (", 0), 0u)
       << g_messages[0];
   EXPECT_NE(g_messages[0].find("). Use this number of points?"), std::string::npos) << g_messages[0];
-  EXPECT_EQ(core().m_nCapacity, 0);
+  EXPECT_EQ(core().m_nCapacity, 50000);
+  EXPECT_EQ(core().m_attractor->m_nPoints, 50000);
+  EXPECT_EQ(pane(2), " 50000 points");
+  EXPECT_EQ(drawnPixels(frame()->m_pPlainView->Canvas()), drawn);
   EXPECT_EQ(core().m_saved.GetCount(), 1u);
   EXPECT_TRUE(frame()->IsShownOnScreen());
   // with the limit lifted the program goes on

@@ -1,6 +1,6 @@
 // The real program started with a configuration, found where it looks for it ($XDG_CONFIG_HOME), that
 // asks for more points than a quarter of the machine's memory holds: it starts with the default count
-// and says so in its status bar.
+// and says so, naming the file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,21 +37,20 @@ TEST(StartUp, AConfiguredCountTooLargeForTheMachineGivesWayToTheDefault) {
   ASSERT_TRUE(IsLargePointCount(kAsked));
   CAttractDocument* doc = theApp().document();
   ASSERT_TRUE(doc);
-  const std::string note =
-      "The configuration asks for 2147483647 points (85.9 GB), more than a quarter of the "
-      "memory: started with 50000 points.";
-  // The pointer, left anywhere on the shared display by earlier tests, must not rest on a button
-  // whose help text takes the pane while it is there.
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "The configuration file \"" + CAttractDocument::ConfigPath().string() +
+                               "\" holds values that cannot be used:\nsettings: pointsCount \"2147483647\" is not a "
+                               "count that fits in a quarter of the memory (it needs 85.9 GB), 50000 is used instead.");
+  // the attractor shown was computed with the default count, and the count pane says so. The pointer,
+  // left anywhere on the shared display by earlier tests, must not rest on a button whose help text
+  // takes the first pane while it is there.
   const wxSize screen = wxGetDisplaySize();
   ASSERT_TRUE(wxglue::test::moveTo(wxPoint(screen.x - 1, screen.y - 1)));
-  EXPECT_TRUE(wxglue::test::waitUntil([&] { return pane(0) == wxString::FromUTF8(note); }, std::chrono::seconds(20)))
-      << pane(0);
-  // the attractor shown was computed with the default count, and the count pane says so
+  EXPECT_TRUE(wxglue::test::waitUntil([&] { return pane(0) == "Done"; }, std::chrono::seconds(20))) << pane(0);
   EXPECT_EQ(g_pointsCount, kDefaultPointsCount);
   ASSERT_TRUE(doc->Core().m_attractor);
   EXPECT_EQ(doc->Core().m_attractor->m_nPoints, kDefaultPointsCount);
   EXPECT_EQ(pane(2), wxString::FromUTF8(PointsStatusText(kDefaultPointsCount)));
-  EXPECT_TRUE(g_messages.empty()) << g_messages.front();  // a note, not a message box
 }
 
 }  // namespace

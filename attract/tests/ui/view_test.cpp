@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <wx/glcanvas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -44,6 +45,58 @@ TEST(View, DrawsTheStartupCloud) {
   })) << "background "
       << std::hex << bg << " corner " << (shot.empty() ? 0 : shot.pixel(0, 0));
   KeepShot(shot, "startup");
+}
+
+// What the X server shows in the canvas, pixel for pixel at any scale: the canvas's logical rectangle
+// times the window's scale.
+Shot PhysicalPixels(wxWindow* win) {
+  const double scale = win->GetContentScaleFactor();
+  const wxPoint at = win->ClientToScreen(wxPoint(0, 0));
+  const wxSize size = win->GetClientSize();
+  const wxRect r(int(at.x * scale), int(at.y * scale), int(size.x * scale), int(size.y * scale));
+  const wxImage image = wxglue::test::screenImage(r);
+  if (!image.IsOk() || image.GetSize() != r.GetSize()) return {};
+  return {r.width, r.height,
+          std::string(reinterpret_cast<const char*>(image.GetData()), std::size_t(r.width) * r.height * 3)};
+}
+
+// At any scale (the test runs again with GDK_SCALE=2) the view fills its place: the cloud, normalised
+// around the middle, is centred in the canvas's pixels; and it is drawn at the screen's pixels, not as
+// a picture of a quarter as many pixels doubled, in which every aligned 2 x 2 block is one colour.
+TEST(View, FillsItsPlaceAtTheScreensPixels) {
+  ViewFrame f({240, 180}, wxPoint(20, 20));
+  f.core().ShowStartupAttractor();
+  ASSERT_TRUE(f.core().m_bReady);
+  const std::uint32_t bg = Rgb8(f.core().m_attractor->m_display.bgColor);
+  Shot shot;
+  ASSERT_TRUE(waitUntil([&] {
+    f.repaint();
+    Shot again = PhysicalPixels(f.view->Canvas());
+    const bool settled = !again.empty() && again.rgb == shot.rgb && CountNot(again, bg) > 1000;
+    shot = std::move(again);
+    return settled;
+  }));
+  KeepShot(shot, "scaled");
+  int left = shot.width, right = -1, top = shot.height, bottom = -1;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.pixel(x, y) != bg) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  const double cx = (left + right + 1) / 2.0 / shot.width, cy = (top + bottom + 1) / 2.0 / shot.height;
+  EXPECT_NEAR(cx, 0.5, 0.05) << left << ".." << right << " of " << shot.width;
+  EXPECT_NEAR(cy, 0.5, 0.05) << top << ".." << bottom << " of " << shot.height;
+  EXPECT_GT(right - left, shot.width / 2);
+  int blocks = 0, mixed = 0;
+  for (int y = 0; y + 1 < shot.height; y += 2)
+    for (int x = 0; x + 1 < shot.width; x += 2) {
+      const int drawn = (shot.pixel(x, y) != bg) + (shot.pixel(x + 1, y) != bg) + (shot.pixel(x, y + 1) != bg) +
+                        (shot.pixel(x + 1, y + 1) != bg);
+      blocks += drawn > 0;
+      mixed += drawn > 0 && drawn < 4;
+    }
+  EXPECT_GT(mixed, blocks / 4) << mixed << " of " << blocks << " blocks";
 }
 
 struct Camera {

@@ -1,6 +1,7 @@
 // A save killed by SIGKILL inside its fsync or its rename, as the real program makes it from File >
 // Save (Ctrl+S): the document is the old file afterwards, and the folder holds nothing a user must
-// clean up once the program has saved again. The save is held there by the save_hold shim, with and
+// clean up once the program has opened the document again (named on its command line), nor the
+// settings folder once it has started. The save is held there by the save_hold shim, with and
 // without the file system's unnamed files.
 #include <gtest/gtest.h>
 
@@ -69,11 +70,27 @@ TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
     EXPECT_EQ(leftovers(folder, {name}), std::vector<std::string>{});
   }
 
+  // what a killed save of the settings left, in the folder the program reads them from at start
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path settings = tmp.path() / "home" / "Local AppWizard-Generated Applications";
+  const std::string stale = ".Local AppWizard-Generated Applications.conf.tmp-" + std::to_string(gone) + "-Ab12Cd";
+  fs::create_directories(settings);
+  figures::test::writeFile(settings / stale, std::string("HALF"));
+
   env = {"FIGURES_SAVE_IN=" + folder.string(),
          hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
   env.insert(env.end(), home.begin(), home.end());
   const pid_t next = figures::test::spawnProgram({DROVANI2_EXE, doc.string()}, env, tmp.path());
   ASSERT_GT(next, 0);
+  // starting and opening the document named on the command line clear both folders before any save
+  const bool swept = figures::test::inputUntil(
+      [] { return true; }, [&] { return leftovers(folder, {name}).empty() && !fs::exists(settings / stale); }, 1,
+      std::chrono::seconds(60));
+  EXPECT_TRUE(swept) << "left: " << testing::PrintToString(leftovers(folder, {name}))
+                     << testing::PrintToString(leftovers(settings, {}));
+  EXPECT_EQ(figures::test::readFile(doc), old);
   const bool done = saveByKeys(next, [&] { return figures::test::readFile(doc) == saved; });
   figures::test::killNow(next);
   EXPECT_TRUE(done) << "the next save did not put the new file in place";

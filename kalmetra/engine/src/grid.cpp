@@ -318,9 +318,7 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
   }
   // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
   // impossible a document as a group of another lattice.
-  if (!kalmetra::panelCanTick(lattice, kalmetra::TickSet(r.mask))) {
-    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
-  }
+  if (const char* fault = kalmetra::tickFault(lattice, kalmetra::TickSet(r.mask))) throw CGridError(fault);
   // The edge operations are what those ticks give (a lattice command stores both at once): others
   // would draw a pattern the panel neither shows nor can make.
   const auto fromTicks = kalmetra::edgeOperations(lattice, kalmetra::TickSet(r.mask));

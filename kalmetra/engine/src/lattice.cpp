@@ -61,6 +61,18 @@ bool panelCanTick(LatticeType t, TickSet s) {
   return std::any_of(c.begin(), c.end(), [s](TickSet comb) { return (s & ~comb) == 0; });
 }
 
+const char* tickFault(LatticeType t, TickSet s) {
+  if (panelCanTick(t, s)) return nullptr;
+  const PanelLayout& l = panelLayout(t);
+  if (l.boxes() < 32 && (s >> l.boxes()) != 0) return "Dokument obsahuje zaškrtnutí mimo panel tohoto typu mřížky.";
+  for (int e = 0; e < l.edges; ++e) {
+    int ticks = 0;
+    for (std::size_t r = 0; r < l.rows.size(); ++r) ticks += (s >> (int(r) * l.edges + e)) & 1u;
+    if (ticks > 1) return "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu.";
+  }
+  return "Dokument obsahuje kombinaci operací hran, kterou panel tohoto typu mřížky nedovoluje.";
+}
+
 const LatticeRules& latticeRules(int type) {
   const LatticeKind* k = latticeKind(type);
   return k ? k->rules : quadLattice().rules;

@@ -259,16 +259,20 @@ void LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file) {
 
 TEST(GridFile, TheEnableMaskIsTicksThePanelCanMake) {
   // Inside one offered combination (partial sets too, as a lattice button applies them) loads;
-  // a box of no combination, a fourth tick on three edges or a bit past the panel is refused.
+  // a box of no combination, a second tick in one edge's column or a bit past the panel is refused
+  // for what it is.
+  const char* past = "Dokument obsahuje zaškrtnutí mimo panel tohoto typu mřížky.";
+  const char* twice = "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu.";
+  const char* none = "Dokument obsahuje kombinaci operací hran, kterou panel tohoto typu mřížky nedovoluje.";
   struct Case {
     int lattice;
     std::uint32_t mask;
-    bool loads;
+    const char* refusal;  // null: loads
   } const cases[] = {
-      {1, 0xE00, true},   {1, 0x007, true},   {1, 0x200, true},  {1, 0, true},
-      {1, 0x00F, false},  {1, 0x1000, false}, {1, 0xE01, false}, {2, 15, true},
-      {2, 0x5000A, true}, {2, 0xF0000, true}, {2, 0x11, false},  {2, 1u << 24, false},
-      {3, 7, true},       {3, 0x1C0, true},   {3, 0x0F, false},  {3, 0x200, false},
+      {1, 0xE00, nullptr}, {1, 0x007, nullptr}, {1, 0x200, nullptr}, {1, 0, nullptr},       {1, 0x00F, twice},
+      {1, 0x1000, past},   {1, 0xE01, twice},   {2, 15, nullptr},    {2, 0x5000A, nullptr}, {2, 0xF0000, nullptr},
+      {2, 0x11, twice},    {2, 1u << 24, past}, {3, 7, nullptr},     {3, 0x1C0, nullptr},   {3, 0x0F, twice},
+      {3, 0x200, past},    {2, 0x1002, none},
   };
   CGrid source;  // an equilateral cell, which every triangle mask here can hold
   source.SetModelCell({{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {130, 90 - 40 * std::sqrt(3.0)}}});
@@ -278,11 +282,8 @@ TEST(GridFile, TheEnableMaskIsTicksThePanelCanMake) {
     SetPair(file, c.lattice, c.lattice == 1 ? 14 : c.lattice == 3 ? 23 : 1);
     SetMask(file, c.mask);
     CGrid g;
-    const auto why = Refusal(g, file);
-    EXPECT_EQ(!why, c.loads) << c.lattice << " " << std::hex << c.mask;
-    if (!c.loads) {
-      EXPECT_EQ(why, "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
-    }
+    EXPECT_EQ(Refusal(g, file).value_or("loads"), c.refusal ? c.refusal : "loads")
+        << c.lattice << " " << std::hex << c.mask;
   }
 }
 
@@ -319,7 +320,7 @@ TEST(GridFile, HugeCellsAreCappedAndReportedNotBuilt) {
   {
     CGrid g;
     EXPECT_EQ(Refusal([&] { LoadAndDraw(g, tri); }),
-              "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+              "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu.");
   }
   SetPair(tri, 1, 17);
   for (const auto* file : {&hex, &tri}) {
@@ -450,8 +451,6 @@ TEST(GridFile, TheEdgeOperationsAreThoseTheTicksGive) {
     CGrid g;
     const auto why = Refusal(g, file);
     EXPECT_EQ(!why, c.loads) << c.lattice << " " << std::hex << c.mask << " " << why.value_or("");
-    if (!c.loads) {
-      EXPECT_EQ(why, "Dokument obsahuje operace hran, které tento typ mřížky nemá.");
-    }
+    if (!c.loads) EXPECT_EQ(why, "Dokument obsahuje operace hran, které tento typ mřížky nemá.");
   }
 }

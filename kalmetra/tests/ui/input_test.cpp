@@ -296,7 +296,7 @@ void closeIfOpen(wxDialog* d) {
 
 // ---------------------------------------------------------------- picture export
 
-TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
+TEST_F(Input, ExportImageWritesTheViewsPatternAtTheSizeTypedInItsDialog) {
   ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
   ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
   wxglue::test::pumpEvents();
@@ -351,11 +351,14 @@ TEST_F(Input, ExportImageWritesTheViewsPixelsAtTheSizeTypedInItsDialog) {
   ASSERT_TRUE(screen.IsOk());
   ASSERT_EQ(screen.GetWidth(), w);
   ASSERT_EQ(screen.GetHeight(), h);
+  // the window's pixels wherever it drew the pattern; the picture carries it on where it did not
   long differ = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::uint8_t* p = &px[std::size_t(y * w + x) * 3];
-      differ += p[0] != screen.GetRed(x, y) || p[1] != screen.GetGreen(x, y) || p[2] != screen.GetBlue(x, y);
+      const bool background = screen.GetRed(x, y) == 255 && screen.GetGreen(x, y) == 255 && screen.GetBlue(x, y) == 255;
+      differ +=
+          !background && (p[0] != screen.GetRed(x, y) || p[1] != screen.GetGreen(x, y) || p[2] != screen.GetBlue(x, y));
     }
   EXPECT_EQ(differ, 0) << "of " << w * h << " pixels";
   long ink = 0;  // the motif's red and blue are in it, not only the lattice
@@ -595,6 +598,33 @@ TEST_F(Input, DisabledPanelBoxesLookGreyed) {
   EXPECT_GT(off, 150.0);  // greyed, not black
 }
 
+TEST_F(Input, WithoutADocumentThePanelIsGreyedAndComesBackWithTheNextOne) {
+  CSymmetryPanel* p = frame()->panel(kQuad);
+  ASSERT_TRUE(waitUntil([&] { return p->IsShownOnScreen(); }));
+  // what GTK shows: a control a person can use is sensitive
+  auto sensitive = [](wxWindow* w) {
+    static const auto is = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+    return is(w->GetHandle()) != 0;
+  };
+  wxWindow* update = p->FindWindow(res::kIdUpdate);
+  std::vector<wxWindow*> controls{update};
+  std::vector<bool> own;  // the boxes' states as the document left them
+  for (int b = 0; b < panelLayout(kQuad).boxes(); ++b) {
+    controls.push_back(p->FindWindow(p->boxId(b)));
+    own.push_back(sensitive(controls.back()));
+  }
+  ASSERT_TRUE(sensitive(update));
+  wxMenuItem* close = frame()->GetMenuBar()->GetMenu(0)->FindItem(docview::menuId(docview::kCmdFileClose));
+  ASSERT_TRUE(close && wxglue::test::chooseMenuItem(close));
+  ASSERT_TRUE(waitUntil([] { return docs() == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return std::none_of(controls.begin(), controls.end(), sensitive); }));
+  // the next document brings them back as its ticks have them
+  ASSERT_TRUE(keys("ctrl+n"));
+  ASSERT_TRUE(waitUntil([] { return docs() == 1 && view(); }));
+  EXPECT_TRUE(waitUntil([&] { return sensitive(update); }));
+  for (std::size_t b = 0; b < own.size(); ++b) EXPECT_EQ(sensitive(controls[b + 1]), own[b]) << b;
+}
+
 TEST_F(Input, ATriangleCellKeepsTheShapeOfTheGroupTheLatticeButtonApplies) {
   CMainFrame* f = frame();
   docview::ToolBar* modes = f->m_wndModeBar;
@@ -702,7 +732,9 @@ TEST_F(Input, ARefusedFileSaysTheProgramsReasonAloneWithItsTabOutOfSight) {
     g_messages.push_back(text);
     return wxOK;
   });
-  EXPECT_EQ(said, wxString::FromUTF8("Soubor je zkrácený nebo to není dokument programu Kalmetra."));
+  EXPECT_EQ(said, wxString::FromUTF8("Soubor „" KALMETRA_UI_FIXTURES
+                                     "/damaged.kmt“ nelze otevřít. Soubor je zkrácený nebo to není dokument programu "
+                                     "Kalmetra."));
   // the refused document's window existed, out of sight; the open one stayed as it was
   EXPECT_EQ(children.size(), 2u);
   ASSERT_EQ(shownAtMessage.size(), 1u);
@@ -832,8 +864,9 @@ TEST_F(Input, EdgeOperationsThePanelCannotMakeAreRefusedAndTheOpenDocumentStays)
   wxDocument* before = manager()->GetCurrentDocument();
   ASSERT_TRUE(openThroughFileMenu(path));
   ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages,
-            std::vector<wxString>{wxString::FromUTF8("Dokument obsahuje operace hran, které tento typ mřížky nemá.")});
+  EXPECT_EQ(g_messages, std::vector<wxString>{wxString::FromUTF8(
+                            "Soubor „" + path.string() +
+                            "“ nelze otevřít. Dokument obsahuje operace hran, které tento typ mřížky nemá.")});
   EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
   EXPECT_EQ(manager()->GetCurrentDocument(), before);
   EXPECT_FALSE(before->IsModified());
@@ -897,13 +930,118 @@ TEST_F(Input, ALargeFileIsRefusedWithoutBeingReadAndLeavesNoMemoryBehind) {
       g_messages.push_back(text);
       return wxOK;
     });
-    EXPECT_EQ(g_messages, std::vector<wxString>{wxString::FromUTF8(c.message)}) << c.path;
+    EXPECT_EQ(g_messages,
+              std::vector<wxString>{wxString::FromUTF8("Soubor „" + c.path.string() + "“ nelze otevřít. " + c.message)})
+        << c.path;
     // the file was never held: neither at its peak nor while the message is shown
     EXPECT_LT(memoryKb("VmHWM:") - start, 40 * 1024) << c.path;
     EXPECT_LT(atMessage - start, 40 * 1024) << c.path;
     EXPECT_TRUE(waitUntil([] { return manager()->GetDocuments().size() == 1; }));
     EXPECT_EQ(manager()->GetCurrentDocument(), before);
     EXPECT_FALSE(before->IsModified());
+  }
+}
+
+TEST_F(Input, EveryDamagedFileIsRefusedNamingItAndTheReasonAndTheOpenDocumentStays) {
+  // Documents through the File menu's chooser, a name the command line gives (a missing file, a
+  // folder) as the command line opens it, motif pictures through the motif button.
+  enum class Way { Menu, CommandLine, Motif };
+  struct Case {
+    fs::path file;
+    Way way;
+    const char* reason;  // what the message says after the file; null: it opens, its cell reset
+  } const cases[] = {
+      {KALMETRA_UI_FIXTURES "/damaged.kmt", Way::Menu, "Soubor je zkrácený nebo to není dokument programu Kalmetra."},
+      {KALMETRA_UI_FIXTURES "/triangle-g21-60000-cells.kmt", Way::Menu,
+       "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu."},
+      {KALMETRA_UI_FIXTURES "/triangle-quadcell-60000-cells.kmt", Way::Menu,
+       "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu."},
+      {KALMETRA_FUZZ_REGRESSIONS "/kmt/triangle-cell-776mb.kmt", Way::Menu,
+       "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu."},
+      {KALMETRA_FUZZ_REGRESSIONS "/kmt/hex-cell-gigabytes.kmt", Way::Menu,
+       "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá."},
+      {KALMETRA_FUZZ_REGRESSIONS "/kmt/degenerate-cell-warp.kmt", Way::Menu,
+       "Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá."},
+      {KALMETRA_FUZZ_REGRESSIONS "/kmt/slow-cell-fill.kmt", Way::Menu, nullptr},
+      {KALMETRA_FUZZ_REGRESSIONS "/kmt/triangle-cmm-dense-cells.kmt", Way::Menu, nullptr},
+      {KALMETRA_FUZZ_REGRESSIONS "/kmt/triangle-p6-dense-cells.kmt", Way::Menu, nullptr},
+      {KALMETRA_UI_FIXTURES "/hex-p3-translations-only.kmt", Way::Menu,
+       "Dokument obsahuje operace hran, které tento typ mřížky nemá."},
+      {g_tmp / "nope.kmt", Way::CommandLine, "Soubor neexistuje."},
+      {g_tmp / "folder.kmt", Way::CommandLine, "Je to složka, ne soubor."},
+      {KALMETRA_FUZZ_REGRESSIONS "/motif/565-masks-in-a-larger-header.bmp", Way::Motif, nullptr},
+      {g_tmp / "cut.bmp", Way::Motif, "Obrázek je poškozený nebo jeho formát není podporován."},
+  };
+  // the regression's picture cut short within its colour masks
+  const std::string picture = fileBytes(KALMETRA_FUZZ_REGRESSIONS "/motif/565-masks-in-a-larger-header.bmp");
+  std::ofstream(g_tmp / "cut.bmp", std::ios::binary) << picture.substr(0, 60);
+  // the open document has a motif and unsaved changes, which no refusal may touch
+  ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
+  ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
+  auto* before = dynamic_cast<docview::Document*>(manager()->GetCurrentDocument());
+  ASSERT_TRUE(before && before->IsModified());
+  const std::vector<std::uint8_t> held = before->storeFile();
+  fs::create_directories(g_tmp / "folder.kmt");
+  // the motif button gave up or took another picture: the first motif comes back
+  const auto restoreMotif = [] {
+    CKalmetraView::s_chooseMotifFile = [](std::string& p) {
+      p = motifFile();
+      return true;
+    };
+    if (view()->m_pGrid->Motif().HasMotif()) {
+      ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
+    }
+    ASSERT_TRUE(waitUntil([] { return !view()->m_pGrid->Motif().HasMotif(); }));
+    ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
+    ASSERT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    // a short name types quickly into the chooser
+    const fs::path file = c.way == Way::Menu ? g_tmp / ("d" + std::to_string(++n) + ".kmt") : c.file;
+    if (c.way == Way::Menu) fs::copy_file(c.file, file, fs::copy_options::overwrite_existing);
+    g_messages.clear();
+    std::vector<std::uint8_t> kept = held;  // the open document as the refusal must leave it
+    if (c.way == Way::Menu) {
+      ASSERT_TRUE(openThroughFileMenu(file));
+    } else if (c.way == Way::CommandLine) {
+      EXPECT_FALSE(manager()->CreateDocument(file.string(), wxDOC_SILENT));
+    } else {
+      CKalmetraView::s_chooseMotifFile = [&](std::string& p) {
+        p = file.string();
+        return true;
+      };
+      ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));  // off: the motif goes
+      ASSERT_TRUE(waitUntil([] { return !view()->m_pGrid->Motif().HasMotif(); }));
+      kept = before->storeFile();
+      ASSERT_TRUE(clickTool(frame()->m_wndLatticeBar, kCmdLoadMotif));
+    }
+    if (c.way == Way::Motif && !c.reason) {
+      // a picture that loads is the motif, and nothing is said
+      EXPECT_TRUE(waitUntil([] { return view()->m_pGrid->Motif().HasMotif(); }));
+      EXPECT_TRUE(g_messages.empty());
+      restoreMotif();
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
+    const std::string said = g_messages.front().utf8_string();
+    if (!c.reason) {
+      EXPECT_EQ(said, cellResetMessage(file.string()));
+      ASSERT_TRUE(waitUntil([] { return docs() == 2; }));
+      manager()->GetCurrentDocument()->Modify(false);
+      manager()->GetCurrentDocument()->DeleteAllViews();
+    } else if (c.way == Way::Motif) {
+      EXPECT_EQ(said, "Bitmapu „" + file.string() + "“ nelze načíst: " + c.reason);
+    } else {
+      EXPECT_EQ(said, "Soubor „" + file.string() + "“ nelze otevřít. " + c.reason);
+    }
+    EXPECT_EQ(g_messages.size(), 1u);
+    ASSERT_TRUE(waitUntil([] { return docs() == 1; }));
+    EXPECT_EQ(manager()->GetCurrentDocument(), before);
+    EXPECT_TRUE(before->IsModified());
+    EXPECT_TRUE(before->storeFile() == kept);
+    if (c.way == Way::Motif) restoreMotif();
   }
 }
 

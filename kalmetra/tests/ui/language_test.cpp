@@ -3,6 +3,7 @@
 // labels, and Escape typed into it cancels the close; every text of the menus, dialogs and the
 // layer's messages is Czech; the file choosers and the boxes of Save As, met through typed names,
 // are Czech.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 
@@ -341,6 +343,13 @@ TEST(Language, MessageBoxButtonsAreCzechAndItsTitleIsTheProgramsName) {
   EXPECT_TRUE(wxglue::test::waitUntil([&] { return !wxTheApp->IsMainLoopRunning() || frame->IsShownOnScreen(); }));
   EXPECT_EQ(theApp().docManager()->GetCurrentDocument(), doc);
   doc->Modify(false);
+}
+
+TEST(Language, AWxAssertFailsTheTestInsteadOfOpeningADialog) {
+  // this binary starts the program itself, without the test environment's main()
+  ASSERT_TRUE(wxglue::test::assertsFailTests());  // else the probe would wait at wx's dialog
+  EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("a probe"), "wx assert failed");
+  for (wxWindow* w : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<wxDialog*>(w), nullptr) << w->GetLabel();
 }
 
 }  // namespace

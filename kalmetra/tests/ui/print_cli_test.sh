@@ -1,7 +1,8 @@
 #!/bin/sh
 # "kalmetra /p FILE" with a FILE it cannot print (damaged, or a cell too large to draw) says why on
 # standard error and ends with a non-zero status instead of waiting at a message box; no page is
-# written. Arguments: the program, the file, the text the message must hold.
+# written. The message names the file. Arguments: the program, the file, the text the message must
+# hold.
 set -u
 exe=$1
 fixture=$2
@@ -16,7 +17,7 @@ if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-if ! grep -q "$expected" "$dir/err" || [ -e "$dir/doc.pdf" ]; then
+if ! grep -q "$expected" "$dir/err" || ! grep -qF "„$dir/doc.kmt“" "$dir/err" || [ -e "$dir/doc.pdf" ]; then
   cat "$dir/err"
   echo "0 passed, 1 failed"
   exit 1

@@ -42,10 +42,8 @@ class ProgramEnvironment : public ::testing::Environment {
     static char name[] = "kalmetra";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new CKalmetraApp);
+    // wx asserts fail the running test (figures::wxtest's guard)
     ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxSetAssertHandler([](const wxString& f, int l, const wxString&, const wxString& c, const wxString& m) {
-      fprintf(stderr, "wx assert %s:%d %s %s\n", f.utf8_str().data(), l, c.utf8_str().data(), m.utf8_str().data());
-    });
     docview::setMessageHook([](const wxString& text, long) {
       g_lastMessage = text;
       return wxOK;
@@ -180,7 +178,7 @@ TEST(Program, MotifGroupAndPatternFillTheWindow) {
   EXPECT_FALSE(grid().Motif().HasMotif());
   EXPECT_FALSE(frame()->m_wndLatticeBar->isChecked(32771));
   EXPECT_FALSE(g_lastMessage.empty());
-  EXPECT_EQ(g_lastMessage.utf8_string(), "Bitmapu nelze načíst: Soubor není obrázek BMP.");
+  EXPECT_EQ(g_lastMessage.utf8_string(), "Bitmapu „" + bad + "“ nelze načíst: Soubor není obrázek BMP.");
   EXPECT_EQ(view()->doc()->m_nToolState & 1u, 0u);
 
   const std::string good = motifFile();

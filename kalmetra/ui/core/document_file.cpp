@@ -1,6 +1,7 @@
 #include "kalmetra/ui/core/document_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -19,15 +20,36 @@ void readAt(std::ifstream& in, std::uint64_t at, std::span<std::uint8_t> out, co
     throw figures::Error("Soubor nelze přečíst.", path);
 }
 
+// The words for what the system refused, in the program's language where it is a common one.
+std::string systemReason(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR: return "Soubor neexistuje.";
+    case EACCES:
+    case EPERM: return "K souboru nemáte přístup.";
+    case ELOOP: return "Soubor je smyčka symbolických odkazů.";
+    case ENAMETOOLONG: return "Název souboru je příliš dlouhý.";
+    default: return "Systém soubor odmítl otevřít (chyba " + std::to_string(code) + ").";
+  }
+}
+
+std::string whyNotAFile(const std::filesystem::file_status& status, const std::error_code& ec) {
+  if (ec) return systemReason(ec.value());
+  if (status.type() == std::filesystem::file_type::not_found) return systemReason(ENOENT);
+  if (status.type() == std::filesystem::file_type::directory) return "Je to složka, ne soubor.";
+  return "Není to obyčejný soubor.";
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> readDocumentFile(const std::string& path) {
   // only a regular file: a named pipe would block the program waiting for a writer
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw figures::Error("Soubor nelze otevřít: není to soubor.", path);
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) throw figures::Error(whyNotAFile(status, ec), path);
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  if (ec || !in) throw figures::Error("Soubor nelze otevřít.", path);
+  if (ec || !in) throw figures::Error(ec ? systemReason(ec.value()) : systemReason(errno), path);
   if (size > kMaxDocument) throw figures::Error("Soubor je příliš velký.", path);
   std::vector<std::uint8_t> head(std::size_t(std::min<std::uintmax_t>(size, CGrid::kHeadBytes)));
   std::vector<std::uint8_t> tail(std::size_t(std::min<std::uintmax_t>(size, CGrid::kFieldBytes + kToolStateBytes)));
@@ -51,6 +73,10 @@ bool loadDocument(std::span<const std::uint8_t> bytes, CGrid& grid, std::uint32_
     throw figures::Error("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
   toolState = ReadLE32(bytes.data() + consumed);
   return reset;
+}
+
+std::string openFailureMessage(const std::string& path, const std::exception& e) {
+  return "Soubor „" + path + "“ nelze otevřít. " + figures::userMessage(e);
 }
 
 std::string cellResetMessage(const std::string& path) {

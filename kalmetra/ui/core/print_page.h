@@ -21,6 +21,11 @@ struct OffscreenPattern {
   OffscreenPattern& operator=(const OffscreenPattern&) = delete;
 };
 
+// The pattern as a wallpaper of width x height pixels: the window's drawing with its drawing area
+// there (the same cells, copies, colours and lattice lines, on the window's white), carried on to
+// every edge. Leaves the model cell as it was and the grid's cells built for the picture.
+paint::Bitmap drawWallpaper(CGrid& grid, int width, int height);
+
 // One page: the header, two rules and the picture, all laid out in one logical space 700 units
 // wide (one unit is page width / 700 device pixels), whatever the printer's resolution. The grid's
 // cells are left built for the page.

@@ -1,6 +1,7 @@
 // A render's picture save killed by SIGKILL inside its fsync or its rename, as the real program
 // makes it from Render view... > Render: the old picture stays, and the folder holds nothing a user
-// must clean up once the program has rendered again. The save is held there by the save_hold shim.
+// must clean up once the program has started again (the preset picture's folder). The save is held there by the
+// save_hold shim.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -71,6 +72,10 @@ TEST_P(KilledRender, LeavesTheOldPictureAndNothingAfterTheNextRender) {
                                    hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"},
                                   folder);
   ASSERT_GT(next, 0);
+  const bool swept = figures::test::inputUntil(
+      [] { return true; }, [&] { return leftovers(folder, {"attractor.png"}).empty(); }, 1, std::chrono::seconds(60));
+  EXPECT_TRUE(swept) << "left: " << testing::PrintToString(leftovers(folder, {"attractor.png"}));
+  EXPECT_EQ(figures::test::readFile(picture), "OLD PICTURE");
   // done once the settings window has closed after a successful render
   const bool done = renderByClicks(next, [&] {
     return figures::test::readFile(picture).rfind("\x89PNG", 0) == 0 && windowOf(next, "^Render settings$", 0).empty();
@@ -81,7 +86,8 @@ TEST_P(KilledRender, LeavesTheOldPictureAndNothingAfterTheNextRender) {
   EXPECT_EQ(leftovers(folder, {"attractor.png"}), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KilledRender, testing::Values(SaveHold{"fsync", true}, SaveHold{"rename", false}),
+INSTANTIATE_TEST_SUITE_P(Moments, KilledRender,
+                         testing::Values(SaveHold{"fsync", true}, SaveHold{"rename", true}, SaveHold{"rename", false}),
                          [](const auto& info) {
                            return std::string(info.param.at) + (info.param.unnamedFiles ? "Unnamed" : "Named");
                          });

@@ -1,5 +1,7 @@
 #include "archive/archive.h"
 
+#include "archive/atomic_save.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -23,8 +25,9 @@ Error Error::badFormat(const std::string& detail) {
 
 Reader::Reader(std::FILE* file) : file_(file), owned_(false) {}
 
-Reader::Reader(const std::filesystem::path& path)
-    : file_(std::fopen(path.c_str(), "rb")), owned_(true), name_(path.string()) {
+Reader::Reader(const std::filesystem::path& path) : owned_(true), name_(path.string()) {
+  removeStaleTemporariesBeside(path);
+  file_ = std::fopen(path.c_str(), "rb");
   if (!file_) ioError("open", name_, errno);
 }
 

@@ -53,12 +53,19 @@ pid_t writerOf(std::string_view rest) {
   return pid > 0 && pid <= INT32_MAX ? pid_t(pid) : 0;
 }
 
-// Removes the temporaries a killed save of `name` left in the folder. One is removed only when the
-// process its name gives is gone and no one holds its lock: the pid covers the moment between a
-// named temporary's creation and its lock, the lock a writer whose pid means nothing here (another
-// pid namespace, another machine) and a pid taken over by a new process. A temporary of a live
-// writer is never touched.
-void removeStaleTemporaries(int folder, const std::string& name) {
+// The writer's pid when entry is a temporary's name, ".NAME.tmp-PID-XXXXXX" for any NAME, else 0.
+pid_t temporaryWriter(std::string_view entry) {
+  const std::size_t tmp = entry.rfind(".tmp-");
+  if (entry.size() < 2 || entry[0] != '.' || tmp == std::string_view::npos || tmp < 2) return 0;
+  return writerOf(entry.substr(tmp + 5));
+}
+
+// Removes the temporaries killed saves left in the folder, whatever their target. One is removed
+// only when the process its name gives is gone and no one holds its lock: the pid covers the moment
+// between a named temporary's creation and its lock, the lock a writer whose pid means nothing here
+// (another pid namespace, another machine) and a pid taken over by a new process. A temporary of a
+// live writer is never touched.
+void removeStaleTemporariesIn(int folder) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // an unreadable folder: nothing to find
   DIR* dir = ::fdopendir(fd);
@@ -66,11 +73,8 @@ void removeStaleTemporaries(int folder, const std::string& name) {
     ::close(fd);
     return;
   }
-  const std::string prefix = tempPrefix(name);
   while (const dirent* e = ::readdir(dir)) {
-    const std::string_view entry = e->d_name;
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const pid_t pid = writerOf(entry.substr(prefix.size()));
+    const pid_t pid = temporaryWriter(e->d_name);
     if (pid == 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     const int temp = ::openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (temp < 0) continue;
@@ -110,7 +114,7 @@ void AtomicFile::open() {
   struct stat old;
   const bool replacing = ::fstatat(folder_, name_.c_str(), &old, 0) == 0;
 
-  removeStaleTemporaries(folder_, name_);
+  removeStaleTemporariesIn(folder_);
 
   // Unnamed while it is written: a kill leaves nothing. Linking it in later goes through /proc.
   int fd = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -195,6 +199,22 @@ void AtomicFile::commit() {
 void AtomicFile::fail(int err) const {
   err = err ? err : EIO;
   throw Error(Error::Kind::Io, "Cannot write '" + target_.string() + "': " + std::strerror(err), err);
+}
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  removeStaleTemporariesIn(fd);
+  ::close(fd);
+}
+
+void removeStaleTemporariesBeside(const std::filesystem::path& file) {
+  removeStaleTemporaries(file.parent_path());
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(file, ec)) return;
+  const std::filesystem::path resolved = std::filesystem::canonical(file, ec);
+  if (!ec && resolved.parent_path() != std::filesystem::absolute(file, ec).parent_path())
+    removeStaleTemporaries(resolved.parent_path());
 }
 
 void atomicSave(const std::filesystem::path& path, const std::function<void(Writer&)>& write) {

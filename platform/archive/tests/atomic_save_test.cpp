@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -109,30 +110,48 @@ TEST_P(AtomicSave, WhileWrittenTheTemporaryIsUnnamedOrCarriesTheWritersPid) {
 }
 
 // A writer killed inside fsync leaves nothing where the temporary is unnamed; one killed inside the
-// rename (or anywhere with a named temporary) leaves a temporary, and the next save of the same
-// target removes it. A new target is linked in under its own name: no rename, nothing left.
-TEST_P(AtomicSave, AKilledWritersTemporaryIsRemovedByTheNextSave) {
-  figures::test::writeFile(path("doc"), std::string("OLD"));
+// rename, between linking the finished file in and renaming it (or anywhere with a named temporary),
+// leaves a temporary, and whatever next touches its folder removes it: a save of any file there, an
+// open of any file there (one that is missing too, or a link to one from elsewhere) or a program's
+// start sweeping the folder. Another folder's temporary stays. A new target is linked in under its own name: no rename,
+// nothing left.
+TEST_P(AtomicSave, AKilledWritersTemporaryGoesWhenTheFolderIsNextTouched) {
+  const fs::path elsewhere = signals_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const struct {
+    const char* touch;
+    std::function<void()> act;
+  } touches[] = {
+      {"save of the same file", [&] { archive::atomicSave(path("doc"), "NEXT"); }},
+      {"save of another file", [&] { archive::atomicSave(path("other"), "OTHER 2"); }},
+      {"open of the file", [&] { archive::Reader(path("doc")).readUInt8(); }},
+      {"open of a missing file", [&] { EXPECT_THROW(archive::Reader(path("missing")), archive::Error); }},
+      {"open through a link", [&] { archive::removeStaleTemporariesBeside(elsewhere / "link"); }},
+      {"start", [&] { archive::removeStaleTemporaries(dir_); }},
+  };
+  fs::create_symlink(path("doc"), elsewhere / "link");
   figures::test::writeFile(path("other"), std::string("OTHER"));
-  for (const char* at : {"fsync", "rename"}) {
-    SCOPED_TRACE(at);
-    const std::string before = contents(path("doc"));
-    const pid_t writer = heldWriter(path("doc"), at, std::string(100000, 'n'));
-    EXPECT_EQ(contents(path("doc")), before);
-    const auto left = leftovers(dir_, {"doc", "other"});
-    if (GetParam() && std::string(at) == "fsync") {
-      EXPECT_EQ(left, std::vector<std::string>{});
-    } else {
+  for (const auto& t : touches)
+    for (const char* at : {"fsync", "rename"}) {
+      SCOPED_TRACE(std::string(t.touch) + ", killed at " + at);
+      figures::test::writeFile(path("doc"), std::string("OLD"));
+      const pid_t writer = heldWriter(path("doc"), at, std::string(100000, 'n'));
+      EXPECT_EQ(contents(path("doc")), "OLD");
+      const auto left = leftovers(dir_, {"doc", "other"});
+      if (GetParam() && std::string(at) == "fsync") {
+        EXPECT_EQ(left, std::vector<std::string>{});
+        continue;
+      }
       ASSERT_EQ(left.size(), 1u);
       EXPECT_TRUE(tempOf(left[0], "doc", writer)) << left[0];
-      // another target's save leaves it, the same target's removes it
-      archive::atomicSave(path("other"), "OTHER 2");
-      EXPECT_EQ(leftovers(dir_, {"doc", "other"}), left);
+      // the same name in another folder is no business of this one's, but for the link's own folder
+      fs::copy_file(path(left[0]), elsewhere / left[0]);
+      t.act();
+      EXPECT_EQ(leftovers(dir_, {"doc", "other"}), std::vector<std::string>{});
+      const bool linkTouched = std::string(t.touch) == "open through a link";
+      EXPECT_EQ(leftovers(elsewhere, {"link"}), linkTouched ? std::vector<std::string>{} : left);
+      fs::remove(elsewhere / left[0]);
     }
-    archive::atomicSave(path("doc"), std::string("NEXT ") + at);
-    EXPECT_EQ(contents(path("doc")), std::string("NEXT ") + at);
-    EXPECT_EQ(leftovers(dir_, {"doc", "other"}), std::vector<std::string>{});
-  }
   heldWriter(path("new"), "fsync", "NEW");
   EXPECT_FALSE(fs::exists(path("new")));
   if (GetParam()) {

@@ -150,6 +150,7 @@ bool Document::OnNewDocument() {
 }
 
 bool Document::OnOpenDocument(const wxString& file) {
+  archive::removeStaleTemporariesBeside(std::string(file.utf8_str()));  // what killed saves left there
   if (!wxDocument::OnOpenDocument(file)) return false;
   initialUpdateViews();
   return true;

@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/statusbr.h>
 
+#include "docview/docmanager.h"
 #include "docview/frames.h"
 #include "docview/preview.h"
 #include "docview/routing.h"
@@ -218,9 +219,8 @@ SdiDocManager::SdiDocManager(const wxString& untitled, int historySize)
   }
 }
 
-wxFileHistory* SdiDocManager::OnCreateFileHistory() {
-  return new wxFileHistory(std::size_t(historySize_), menuId(kCmdMruFirst));
-}
+// The entries stand in place of the menu's "Recent File" placeholder, as full paths.
+wxFileHistory* SdiDocManager::OnCreateFileHistory() { return new RecentFiles; }
 
 void SdiDocManager::AddFileToHistory(const wxString& file) {
   wxFileName name(file);

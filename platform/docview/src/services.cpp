@@ -244,6 +244,7 @@ void openProfile(const wxString& appName) {
   const std::filesystem::path dir = xdgDir("XDG_CONFIG_HOME", ".config") / std::string(appName.utf8_str());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  archive::removeStaleTemporaries(dir);  // what killed saves of the settings left
   const wxString file = wxString::FromUTF8((dir / (std::string(appName.utf8_str()) + ".conf")).string());
   delete wxConfigBase::Set(new wxFileConfig(appName, wxString(), file, wxString(), wxCONFIG_USE_LOCAL_FILE));
 }

@@ -20,6 +20,19 @@ void setHint(wxWindow* w, std::string_view hint) {
   if (!hint.empty()) w->SetToolTip(u8(hint));
 }
 
+// Up and Down in a number field do what its arrows do.
+void stepOnArrowKeys(wxWindow* field, ArrowButtons* arrows) {
+  field->Bind(wxEVT_KEY_DOWN, [arrows](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    const int dir = key == WXK_UP || key == WXK_NUMPAD_UP ? +1 : key == WXK_DOWN || key == WXK_NUMPAD_DOWN ? -1 : 0;
+    if (dir == 0 || e.HasAnyModifiers() || !arrows->OnStep) {
+      e.Skip();
+      return;
+    }
+    guarded(arrows, [arrows, dir] { arrows->OnStep(dir); });
+  });
+}
+
 }  // namespace
 
 Label::Label(wxWindow* parent, int x, int y, std::string_view text)
@@ -87,10 +100,30 @@ void ComboBox::Choose(int i) {
 }
 
 ColorPanel::ColorPanel(wxWindow* parent, int x, int y, int w, int h, paint::Color c, std::string_view hint)
-    : wxPanel(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_SUNKEN), color_(c) {
+    : wxWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_SUNKEN), color_(c) {
   SetBackgroundColour(toWx(c));
   setHint(this, hint);
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Click(); });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    const int k = e.GetKeyCode();
+    if (k == WXK_SPACE || k == WXK_RETURN || k == WXK_NUMPAD_ENTER) Click();
+    else e.Skip();
+  });
+  for (auto type : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
+    Bind(type, [this](wxFocusEvent& e) {
+      Refresh();
+      e.Skip();
+    });
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (!HasFocus()) return;
+    // in black or white, whichever stands out from the chip
+    const int luma = 299 * paint::red(color_) + 587 * paint::green(color_) + 114 * paint::blue(color_);
+    dc.SetPen(wxPen(luma > 128000 ? *wxBLACK : *wxWHITE, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    const wxSize s = GetClientSize();
+    dc.DrawRectangle(1, 1, s.x - 2, s.y - 2);
+  });
 }
 
 void ColorPanel::SetColor(paint::Color c) {
@@ -109,7 +142,7 @@ GroupBox::GroupBox(wxWindow* parent, int x, int y, int w, int h)
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
     dc.DrawRectangle(0, 8, s.x - 1, s.y - 9);
-    dc.SetPen(*wxWHITE_PEN);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
     dc.DrawRectangle(1, 9, s.x - 1, s.y - 9);
   });
 }
@@ -160,6 +193,7 @@ RadioGroup::RadioGroup(wxWindow* parent, int x, int y, int w, int h, std::string
 
 ArrowButtons::ArrowButtons(wxWindow* parent, int x, int y, int w, int h)
     : wxWindow(parent, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxBORDER_NONE) {
+  SetCanFocus(false);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &ArrowButtons::paint, this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
@@ -180,7 +214,8 @@ void ArrowButtons::paint(wxPaintEvent&) {
   int half = s.y / 2;
   dc.DrawRectangle(0, 0, s.x, half);
   dc.DrawRectangle(0, half, s.x, s.y - half);
-  dc.SetBrush(wxBrush(IsEnabled() ? *wxBLACK : wxColour(128, 128, 128)));
+  // the theme's text colours, so that the arrows stand out from its button face, light or dark
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT)));
   dc.SetPen(*wxTRANSPARENT_PEN);
   int cx = s.x / 2, a = std::max(2, std::min(s.x / 4, half / 3));
   wxPoint up[] = {{cx - a, half / 2 + a / 2}, {cx + a + 1, half / 2 + a / 2}, {cx, half / 2 - a / 2 - 1}};
@@ -194,6 +229,7 @@ void ArrowButtons::paint(wxPaintEvent&) {
 UpDown::UpDown(wxWindow* parent, int x, int y, int h, Edit* buddy, int min, int max, int position)
     : ArrowButtons(parent, x, y, 16, h), buddy_(buddy), min_(min), max_(max), position_(position) {
   OnStep = [this](int d) { Step(d); };
+  stepOnArrowKeys(buddy, this);
 }
 
 void UpDown::Step(int delta) {
@@ -211,6 +247,7 @@ SpinEdit::SpinEdit(wxWindow* parent, int x, int y, int w, int h, int value, int 
   spin_->OnStep = [this](int d) {
     SetValue(int(std::clamp<long long>((long long)Value() + (long long)d * increment_, INT_MIN, INT_MAX)));
   };
+  stepOnArrowKeys(edit_, spin_);
   edit_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     e.Skip();
     ClampToRange();
@@ -242,6 +279,7 @@ Image::Image(wxWindow* parent, int x, int y, int w, int h)
       picture_(std::max(w, 1), std::max(h, 1)),
       dc_(picture_) {
   picture_.fill(paint::kWhite);
+  SetCanFocus(false);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &Image::paint, this);
 }

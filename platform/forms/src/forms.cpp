@@ -6,15 +6,15 @@
 
 #include "forms/forms.h"
 #include "forms/textfile.h"
+#include "utf8/utf8.h"
 #include "wxglue/startup.h"
 
 namespace forms {
 
 wxString u8(std::string_view t) {
-  const wxString s = wxString::FromUTF8(t.data(), t.size());
-  if (!s.empty() || t.empty()) return s;
-  const std::string valid = validUtf8(t);  // not UTF-8, which wx turns into nothing at all
-  return wxString::FromUTF8(valid.data(), valid.size());
+  if (utf8::isValid(t)) return wxString::FromUTF8(t.data(), t.size());
+  const std::string shown = utf8::repaired(t);  // wx would turn the whole text into nothing at all
+  return wxString::FromUTF8(shown.data(), shown.size());
 }
 std::string str(const wxString& t) { return std::string(t.utf8_str()); }
 wxColour toWx(paint::Color c) { return wxColour(paint::red(c), paint::green(c), paint::blue(c)); }
@@ -266,8 +266,36 @@ Form::Form(wxWindow* parent, std::string_view caption, int w, int h)
       defaultButton_->Click();
       return;
     }
+    if (k == WXK_TAB && (e.GetModifiers() & ~wxMOD_SHIFT) == 0 && moveFocus(!e.ShiftDown())) return;
     e.Skip();
   });
+}
+
+namespace {
+
+// The controls that take the focus from the keyboard, in the order they were created, depth first:
+// panels, group boxes and scroll boxes are passed through to what they hold.
+void collectTabStops(wxWindow* w, std::vector<wxWindow*>& out) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+    if (!child->GetChildren().empty()) collectTabStops(child, out);
+    else if (child->AcceptsFocusFromKeyboard()) out.push_back(child);
+  }
+}
+
+}  // namespace
+
+// GTK's own chain loses the focus after the last control of a panel inside a panel (the group
+// box in the scroll box): Tab walks the form's controls itself.
+bool Form::moveFocus(bool forward) {
+  std::vector<wxWindow*> stops;
+  collectTabStops(this, stops);
+  if (stops.empty()) return false;
+  const auto at = std::find(stops.begin(), stops.end(), wxWindow::FindFocus());
+  std::size_t i = at == stops.end() ? (forward ? stops.size() - 1 : 0) : std::size_t(at - stops.begin());
+  i = forward ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+  stops[i]->SetFocus();
+  return true;
 }
 
 void Form::CenterOnScreenAsDesigned() {

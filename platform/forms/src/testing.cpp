@@ -8,6 +8,7 @@
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -52,7 +53,10 @@ void ToolkitDialogs::expect(int answer) {
     Shown s{native && *native ? std::string(native) : str(d->GetTitle()), {}};
     if (auto* box = dynamic_cast<wxMessageDialog*>(d)) {
       s.text = str(box->GetMessage());
-      if (!box->GetExtendedMessage().empty()) s.text.append("\n").append(str(box->GetExtendedMessage()));
+      if (!box->GetExtendedMessage().empty()) {
+        s.text += '\n';
+        s.text += str(box->GetExtendedMessage());
+      }
     }
     shown.push_back(std::move(s));
     return answer;
@@ -132,6 +136,47 @@ void typeInto(wxWindow* w, const std::string& text) {
   sim.Char('a', wxMOD_CONTROL);  // select what is there, so the text replaces it
   sim.Text(text.c_str());
   wxglue::test::pumpEvents();
+}
+
+std::vector<TabStop> walkTabStops(wxWindow* first) {
+  std::vector<TabStop> stops;
+  wxWindow* top = wxGetTopLevelParent(first);
+  top->Raise();
+  // Each window's pixels before it takes the focus (in the picture of the whole form), then until
+  // they change with the focus: the paint follows the focus change, and a window that shows no focus
+  // never changes.
+  const auto formImage = [top] { return wxglue::test::screenImage(wxglue::test::screenRect(top)); };
+  const auto changes = [&](wxWindow* w, const wxImage& before) {
+    const wxRect f = wxglue::test::screenRect(top), r = wxglue::test::screenRect(w).Intersect(f);
+    const wxImage old = before.GetSubImage(wxRect(r.GetPosition() - f.GetPosition(), r.GetSize()));
+    return wxglue::test::waitUntil(
+        [&] {
+          const wxImage now = wxglue::test::screenImage(r);
+          return now.GetSize() == old.GetSize() &&
+                 !std::equal(now.GetData(), now.GetData() + 3 * now.GetWidth() * now.GetHeight(), old.GetData());
+        },
+        std::chrono::milliseconds(1500));
+  };
+  wxglue::test::pumpEvents();
+  wxImage before = formImage();
+  first->SetFocus();
+  if (!wxglue::test::waitUntil([first] { return wxWindow::FindFocus() == first; })) {
+    ADD_FAILURE() << "the first window takes no focus";
+    return stops;
+  }
+  for (wxWindow* w = first; w && stops.size() < 64;) {
+    stops.push_back({w, changes(w, before)});
+    wxglue::test::pumpEvents();
+    before = formImage();
+    xdotoolKey("Tab");
+    if (!wxglue::test::waitUntil([w] { return wxWindow::FindFocus() != w; })) {
+      ADD_FAILURE() << "Tab leaves the focus where it is";
+      break;
+    }
+    w = wxWindow::FindFocus();
+    if (w == first) break;
+  }
+  return stops;
 }
 
 }  // namespace forms::testing

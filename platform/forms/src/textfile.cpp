@@ -49,6 +49,7 @@ std::string joinCrlf(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> readTextLines(const std::string& path, std::size_t maxLines, std::size_t maxBytes) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   std::ifstream in(path, std::ios::binary);
   if (!in) throw systemError(FileError::Op::Open, path, errno);
   std::string bytes;
@@ -110,43 +111,6 @@ void writeFileAtomic(const std::string& path, std::string_view bytes) {
   AtomicFileWriter out(path);
   out.write(bytes);
   out.commit();
-}
-
-std::string validUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned c = byte(i);
-    // the length of the sequence c starts, and the range its second byte must lie in (which
-    // excludes overlong forms, surrogates and code points past U+10FFFF)
-    std::size_t n = 0;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c < 0x80) n = 1;
-    else if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    bool ok = n != 0;
-    for (std::size_t k = 1; ok && k < n; ++k) {
-      const unsigned b = byte(i + k);
-      ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
-    }
-    if (ok) {
-      out.append(text.substr(i, n));
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
 }
 
 std::string withExtension(const std::string& fileName, std::string_view ext) {

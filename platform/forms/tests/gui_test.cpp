@@ -179,5 +179,30 @@ TEST_F(Fixture, ColourDialogRemembersTheLastColourAndUpDownFollowsItsEdit) {
   EXPECT_EQ(e->Text(), "49");
 }
 
+// The arrows of a number field stand out from their face in the theme in use (this binary runs
+// again under a dark theme): enough of their pixels differ in lightness from the face by more than
+// a third of the range, on the screen.
+TEST_F(Fixture, ArrowButtonsAreReadableInTheTheme) {
+  auto* s = new SpinEdit(form, 10, 10, 80, 22, 100, 5, 0, 255);
+  wxWindow* arrows = nullptr;
+  for (wxWindow* w : s->GetChildren())
+    if (dynamic_cast<ArrowButtons*>(w)) arrows = w;
+  ASSERT_NE(arrows, nullptr);
+  const auto lightness = [](const wxImage& i, int x, int y) {
+    return (299 * i.GetRed(x, y) + 587 * i.GetGreen(x, y) + 114 * i.GetBlue(x, y)) / 1000;
+  };
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  const int faceLightness = (299 * face.Red() + 587 * face.Green() + 114 * face.Blue()) / 1000;
+  int strong = 0;
+  ASSERT_TRUE(wxglue::test::waitUntil([&] {
+    const wxImage shown = testing::grabClient(arrows);
+    strong = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+      for (int x = 0; x < shown.GetWidth(); ++x) strong += std::abs(lightness(shown, x, y) - faceLightness) > 85;
+    return strong >= 10;
+  })) << strong
+      << " pixels stand out from a face of lightness " << faceLightness;
+}
+
 }  // namespace
 }  // namespace forms

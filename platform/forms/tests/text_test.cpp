@@ -1,4 +1,5 @@
 // Numbers as typed and the small file helpers.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,28 +14,6 @@
 
 namespace forms {
 namespace {
-
-// Well-formed UTF-8 stays as it is; each byte of a broken, overlong, surrogate or out-of-range
-// sequence becomes U+FFFD, and the text after it is kept.
-TEST(Text, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
-  const std::string r = "\xEF\xBF\xBD";
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},
-      {"Síla čáry 12", "Síla čáry 12"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"\xFF\xFE"
-       "12",
-       r + r + "12"},
-      {"a\xC3", "a" + r},
-      {"\xC3(", r + "("},
-      {"\xC0\xAF", r + r},
-      {"\xE0\x80\xAF", r + r + r},
-      {"\xED\xA0\x80x", r + r + r + "x"},
-      {"\xF4\x90\x80\x80", r + r + r + r},
-      {"\xE2\x82", r + r},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(validUtf8(in), out) << in;
-}
 
 TEST(Numbers, WholeNumbers) {
   struct {
@@ -90,6 +69,29 @@ TEST(Numbers, DecimalSeparatorOfEitherKind) {
   std::setlocale(LC_NUMERIC, "C");  // as the programs run: the user's separator is still found
   EXPECT_EQ(localeDecimalSeparator(), decimalSeparatorOf(""));
   EXPECT_EQ(formatFloat(-3.7, '.'), "-3.7");
+}
+
+// Reading a file, or failing to find it, removes what a killed save left in its folder: a temporary
+// named by the atomic writer whose writer is gone. A live writer's stays.
+TEST(TextFiles, ReadingRemovesWhatAKilledSaveLeftInTheFolder) {
+  const figures::test::TempDir tmp("forms-swept");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const auto stale = tmp.path() / (".a.slc.tmp-" + std::to_string(gone) + "-Zx81Qp");
+  const auto live = tmp.path() / (".a.slc.tmp-" + std::to_string(::getpid()) + "-Zx81Qp");
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "the file is there" : "the file is missing");
+    figures::test::writeFile(stale, std::string("half"));
+    figures::test::writeFile(live, std::string("half"));
+    const std::string doc = (tmp.path() / (present ? "a.slc" : "b.slc")).string();
+    if (present) figures::test::writeFile(doc, std::string("1\r\n"));
+    if (present) EXPECT_EQ(readTextLines(doc, 10).size(), 1u);
+    else EXPECT_THROW(readTextLines(doc, 10), FileError);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+  }
 }
 
 TEST(TextFiles, LinesAtomicWriteAndExtensions) {

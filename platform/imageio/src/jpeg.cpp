@@ -7,7 +7,6 @@
 
 #include <csetjmp>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,7 +103,7 @@ std::string encode(std::vector<std::uint8_t>& out, const paint::Bitmap& bitmap, 
 
 // The writer's messages name the file.
 void check(const paint::Bitmap& bitmap, int quality, const std::filesystem::path* path) {
-  if (quality < 1 || quality > 100) throw std::invalid_argument("JPEG quality must be 1 to 100");
+  if (quality < 1 || quality > 100) throw Error("JPEG quality must be 1 to 100");
   if (bitmap.empty()) throw Error("Cannot write an empty picture" + (path ? " to '" + path->string() + "'" : ""));
   if (bitmap.width() > JPEG_MAX_DIMENSION || bitmap.height() > JPEG_MAX_DIMENSION)
     throw Error("Cannot write " + (path ? "'" + path->string() + "'" : "the picture") +

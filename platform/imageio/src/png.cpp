@@ -12,11 +12,9 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "adler32.h"
 #include "imageio/file.h"
 #include "rgb_rows.h"
 
@@ -164,7 +162,7 @@ class BlockDeflater {
       const int rc = deflate(&z_, flush);
       done = packed_.size() - z_.avail_out;
       if (rc == Z_STREAM_END || (!last && rc == Z_OK && z_.avail_in == 0 && z_.avail_out > 0)) break;
-      if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("zlib cannot compress the rows");
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw Error("zlib cannot compress the rows");
       packed_.resize(packed_.size() * 2);
     }
     result.assign(packed_.begin(), packed_.begin() + std::ptrdiff_t(done));
@@ -194,7 +192,7 @@ void compressBlock(const RowSource& src, int b, int rowsPerBlock, bool last, Blo
     d += src.rowBytes;
   }
   block.rawBytes = std::size_t(d - raw.data());
-  block.adler = detail::adler32Of(raw.data(), block.rawBytes);
+  block.adler = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), raw.data(), block.rawBytes));
   deflater.deflateBlock({raw.data(), block.rawBytes}, last, block.deflated);
   uLong crc = crc32(0L, kIdat, 4);
   if (b == 0) crc = crc32(crc, kZlibHeader, 2);
@@ -337,7 +335,7 @@ std::vector<std::uint8_t> encode(const RowSource& src) { return encode(src, null
 
 void checkBuffer(std::size_t have, int width, int height, int channels) {
   if (width > 0 && height > 0 && have < std::size_t(width) * std::size_t(height) * std::size_t(channels))
-    throw std::invalid_argument("PNG writer: the sample buffer is smaller than the picture");
+    throw Error("PNG writer: the sample buffer is smaller than the picture");
 }
 
 RowSource bitmapSource(const paint::Bitmap& bitmap, bool grey) {
@@ -378,7 +376,7 @@ std::vector<std::uint8_t> encodePngGreyOrRgb(const paint::Bitmap& bitmap) {
 
 std::vector<std::uint8_t> encodePng8(int width, int height, int channels, std::span<const std::uint8_t> samples,
                                      RowOrder order) {
-  if (channels != 3 && channels != 4) throw std::invalid_argument("PNG writer: channels must be 3 or 4");
+  if (channels != 3 && channels != 4) throw Error("PNG writer: channels must be 3 or 4");
   checkBuffer(samples.size(), width, height, channels);
   return encode(bufferSource(width, height, 8, channels, samples.data(), order));
 }

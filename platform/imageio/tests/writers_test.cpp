@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "adler32.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg.h"
 #include "imageio/png.h"
@@ -116,7 +115,7 @@ TEST_F(Writers, Png16RgbKeepsEverySample) {
   imageio::writePng16(path("one.png"), 1, 1, one);
   EXPECT_EQ(run("pngcheck -q " + quoted(path("one.png"))).status, 0);
   EXPECT_THROW(imageio::writePng16(path("bad.png"), 0, 5, one), imageio::Error);
-  EXPECT_THROW(imageio::writePng16(path("bad.png"), 2, 2, one), std::invalid_argument);
+  EXPECT_THROW(imageio::writePng16(path("bad.png"), 2, 2, one), imageio::Error);
 }
 
 // --- JPEG read back with libjpeg
@@ -147,8 +146,40 @@ TEST_F(Writers, JpegReadsBackCloseToThePictureAndHonoursQuality) {
   auto [rc, out] = run("djpeg -verbose -outfile /dev/null " + quoted(path("q10.jpg")));
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("Start Of Frame 0xc0"), std::string::npos) << out;  // baseline
-  EXPECT_THROW(imageio::writeJpeg(path("x.jpg"), b, 0), std::invalid_argument);
-  EXPECT_THROW(imageio::writeJpeg(path("x.jpg"), b, 101), std::invalid_argument);
+  EXPECT_THROW(imageio::writeJpeg(path("x.jpg"), b, 0), imageio::Error);
+  EXPECT_THROW(imageio::writeJpeg(path("x.jpg"), b, 101), imageio::Error);
+}
+
+// A call the writers cannot serve throws the layer's own error with the reason, and writes nothing.
+TEST_F(Writers, CallsTheWritersCannotServeThrowTheLayersError) {
+  const Bitmap b = pattern(4, 4);
+  const std::vector<std::uint16_t> deep(2 * 2 * 3 - 1);
+  const std::vector<std::uint8_t> rgb(2 * 2 * 3);
+  const struct {
+    const char* call;
+    std::function<void()> act;
+    const char* what;
+  } cases[] = {
+      {"writePng16", [&] { imageio::writePng16(path("x.png"), 2, 2, deep); },
+       "PNG writer: the sample buffer is smaller than the picture"},
+      {"encodePng16", [&] { imageio::encodePng16(2, 2, deep); },
+       "PNG writer: the sample buffer is smaller than the picture"},
+      {"encodePng8", [&] { imageio::encodePng8(2, 2, 4, rgb); },
+       "PNG writer: the sample buffer is smaller than the picture"},
+      {"writePng8", [&] { imageio::writePng8(path("x.png"), 2, 2, 2, rgb); }, "PNG writer: channels must be 3 or 4"},
+      {"writeJpeg", [&] { imageio::writeJpeg(path("x.jpg"), b, 0); }, "JPEG quality must be 1 to 100"},
+      {"encodeJpeg", [&] { imageio::encodeJpeg(b, 101); }, "JPEG quality must be 1 to 100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    try {
+      c.act();
+      ADD_FAILURE() << "no error";
+    } catch (const imageio::Error& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(Writers, TiffIsLosslessRgb) {
@@ -211,22 +242,6 @@ const std::vector<std::pair<const char*, std::function<void(const fs::path&, con
 std::string contents(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The large PNG writer's checksum of its blocks is zlib's: at every length around the lanes' 32 bytes
-// and their rounds of 4096, from any alignment, for bytes that are random, all zero, or all 255 (the
-// largest sums).
-TEST(Adler32, TheLanesGiveZlibsChecksum) {
-  std::mt19937 rng(11);
-  std::vector<std::uint8_t> random((1 << 20) + 64), ff(random.size(), 255), zero(random.size(), 0);
-  for (auto& b : random) b = std::uint8_t(rng());
-  for (const auto* bytes : {&random, &ff, &zero})
-    for (std::size_t n : {0, 1, 31, 32, 33, 63, 64, 65, 4095, 4096, 4097, 8191, 12288 + 5, 1 << 20})
-      for (std::size_t offset : {0, 1, 7}) {
-        const std::uint8_t* p = bytes->data() + offset;
-        const auto want = std::uint32_t(adler32_z(adler32(0L, nullptr, 0), p, n));
-        EXPECT_EQ(imageio::detail::adler32Of(p, n), want) << n << " bytes at " << offset;
-      }
 }
 
 // Large renders are compressed in blocks on several threads: the file is the same on one CPU as on

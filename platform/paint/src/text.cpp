@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "impl.h"
+#include "utf8/utf8.h"
 
 namespace paint {
 
@@ -137,29 +138,6 @@ class FontCache {
   std::map<std::tuple<std::string, int>, std::unique_ptr<SizedFace>> faces_;
 };
 
-std::u32string decodeUtf8(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    bool ok = len > 0 && i + std::size_t(len) <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + std::size_t(k)]);
-      if ((cc >> 6) != 2) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += std::size_t(len);
-  }
-  return out;
-}
-
 int deviceFontHeight(const DC& dc, const Font& f, double scaleY) {
   int h = f.height == 0 ? 16 : f.height;
   // Glyphs are rendered whole, so a font blown up by a heavy zoom is capped at a size whose
@@ -198,7 +176,7 @@ void drawLine(detail::Surface& s, FontCache& cache, SizedFace& sf, const std::u3
 
 std::vector<std::u32string> splitLines(std::string_view utf8, bool single) {
   std::vector<std::u32string> lines;
-  std::u32string all = decodeUtf8(utf8);
+  std::u32string all = utf8::decode(utf8);
   std::u32string cur;
   for (char32_t ch : all) {
     if (ch == U'\r') continue;
@@ -227,7 +205,7 @@ void DC::textOut(int x, int y, std::string_view utf8) {
   detail::Surface s(*target_, Impl::clipRect(*this), Rop2::CopyPen);
   const DevPt p = Impl::dev(*this, x, y);
   const Color bk = bkColor_;
-  const std::u32string text = decodeUtf8(utf8);
+  const std::u32string text = utf8::decode(utf8);
   drawLine(s, cache, *sf, text, p.x, p.y, textColor_, bkMode_ == BkMode::Opaque ? &bk : nullptr);
 }
 
@@ -236,7 +214,7 @@ Size DC::textExtent(std::string_view utf8) const {
   std::lock_guard lock(cache.mutex);
   SizedFace* sf = cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
   if (!sf) return {};
-  const int w = lineWidth(cache, *sf, decodeUtf8(utf8));
+  const int w = lineWidth(cache, *sf, utf8::decode(utf8));
   const int h = sf->ascent + sf->descent;
   const double sx = std::fabs(Impl::scaleX(*this)), sy = std::fabs(Impl::scaleY(*this));
   return {int(std::lround(w / sx)), int(std::lround(h / sy))};

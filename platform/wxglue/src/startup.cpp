@@ -1,7 +1,10 @@
 #include "wxglue/startup.h"
 
 #include <langinfo.h>
+#include <wx/app.h>
 #include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,9 +75,51 @@ class Loader : public wxFileTranslationsLoader {
   std::string mo_;
 };
 
+bool g_noDisplay = false;
+
+// Stands in for wx's log until the program's start-up: holds back the one message of a toolkit that
+// found no display, writes the rest as wx's own stderr log does. Known while it lives.
+class StartLog;
+StartLog* g_startLog = nullptr;
+
+class StartLog : public wxLogStderr {
+ public:
+  StartLog() { g_startLog = this; }
+  ~StartLog() override { g_startLog = nullptr; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override {
+    if (level == wxLOG_Error && msg == _("Unable to initialize GTK+, is DISPLAY set properly?")) {
+      g_noDisplay = true;
+      return;
+    }
+    wxLogStderr::DoLogRecord(level, msg, info);
+  }
+};
+
+// wx's own log from here on, the one that shows message boxes once the program is up.
+void endStartLog() {
+  if (!g_startLog) return;
+  wxLog* active = wxLog::SetActiveTarget(nullptr);
+  if (active != g_startLog) wxLog::SetActiveTarget(active);
+  delete g_startLog;
+}
+
 }  // namespace
 
+int runGui(int argc, char** argv, const char* noDisplay) {
+  // as wxIMPLEMENT_APP's main: a release build shows no assert box
+  wxDISABLE_DEBUG_SUPPORT();
+  delete wxLog::SetActiveTarget(new StartLog);
+  const int status = wxEntry(argc, argv);
+  endStartLog();
+  if (!g_noDisplay) return status;
+  std::fprintf(stderr, "%s\n", noDisplay);
+  return 1;
+}
+
 void startUp(Language language, const std::vector<Translation>& own) {
+  endStartLog();
   wxUILocale::UseDefault();
   const char* codeset = nl_langinfo(CODESET);
   if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -23,13 +23,38 @@ class TestApp : public wxApp {
 
 DialogAnswers* g_dialogs = nullptr;
 
+// A wx assert fails the running test (outside a test, the binary) and goes on: wx's own handler
+// would show a dialog and wait for a person.
 void onAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
   std::fprintf(stderr, "wx assert %s:%d in %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
                cond.utf8_str().data(), msg.utf8_str().data());
-  if (testing::UnitTest::GetInstance()->current_test_info())
-    ADD_FAILURE() << "wx assert failed: " << cond.utf8_str().data() << " " << msg.utf8_str().data() << " ("
-                  << file.utf8_str().data() << ":" << line << ")";
+  ADD_FAILURE() << "wx assert failed: " << cond.utf8_str().data() << " " << msg.utf8_str().data() << " ("
+                << file.utf8_str().data() << ":" << line << ")";
 }
+
+// A test that puts a handler of its own in place lets the next assert open wx's dialog: after each
+// test the handler is put back and the replacement fails the binary.
+bool g_handlerReplaced = false;
+
+class RestoreHandler : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (wxSetAssertHandler(onAssert) == onAssert) return;
+    std::fprintf(stderr, "%s.%s replaced the wx assert handler\n", test.test_suite_name(), test.name());
+    g_handlerReplaced = true;
+  }
+};
+
+class ReportReplacedHandler : public testing::Environment {
+  void TearDown() override { EXPECT_FALSE(g_handlerReplaced) << "a test replaced the wx assert handler"; }
+};
+
+// Installed as the binary loads, before any main() of its own starts the toolkit.
+const bool g_guarded = [] {
+  wxSetAssertHandler(onAssert);
+  testing::UnitTest::GetInstance()->listeners().Append(new RestoreHandler);
+  testing::AddGlobalTestEnvironment(new ReportReplacedHandler);
+  return true;
+}();
 
 }  // namespace
 
@@ -47,13 +72,18 @@ int DialogAnswers::Enter(wxDialog* dialog) {
 
 DialogAnswers& dialogs() { return *g_dialogs; }
 
+bool assertsFailTests() {
+  const wxAssertHandler_t now = wxSetAssertHandler(onAssert);
+  wxSetAssertHandler(now);
+  return now == onAssert;
+}
+
 Environment::Environment(int argc, char** argv, AppFactory makeApp)
     : argc_(argc), argv_(argv, argv + argc), makeApp_(std::move(makeApp)) {
   argv_.push_back(nullptr);
 }
 
 void Environment::SetUp() {
-  wxSetAssertHandler(onAssert);
   wxApp::SetInstance(makeApp_ ? makeApp_() : new TestApp);
   if (!wxEntryStart(argc_, argv_.data()))
     GTEST_FAIL() << "cannot start wxWidgets: no display? (run GUI tests under xvfb-run)";
@@ -104,6 +134,10 @@ int runAllTests(int argc, char** argv, Environment::AppFactory makeApp) {
 }
 
 }  // namespace wxglue::test
+
+// Referenced by the link of every binary that links figures_wxtest, so that the guard above is in it
+// whatever main() the binary has.
+extern "C" const bool figures_wxtest_assert_guard = wxglue::test::g_guarded;
 
 // Leaks that GTK's font and type machinery keeps until exit are not ours; LeakSanitizer reads this
 // list in the sanitizer build (-DFIGURES_SANITIZE=ON) and ignores it otherwise.

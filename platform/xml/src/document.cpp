@@ -1,5 +1,6 @@
 #include "xml/document.h"
 
+#include <expat.h>
 #include <pugixml.hpp>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "archive/atomic_save.h"
 #include "xml/text.h"
@@ -16,11 +18,8 @@
 namespace figures::xml {
 namespace {
 
-// References are left in the values as written, checked, then decoded in the tree (pugixml would
-// take "&#1;" or "&foo;" without a word).
-// As a fragment, so text outside the document element is kept to be refused rather than dropped.
-constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_pi |
-                                   pugi::parse_comments | pugi::parse_declaration | pugi::parse_fragment;
+// No document of ours comes near: deeper nesting is refused rather than built.
+constexpr int kMaxDepth = 1000;
 
 std::string Str(std::string_view s) { return std::string(s); }
 
@@ -34,244 +33,162 @@ class StringWriter : public pugi::xml_writer {
   std::string text;
 };
 
-// pugixml accepts an element with the same attribute twice; such a file is not well-formed XML.
-// The names are sorted per element: a hostile element with millions of attributes must not make
-// the check quadratic.
-bool HasDuplicateAttribute(const pugi::xml_document& doc) {
-  struct Check : pugi::xml_tree_walker {
-    bool for_each(pugi::xml_node& n) override {
-      names.clear();
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
-      if (names.size() < 2) return true;
-      std::sort(names.begin(), names.end());
-      found = std::adjacent_find(names.begin(), names.end()) != names.end();
-      return !found;
-    }
-    std::vector<std::string_view> names;
-    bool found = false;
-  } check;
-  const_cast<pugi::xml_document&>(doc).traverse(check);
-  return check.found;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// A character XML 1.0 allows in a document.
-bool IsXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
+// ---- Reading: expat checks the text, the tree is built from its events ----
 
-// Decodes one UTF-8 sequence at s[i]; false for a malformed, overlong or surrogate sequence.
-bool NextUtf8(std::string_view s, std::size_t& i, char32_t& c) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = b(i);
-  int len;
-  char32_t min;
-  if (b0 < 0x80) {
-    c = b0, ++i;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
+// The tree as the layer keeps it: white space alone between elements is dropped (a character
+// reference is not white space alone), CDATA sections stay sections, comments and instructions
+// stay, a DOCTYPE leaves nothing. What expat judges well-formed is refused only for a DOCTYPE that
+// declares anything (entities above all: no expansion is ever made) or names an outside
+// definition (unread, it would let undeclared entities pass), and for nesting deeper than
+// kMaxDepth.
+class TreeBuilder {
+ public:
+  TreeBuilder(pugi::xml_document& doc, std::string_view text) : text_(text), current_(doc) {}
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+  ~TreeBuilder() {
+    if (parser_) XML_ParserFree(parser_);
   }
-  if (i + static_cast<std::size_t>(len) > s.size()) return false;
-  for (int k = 1; k < len; ++k) {
-    if ((b(i + static_cast<std::size_t>(k)) & 0xC0) != 0x80) return false;
-    c = (c << 6) | (b(i + static_cast<std::size_t>(k)) & 0x3F);
-  }
-  i += static_cast<std::size_t>(len);
-  return c >= min && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
-}
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Characters XML allows to begin a name, and within one (pugixml takes any that is not ASCII).
-bool IsNameStartChar(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
-         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool IsNameChar(char32_t c) {
-  return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-bool IsXmlName(std::string_view s) {
-  if (s.empty()) return false;
-  for (std::size_t i = 0; i < s.size();) {
-    const bool first = i == 0;
-    char32_t c;
-    if (!NextUtf8(s, i, c) || !(first ? IsNameStartChar(c) : IsNameChar(c))) return false;
-  }
-  return true;
-}
-
-// The reference at s[i] ('&'): a predefined entity or a character reference to an XML character.
-// Returns its length and the character, or 0 when it is none of these.
-std::size_t ParseReference(std::string_view s, std::size_t i, char32_t& c) {
-  const std::size_t end = s.find(';', i);
-  if (end == std::string_view::npos || end - i > 12) return 0;
-  const std::string_view ref = s.substr(i + 1, end - i - 1);
-  static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
-      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-  for (auto [name, ch] : kEntities)
-    if (ref == name) return c = ch, end - i + 1;
-  if (ref.size() < 2 || ref[0] != '#') return 0;
-  const bool hex = ref[1] == 'x';
-  const std::string_view digits = ref.substr(hex ? 2 : 1);
-  if (digits.empty()) return 0;
-  std::uint32_t v = 0;
-  for (char d : digits) {
-    int k;
-    if (d >= '0' && d <= '9') k = d - '0';
-    else if (hex && d >= 'a' && d <= 'f') k = d - 'a' + 10;
-    else if (hex && d >= 'A' && d <= 'F') k = d - 'A' + 10;
-    else return 0;
-    v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(k);
-    if (v > 0x10FFFF) return 0;
-  }
-  c = v;
-  return IsXmlChar(c) ? end - i + 1 : 0;
-}
-
-// Text of the document as parsed: UTF-8 of XML characters and, where `references` is set, every
-// '&' the start of a reference (and, in an attribute value, no '<').
-bool WellFormedText(std::string_view s, bool references, bool attribute = false) {
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t c;
-    if (attribute && s[i] == '<') return false;
-    if (references && s[i] == '&') {
-      const std::size_t n = ParseReference(s, i, c);
-      if (n == 0) return false;
-      i += n;
-      continue;
-    }
-    if (!NextUtf8(s, i, c) || !IsXmlChar(c)) return false;
-  }
-  return true;
-}
-
-// What pugixml lets through: bytes that are not UTF-8, characters XML forbids, references to them
-// or to entities that no document here declares.
-bool WellFormedTree(const pugi::xml_document& doc) {
-  struct Check : pugi::xml_tree_walker {
-    bool for_each(pugi::xml_node& n) override {
-      const bool text = n.type() == pugi::node_pcdata;
-      const bool named = n.type() == pugi::node_element || n.type() == pugi::node_pi;
-      ok = (named ? IsXmlName(n.name()) : WellFormedText(n.name(), false)) && WellFormedText(n.value(), text);
-      for (pugi::xml_attribute a = n.first_attribute(); ok && a; a = a.next_attribute())
-        ok = IsXmlName(a.name()) && WellFormedText(a.value(), n.type() == pugi::node_element, true);
-      return ok;
-    }
+  // "" when the text is in the tree, else why it is not. Memory refused is std::bad_alloc.
+  std::string Run() {
+    parser_ = XML_ParserCreate(nullptr);
+    if (!parser_) throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetXmlDeclHandler(parser_, On<&TreeBuilder::Declaration>);
+    XML_SetStartDoctypeDeclHandler(parser_, On<&TreeBuilder::Doctype>);
+    XML_SetElementHandler(parser_, On<&TreeBuilder::Start>, On<&TreeBuilder::End>);
+    XML_SetCharacterDataHandler(parser_, On<&TreeBuilder::Characters>);
+    XML_SetCdataSectionHandler(parser_, On<&TreeBuilder::CdataStart>, On<&TreeBuilder::CdataEnd>);
+    XML_SetCommentHandler(parser_, On<&TreeBuilder::Comment>);
+    XML_SetProcessingInstructionHandler(parser_, On<&TreeBuilder::Instruction>);
+    constexpr std::size_t kChunk = std::size_t(1) << 30;  // expat takes an int's worth at a time
+    std::size_t at = 0;
     bool ok = true;
-  } check;
-  const_cast<pugi::xml_document&>(doc).traverse(check);
-  return check.ok;
-}
-
-// An XML declaration: version, then optionally encoding and standalone, in that order, each as
-// the grammar writes it. pugixml reads any attribute-like content there, in any case of "xml".
-bool WellFormedDeclaration(const pugi::xml_node& decl) {
-  if (std::strcmp(decl.name(), "xml") != 0 || *decl.value() != '\0') return false;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  pugi::xml_attribute a = decl.first_attribute();
-  if (!a || std::strcmp(a.name(), "version") != 0) return false;
-  const std::string_view version = a.value();
-  if (version.size() < 3 || version.substr(0, 2) != "1." || !std::all_of(version.begin() + 2, version.end(), isDigit))
-    return false;
-  a = a.next_attribute();
-  if (a && std::strcmp(a.name(), "encoding") == 0) {
-    const std::string_view enc = a.value();
-    if (enc.empty() || !isAlpha(enc[0]) || !std::all_of(enc.begin(), enc.end(), [&](char c) {
-          return isAlpha(c) || isDigit(c) || c == '.' || c == '_' || c == '-';
-        }))
-      return false;
-    a = a.next_attribute();
+    do {
+      const std::size_t n = std::min(kChunk, text_.size() - at);
+      ok = XML_Parse(parser_, text_.data() + at, int(n), at + n == text_.size()) == XML_STATUS_OK;
+      at += n;
+    } while (ok && at < text_.size());
+    const XML_Error code = XML_GetErrorCode(parser_);
+    if (outOfMemory_ || code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+    if (!refused_.empty()) return refused_;
+    if (ok) return {};
+    if (code == XML_ERROR_NO_ELEMENTS && !sawElement_) return "No document element";
+    if (code == XML_ERROR_DUPLICATE_ATTRIBUTE) return "Duplicate attribute";
+    return "Not well-formed: " + std::string(XML_ErrorString(code)) + " (line " +
+           std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
+           std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ")";
   }
-  if (a && std::strcmp(a.name(), "standalone") == 0) {
-    if (std::strcmp(a.value(), "yes") != 0 && std::strcmp(a.value(), "no") != 0) return false;
-    a = a.next_attribute();
-  }
-  return !a;
-}
 
-// Around the document element only comments, processing instructions and white space may stand,
-// and a declaration only first. Returns the reason, or nullptr when the prolog and epilog are sound.
-const char* OutsideRootError(const pugi::xml_document& doc) {
-  int elements = 0;
-  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    switch (n.type()) {
-      case pugi::node_element:
-        if (++elements > 1) return "Not well-formed: more than one document element";
-        break;
-      case pugi::node_pcdata:
-      case pugi::node_cdata: return "Not well-formed: text outside the document element";
-      case pugi::node_declaration:
-        if (n != doc.first_child()) return "Not well-formed: an XML declaration that is not at the start";
-        if (!WellFormedDeclaration(n)) return "Not well-formed: a broken XML declaration";
-        break;
-      default: break;
+ private:
+  // Each handler runs inside the C parser: nothing may be thrown through it.
+  template <auto Handler, typename... Args>
+  static void XMLCALL On(void* self, Args... args) {
+    auto* b = static_cast<TreeBuilder*>(self);
+    try {
+      (b->*Handler)(args...);
+    } catch (const std::bad_alloc&) {
+      b->outOfMemory_ = true;
+      XML_StopParser(b->parser_, XML_FALSE);
     }
   }
-  return nullptr;
-}
 
-std::string DecodeReferences(std::string_view s) {
-  if (s.find('&') == std::string_view::npos) return std::string(s);
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t c;
-    const std::size_t n = s[i] == '&' ? ParseReference(s, i, c) : 0;
-    if (n == 0) {
-      out += s[i++];
-      continue;
-    }
-    AppendUtf8(out, c);
-    i += n;
+  void Refuse(std::string why) {
+    if (refused_.empty()) refused_ = std::move(why);
+    XML_StopParser(parser_, XML_FALSE);
   }
-  return out;
-}
 
-// Replaces the checked references of attribute values and text by their characters, once, so the
-// tree holds what the document says (and writes it back the same).
-void DecodeTree(pugi::xml_document& doc) {
-  struct Decode : pugi::xml_tree_walker {
-    bool for_each(pugi::xml_node& n) override {
-      if (n.type() == pugi::node_pcdata && std::strchr(n.value(), '&'))
-        n.set_value(DecodeReferences(n.value()).c_str());
-      if (n.type() == pugi::node_element)
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-          if (std::strchr(a.value(), '&')) a.set_value(DecodeReferences(a.value()).c_str());
-      return true;
-    }
-  } decode;
-  doc.traverse(decode);
-}
+  pugi::xml_node Append(pugi::xml_node_type type) {
+    pugi::xml_node n = current_.append_child(type);
+    if (!n) throw std::bad_alloc();
+    return n;
+  }
+  static void Set(bool ok) {
+    if (!ok) throw std::bad_alloc();
+  }
+
+  void Declaration(const XML_Char* version, const XML_Char* encoding, int standalone) {
+    // expat takes any version; XML 1.0 is "1." and digits
+    const std::string_view v = version ? version : "";
+    if (v.size() < 3 || v.substr(0, 2) != "1." || v.find_first_not_of("0123456789", 2) != std::string_view::npos)
+      return Refuse("Not well-formed: a broken XML declaration (version " + Str(v) + ")");
+    pugi::xml_node decl = Append(pugi::node_declaration);
+    Set(decl.set_name("xml"));
+    Set(decl.append_attribute("version").set_value(version));
+    if (encoding) Set(decl.append_attribute("encoding").set_value(encoding));
+    if (standalone >= 0) Set(decl.append_attribute("standalone").set_value(standalone ? "yes" : "no"));
+  }
+
+  void Doctype(const XML_Char*, const XML_Char* systemId, const XML_Char* publicId, int hasInternalSubset) {
+    if (systemId || publicId || hasInternalSubset)
+      Refuse("Not accepted: a DOCTYPE that declares entities or other definitions, or names a file of them");
+  }
+
+  void Start(const XML_Char* name, const XML_Char** attributes) {
+    FlushText();
+    if (++depth_ > kMaxDepth)
+      return Refuse("Not accepted: elements nested more than " + std::to_string(kMaxDepth) + " deep");
+    sawElement_ = true;
+    current_ = Append(pugi::node_element);
+    Set(current_.set_name(name));
+    for (const XML_Char** a = attributes; *a; a += 2) Set(current_.append_attribute(a[0]).set_value(a[1]));
+  }
+
+  void End(const XML_Char*) {
+    FlushText();
+    --depth_;
+    current_ = current_.parent();
+  }
+
+  void Characters(const XML_Char* s, int n) {
+    // A reference is an event of its own, which starts at its '&' in the text.
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    if (at >= 0 && std::size_t(at) < text_.size() && text_[std::size_t(at)] == '&') referenced_ = true;
+    pendingText_.append(s, std::size_t(n));
+  }
+
+  void FlushText() {
+    const bool blank = std::all_of(pendingText_.begin(), pendingText_.end(), IsBlank);
+    if (!pendingText_.empty() && (referenced_ || !blank))
+      Set(Append(pugi::node_pcdata).set_value(pendingText_.c_str()));
+    pendingText_.clear();
+    referenced_ = false;
+  }
+
+  void CdataStart() { FlushText(); }
+  void CdataEnd() {
+    Set(Append(pugi::node_cdata).set_value(pendingText_.c_str()));
+    pendingText_.clear();
+    referenced_ = false;
+  }
+
+  void Comment(const XML_Char* data) {
+    FlushText();
+    Set(Append(pugi::node_comment).set_value(data));
+  }
+
+  void Instruction(const XML_Char* target, const XML_Char* data) {
+    FlushText();
+    pugi::xml_node pi = Append(pugi::node_pi);
+    Set(pi.set_name(target));
+    Set(pi.set_value(data));
+  }
+
+  XML_Parser parser_ = nullptr;
+  std::string_view text_;
+  pugi::xml_node current_;
+  std::string pendingText_;  // character data since the last node
+  bool referenced_ = false;  // ... part of it written as a reference
+  int depth_ = 0;
+  bool sawElement_ = false;
+  bool outOfMemory_ = false;
+  std::string refused_;
+};
+
+// ---- Writing ----
 
 void AppendCharReference(std::string& out, unsigned char c) {
   out += "&#";
@@ -279,8 +196,6 @@ void AppendCharReference(std::string& out, unsigned char c) {
   out += static_cast<char>('0' + c % 10);
   out += ';';
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A text, or an attribute value in double quotes, as pugixml escapes it, and more for a text: its
 // reader drops a text of white space alone and reads a carriage return as a line feed, so such
@@ -303,7 +218,20 @@ std::string Escape(std::string_view s, bool attribute) {
 
 }  // namespace
 
-bool IsWritableText(std::string_view text) { return WellFormedText(text, false); }
+bool IsWritableText(std::string_view text) {
+  // Plain ASCII needs no reader; anything else is what the reader takes as an attribute's value.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || IsBlank(c); })) return true;
+  std::string probe = "<a v=\"";
+  for (char c : text) {
+    if (c == '&') probe += "&amp;";
+    else if (c == '<') probe += "&lt;";
+    else if (c == '"') probe += "&quot;";
+    else probe += c;
+  }
+  probe += "\"/>";
+  pugi::xml_document scratch;
+  return TreeBuilder(scratch, probe).Run().empty();
+}
 
 // ---- Node ----
 
@@ -415,6 +343,7 @@ Document::~Document() = default;
 
 bool Document::Load(const std::filesystem::path& path) {
   doc_->reset();
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   // Read it ourselves: only a regular file is parsed (a folder or a pipe is not a document, and
   // a folder's bogus size would make the parser ask for an impossible buffer).
   std::string text;
@@ -440,37 +369,8 @@ bool Document::Load(const std::filesystem::path& path) {
 
 bool Document::LoadString(std::string_view text) {
   doc_->reset();
-  const pugi::xml_parse_result r = doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
-  // A zero byte ends a value where pugixml reads it; in UTF-8 it is never part of a document.
-  if (r && r.encoding == pugi::encoding_utf8 && text.find('\0') != std::string_view::npos) {
-    doc_->reset();
-    loadError_ = "Not well-formed: a zero byte";
-    return false;
-  }
-  // The tree drops white space (and a DOCTYPE) before a declaration; the text must begin with it.
-  if (r && r.encoding == pugi::encoding_utf8 && doc_->first_child().type() == pugi::node_declaration) {
-    const std::string_view start = text.substr(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
-    if (start.substr(0, 2) != "<?") {
-      doc_->reset();
-      loadError_ = "Not well-formed: an XML declaration that is not at the start";
-      return false;
-    }
-  }
-  return Finish(r);
-}
-
-bool Document::Finish(const pugi::xml_parse_result& r) {
-  if (!r) loadError_ = r.description();
-  else if (!doc_->document_element()) loadError_ = "No document element";
-  else if (const char* why = OutsideRootError(*doc_)) loadError_ = why;
-  else if (!WellFormedTree(*doc_))
-    loadError_ = "Not well-formed: invalid UTF-8, a character, a name or a reference XML does not allow";
-  else if (HasDuplicateAttribute(*doc_)) loadError_ = "Duplicate attribute";
-  else {
-    DecodeTree(*doc_);
-    loadError_.clear();
-    return true;
-  }
+  loadError_ = TreeBuilder(*doc_, text).Run();
+  if (loadError_.empty()) return true;
   doc_->reset();
   return false;
 }

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -139,13 +140,65 @@ TEST_F(XmlDocument, ElementsByTagNameFindsDescendantsInOrderEvenWhenDeep) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(hs[i].Attribute("n"), std::to_string(i + 1));
   EXPECT_EQ(doc.DocumentElement().ElementsByTagName("r").size(), 0u);  // descendants only
 
-  std::string deep;
-  const int depth = 200000;
-  for (int i = 0; i < depth; ++i) deep += "<d>";
-  for (int i = 0; i < depth; ++i) deep += "</d>";
+  // as deep as the reader takes; one more level is refused
+  const auto nested = [](int depth) {
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += "<d>";
+    for (int i = 0; i < depth; ++i) deep += "</d>";
+    return deep;
+  };
   Document d;
-  ASSERT_TRUE(d.LoadString(deep));
-  EXPECT_EQ(d.ElementsByTagName("d").size(), static_cast<size_t>(depth));
+  ASSERT_TRUE(d.LoadString(nested(1000))) << d.LoadError();
+  EXPECT_EQ(d.ElementsByTagName("d").size(), 1000u);
+  EXPECT_FALSE(d.LoadString(nested(1001)));
+  EXPECT_EQ(d.LoadError(), "Not accepted: elements nested more than 1000 deep");
+}
+
+// Hostile documents get a reason, not a tree: an entity expansion bomb, a DOCTYPE whose unread
+// outside definitions would let an undeclared entity pass, any declaration in a DOCTYPE. A bare
+// DOCTYPE declares nothing and leaves nothing in the tree.
+TEST_F(XmlDocument, DeclarationsInADoctypeAreRefusedWithAReason) {
+  std::string bomb = "<?xml version='1.0'?>\n<!DOCTYPE r [\n<!ENTITY e0 'lol'>\n";
+  for (int i = 1; i < 10; ++i) {
+    bomb += "<!ENTITY e" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) bomb += "&e" + std::to_string(i - 1) + ";";
+    bomb += "'>\n";
+  }
+  bomb += "]>\n<r a='&e9;'>&e9;</r>\n";
+  const std::string refused[] = {
+      bomb,
+      "<!DOCTYPE r SYSTEM 'defs.dtd'><r a='&undeclared;'>&undeclared;</r>",
+      "<!DOCTYPE r PUBLIC '-//x//y//EN' 'defs.dtd'><r/>",
+      "<!DOCTYPE r [<!ATTLIST r a CDATA 'added'>]><r/>",
+      "<!DOCTYPE r [<!ENTITY % p 'x'>]><r/>",
+      "<!DOCTYPE r [ ]><r/>",
+  };
+  Document doc;
+  for (const std::string& text : refused) {
+    EXPECT_FALSE(doc.Load(Write("hostile.xml", text))) << text;
+    EXPECT_EQ(doc.LoadError().rfind("Not accepted: a DOCTYPE that declares", 0), 0u) << doc.LoadError();
+    EXPECT_THROW(doc.DocumentElement(), Error);
+  }
+  ASSERT_TRUE(doc.LoadString("<?xml version='1.0'?><!DOCTYPE r><r a='1'/>")) << doc.LoadError();
+  EXPECT_EQ(doc.ToString(), "<?xml version=\"1.0\"?>\n<r a=\"1\" />\n");
+}
+
+// Reading a file removes what a killed save left beside it (the name a save gives its temporary,
+// under a writer that is gone), and nothing else.
+TEST_F(XmlDocument, LoadingAFileRemovesWhatAKilledSaveLeftBesideIt) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".c.xml.tmp-" + std::to_string(gone) + "-Q1w2E3";
+  const std::string mine = ".c.xml.tmp-" + std::to_string(getpid()) + "-Q1w2E3";
+  Write(stale, "<half");
+  Write(mine, "<half");
+  const fs::path p = Write("c.xml", "<r/>");
+  Document doc;
+  ASSERT_TRUE(doc.Load(p));
+  EXPECT_FALSE(fs::exists(dir_ / stale));
+  EXPECT_TRUE(fs::exists(dir_ / mine));  // a live writer's
 }
 
 TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {

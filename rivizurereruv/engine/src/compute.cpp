@@ -122,6 +122,8 @@ std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& 
     }
   }
   progress.finish();
+  // An interrupted list keeps only the room its points take: the rest reserved may be gigabytes.
+  if (state.Interrupted) points.shrink_to_fit();
 
   state.Points = std::move(points);
   state.MinCorner = TBod{0, 0};

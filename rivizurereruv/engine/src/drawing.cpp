@@ -136,7 +136,7 @@ void KresliOblouk(const SpiroState& s, Canvas& canvas, int ox, int oy, double sc
   Mapping m{ox, oy, scale};
   for (std::size_t i = 0; i + 2 < L; ++i) {
     arcThrough(canvas, m, at(s, i), at(s, i + 1), at(s, i + 2));
-    if (pacer) pacer->piece();
+    if (pacer && !pacer->piece()) return;
   }
   if (isClosed(s, scale)) arcThrough(canvas, m, at(s, L - 2), at(s, L - 1), at(s, 1));
 }
@@ -306,7 +306,7 @@ void KresliObloucky(const SpiroState& s, Canvas& canvas, int style, int ox, int 
       });
       if (wave && (k & 1)) towardsEnd = !towardsEnd;
     }
-    if (pacer) pacer->piece(k);
+    if (pacer && !pacer->piece(k)) return;
   }
 }
 
@@ -321,11 +321,12 @@ void KresliKvadratKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
       V q2 = k + (s1 - k) * t;
       return q1 + (q2 - q1) * t;
     });
-    if (pacer) pacer->piece();
+    return !pacer || pacer->piece();  // whether the drawing goes on
   };
   for (std::size_t i = 0; i + 2 < L; ++i)
-    piece(midpoint(at(s, i), at(s, i + 1)), at(s, i + 1), midpoint(at(s, i + 1), at(s, i + 2)));
-  if (isClosed(s, scale)) piece(midpoint(at(s, L - 2), at(s, L - 1)), at(s, L - 1), midpoint(at(s, L - 1), at(s, 1)));
+    if (!piece(midpoint(at(s, i), at(s, i + 1)), at(s, i + 1), midpoint(at(s, i + 1), at(s, i + 2)))) return;
+  if (isClosed(s, scale))
+    (void)piece(midpoint(at(s, L - 2), at(s, L - 1)), at(s, L - 1), midpoint(at(s, L - 1), at(s, 1)));
 }
 
 void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, double scale, DrawPacer* pacer) {
@@ -343,15 +344,16 @@ void KresliKubickeKrivky(const SpiroState& s, Canvas& canvas, int ox, int oy, do
       V r2 = q2 + (q3 - q2) * t;
       return r1 + (r2 - r1) * t;
     });
-    if (pacer) pacer->piece();
+    return !pacer || pacer->piece();  // whether the drawing goes on
   };
   const std::size_t last = (L - 4) / 2;
   for (std::size_t k = 0; k <= last; ++k)
-    piece(midpoint(at(s, 2 * k), at(s, 2 * k + 1)), at(s, 2 * k + 1), at(s, 2 * k + 2),
-          midpoint(at(s, 2 * k + 2), at(s, 2 * k + 3)));
+    if (!piece(midpoint(at(s, 2 * k), at(s, 2 * k + 1)), at(s, 2 * k + 1), at(s, 2 * k + 2),
+               midpoint(at(s, 2 * k + 2), at(s, 2 * k + 3))))
+      return;
   if (isClosed(s, scale)) {
     const std::size_t mi = 2 * last + 2;
-    piece(midpoint(at(s, mi), at(s, mi + 1)), at(s, mi + 1), at(s, 0), midpoint(at(s, 0), at(s, 1)));
+    (void)piece(midpoint(at(s, mi), at(s, mi + 1)), at(s, mi + 1), at(s, 0), midpoint(at(s, 0), at(s, 1)));
   }
 }
 
@@ -363,7 +365,7 @@ DrawPacer::DrawPacer(const SpiroState& state, ComputeProgress& progress, std::in
 void DrawPacer::poll() {
   progress_.poll(done_);
   next_ = done_ + kDrawPollStride;
-  if (state_.Interrupted) throw DrawInterrupted{};
+  if (state_.Interrupted) stopped_ = true;
 }
 
 std::int64_t stylePieces(const SpiroState& s, int style) {
@@ -421,12 +423,12 @@ bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings, Co
           canvas.moveTo(pixel(0));
           for (int i = 0; i <= endIndex; ++i) {
             canvas.lineTo(pixel(i));
-            pacer.piece();
+            if (!pacer.piece()) break;
           }
         } else {
           for (int i = startIndex + 1; i <= endIndex; ++i) {
             canvas.lineTo(pixel(i));
-            pacer.piece();
+            if (!pacer.piece()) break;
           }
         }
         break;
@@ -435,7 +437,7 @@ bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings, Co
         for (std::size_t from = 0; from + 1 < bezier.size();) {
           const std::size_t n = std::min<std::size_t>(bezier.size() - from, 3 * 1024 + 1);
           canvas.polyBezier(std::span<const Point>(bezier).subspan(from, n));
-          pacer.piece(std::int64_t(n - 1));
+          if (!pacer.piece(std::int64_t(n - 1))) break;
           from += n - 1;
         }
         break;
@@ -449,19 +451,15 @@ bool ActVykresli(SpiroState& s, Canvas& canvas, const DrawSettings& settings, Co
     }
   };
 
-  try {
-    canvas.setPen(s.OuterWidth, s.OuterColor);
-    canvas.moveTo(pixel(startIndex));
-    drawStyle(false);
-    if (settings.innerLine) {
-      canvas.setPen(s.InnerWidth, s.InnerColor);
-      drawStyle(true);
-    }
-  } catch (const DrawInterrupted&) {
-    progress.finish();
-    return false;
+  canvas.setPen(s.OuterWidth, s.OuterColor);
+  canvas.moveTo(pixel(startIndex));
+  drawStyle(false);
+  if (settings.innerLine && !pacer.stopped()) {
+    canvas.setPen(s.InnerWidth, s.InnerColor);
+    drawStyle(true);
   }
   progress.finish();
+  if (pacer.stopped()) return false;
   if (!s.SegmentMode) s.DrawingComplete = true;
   return true;
 }

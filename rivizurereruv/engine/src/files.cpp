@@ -6,8 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "forms/numbers.h"
 #include "forms/textfile.h"
 #include "rivizurereruv/drawing.h"
+#include "utf8/utf8.h"
 
 namespace rivizurereruv {
 namespace {
@@ -26,18 +28,10 @@ std::string xmlEscape(const std::string& s) {
   return out;
 }
 
-bool validUtf8Text(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 && c != '\t') return false;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + std::size_t(extra) > s.size() - 1) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + std::size_t(k)]) >> 6) != 2) return false;
-    i += std::size_t(extra) + 1;
-  }
-  return true;
+// One line of a parameter file: UTF-8 text without control characters other than tabs.
+bool isFieldText(const std::string& s) {
+  return utf8::isValid(s) &&
+         std::none_of(s.begin(), s.end(), [](char c) { return c != '\t' && (unsigned char)c < 0x20; });
 }
 
 }  // namespace
@@ -77,9 +71,14 @@ void writeHpgl(Out& out, const SpiroState& s) {
   for (const char* l : {"IN;", "VS32,1;", "PW.350,1;", "LT;", "SP1;"}) out.line(l);
   auto move = [&](const char* op, const TBod& p) {
     paint::Point px = mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
-    std::int64_t x = px.x;
-    std::string xs = x >= 0 ? "-" + std::to_string(x) : std::to_string(-x);
-    out.line(op + xs + " " + std::to_string(px.y));
+    // the plotter's x runs the other way; zero is written "-0"
+    const std::int64_t x = px.x;
+    std::string l = op;
+    if (x >= 0) l += '-';
+    l += std::to_string(x >= 0 ? x : -x);
+    l += ' ';
+    l += std::to_string(px.y);
+    out.line(l);
   };
   if (!s.Points.empty()) {
     move("PU", s.Points[0]);
@@ -159,9 +158,11 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
     // attribute (libxml2's is 10 MB), and a renderer strokes one long self-crossing polyline in far
     // more than linear time. A point that rounds to the pixel of the one before adds nothing to the
     // drawing and is left out, and so is a segment the stroke has already drawn (a figure that
-    // closes retraces itself), which ends the chain. Each polyline also holds the segment on either
-    // side of it where it meets another one: the corner there is a join of one polyline, mitred as
-    // the single polyline of all points would have it, and not two butt ends.
+    // closes retraces itself), which ends the chain. Where the pen is wide enough for a corner to
+    // show, each polyline also holds the segment on either side of it where it meets another one: the
+    // corner there is a join of one polyline, mitred as the single polyline of all points would have
+    // it, and not two butt ends. A pen of one pixel has no corner to show, and a segment stroked twice
+    // comes out darker where it is blended: there each segment is written once.
     auto pixel = [&](int i) {
       const TBod& p = s.Points[std::size_t(i)];
       return mapOffsetThenRound(p.X, p.Y, s.Scale, s.OffsetX, s.OffsetY);
@@ -169,6 +170,7 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
     auto polyline = [&](paint::Color c, const std::string& width) {
       const std::string head =
           "<polyline fill=\"none\" stroke=\"#" + svgColor(c) + "\" stroke-width=\"" + xmlEscape(width) + "\"";
+      const bool mitre = forms::parseInt(width).value_or(1) > 1;
       std::string piece;
       int inLine = 0;  // points in the open polyline
       auto put = [&](paint::Point px) {
@@ -197,7 +199,7 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
           if (inLine == kSvgPolylinePoints) close();
           if (inLine == 0) {
             open();
-            if (before) put(*before);
+            if (before && mitre) put(*before);
             put(last);
           }
           put(px);
@@ -210,7 +212,7 @@ void writeSvg(Out& out, const SpiroState& s, int w, int h, const std::string& ou
             extend(px);
             written = true;
           } else if (inLine != 0) {
-            extend(px);  // the corner between the new stroke and the retraced one
+            if (mitre) extend(px);  // the corner between the new stroke and the retraced one
             close();
           }
           before = last;
@@ -276,7 +278,7 @@ SlcTexts readSlc(const std::string& path) {
   std::vector<std::string> lines = forms::readTextLines(path, 4, 64 * 1024);
   lines.resize(4);
   for (const auto& l : lines)
-    if (l.size() > 1024 || !validUtf8Text(l))
+    if (l.size() > 1024 || !isFieldText(l))
       throw SlcFormatError("Soubor „" + path + "“ není soubor spirolaterální křivky.");
   return SlcTexts{lines[0], lines[1], lines[2], lines[3]};
 }

@@ -1,8 +1,10 @@
 // The point computation and its input checks.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <fstream>
 
 #include "rivizurereruv/compute.h"
 
@@ -222,6 +224,32 @@ TEST(Compute, InterruptKeepsThePointsSoFarAndTheirBox) {
   }
   EXPECT_EQ(s.MinCorner.X, minX);
   EXPECT_EQ(s.MaxCorner.Y, maxY);
+}
+
+// The process's address space in bytes, as the system counts it.
+std::int64_t addressSpace() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+// 10^8 points take 1.6 GB; interrupted after a few thousand, the list gives the rest back.
+TEST(Compute, AnInterruptedLargeComputationKeepsOnlyTheRoomOfItsPoints) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#else
+  SpiroState s;
+  SpiroInputs in;
+  in.segments = "10000";
+  in.repetitions = "10000";
+  const std::int64_t before = addressSpace();
+  InterruptAfter progress(s, 2 * kPollStride);
+  ASSERT_FALSE(ActSpocitejBody(s, in, progress));
+  ASSERT_TRUE(s.Interrupted);
+  ASSERT_EQ(s.Points.size(), std::size_t(2 * kPollStride + 1));
+  EXPECT_LT(addressSpace() - before, std::int64_t(64) << 20);
+#endif
 }
 
 TEST(Compute, ExhaustedMemoryIsReportedAndKeepsTheOldFigure) {

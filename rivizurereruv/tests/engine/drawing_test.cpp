@@ -388,5 +388,43 @@ TEST(Drawing, PixelsOfTheDefaultCurveOnABlueBackground) {
   EXPECT_EQ(dc.pen().color, paint::rgb(0, 255, 0));
 }
 
+// Every style ends at the poll that sees Interrupted: fewer pieces than the whole drawing, no inner
+// line begun, and the drawing is not complete.
+TEST(Drawing, EveryStyleStopsAtThePollThatSeesTheInterrupt) {
+  class InterruptAt : public ComputeProgress {
+   public:
+    InterruptAt(SpiroState& s, std::int64_t at) : s_(s), at_(at) {}
+    void poll(std::int64_t position) override {
+      if (position >= at_) s_.Interrupted = true;
+    }
+
+   private:
+    SpiroState& s_;
+    std::int64_t at_;
+  };
+  SpiroInputs in;
+  in.segments = "1000";
+  in.repetitions = "10";
+  in.angle = "91";
+  in.outerWidth = "3";
+  for (int style = kUsecky; style <= kKubickeKrivky; ++style) {
+    SCOPED_TRACE(style);
+    const auto drawn = [](const RecordingCanvas& c) {
+      return c.count(Op::Line) + c.count(Op::Bezier) + c.count(Op::Arc);
+    };
+    SpiroState whole = computed(in);
+    RecordingCanvas all(580, 600);
+    ComputeProgress none;
+    ASSERT_TRUE(ActVykresli(whole, all, DrawSettings{0, style, true}, none));
+    SpiroState s = computed(in);
+    RecordingCanvas part(580, 600);
+    InterruptAt progress(s, 1000);
+    EXPECT_FALSE(ActVykresli(s, part, DrawSettings{0, style, true}, progress));
+    EXPECT_FALSE(s.DrawingComplete);
+    EXPECT_LT(drawn(part), drawn(all) / 2);
+    EXPECT_EQ(part.count(Op::Pen), 1) << "the inner line was begun";
+  }
+}
+
 }  // namespace
 }  // namespace rivizurereruv

@@ -290,8 +290,12 @@ TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
     EXPECT_EQ(r.reversedSteps, "1;2");
   }
 
-  std::ofstream(path("bin.slc"), std::ios::binary) << std::string("5\r\n\0\x01\xff", 6);
-  EXPECT_THROW(readSlc(path("bin.slc")), SlcFormatError);
+  // bytes that are no text: control characters, an overlong form, a surrogate
+  for (const std::string& bytes : {std::string("5\r\n\0\x01\xff", 6), std::string("5\xC0\xAF\r\n4\r\n90\r\n\r\n"),
+                                   std::string("5\xED\xA0\x80\r\n4\r\n90\r\n\r\n")}) {
+    std::ofstream(path("bin.slc"), std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_THROW(readSlc(path("bin.slc")), SlcFormatError) << bytes;
+  }
   EXPECT_THROW(readSlc(path("missing.slc")), forms::FileError);
   EXPECT_THROW(saveAs(path("no/such/dir/x"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), {}), forms::FileError);
 }

@@ -415,21 +415,21 @@ TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A long figure goes out as short polylines of one stroke, each segment once but for the one on
-// either side of a joint, which both polylines hold so that the corner there is mitred: without the
-// points that round to the pixel of the one before, and without the segments a closing figure
-// retraces. rsvg-convert draws them as it draws the one polyline of all points. Three figures: one of
-// 20,001 points (two spirals), one of 12,001 points that closes after three repetitions and
-// retraces itself, and one of 100 points with wide pens, outer and inner, whose sharp corners fall
-// on joints.
+// A long figure goes out as short polylines of one stroke, each segment once but, for a pen wider
+// than a pixel, the one on either side of a joint, which both polylines hold so that the corner there
+// is mitred: without the points that round to the pixel of the one before, and without the segments
+// a closing figure retraces. rsvg-convert draws them as it draws the one polyline of all points. Four
+// figures: one of 20,001 points (two spirals), one of 12,001 points that closes after three
+// repetitions and retraces itself, with a pen of two pixels and of one, and one of 100 points with
+// wide pens, outer and inner, whose sharp corners fall on joints.
 TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
   struct Figure {
     const char *segments, *repetitions, *angle, *width;
     bool retraces, inner;
   };
   for (const Figure& f : {Figure{"10000", "2", "178.5", "2", false, false}, Figure{"3000", "4", "91", "2", true, false},
-                          Figure{"11", "9", "77.5", "6", false, true}}) {
-    SCOPED_TRACE(f.angle);
+                          Figure{"3000", "4", "91", "1", true, false}, Figure{"11", "9", "77.5", "6", false, true}}) {
+    SCOPED_TRACE(std::string(f.angle) + " " + f.width);
     form->EdtSegment->SetText(f.segments);
     form->EdtOpak->SetText(f.repetitions);
     form->EdtUhel->SetText(f.angle);
@@ -494,7 +494,14 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
         EXPECT_EQ(n, 1);
         total += std::size_t(n);
       }
-      for (const auto& [seg, n] : st.atEnds) total += std::size_t(n);
+      std::size_t again = 0;  // segments at an end written more than once
+      for (const auto& [seg, n] : st.atEnds) {
+        total += std::size_t(n);
+        again += std::size_t(n) + st.inside.count(seg) > 1;
+      }
+      if (std::string(f.width) == "1") {
+        EXPECT_EQ(again, 0u) << "thin segments written twice";
+      }
       for (pugi::xml_node pl : doc.child("svg").children("polyline"))
         lines += std::string(pl.attribute("stroke").value()) + "|" + pl.attribute("stroke-width").value() == st.attrs;
       EXPECT_LE(total, distinct.size() + 2 * lines);
@@ -510,8 +517,12 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
           .append("\" stroke-width=\"")
           .append(st.attrs, bar + 1)
           .append("\"\r\npoints=\"");
-      for (std::size_t i = 0; i < all.size(); ++i)
-        one.append(i ? "," : "").append(std::to_string(all[i].first)).append(",").append(std::to_string(all[i].second));
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i) one += ',';
+        one += std::to_string(all[i].first);
+        one += ',';
+        one += std::to_string(all[i].second);
+      }
       one += "\" />\r\n";
     }
     std::ofstream((dir / "one.svg").string(), std::ios::binary) << text.substr(0, from) << one << text.substr(to);
@@ -565,6 +576,39 @@ TEST_F(MainForm, AboutFormOpensCentredAndClosesWithEscapeOrItsButton) {
     });
     wxglue::test::dialogs().push([](wxDialog*) { return wxID_NONE; });  // shown for real
     EXPECT_EQ(about.ShowModal(), escape ? wxID_CANCEL : wxID_OK);
+  }
+}
+
+// From the keyboard: Tab reaches every control and comes back to the first (the focus is never
+// lost inside the group box), every Tab stop shows that it has the focus (the arrows beside a width
+// or the zoom are none, a colour chip draws a frame), and Up and Down in those fields step them
+// within their ranges, with real keys.
+TEST_F(MainForm, EveryTabStopShowsTheFocusAndUpAndDownStepTheFieldsWithArrows) {
+  // the seven fields, the three colour chips, the check box, the style, the three buttons: and back
+  const std::vector<forms::testing::TabStop> stops = forms::testing::walkTabStops(form->EdtSegment);
+  EXPECT_EQ(stops.size(), 15u);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const wxRect r = stops[i].window->GetScreenRect();
+    EXPECT_TRUE(stops[i].showsFocus) << "Tab " << i << ": "
+                                     << forms::str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x
+                                     << "," << r.y << " " << r.width << "x" << r.height;
+  }
+  EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const forms::testing::TabStop& s) {
+    return dynamic_cast<forms::ArrowButtons*>(s.window) != nullptr;
+  }));
+  struct Step {
+    forms::Edit* field;
+    const char *from, *up, *down;
+  };
+  for (const Step& s : {Step{form->EdtSilaCary, "1", "2", "1"}, Step{form->EdtSilaVnitrCary, "100", "100", "99"},
+                        Step{form->EdtZoom, "-50", "-49", "-50"}}) {
+    s.field->SetText(s.from);
+    s.field->SetFocus();
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == s.field; }));
+    forms::testing::xdotoolKey("Up");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.up; })) << s.field->Text() << " after Up";
+    forms::testing::xdotoolKey("Down");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
+#include "utf8/utf8.h"
 
 namespace zrbproject {
 
@@ -39,6 +40,9 @@ void step(int process, const RenderSettings& s, double jx, double jy, double& x,
 }
 
 namespace {
+
+// Characters of a bad line that its message quotes.
+constexpr std::size_t kQuoted = 40;
 
 // Trunc toward zero of s * v plus half the picture; values beyond the 32-bit range (or NaN) fall
 // outside the picture whatever the size, so they are reported as -1.
@@ -106,7 +110,8 @@ DataFileLines readDataFileLines(const std::string& path) {
     else {
       auto v = forms::parseInt(text);
       if (!v) {
-        r.error = "Line " + std::to_string(r.lines + 1) + " of \"" + path + "\": '" + text +
+        // the line may be any bytes at all: the message quotes a readable beginning of it
+        r.error = "Line " + std::to_string(r.lines + 1) + " of \"" + path + "\": '" + utf8::excerpt(text, kQuoted) +
                   "' is not a valid integer value.";
         break;
       }

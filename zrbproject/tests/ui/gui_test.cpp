@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/display.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -14,6 +15,7 @@
 #include "testing/files.h"
 #include "testing/pictures.h"
 #include "wxglue/test_env.h"
+#include "wxglue/test_input.h"
 #include "zrbproject/ui/zorbica.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +87,7 @@ TEST_F(ZrbForm, EnterInCanvasSizeAppliesItsRangeBeforeTheRender) {
   sim.Char(WXK_RETURN);
   ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->Img->Picture().width() == 10000; }, std::chrono::seconds(60)));
   EXPECT_EQ(form->PictureSize->Text(), "10000");
-  EXPECT_EQ(form->GetSize(), wxSize(10200, 10070));
+  EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(form->GetRect()));
   // The huge control repaints only what the screen shows, and shows the picture there.
   pumpFor(200);
   const wxRect vis = form->Img->VisibleArea();
@@ -292,6 +294,85 @@ TEST_F(ZrbForm, ANumberLineThatIsNotUtf8IsNamedInTheMessageBox) {
                                      "\": '\xEF\xBF\xBD\xEF\xBF\xBD"
                                      "12' is not a valid integer value.");
   EXPECT_EQ(form->Vd->Text(), "-3,7");
+}
+
+// From the keyboard: every Tab stop shows that it has the focus (the arrows of a number field are
+// none), and Up and Down in a number field step it by its increment within its range, with real keys.
+TEST_F(ZrbForm, EveryTabStopShowsTheFocusAndUpAndDownStepANumberField) {
+  // the four coefficients, the four numbers, the process, the canvas size, Render: and back
+  const std::vector<forms::testing::TabStop> stops = forms::testing::walkTabStops(form->Va);
+  EXPECT_EQ(stops.size(), 11u);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const wxRect r = stops[i].window->GetScreenRect();
+    EXPECT_TRUE(stops[i].showsFocus) << "Tab " << i << ": "
+                                     << forms::str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x
+                                     << "," << r.y << " " << r.width << "x" << r.height;
+  }
+  EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const forms::testing::TabStop& s) {
+    return dynamic_cast<forms::ArrowButtons*>(s.window) != nullptr;
+  }));
+  struct Step {
+    forms::SpinEdit* field;
+    const char *from, *up, *down;
+  };
+  for (const Step& s : {Step{form->Iter, "100000", "101000", "100000"}, Step{form->Steps, "255", "255", "254"},
+                        Step{form->Size, "-3", "2", "-3"}}) {
+    s.field->SetText(s.from);
+    wxWindow* text = s.field->TextControl();
+    text->SetFocus();
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == text; }));
+    forms::testing::xdotoolKey("Up");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.up; })) << s.field->Text() << " after Up";
+    forms::testing::xdotoolKey("Down");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
+  }
+}
+
+// A canvas larger than the screen: the form stays inside the screen's work area and the canvas
+// scrolls inside it, down and to the right with the real mouse wheel; the view then shows the part
+// of the picture it has scrolled to.
+TEST_F(ZrbForm, AHugeCanvasScrollsInsideAFormThatStaysOnTheScreen) {
+  form->PictureSize->SetValue(10000);
+  form->Size->SetValue(2000);
+  form->Render->Click();
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+  ASSERT_EQ(form->Img->Picture().width(), 10000);
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  EXPECT_TRUE(area.Contains(form->GetRect())) << form->GetRect().width << "x" << form->GetRect().height;
+  ASSERT_TRUE(wxglue::test::waitUntil([&] {
+    const wxRect r = wxglue::test::screenRect(form->View);
+    return !r.IsEmpty() && area.Contains(r);
+  }));
+  const wxPoint middle = wxglue::test::screenRect(form->View).GetPosition() + form->View->GetClientSize() / 2;
+  // shows the picture from its point `from` on, but for a margin where scroll bars may lie over it
+  const auto showsPictureFrom = [&](wxPoint from) {
+    const wxSize shown = form->View->GetClientSize() - wxSize(40, 40);
+    const wxImage screen = wxglue::test::screenImage(wxRect(wxglue::test::screenRect(form->View).GetPosition(), shown));
+    if (screen.GetSize() != shown) return false;
+    for (int y = 0; y < shown.y; ++y)
+      for (int x = 0; x < shown.x; ++x) {
+        const paint::Color c = form->Img->Picture().pixel(from.x + x, from.y + y);
+        if (screen.GetRed(x, y) != paint::red(c) || screen.GetGreen(x, y) != paint::green(c)) return false;
+      }
+    return true;
+  };
+  for (const char* wheel : {"5", "7"}) {  // down, right
+    const wxPoint before = form->View->CalcUnscrolledPosition(wxPoint(0, 0));
+    const std::string cmd = "xdotool mousemove " + std::to_string(middle.x) + " " + std::to_string(middle.y) +
+                            " click --repeat 40 " + wheel;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(wxglue::test::waitUntil([&] {
+      const wxPoint now = form->View->CalcUnscrolledPosition(wxPoint(0, 0));
+      return *wheel == '5' ? now.y > before.y + 1000 : now.x > before.x + 1000;
+    })) << "the wheel did not scroll the canvas";
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return showsPictureFrom(form->View->CalcUnscrolledPosition({0, 0})); }));
+  }
+  // the part compared holds the figure, not white alone
+  const wxPoint from = form->View->CalcUnscrolledPosition(wxPoint(0, 0));
+  int black = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) black += form->Img->Picture().pixel(from.x + x, from.y + y) == paint::kBlack;
+  EXPECT_GT(black, 20);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "attract/host.h"
 #include "attract/point_buffer.h"
 #include "attract/random.h"
+#include "attract/read_notes.h"
 
 namespace attract {
 
@@ -62,6 +64,11 @@ class CAttractDoc {
   bool Compute(CAttractorRef a, bool force, bool test, bool* pContinue);
   void Generate(CAttractorRef a, int flags, char caseLetter);
   void SetAttractor(const CAttractorRef& a, const Point4& min, const Point4& max);
+  // Gives the attractor `points` points and `display` and computes it with the tests off. When the
+  // memory is refused, the attractor keeps its count and display record and the cloud shown stays.
+  bool Recount(const CAttractorRef& a, int points, const CDisplaySettings& display, bool force);
+  // Where a refused allocation becomes a message: the status bar's first pane.
+  void ReportOutOfMemory(long long points) const;
   // Start-up's last step: the built-in attractor without a search, at the head of History.
   void ShowStartupAttractor();
 
@@ -129,7 +136,9 @@ class CAttractDoc {
     m_host->ShowMessage(text, title, icon, owned);
   }
   void Hint(int hint) { m_host->UpdateAllViews(hint); }
-  void KeepUnreadableConfig(const std::filesystem::path& path);
+  // `reason`: why the file could not be read.
+  void KeepUnreadableConfig(const std::filesystem::path& path, const std::string& reason);
+  void ReadSettings(const figures::xml::Element& settings, ReadNotes& notes);
   // Favorites and History as ReadCfg found them: what tells this instance's additions and removals
   // from another instance's when both write the file.
   struct LoadedEntry {
@@ -142,16 +151,21 @@ class CAttractDoc {
   static CAttractorList Merge(const CAttractorList& ours, const LoadedList& loaded, const CAttractorList& onDisk,
                               bool addedAtHead);
   void MergeWrittenMeanwhile(const std::filesystem::path& path);
-  // Throws figures::Error with the message box's words.
-  static void ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
+  // A document file refused: the message's first line, in the program's words with the file named,
+  // and why.
+  struct Refusal {
+    std::string head, reason;
+  };
+  // Reads a document file into `into`; what refuses it, or nothing.
+  static std::optional<Refusal> ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
 
   IAttractHost* m_host;
   std::unique_ptr<RandomSource> m_random;
   PointBuffer m_points;
   bool m_bModified = false;
+  bool m_bMemoryRefused = false;       // the last Compute could not have the memory
   bool m_bConfigWriteBlocked = false;  // an unreadable configuration could not be kept aside
   LoadedList m_loadedFavorites, m_loadedHistory;
-  std::string m_startupNote;  // said in the status bar once the start-up attractor is shown
   using PollClock = std::chrono::steady_clock;
   int m_pollStride = 1024;
   std::chrono::nanoseconds m_pollInterval = std::chrono::milliseconds(4);

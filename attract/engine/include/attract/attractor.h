@@ -18,6 +18,7 @@ class Node;
 
 namespace attract {
 
+class ReadNotes;
 struct MonomialTable;
 const MonomialTable* MonomialsFor(int dim, int order);
 
@@ -53,7 +54,8 @@ class CDisplaySettings {
     return selector >= 0 && selector < 4 ? p[static_cast<std::size_t>(selector)] : none;
   }
 
-  void ReadXml(const figures::xml::Element& element);
+  // Values that are not values of their field keep the field as it was, noted in `notes` if given.
+  void ReadXml(const figures::xml::Element& element, ReadNotes* notes = nullptr);
   void WriteXml(figures::xml::Element& element) const;
 
   float x0, y0, z0, w0;          // start point of every trajectory
@@ -87,7 +89,8 @@ class CAttractor {
   static CAttractorRef FromCase(char letter, RandomSource& random);
   static CAttractorRef FromCode(std::string_view code);
   // From an "attractor" element; throws figures::xml::Error for a node that is not an element.
-  static CAttractorRef FromXml(const figures::xml::Node& node);
+  // Values it cannot take, and a missing or unusable code, go into `notes` if given.
+  static CAttractorRef FromXml(const figures::xml::Node& node, ReadNotes* notes = nullptr);
 
   CAttractor(const CAttractor&) = delete;
   CAttractor& operator=(const CAttractor&) = delete;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <string_view>
 
 #include "attract/attractor.h"
 
@@ -29,8 +30,9 @@ class CAttractorList {
   // Writes at most `limit` entries from the head (all of them when limit is negative).
   void SaveXml(figures::xml::Element& parent, int limit) const;
   // Appends one attractor per child node of `parent`; throws figures::xml::Error at a child that
-  // is not an element, keeping what was appended before it.
-  void LoadXml(const figures::xml::Node& parent);
+  // is not an element, keeping what was appended before it. What cannot be taken goes into `notes`,
+  // placed as "<entryName> <number>".
+  void LoadXml(const figures::xml::Node& parent, ReadNotes* notes = nullptr, std::string_view entryName = {});
 
  private:
   std::deque<CAttractorRef> m_items;

@@ -28,6 +28,9 @@ std::uint64_t AvailableMemoryBytes();
 bool FitsInMemory(long long points, long long heldPoints);
 // "3.2 GB", "640 MB": a size as the messages name it.
 std::string SizeText(std::uint64_t bytes);
+// The one text of memory refused for a cloud of `points` points: the prescribed words, then what
+// the points need and what is free.
+std::string OutOfMemoryText(long long points);
 
 class PointBuffer {
  public:
@@ -36,7 +39,7 @@ class PointBuffer {
   PointBuffer(const PointBuffer&) = delete;
   PointBuffer& operator=(const PointBuffer&) = delete;
 
-  // Room for n points (contents undefined); false, holding nothing, when it cannot be had.
+  // Room for n points (contents undefined); false, holding what it held, when it cannot be had.
   bool Reserve(std::size_t n);
   void Free();
   Point4* get() const { return m_points; }

@@ -83,6 +83,10 @@ int countTicks(TickSet s);
 // Whether the panel of type t can be ticked into s: s lies inside one of its combinations.
 bool panelCanTick(LatticeType t, TickSet s);
 
+// Why a document's ticks s are none the panel of type t can be ticked into, as the refusal says it;
+// null when panelCanTick(t, s).
+const char* tickFault(LatticeType t, TickSet s);
+
 // Whether P0..P2 of `cell` can be the model cell of a triangle lattice with edge operations
 // edgeOps[0..2] (a, b, c; 0 or an unknown code places no neighbour) and group code `group`. Every
 // operation but the half-turn places its neighbour as the mirror image in the edge, so round each

@@ -36,8 +36,9 @@ class Error : public figures::Error {
 
 class Reader {
  public:
-  explicit Reader(std::FILE* file);                    // not owned
-  explicit Reader(const std::filesystem::path& path);  // owned; throws Error (Io)
+  explicit Reader(std::FILE* file);  // not owned
+  // Owned; throws Error (Io). What killed saves left beside it goes first (removeStaleTemporaries).
+  explicit Reader(const std::filesystem::path& path);
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -61,7 +62,7 @@ class Reader {
   const std::string& name() const { return name_; }
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
   bool owned_;
   std::string name_;
 };

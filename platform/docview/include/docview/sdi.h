@@ -78,7 +78,8 @@ void printToPdf(wxPrintout& printout, const wxString& path);
 
 class SdiDocManager : public wxDocManager, public CommandTarget {
  public:
-  // appName names new documents ("Untitled") and the file history keeps `historySize` entries.
+  // appName names new documents ("Untitled") and the file history keeps `historySize` entries (at
+  // most RecentFiles::kMaxFiles), in place of the menu's "Recent File" placeholder.
   explicit SdiDocManager(const wxString& untitled = "Untitled", int historySize = 4);
 
   // New and Open on the one document: asks to save it, then reads the file into it (or clears it).

@@ -129,7 +129,9 @@ class ComboBox : public wxChoice {
   Handler OnChange;
 };
 
-class ColorPanel : public wxPanel {
+// A colour chip; a click on it, or Space or Enter while it has the focus (shown by a dotted frame
+// inside it), runs OnClick.
+class ColorPanel : public wxWindow {
  public:
   ColorPanel(wxWindow* parent, int x, int y, int w, int h, paint::Color c, std::string_view hint);
   paint::Color Color() const { return color_; }
@@ -180,11 +182,14 @@ class RadioGroup : public wxRadioBox {
 };
 
 // A narrow pair of arrow buttons (GTK's own spin buttons are far wider than the forms allow):
-// a click on the upper half steps up, on the lower half down.
+// a click on the upper half steps up, on the lower half down. They take no focus: from the
+// keyboard, Up and Down in their field step it.
 class ArrowButtons : public wxWindow {
  public:
   ArrowButtons(wxWindow* parent, int x, int y, int w, int h);
   std::function<void(int direction)> OnStep;  // +1 or -1
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
  private:
   void paint(wxPaintEvent&);
@@ -227,10 +232,12 @@ class SpinEdit : public wxPanel {
 };
 
 // A picture shown on the form; its canvas is a paint device context whose pen and brush persist
-// when the picture is replaced.
+// when the picture is replaced. It takes no focus: there is nothing in it to do from the keyboard.
 class Image : public wxWindow {
  public:
   Image(wxWindow* parent, int x, int y, int w, int h);
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
   paint::Bitmap& Picture() { return picture_; }
   paint::DC& Canvas() { return dc_; }
   // A new white picture of w x h (the control's size by default). Throws std::bad_alloc.
@@ -338,6 +345,7 @@ class Form : public wxFrame {
   Handler OnClose;
 
  private:
+  bool moveFocus(bool forward);
   Button* defaultButton_ = nullptr;
 };
 

@@ -70,4 +70,13 @@ void xdotoolKey(const std::string& key);
 // Focuses an edit and types text over its contents as a person does (keys through the X server).
 void typeInto(wxWindow* w, const std::string& text);
 
+// The windows the real Tab key visits from first, in order, until the focus comes back to first,
+// each with whether the screen shows it focused: its pixels differ while it has the focus from
+// after it has lost it.
+struct TabStop {
+  wxWindow* window;
+  bool showsFocus;
+};
+std::vector<TabStop> walkTabStops(wxWindow* first);
+
 }  // namespace forms::testing

@@ -69,11 +69,6 @@ class AtomicFileWriter {
   std::unique_ptr<archive::AtomicFile> file_;
 };
 
-// The text with every byte that is not part of a well-formed UTF-8 sequence (a file's line, a file
-// name from outside) replaced by U+FFFD, so that it can be shown: the toolkit shows nothing at all of
-// a text that is not UTF-8.
-std::string validUtf8(std::string_view text);
-
 // The file name with ext appended unless the name part (after the last '/') already contains ext
 // as a case-sensitive substring anywhere.
 std::string withExtension(const std::string& fileName, std::string_view ext);

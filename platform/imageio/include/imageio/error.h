@@ -8,8 +8,10 @@
 namespace imageio {
 
 // Every failure of the image readers and writers: a damaged or unsupported file, a file that cannot
-// be created or written (disk full, missing folder), or a picture the format cannot hold. The
-// message is plain English and names the file when there is one.
+// be created or written (disk full, missing folder), a picture the format cannot hold, or a call the
+// writers cannot serve (a buffer too small, a quality out of range). The message is plain English and
+// names the file when there is one. It is the only type the layer throws but for memory the system
+// refuses, which stays std::bad_alloc: each program turns that into its own message in one place.
 class Error : public figures::Error {
  public:
   using figures::Error::Error;

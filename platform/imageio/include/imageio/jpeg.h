@@ -12,7 +12,7 @@ namespace imageio {
 
 constexpr int kDefaultJpegQuality = 75;  // libjpeg's own default
 
-// quality 1 (smallest) to 100 (best); anything else throws std::invalid_argument.
+// quality 1 (smallest) to 100 (best); anything else throws Error.
 std::vector<std::uint8_t> encodeJpeg(const paint::Bitmap& bitmap, int quality = kDefaultJpegQuality);
 void writeJpeg(const std::filesystem::path& path, const paint::Bitmap& bitmap, int quality = kDefaultJpegQuality);
 

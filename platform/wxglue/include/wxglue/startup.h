@@ -24,6 +24,13 @@ struct Translation {
 // have one).
 void startUp(Language language = Language::English, const std::vector<Translation>& own = {});
 
+// A GUI program's main(): runs the application that wxIMPLEMENT_APP_NO_MAIN names. When the toolkit
+// finds no display, wx would say so in English and end with status 255; the program says
+// `noDisplay` (its own words, its own language) on standard error instead and ends with status 1.
+// Whatever else wx logs before the program's start-up goes to standard error as wx writes it. As
+// wxIMPLEMENT_APP's main, a release build disables wx's asserts.
+int runGui(int argc, char** argv, const char* noDisplay);
+
 // Called by a top-level window's Show before the first one. Under a window manager that reports frame
 // extents, wx realizes the window at a placeholder allocation of 2x1 px and shows it only once the
 // extents arrive; GTK then lays out the first show at that allocation, below the menu bar's minimum

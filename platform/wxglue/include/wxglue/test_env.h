@@ -60,6 +60,11 @@ class Environment : public testing::Environment {
   bool started_ = false;
 };
 
+// Whether a wx assert now fails the running test: the handler the library installs as the binary
+// loads (whatever its main()) is in place. After each test it is put back, and a test that replaced
+// it fails the binary.
+bool assertsFailTests();
+
 // Handles every pending event (paints, sizes, CallAfter, posted events).
 void pumpEvents();
 // Pumps events until done() holds or the time is up; returns done().

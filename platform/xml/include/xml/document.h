@@ -1,6 +1,7 @@
 #pragma once
-// A small XML document object model over pugixml. Every failing operation throws xml::Error, so a
-// file operation (open, save, read the configuration...) catches it in one place and reports it.
+// A small XML document object model: expat reads (it judges what is well-formed), the tree and the
+// writer are pugixml's. Every failing operation throws xml::Error, so a file operation (open, save,
+// read the configuration...) catches it in one place and reports it.
 //
 // Node and Element are light handles into their Document and stay valid while it lives.
 
@@ -18,7 +19,6 @@
 namespace pugi {
 class xml_document;
 class xml_node;
-struct xml_parse_result;
 }  // namespace pugi
 
 namespace figures::xml {
@@ -92,7 +92,9 @@ class Document {
 
   // Parses a file. False (with LoadError() telling why) when it is missing, unreadable or not
   // well-formed XML with a document element (invalid UTF-8, characters, names or references XML does not
-  // allow included); the document is then empty.
+  // allow included), and for a DOCTYPE that declares anything or names a file of declarations (no
+  // entity is expanded) or elements nested more than 1000 deep; the document is then empty. What
+  // killed saves left beside the file goes first (archive::removeStaleTemporariesBeside).
   bool Load(const std::filesystem::path& path);
   bool LoadString(std::string_view text);
   const std::string& LoadError() const { return loadError_; }
@@ -111,7 +113,6 @@ class Document {
   void Save(const std::filesystem::path& path) const;
 
  private:
-  bool Finish(const pugi::xml_parse_result& result);
   std::unique_ptr<pugi::xml_document> doc_;
   std::string loadError_;
 };

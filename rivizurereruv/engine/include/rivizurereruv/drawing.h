@@ -41,25 +41,27 @@ struct DrawSettings {
   bool innerLine = false;  // ChBVnitrCara
 };
 
-// Progress and interruption of a drawing: counts the pieces drawn, polls the progress every few
-// of them (which may pump events and set Interrupted) and ends the drawing once Interrupted is set.
+// Progress and interruption of a drawing: counts the pieces drawn and polls the progress every few
+// of them (which may pump events and set Interrupted). Once a poll has seen Interrupted the drawing
+// is to stop: piece() returns false, then and ever after, and each drawing loop ends there.
 class DrawPacer {
  public:
   DrawPacer(const SpiroState& state, ComputeProgress& progress, std::int64_t total);
-  void piece(std::int64_t n = 1) {
+  // n pieces drawn; whether the drawing goes on
+  [[nodiscard]] bool piece(std::int64_t n = 1) {
     done_ += n;
     if (done_ >= next_) poll();
+    return !stopped_;
   }
+  bool stopped() const { return stopped_; }
 
  private:
   void poll();
   const SpiroState& state_;
   ComputeProgress& progress_;
   std::int64_t done_ = 0, next_ = 0;
+  bool stopped_ = false;
 };
-
-// Thrown through the drawing by DrawPacer when the user interrupts it; ActVykresli catches it.
-struct DrawInterrupted {};
 
 // Pieces between two polls of a drawing.
 inline constexpr std::int64_t kDrawPollStride = 256;
@@ -86,7 +88,7 @@ void ActVykresli(SpiroState& state, Canvas& canvas, const DrawSettings& settings
 std::int64_t stylePieces(const SpiroState& state, int style);
 
 // The curve styles 2 to 7; each draws the whole point list with the pen already set, telling the
-// pacer (when there is one) of every piece.
+// pacer (when there is one) of every piece, and ends where the pacer stops the drawing.
 void KresliOblouk(const SpiroState& state, Canvas& canvas, int offsetX, int offsetY, double scale,
                   DrawPacer* pacer = nullptr);
 void KresliObloucky(const SpiroState& state, Canvas& canvas, int style, int offsetX, int offsetY, double scale,
