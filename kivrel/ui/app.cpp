@@ -119,7 +119,9 @@ std::string config_dir() {
 
 // Every top-level window, the toolkit's dialogs too, carries the class the desktop entry names, "kivrel"
 // as instance and class (FLTK capitalises the class). Set from a check, which the loop runs before it
-// sends a new window's mapping on, so a window manager finds the class when it takes the window.
+// sends a new window's mapping on, so a window manager finds the class when it takes the window (but
+// for the file chooser, whose show sends it at once: a manager that reads the class only then sees
+// FLTK's; the property itself is right).
 void name_window_classes(void*) {
   static std::vector<Window> named;
   std::vector<Window> shown;
