@@ -451,6 +451,8 @@ TEST(GridFile, TheEdgeOperationsAreThoseTheTicksGive) {
     CGrid g;
     const auto why = Refusal(g, file);
     EXPECT_EQ(!why, c.loads) << c.lattice << " " << std::hex << c.mask << " " << why.value_or("");
-    if (!c.loads) EXPECT_EQ(why, "Dokument obsahuje operace hran, které tento typ mřížky nemá.");
+    if (!c.loads) {
+      EXPECT_EQ(why, "Dokument obsahuje operace hran, které tento typ mřížky nemá.");
+    }
   }
 }
