@@ -787,7 +787,9 @@ TEST_F(Program, DamagedDocumentsAreRefusedWithTheFileAndTheReason) {
     EXPECT_EQ(codes(), before);
     EXPECT_FALSE(doc()->IsModified());
     EXPECT_EQ(frame()->GetTitle(), title);
-    if (!bytes.empty()) EXPECT_EQ(figures::test::readFile(input), bytes);
+    if (!bytes.empty()) {
+      EXPECT_EQ(figures::test::readFile(input), bytes);
+    }
   }
 }
 

@@ -999,7 +999,8 @@ TEST_F(Input, EveryDamagedFileIsRefusedNamingItAndTheReasonAndTheOpenDocumentSta
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     // a short name types quickly into the chooser
-    const fs::path file = c.way == Way::Menu ? g_tmp / ("d" + std::to_string(++n) + ".kmt") : c.file;
+    const fs::path file =
+        c.way == Way::Menu ? g_tmp / std::string("d").append(std::to_string(++n)).append(".kmt") : c.file;
     if (c.way == Way::Menu) fs::copy_file(c.file, file, fs::copy_options::overwrite_existing);
     g_messages.clear();
     std::vector<std::uint8_t> kept = held;  // the open document as the refusal must leave it
