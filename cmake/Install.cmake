@@ -10,6 +10,22 @@ set(FIGURES_ICON_SIZES 16 32 48 64 128 256)
 # An installed program finds its data from its own place, so that a prefix can be moved.
 file(RELATIVE_PATH FIGURES_BIN_TO_DATA "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}")
 
+# The README's removal takes away the folders the install made and no other: before its first file,
+# the install writes down which of its folders do not exist yet (RecordFolders.cmake) in
+# install_folders.txt. The folders are known when every program has been added.
+install(CODE "include([[${CMAKE_BINARY_DIR}/install_folders.cmake]])")
+function(figures_install_folders)
+  set_property(GLOBAL APPEND PROPERTY FIGURES_INSTALL_FOLDERS ${ARGN})
+endfunction()
+function(figures_write_install_folders)
+  get_property(folders GLOBAL PROPERTY FIGURES_INSTALL_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  file(WRITE ${CMAKE_BINARY_DIR}/install_folders.cmake "set(FOLDERS [[${folders}]])
+set(RECORD [[${CMAKE_BINARY_DIR}/install_folders.txt]])
+include([[${PROJECT_SOURCE_DIR}/cmake/RecordFolders.cmake]])\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL figures_write_install_folders)
+
 # figures_program_icon(LIBRARY NAME SVG): PNGs of every size drawn from SVG at build time, and a
 # library holding them (figures/program_icon.h) for the windows' own icons.
 function(figures_program_icon library name svg)
@@ -33,14 +49,33 @@ function(figures_program_icon library name svg)
   add_library(figures::${library} ALIAS ${library})
 endfunction()
 
-# figures_install_program(NAME [MIME] [DATA files...]): the program, its desktop entry, metainfo, icons
-# and man page from res/, its MIME package (res/NAME.mime.xml) and its run-time data (under share/NAME).
+# figures_install_program(NAME [MIME] [DATA files...]): the program, its desktop entry (its Exec made
+# for the prefix by InstallEntry.cmake), metainfo, icons and man page from res/, its MIME package
+# (res/NAME.mime.xml) and its run-time data (under share/NAME).
 function(figures_install_program name)
   cmake_parse_arguments(P "MIME" "" "DATA" ${ARGN})
   set(res ${CMAKE_CURRENT_SOURCE_DIR}/res)
   set(id ${FIGURES_ID_PREFIX}${name})
+  set(share ${CMAKE_INSTALL_DATADIR})
+  figures_install_folders(${CMAKE_INSTALL_BINDIR} ${share}/applications ${share}/metainfo
+                          ${share}/icons/hicolor/scalable/apps ${CMAKE_INSTALL_MANDIR}/man1)
+  foreach(size IN LISTS FIGURES_ICON_SIZES)
+    figures_install_folders(${share}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  if(P_MIME)
+    figures_install_folders(${share}/mime/packages)
+  endif()
+  if(P_DATA)
+    figures_install_folders(${share}/${name})
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${res}/${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${id}.desktop)
+  install(CODE "set(ENTRY [[${res}/${name}.desktop]])
+    set(ID ${id})
+    set(PROGRAM ${name})
+    set(BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+    set(DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+    set(STAGE [[${CMAKE_CURRENT_BINARY_DIR}/entry]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/InstallEntry.cmake]])")
   install(FILES ${res}/${name}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
           RENAME ${id}.metainfo.xml)
   install(FILES ${res}/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

@@ -16,9 +16,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # the libraries the programs link, as dpkg-shlibdeps finds them; wx's Czech catalogue is read at run
-# time by the two Czech programs; the help pages open in the desktop's browser
+# time by the two Czech programs, the DejaVu fonts by the text drawn into pictures and pages; the help
+# pages open in the desktop's browser
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "wx3.2-i18n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "wx3.2-i18n, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 # what a Debian package carries beside the programs: copyright and changelog
@@ -29,6 +30,7 @@ add_custom_command(OUTPUT ${changelog}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
 add_custom_target(figures_changelog ALL DEPENDS ${changelog})
 install(FILES cmake/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+figures_install_folders(${CMAKE_INSTALL_DOCDIR})
 
 # cpack installs what scripts/package built, without building the tests and benchmarks first
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

@@ -286,8 +286,8 @@ int imageCount(int list) {
   }
 }
 
-wxBitmap image(int list, int index) {
-  const wxSize size = imageSize(list);
+wxBitmap image(int list, int index, int scale) {
+  const wxSize size = imageSize(list) * scale;
   wxBitmap bmp(size, 24);
   {
     wxMemoryDC dc(bmp);
@@ -312,63 +312,74 @@ wxImageList* makeImageList(int list) {
   return images;
 }
 
-wxBitmap closeButtonImage() {
-  wxBitmap bmp(12, 12, 24);
-  {
-    wxMemoryDC dc(bmp);
-    hardEdges(dc);
-    dc.SetBackground(wxBrush(kMask));
-    dc.Clear();
-    dc.SetPen(wxPen(kInk, 2));
-    dc.DrawLine(2, 2, 10, 10);
-    dc.DrawLine(10, 2, 2, 10);
-  }
-  bmp.SetMask(new wxMask(bmp, kMask));
-  return bmp;
+wxBitmapBundle closeButtonImage() {
+  return docview::drawnImage(wxSize(12, 12), [](int k) {
+    wxBitmap bmp(12 * k, 12 * k, 24);
+    {
+      wxMemoryDC dc(bmp);
+      hardEdges(dc);
+      dc.SetBackground(wxBrush(kMask));
+      dc.Clear();
+      dc.SetPen(wxPen(kInk, 2 * k));
+      dc.DrawLine(2 * k, 2 * k, 10 * k, 10 * k);
+      dc.DrawLine(10 * k, 2 * k, 2 * k, 10 * k);
+    }
+    bmp.SetMask(new wxMask(bmp, kMask));
+    return bmp;
+  });
 }
 
 wxBitmap programIcon() { return figures::programIconBitmap(32); }
 
-wxBitmap mainToolImage(int command) {
+namespace {
+
+// A strip image as a toolbar button's, drawn for the screen's scale.
+wxBitmapBundle tool(int list, int index) {
+  return docview::drawnImage(imageSize(list), [list, index](int scale) { return image(list, index, scale); });
+}
+
+}  // namespace
+
+wxBitmapBundle mainToolImage(int command) {
   switch (command) {
-    case kCmdPrevious: return image(kImgMain, 0);
-    case kCmdNext: return image(kImgMain, 1);
-    case kCmdPanelAttractors: return image(kImgMain, 2);
-    case kCmdPanelSaved: return image(kImgMain, 3);
-    case kCmdPanelFavorites: return image(kImgMain, 4);
-    case kCmdPanelHistory: return image(kImgMain, 5);
-    case kCmdAntialias: return image(kImgMain, 6);
-    case kCmdSettings: return image(kImgMain, 7);
-    case kCmdViewCross: return image(kImgMain, 8);
-    case kCmdViewBox: return image(kImgMain, 9);
-    case kCmdDefaultColors: return image(kImgMain, 10);
-    case kCmdBlackWhite: return image(kImgMain, 11);
-    default: return image(kImgMain, 0);
+    case kCmdPrevious: return tool(kImgMain, 0);
+    case kCmdNext: return tool(kImgMain, 1);
+    case kCmdPanelAttractors: return tool(kImgMain, 2);
+    case kCmdPanelSaved: return tool(kImgMain, 3);
+    case kCmdPanelFavorites: return tool(kImgMain, 4);
+    case kCmdPanelHistory: return tool(kImgMain, 5);
+    case kCmdAntialias: return tool(kImgMain, 6);
+    case kCmdSettings: return tool(kImgMain, 7);
+    case kCmdViewCross: return tool(kImgMain, 8);
+    case kCmdViewBox: return tool(kImgMain, 9);
+    case kCmdDefaultColors: return tool(kImgMain, 10);
+    case kCmdBlackWhite: return tool(kImgMain, 11);
+    default: return tool(kImgMain, 0);
   }
 }
 
-wxBitmap sequenceToolImage(int command) {
+wxBitmapBundle sequenceToolImage(int command) {
   switch (command) {
-    case kCmdDecrementPosition: return image(kImgSequence, 7);
-    case kCmdIncrementPosition: return image(kImgSequence, 8);
-    case kCmdPreviousInSequence: return image(kImgSequence, 0);
-    case kCmdNextInSequence: return image(kImgSequence, 1);
-    default: return image(kImgSequence, 9);
+    case kCmdDecrementPosition: return tool(kImgSequence, 7);
+    case kCmdIncrementPosition: return tool(kImgSequence, 8);
+    case kCmdPreviousInSequence: return tool(kImgSequence, 0);
+    case kCmdNextInSequence: return tool(kImgSequence, 1);
+    default: return tool(kImgSequence, 9);
   }
 }
 
-wxBitmap panelToolImage(int command) {
+wxBitmapBundle panelToolImage(int command) {
   switch (command) {
-    case kCmdPrevious: return image(kImgPanelButtons, 7);
-    case kCmdNext: return image(kImgPanelButtons, 8);
+    case kCmdPrevious: return tool(kImgPanelButtons, 7);
+    case kCmdNext: return tool(kImgPanelButtons, 8);
     case kCmdClearSaved:
     case kCmdClearFavorites:
-    case kCmdClearHistory: return image(kImgPanelButtons, 2);
-    case kCmdPanelFileOpen: return image(kImgPanelButtons, 3);
-    case docview::kCmdFileSave: return image(kImgPanelButtons, 4);
+    case kCmdClearHistory: return tool(kImgPanelButtons, 2);
+    case kCmdPanelFileOpen: return tool(kImgPanelButtons, 3);
+    case docview::kCmdFileSave: return tool(kImgPanelButtons, 4);
     case kCmdAddToSaved:
-    case kCmdAddToFavorites: return image(kImgPanelButtons, 5);
-    default: return image(kImgPanelButtons, 6);
+    case kCmdAddToFavorites: return tool(kImgPanelButtons, 5);
+    default: return tool(kImgPanelButtons, 6);
   }
 }
 

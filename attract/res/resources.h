@@ -134,20 +134,20 @@ enum ImageList : int {
   kImgCases32 = 159
 };
 constexpr int kImageOpenFolder = 26, kImageClosedFolder = 27;
-// One strip image of a list, masked in magenta.
-wxBitmap image(int list, int index);
+// One strip image of a list, masked in magenta, drawn at `scale` times the list's size.
+wxBitmap image(int list, int index, int scale = 1);
 wxSize imageSize(int list);
 int imageCount(int list);
 // A fresh image list (the tree controls own theirs).
 wxImageList* makeImageList(int list);
 // The panels' 12 x 12 close button (toolbar 161).
-wxBitmap closeButtonImage();
+wxBitmapBundle closeButtonImage();
 // The program's icon.
 wxBitmap programIcon();
-// The image of a command on the main or sequence toolbar, and of a panel button.
-wxBitmap mainToolImage(int command);
-wxBitmap sequenceToolImage(int command);
-wxBitmap panelToolImage(int command);
+// The image of a command on the main or sequence toolbar, and of a panel button, for every scale.
+wxBitmapBundle mainToolImage(int command);
+wxBitmapBundle sequenceToolImage(int command);
+wxBitmapBundle panelToolImage(int command);
 
 // The document template's strings (resource 128).
 constexpr const char* kDocFilter = "Velmundo Files (*.atr)";

@@ -1,10 +1,12 @@
 #include "attract/ui/attract_app.h"
 
+#include <new>
+#include <stdexcept>
+
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/filehistory.h>
 #include <wx/statbmp.h>
-#include <wx/stdpaths.h>
 
 #include "attract/attractor.h"
 #include "attract/res/resources.h"
@@ -12,7 +14,6 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
-#include "figures/program_icon.h"
 #include "wxglue/startup.h"
 
 namespace attract::ui {
@@ -69,10 +70,6 @@ bool CAttractApp::OnInit() {
   // the Saved panel's open button is the application's File Open
   onCommand(kCmdPanelFileOpen, [this] { manager_->CreateDocument(wxString(), 0); });
 
-  docview::registerShellType({"vodizov", "Velmundo", "application/x-vodizov", "atr", "Attractor",
-                              std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
-                              figures::largestProgramIconPng()});
-
   // the one document first; a file named on the command line then opens into it, once the window
   // is there for what a refusal says to stand over
   if (!manager_->CreateDocument(wxString(), wxDOC_NEW)) return false;
@@ -94,6 +91,15 @@ int CAttractApp::OnExit() {
     manager_ = nullptr;
   }
   return wxApp::OnExit();
+}
+
+bool CAttractApp::OnExceptionInMainLoop() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {}
+  if (CAttractDocument* doc = document()) doc->Core().ReportOutOfMemory();
+  return true;
 }
 
 void CAttractApp::OnAppAbout() {

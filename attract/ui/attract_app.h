@@ -20,6 +20,9 @@ class CAttractApp : public wxApp, public docview::CommandTarget, public IAttract
   CAttractApp() : docview::CommandTarget(this) {}
   bool OnInit() override;
   int OnExit() override;
+  // A refused allocation (std::bad_alloc, std::length_error) that leaves a command is said where the
+  // computation's are, and the program goes on; anything else ends it as before.
+  bool OnExceptionInMainLoop() override;
   void OnAppAbout();
 
   CMainFrame* mainFrame() const override { return frame_; }

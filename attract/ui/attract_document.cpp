@@ -143,7 +143,7 @@ void CAttractDocument::bindCommands() {
   for (int id = kCmdCaseFirst; id <= kCmdCaseLast; ++id) {
     const char letter = caseOfCommand(id);
     onCommand(id, [this, letter] { core_->NewCase(letter); });
-    onUpdate(id, [this, letter](wxUpdateUIEvent& e) { e.Check(core_->m_cPrefix == letter); });
+    onUpdate(id, [this, letter](wxUpdateUIEvent& e) { e.Check(core_->Prefix() == letter); });
   }
   onCommand(kCmdNext, [this] { core_->Next(); });
   onCommand(kCmdPrevious, [this] { core_->Previous(); });
@@ -160,15 +160,15 @@ void CAttractDocument::bindCommands() {
   onCommand(kCmdClearFavorites, [this] { core_->ClearFavorites(); });
   onCommand(kCmdClearHistory, [this] { core_->ClearHistory(); });
   onCommand(kCmdSettings, [this] { ShowSettings(frame(), *core_, *this); });
-  auto toggle = [this](int id, void (CAttractDoc::*fn)(), bool CAttractDoc::*flag) {
+  auto toggle = [this](int id, void (CAttractDoc::*fn)(), bool (CAttractDoc::*flag)() const) {
     onCommand(id, [this, fn] { (core_.get()->*fn)(); });
-    onUpdate(id, [this, flag](wxUpdateUIEvent& e) { e.Check(core_.get()->*flag); });
+    onUpdate(id, [this, flag](wxUpdateUIEvent& e) { e.Check((core_.get()->*flag)()); });
   };
-  toggle(kCmdViewBox, &CAttractDoc::ToggleBox, &CAttractDoc::m_bViewBox);
-  toggle(kCmdViewCross, &CAttractDoc::ToggleCross, &CAttractDoc::m_bViewCross);
-  toggle(kCmdBlackWhite, &CAttractDoc::ToggleBlackWhite, &CAttractDoc::m_bViewBlackWhite);
-  toggle(kCmdDefaultColors, &CAttractDoc::ToggleDefaultColors, &CAttractDoc::m_bViewDefaultColors);
-  toggle(kCmdAdaptive, &CAttractDoc::ToggleAdaptive, &CAttractDoc::m_bViewAdaptive);
+  toggle(kCmdViewBox, &CAttractDoc::ToggleBox, &CAttractDoc::ViewBox);
+  toggle(kCmdViewCross, &CAttractDoc::ToggleCross, &CAttractDoc::ViewCross);
+  toggle(kCmdBlackWhite, &CAttractDoc::ToggleBlackWhite, &CAttractDoc::ViewBlackWhite);
+  toggle(kCmdDefaultColors, &CAttractDoc::ToggleDefaultColors, &CAttractDoc::ViewDefaultColors);
+  toggle(kCmdAdaptive, &CAttractDoc::ToggleAdaptive, &CAttractDoc::ViewAdaptive);
   onCommand(kCmdPoints10k, [this] { core_->SetPointsCount(10000); });
   onCommand(kCmdPoints100k, [this] { core_->SetPointsCount(100000); });
   onCommand(kCmdPoints1M, [this] { core_->SetPointsCount(1000000); });

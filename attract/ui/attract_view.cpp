@@ -171,7 +171,7 @@ void CAttractView::Paint() {
   glEnable(GL_DEPTH_TEST);
   if (const CAttractDoc* doc = Core()) {
     m_drawn = RenderScene(*doc, m_arrays, 0, 0, double(s.x) / s.y, m_bDragging);
-    if (m_arrays.OutOfMemory() && doc->m_attractor) doc->ReportOutOfMemory(PointLimit(*doc, *doc->m_attractor));
+    if (m_arrays.OutOfMemory() && doc->Attractor()) doc->ReportOutOfMemory(PointLimit(*doc, *doc->Attractor()));
   } else {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -185,9 +185,9 @@ void CAttractView::Paint() {
 // copy of the cloud.
 void CAttractView::OnIdle(wxIdleEvent& e) {
   const CAttractDoc* doc = Core();
-  if (!doc || !doc->m_attractor || !doc->m_bReady || m_arrays.Complete() || !m_canvas) return;
+  if (!doc || !doc->Attractor() || !doc->Ready() || m_arrays.Complete() || !m_canvas) return;
   if (!m_canvas->IsShownOnScreen()) return;
-  if (m_arrays.Extend(*doc, *doc->m_attractor, 2000000)) m_canvas->Refresh(false);  // says a failure too
+  if (m_arrays.Extend(*doc, *doc->Attractor(), 2000000)) m_canvas->Refresh(false);  // says a failure too
   else e.RequestMore();
 }
 
@@ -241,9 +241,9 @@ void CAttractView::RenderAntialiased() {
   glViewport(0, 0, s.x, s.y);
   glEnable(GL_DEPTH_TEST);
   const double aspect = double(s.x) / s.y;
-  const double z = doc->m_attractor ? doc->m_attractor->m_zoom : 0.0;
-  if (doc->m_attractor && doc->m_bReady) m_arrays.Extend(*doc, *doc->m_attractor, INT_MAX);
-  const auto table = JitterTable(doc->m_nAntialias);
+  const double z = doc->Attractor() ? doc->Attractor()->m_zoom : 0.0;
+  if (doc->Attractor() && doc->Ready()) m_arrays.Extend(*doc, *doc->Attractor(), INT_MAX);
+  const auto table = JitterTable(doc->Antialias());
   const std::size_t bytes = std::size_t(client.x) * std::size_t(client.y) * 4;
   std::vector<std::uint32_t> sum(bytes, 0);
   std::vector<std::uint8_t> pass(bytes);
@@ -344,7 +344,7 @@ void CAttractView::WritePicture(const std::string& path, wxSize size) {
   const CAttractDoc* doc = Core();
   if (!doc || !m_canvas || !m_canvas->MakeCurrent()) throw figures::Error("the view cannot draw now");
   wxBusyCursor busy;
-  if (doc->m_attractor && doc->m_bReady) m_arrays.Extend(*doc, *doc->m_attractor, INT_MAX);
+  if (doc->Attractor() && doc->Ready()) m_arrays.Extend(*doc, *doc->Attractor(), INT_MAX);
   const std::vector<std::uint8_t> rgb = RenderPicture(*doc, m_arrays, size.x, size.y, true);
   imageio::writePng8(path, size.x, size.y, 3, rgb, imageio::RowOrder::BottomUp);
 }
@@ -358,7 +358,7 @@ void CAttractView::PrintPage(paint::DC& dc, paint::Rect printable) {
   const wxSize s = DrawSize();
   const paint::Rect rect = docview::fitOnPage({s.x, s.y}, printable).rect;
   const CAttractDoc* doc = Core();
-  if (doc && doc->m_attractor) RenderForPrinter(doc->m_attractor, dc, rect);
+  if (doc && doc->Attractor()) RenderForPrinter(doc->Attractor(), dc, rect);
 }
 
 void CAttractView::PrintToFile(const std::string& path) {
@@ -391,7 +391,7 @@ void CAttractView::OnMouseMove(wxPoint p, bool ctrl, bool shift) {
   const int dx = p.x - m_ptLast.x, dy = p.y - m_ptLast.y;
   m_ptLast = p;
   CAttractDoc* doc = Core();
-  CAttractor* a = doc ? doc->m_attractor.get() : nullptr;
+  CAttractor* a = doc ? doc->Attractor().get() : nullptr;
   if (!a) return;
   if (ctrl) {
     a->m_zoom = float(std::clamp(a->m_zoom + dy * 0.003, 0.25, 10.0));
@@ -412,7 +412,7 @@ void CAttractView::OnMouseMove(wxPoint p, bool ctrl, bool shift) {
 
 void CAttractView::OnMouseWheel(int delta) {
   CAttractDoc* doc = Core();
-  CAttractor* a = doc ? doc->m_attractor.get() : nullptr;
+  CAttractor* a = doc ? doc->Attractor().get() : nullptr;
   if (!a) return;
   a->m_zoom = float(std::clamp(a->m_zoom - delta * 0.0015, 0.25, 8.0));
   if (m_canvas) m_canvas->Refresh(false);

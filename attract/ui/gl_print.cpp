@@ -93,12 +93,12 @@ void RenderForPrinter(const CAttractDoc& doc, const CAttractor& a, paint::DC& dc
   const SceneColours colours = SceneColoursFor(doc, a);
   const auto colourOf = [](const Rgb& c) { return paint::rgb(Channel(c[0]), Channel(c[1]), Channel(c[2])); };
   dc.fillRect(rect, paint::Brush::solid(colourOf(colours.background)));
-  if (!doc.m_bReady || rect.empty()) return;
+  if (!doc.Ready() || rect.empty()) return;
 
   const int W = rect.width(), H = rect.height();
   const double cx = rect.left + W * 0.5;
   const CMatrix4 m = PrintMatrix(a, W, H);
-  const CDisplaySettings& d = doc.m_bViewDefaultColors ? DefaultsFor(a.Dim()) : a.m_display;
+  const CDisplaySettings& d = doc.ViewDefaultColors() ? DefaultsFor(a.Dim()) : a.m_display;
   const Point4* points = doc.Points();
   const int limit = PointLimit(doc, a);
   for (int i = kFirstDrawnPoint; i < limit; ++i) {

@@ -17,14 +17,14 @@ constexpr JitterPair kJitter8[] = {{-0.334818f, 0.435331f},  {0.286438f, -0.3934
                                    {0.102254f, 0.299133f},   {0.164216f, -0.054399f}};
 
 const CDisplaySettings& RecordOf(const CAttractDoc& doc, const CAttractor& a) {
-  return doc.m_bViewDefaultColors ? DefaultsFor(a.Dim()) : a.m_display;
+  return doc.ViewDefaultColors() ? DefaultsFor(a.Dim()) : a.m_display;
 }
 
 }  // namespace
 
 SceneColours SceneColoursFor(const CAttractDoc& doc, const CAttractor& a) {
   SceneColours c{};
-  c.blackWhite = doc.m_bViewBlackWhite;
+  c.blackWhite = doc.ViewBlackWhite();
   if (c.blackWhite) {
     c.background = {1, 1, 1};
     c.foreground = {0, 0, 0};
@@ -40,7 +40,7 @@ SceneColours SceneColoursFor(const CAttractDoc& doc, const CAttractor& a) {
 
 int PointLimit(const CAttractDoc& doc, const CAttractor& a) {
   if (!doc.Points()) return 0;
-  return std::max(0, std::min(a.m_nPoints, doc.m_nCapacity));
+  return std::max(0, std::min(a.m_nPoints, doc.Capacity()));
 }
 
 std::span<const JitterPair> JitterTable(int antialias) {
@@ -122,15 +122,15 @@ int PointArrays::Update(const CAttractDoc& doc, const CAttractor& a) {
 
 int RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double dy, double aspect, bool dragging,
                 const ScenePart& part) {
-  const CAttractor* a = doc.m_attractor.get();
+  const CAttractor* a = doc.Attractor().get();
   if (!a) {
-    const Rgb bg = doc.m_bViewBlackWhite ? Rgb{1, 1, 1} : DefaultsFor(2).bgColor;
+    const Rgb bg = doc.ViewBlackWhite() ? Rgb{1, 1, 1} : DefaultsFor(2).bgColor;
     glClearColor(bg[0], bg[1], bg[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return 0;
   }
   // the document may replace its attractor while this frame draws (a paint inside a computation)
-  const CAttractorRef hold = doc.m_attractor;
+  const CAttractorRef hold = doc.Attractor();
   const SceneColours colours = SceneColoursFor(doc, *a);
   glClearColor(colours.background[0], colours.background[1], colours.background[2], 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -149,9 +149,9 @@ int RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double d
   glRotated(a->m_yaw, 0, 1, 0);
 
   int count = 0;
-  if (doc.m_bReady) {
+  if (doc.Ready()) {
     count = arrays.Update(doc, *a);
-    if (dragging && doc.m_bViewAdaptive)
+    if (dragging && doc.ViewAdaptive())
       count = std::min(count, std::max(0, std::min(PointLimit(doc, *a), kDragPointLimit) - kFirstDrawnPoint));
     if (count > 0) {
       glEnableClientState(GL_VERTEX_ARRAY);
@@ -166,9 +166,9 @@ int RenderScene(const CAttractDoc& doc, PointArrays& arrays, double dx, double d
       glDisableClientState(GL_COLOR_ARRAY);
       glDisableClientState(GL_VERTEX_ARRAY);
     }
-    if (doc.m_bViewBox) DrawBox(colours.box);
-    if (doc.m_bViewCross) DrawCross();
-  } else if (doc.m_bViewBox) {
+    if (doc.ViewBox()) DrawBox(colours.box);
+    if (doc.ViewCross()) DrawCross();
+  } else if (doc.ViewBox()) {
     DrawBox(colours.box);
   }
   return count;

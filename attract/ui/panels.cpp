@@ -36,6 +36,13 @@ struct FolderDef {
 const FolderDef kFolders[] = {{"2D Attractors", 'E', 'H'}, {"3D Attractors", 'I', 'L'}, {"4D Attractors", 'M', 'P'},
                               {"3D Attractors", 'Q', 'T'}, {"4D Attractors", 'U', 'X'}, {"Special", 'Y', '^'}};
 
+// A folder item: closed, or open while expanded.
+wxTreeItemId AppendFolder(wxTreeCtrl* t, wxTreeItemId parent, const wxString& text) {
+  const wxTreeItemId folder = t->AppendItem(parent, text, kImageClosedFolder, kImageClosedFolder);
+  t->SetItemImage(folder, kImageOpenFolder, wxTreeItemIcon_Expanded);
+  return folder;
+}
+
 }  // namespace
 
 wxBitmap ThumbnailBitmap(const CAttractor& a) {
@@ -134,28 +141,27 @@ CPanelSelect::CPanelSelect() : CPanel("Attractors", kPanelAttractors) {}
 
 const std::vector<docview::ToolbarButton>& CPanelSelect::Buttons() const { return buttonsSelect(); }
 
-void CPanelSelect::BuildCaseTree() {
+void CPanel::AppendCaseFolders(const std::function<void(wxTreeItemId folder, char letter)>& fill) {
   wxTreeCtrl* t = m_wndTree;
   const wxTreeItemId root = t->GetRootItem();
-  t->DeleteChildren(root);
   wxTreeItemId ode;
-  wxTreeItemId first;
   for (const FolderDef& f : kFolders) {
-    wxTreeItemId parent = root;
-    if (f.first == 'Q') {
-      ode = t->AppendItem(root, "ODE Attractors", kImageClosedFolder, kImageClosedFolder);
-      t->SetItemImage(ode, kImageOpenFolder, wxTreeItemIcon_Expanded);
-    }
-    if (f.first == 'Q' || f.first == 'U') parent = ode;
-    const wxTreeItemId folder = t->AppendItem(parent, f.title, kImageClosedFolder, kImageClosedFolder);
-    t->SetItemImage(folder, kImageOpenFolder, wxTreeItemIcon_Expanded);
-    for (char c = f.first; c <= f.last; ++c) {
-      const wxTreeItemId item = t->AppendItem(folder, caseTreeText(c), c - 'E', c - 'E', new CaseItemData(c));
-      if (c == 'E') first = item;
-    }
+    if (f.first == 'Q') ode = AppendFolder(t, root, "ODE Attractors");
+    const wxTreeItemId folder = AppendFolder(t, f.first == 'Q' || f.first == 'U' ? ode : root, f.title);
+    for (char c = f.first; c <= f.last; ++c) fill(folder, c);
     t->Expand(folder);
   }
   t->Expand(ode);
+}
+
+void CPanelSelect::BuildCaseTree() {
+  wxTreeCtrl* t = m_wndTree;
+  t->DeleteChildren(t->GetRootItem());
+  wxTreeItemId first;
+  AppendCaseFolders([&](wxTreeItemId folder, char c) {
+    const wxTreeItemId item = t->AppendItem(folder, caseTreeText(c), c - 'E', c - 'E', new CaseItemData(c));
+    if (c == 'E') first = item;
+  });
   t->SelectItem(first);
 }
 
@@ -176,27 +182,11 @@ void CPanelEx::SetTreeImages() { m_wndTree->AssignImageList(makeImageList(kImgCa
 
 void CPanelEx::BuildCaseFolders() {
   wxTreeCtrl* t = m_wndTree;
-  const wxTreeItemId root = t->GetRootItem();
-  t->DeleteChildren(root);
+  t->DeleteChildren(t->GetRootItem());
   SetTreeImages();  // the thumbnails of the old items go with them
-  wxTreeItemId ode;
-  for (const FolderDef& f : kFolders) {
-    wxTreeItemId parent = root;
-    if (f.first == 'Q') {
-      ode = t->AppendItem(root, "ODE Attractors", kImageClosedFolder, kImageClosedFolder);
-      t->SetItemImage(ode, kImageOpenFolder, wxTreeItemIcon_Expanded);
-    }
-    if (f.first == 'Q' || f.first == 'U') parent = ode;
-    const wxTreeItemId folder = t->AppendItem(parent, f.title, kImageClosedFolder, kImageClosedFolder);
-    t->SetItemImage(folder, kImageOpenFolder, wxTreeItemIcon_Expanded);
-    for (char c = f.first; c <= f.last; ++c) {
-      const wxTreeItemId cf = t->AppendItem(folder, wxString("Case ") + c, kImageClosedFolder, kImageClosedFolder);
-      t->SetItemImage(cf, kImageOpenFolder, wxTreeItemIcon_Expanded);
-      m_hCaseFolder[std::size_t(c - 'E')] = cf;
-    }
-    t->Expand(folder);
-  }
-  t->Expand(ode);
+  AppendCaseFolders([&](wxTreeItemId folder, char c) {
+    m_hCaseFolder[std::size_t(c - 'E')] = AppendFolder(t, folder, wxString("Case ") + c);
+  });
 }
 
 wxTreeItemId CPanelEx::Insert(const CAttractorRef& a, int rootIndex) {
@@ -220,7 +210,7 @@ void CPanelEx::OnUpdate(wxView*, wxObject* hint) {
   CAttractDoc* d = Core();
   if (!m_wndTree || !d) return;
   const int bits = hintBits(hint);
-  const CAttractorList& list = d->*kind_.list;
+  const CAttractorList& list = kind_.list(*d);
   if (bits & kind_.addedHint) {
     // Saved and Favorites grow at the end, History at its head
     if (!list.IsEmpty()) {
@@ -229,7 +219,7 @@ void CPanelEx::OnUpdate(wxView*, wxObject* hint) {
     }
     if (!kind_.caseFolders) SelectRoot(0);
   } else if (kind_.movedHint && (bits & kind_.movedHint)) {
-    SelectRoot(d->m_nHistoryPos);
+    SelectRoot(d->HistoryPos());
   } else if (bits == 0 || (bits & kind_.reloadedHint)) {
     if (kind_.caseFolders) {
       BuildCaseFolders();
@@ -238,7 +228,7 @@ void CPanelEx::OnUpdate(wxView*, wxObject* hint) {
       SetTreeImages();
     }
     for (const CAttractorRef& a : list) Insert(a);
-    if (!kind_.caseFolders) SelectRoot(d->m_nHistoryPos);
+    if (!kind_.caseFolders) SelectRoot(d->HistoryPos());
   }
 }
 
@@ -260,7 +250,7 @@ void CPanelEx::Remove() {
   if (!sel.IsOk()) return;
   auto* data = dynamic_cast<AttractorItemData*>(m_wndTree->GetItemData(sel));
   if (!data) return;
-  (d->*kind_.list).Remove(data->ref.get());
+  kind_.list(*d).Remove(data->ref.get());
   m_wndTree->Delete(sel);
   if (kind_.removalModifies) d->SetModifiedFlag(true);
 }
@@ -278,16 +268,23 @@ void CPanelEx::SelectRoot(int index) {
 }
 
 const ListPanelKind& savedPanelKind() {
-  static const ListPanelKind k{
-      "Saved Attractors", kPanelSaved, &CAttractDoc::m_saved, kHintSavedAdded, kHintSavedReloaded, 0, true,
-      kCmdRemoveSaved,    true,        buttonsSaved};
+  static const ListPanelKind k{"Saved Attractors",
+                               kPanelSaved,
+                               [](CAttractDoc& d) -> CAttractorList& { return d.Saved(); },
+                               kHintSavedAdded,
+                               kHintSavedReloaded,
+                               0,
+                               true,
+                               kCmdRemoveSaved,
+                               true,
+                               buttonsSaved};
   return k;
 }
 
 const ListPanelKind& favoritesPanelKind() {
   static const ListPanelKind k{"Favorites",
                                kPanelFavorites,
-                               &CAttractDoc::m_favorites,
+                               [](CAttractDoc& d) -> CAttractorList& { return d.Favorites(); },
                                kHintFavoritesAdded,
                                kHintFavoritesReloaded,
                                0,
@@ -301,7 +298,7 @@ const ListPanelKind& favoritesPanelKind() {
 const ListPanelKind& historyPanelKind() {
   static const ListPanelKind k{"History",
                                kPanelHistory,
-                               &CAttractDoc::m_history,
+                               [](CAttractDoc& d) -> CAttractorList& { return d.History(); },
                                kHintHistoryAdded,
                                kHintHistoryReloaded,
                                kHintHistoryMoved,

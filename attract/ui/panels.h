@@ -62,6 +62,9 @@ class CPanel : public wxView {
   virtual const std::vector<docview::ToolbarButton>& Buttons() const = 0;
   virtual void SetTreeImages();
   CAttractDoc* Core() const;
+  // Appends the case folders to the tree's root, "ODE Attractors" holding two of them, each folder
+  // expanded once `fill` has given it its items for each of its case letters.
+  void AppendCaseFolders(const std::function<void(wxTreeItemId folder, char letter)>& fill);
 
   wxString m_strTitle;
   wxPanel* window_ = nullptr;
@@ -88,7 +91,7 @@ class CPanelSelect : public CPanel {
 struct ListPanelKind {
   const char* title;
   int id;
-  CAttractorList CAttractDoc::*list;
+  CAttractorList& (*list)(CAttractDoc&);
   int addedHint, reloadedHint;
   int movedHint;         // History's position moved: the item at it is selected (0 none)
   bool caseFolders;      // else the items sit at the root, newest first, the current one selected

@@ -62,9 +62,9 @@ std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arr
   // as the view draws: one pixel more than the picture each way, the picture its bottom left
   const int sx = width + 1, sy = height + 1;
   const double aspect = double(sx) / sy;
-  const double z = doc.m_attractor ? doc.m_attractor->m_zoom : 0.0;
+  const double z = doc.Attractor() ? doc.Attractor()->m_zoom : 0.0;
   const JitterPair none[] = {{0, 0}};
-  const std::span<const JitterPair> passes = antialias ? JitterTable(doc.m_nAntialias) : std::span(none);
+  const std::span<const JitterPair> passes = antialias ? JitterTable(doc.Antialias()) : std::span(none);
   const std::uint32_t n = std::uint32_t(passes.size());
   std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3, 0);
   std::vector<std::uint32_t> sum(std::size_t(kTile) * kTile * 4);

@@ -235,8 +235,8 @@ void CPageAttractor::ShowValues() {
   setText(this, kIdPoints, wxString::Format("%d", m_nPoints));
   setText(this, kIdFov, number(m_pAttractor->m_fov));
   setText(this, kIdDefaultPoints, wxString::Format("%d", g_pointsCount));
-  setChoice(this, kIdAntialias, d.m_nAntialias == 0 ? 0 : 1);
-  setText(this, kIdHistoryLimit, wxString::Format("%d", d.m_nHistoryLimit));
+  setChoice(this, kIdAntialias, d.Antialias() == 0 ? 0 : 1);
+  setText(this, kIdHistoryLimit, wxString::Format("%d", d.HistoryLimit()));
   filling_ = false;
 }
 
@@ -252,10 +252,10 @@ bool CPageAttractor::Validate() {
 bool CPageAttractor::confirmLarge(int id, long long points) {
   if (confirmed_.count(points)) return true;
   const std::uint64_t free = AvailableMemoryBytes();
-  const bool fits = FitsInMemory(points, doc_.m_nCapacity);
+  const bool fits = FitsInMemory(points, doc_.Capacity());
   if (fits && !IsLargePointCount(points)) return true;
   const wxString need = wxString::Format("%lld points need %s of memory, ", points, SizeText(PointMemoryBytes(points)));
-  const std::uint64_t room = free + PointMemoryBytes(doc_.m_nCapacity);  // its own cloud goes first
+  const std::uint64_t room = free + PointMemoryBytes(doc_.Capacity());  // its own cloud goes first
   const wxString text = need +
                         (fits ? wxString("more than a quarter of this computer's memory.")
                               : "more than this computer has free (" + SizeText(room) + ").") +
@@ -274,8 +274,8 @@ void CPageAttractor::OnDefaults() {
   // the fields with owners of their own go straight into them, as when the page is applied
   m_pAttractor->m_fov = float(fov_);
   g_pointsCount = int(defaultPoints_);
-  d.m_nAntialias = choiceOf(this, kIdAntialias);
-  d.m_nHistoryLimit = int(historyLimit_);
+  d.SetAntialias(choiceOf(this, kIdAntialias));
+  d.SetHistoryLimit(int(historyLimit_));
   m_nPoints = g_pointsCount;
   const int dim = m_pAttractor->Dim();
   if (dim >= 2 && dim <= 4) m_display = DefaultsFor(dim);
@@ -289,8 +289,8 @@ bool CPageAttractor::OnApply() {
   CAttractor& a = *m_pAttractor;
   a.m_fov = float(fov_);
   g_pointsCount = int(defaultPoints_);
-  d.m_nAntialias = choiceOf(this, kIdAntialias);
-  d.m_nHistoryLimit = int(historyLimit_);
+  d.SetAntialias(choiceOf(this, kIdAntialias));
+  d.SetHistoryLimit(int(historyLimit_));
   ReadDisplay(m_display);
   m_nPoints = int(points_);
   const CDisplaySettings& s = m_display;
@@ -312,7 +312,7 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, CAttractDoc& doc, IAttractHost&
   Create(parent, wxID_ANY, "Settings");
   wxBookCtrlBase* book = GetBookCtrl();
   // without a current attractor there is nothing for the attractor page to edit
-  if (doc.m_attractor) pages.push_back(new CPageAttractor(book, this, doc, views, doc.m_attractor));
+  if (doc.Attractor()) pages.push_back(new CPageAttractor(book, this, doc, views, doc.Attractor()));
   CDisplaySettings* records[] = {&g_defaults2D, &g_defaults3D, &g_defaults4D};
   for (int k = 0; k < 3; ++k) {
     auto* page = new CPageDefaults(book, this, doc, views, records[k], strings().text(129 + k));

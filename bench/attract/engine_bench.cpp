@@ -180,9 +180,9 @@ void BM_SearchCaseP(benchmark::State& state) {
     IAttractHost& host = hooks ? static_cast<IAttractHost&>(active) : plain;
     CAttractDoc doc(host, {}, std::make_unique<Rand15>(20261215));
     doc.NewCase('P');
-    benchmark::DoNotOptimize(doc.m_attractor.get());
+    benchmark::DoNotOptimize(doc.Attractor().get());
     polls = active.polls;
-    attempts = static_cast<long>(doc.m_history.GetCount());
+    attempts = static_cast<long>(doc.History().GetCount());
   }
   state.counters["polls"] = static_cast<double>(polls);
   state.counters["found"] = static_cast<double>(attempts);
@@ -202,19 +202,19 @@ void BM_ReadConfigWith2000History(benchmark::State& state) {
   {
     IAttractHost host;
     CAttractDoc writer(host, cfg, std::make_unique<Rand15>(3));
-    writer.m_history.RemoveAll();
-    writer.m_favorites.RemoveAll();
+    writer.History().RemoveAll();
+    writer.Favorites().RemoveAll();
     const std::string cases = "EFGHIJKLMNOPQRSTUVWXYZ[\\]^";
     for (int i = 0; i < 2000; ++i)
-      writer.m_history.AddTail(
+      writer.History().AddTail(
           CAttractor::FromCase(cases[static_cast<std::size_t>(i) % cases.size()], writer.Random()));
   }  // written here
   IAttractHost host;
   for (auto _ : state) {
     CAttractDoc doc(host, {}, std::make_unique<Rand15>(3));
     doc.ReadCfg(cfg);
-    benchmark::DoNotOptimize(doc.m_history.GetCount());
-    state.counters["entries"] = static_cast<double>(doc.m_history.GetCount());
+    benchmark::DoNotOptimize(doc.History().GetCount());
+    state.counters["entries"] = static_cast<double>(doc.History().GetCount());
   }
   std::filesystem::remove(cfg);
   ResetGlobalDefaults();

@@ -57,7 +57,7 @@ void Repaint() {
 
 void SetPoints(int n) {
   CAttractDoc& doc = g_setup->doc->Core();
-  if (doc.m_attractor->m_nPoints != n) doc.SetPointsCount(n);
+  if (doc.Attractor()->m_nPoints != n) doc.SetPointsCount(n);
   g_setup->view->OnUpdate(nullptr, nullptr);
   Repaint();
   Pump();
@@ -70,10 +70,10 @@ void BM_RepaintAgainstBareDrawArrays1M(benchmark::State& state) {
   SetPoints(1000000);
   CAttractDoc& doc = g_setup->doc->Core();
   ui::PointArrays arrays;
-  const int count = arrays.Update(doc, *doc.m_attractor);
+  const int count = arrays.Update(doc, *doc.Attractor());
   wxGLContext context(g_setup->canvas());
   const wxSize s = g_setup->canvas()->GetClientSize() + wxSize(1, 1);
-  const CAttractor& a = *doc.m_attractor;
+  const CAttractor& a = *doc.Attractor();
   auto bare = [&] {
     context.SetCurrent(*g_setup->canvas());
     glViewport(0, 0, s.x, s.y);
@@ -145,7 +145,7 @@ BENCHMARK(BM_DragFrame10k)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_Antialiased8Pass1M(benchmark::State& state) {
   SetPoints(1000000);
-  g_setup->doc->Core().m_nAntialias = 1;
+  g_setup->doc->Core().SetAntialias(1);
   for (auto _ : state) g_setup->view->RenderAntialiased();
 }
 BENCHMARK(BM_Antialiased8Pass1M)->Unit(benchmark::kMillisecond)->MinTime(5);
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
   Pump();
   CAttractDoc& doc = setup.doc->Core();
   doc.NewCase('I');
-  doc.m_attractor->m_yaw = 25;
-  doc.m_attractor->m_pitch = 35;
+  doc.Attractor()->m_yaw = 25;
+  doc.Attractor()->m_pitch = 35;
   benchmark::RunSpecifiedBenchmarks();
   delete setup.view;
   setup.frame->Destroy();

@@ -290,9 +290,12 @@ void plusMinus(paint::DC& dc, int cx, int cy, int half, bool plus, int width) {
 
 void polygon(paint::DC& dc, std::initializer_list<paint::Point> pts) { dc.polygon(std::vector<paint::Point>(pts)); }
 
+// The width of a thin line in a button image: one pixel at 1x, and as many as the scale at more.
+int thin(const paint::DC& dc) { return dc.mapMode() == paint::MapMode::Text ? 0 : 1; }
+
 // A small digit drawn with lines (the toolbar's text is too small for a font).
 void digit(paint::DC& dc, int d, int x, int y) {
-  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, thin(dc), paint::kBlack});
   auto seg = [&](int x0, int y0, int x1, int y1) {
     dc.moveTo(x + x0, y + y0);
     dc.lineTo(x + x1, y + y1);
@@ -322,7 +325,7 @@ void digit(paint::DC& dc, int d, int x, int y) {
 }
 
 void letterP(paint::DC& dc, int x, int y) {
-  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, thin(dc), paint::kBlack});
   dc.moveTo(x, y + 7);
   dc.lineTo(x, y - 1);
   dc.moveTo(x, y);
@@ -336,7 +339,7 @@ void letterP(paint::DC& dc, int x, int y) {
 // An arc in the corner of a tile half, as the Conway lines are drawn.
 void conwayIcon(paint::DC& dc, paint::Color c) {
   {
-    auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
+    auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, thin(dc), paint::kBlack});
     auto brush = dc.select(paint::Brush::solid(paint::kWhite));
     polygon(dc, {{1, 13}, {14, 13}, {8, 2}});
   }
@@ -345,20 +348,26 @@ void conwayIcon(paint::DC& dc, paint::Color c) {
   dc.arc(-6, 6, 8, 20, 6, 13, 4, 7);
 }
 
-paint::Bitmap drawn(int command) {
-  paint::Bitmap b(16, 15);
+// Designed in 16 x 15 pixels, drawn at `scale` times that.
+paint::Bitmap drawn(int command, int scale) {
+  paint::Bitmap b(16 * scale, 15 * scale);
   b.fill(kFace);
   paint::DC dc(b);
-  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
+  if (scale > 1) {
+    dc.setMapMode(paint::MapMode::Anisotropic);
+    dc.setWindowExt(16, 15);
+    dc.setViewportExt(16 * scale, 15 * scale);
+  }
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, thin(dc), paint::kBlack});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
   switch (command) {
     case kCmdZoomInMode:
-      magnifier(dc, 6, 6, 5, 4, 0);
-      plusMinus(dc, 6, 6, 2, true, 0);
+      magnifier(dc, 6, 6, 5, 4, thin(dc));
+      plusMinus(dc, 6, 6, 2, true, thin(dc));
       break;
     case kCmdZoomOutMode:
-      magnifier(dc, 6, 6, 5, 4, 0);
-      plusMinus(dc, 6, 6, 2, false, 0);
+      magnifier(dc, 6, 6, 5, 4, thin(dc));
+      plusMinus(dc, 6, 6, 2, false, thin(dc));
       break;
     case kCmdZoomToFit: {  // a page with arrows to its corners
       dc.rectangle(3, 3, 13, 12);
@@ -467,16 +476,20 @@ bool hasToolbarImage(int command) {
   }
 }
 
-wxBitmap toolbarImage(int command) {
+wxBitmapBundle toolbarImage(int command) {
   const wxSize size(16, 15);
+  const auto art = [&](const wxArtID& id) { return wxArtProvider::GetBitmapBundle(id, wxART_TOOLBAR, size); };
   switch (command) {
-    case kCmdFileNew: return wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size);
-    case kCmdFileOpen: return wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size);
-    case kCmdFileSave: return wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size);
-    case kCmdEditCopy: return wxArtProvider::GetBitmap(wxART_COPY, wxART_TOOLBAR, size);
-    case kCmdPrint: return wxArtProvider::GetBitmap(wxART_PRINT, wxART_TOOLBAR, size);
-    case kCmdAppAbout: return wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR, size);
-    default: return isDrawn(command) ? wxBitmap(wxglue::toWxImage(drawn(command))) : wxBitmap();
+    case kCmdFileNew: return art(wxART_NEW);
+    case kCmdFileOpen: return art(wxART_FILE_OPEN);
+    case kCmdFileSave: return art(wxART_FILE_SAVE);
+    case kCmdEditCopy: return art(wxART_COPY);
+    case kCmdPrint: return art(wxART_PRINT);
+    case kCmdAppAbout: return art(wxART_INFORMATION);
+    default:
+      if (!isDrawn(command)) return {};
+      return docview::drawnImage(size,
+                                 [command](int scale) { return wxBitmap(wxglue::toWxImage(drawn(command, scale))); });
   }
 }
 

@@ -83,7 +83,7 @@ const docview::StringTable& strings();
 
 const std::vector<docview::ToolbarButton>& toolbar();  // 128
 // The toolbar image of a command; an invalid bitmap for commands without one.
-wxBitmap toolbarImage(int command);
+wxBitmapBundle toolbarImage(int command);
 bool hasToolbarImage(int command);
 // Commands with an on/off state: check buttons on the toolbar, check items in the menus.
 bool isCheckCommand(int command);

@@ -3,8 +3,15 @@
 #include <wx/config.h>
 #include <wx/docview.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "docview/docmanager.h"
 #include "docview/services.h"
+#include "drovani2/dvx_file.h"
 #include "drovani2/res/resources.h"
 #include "drovani2/ui/drovani2_document.h"
 #include "drovani2/ui/drovani2_view.h"
@@ -18,8 +25,30 @@ using namespace res;
 
 namespace {
 
-constexpr const char* kProfileKey = "Local AppWizard-Generated Applications";
+constexpr const char* kProfileKey = "drovani2";
+// where earlier versions kept the settings: the class library's default key, which other programs
+// may share, so its file is left in place
+constexpr const char* kFormerProfileKey = "Local AppWizard-Generated Applications";
 constexpr const char* kRecentFiles = "/drovani2/Recent File List";
+
+// The profile to open: the program's own, which takes over the former one's settings (the recent
+// files) while it does not exist yet; the former one itself for this run when that copy fails, so
+// that nothing is lost and the next start tries again.
+const char* takeOverProfile() {
+  const std::filesystem::path own = profileFile(kProfileKey), former = profileFile(kFormerProfileKey);
+  std::error_code ec;
+  if (std::filesystem::exists(own, ec) || !std::filesystem::is_regular_file(former, ec)) return kProfileKey;
+  std::ifstream in(former, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) return kFormerProfileKey;
+  try {
+    std::filesystem::create_directories(own.parent_path(), ec);
+    WriteFileAtomically(own.string(), bytes);
+  } catch (const Error&) {
+    return kFormerProfileKey;
+  }
+  return kProfileKey;
+}
 
 class CDrovani2DocManager : public docview::DocManager {
  public:
@@ -39,7 +68,7 @@ bool CDrovani2App::OnInit() {
   wxglue::startUp();  // locale, UTF-8, "C" numbers, image handlers
   SetAppName("drovani2");
   SetAppDisplayName("drovani2");
-  openProfile(kProfileKey);
+  openProfile(takeOverProfile());
 
   manager_ = new CDrovani2DocManager;
   new wxDocTemplate(manager_, "Drovani 2 files (*.dvx)", "*.dvx", "", "dvx", "Drovani2.Document", "Drovan Document",

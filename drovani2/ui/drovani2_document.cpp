@@ -53,7 +53,7 @@ bool CDrovani2Document::DoSaveDocument(const wxString& file) {
     m_doc.SaveDvx(std::string(file.utf8_str()));
     return true;
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8(e.what()), appName());
+    docview::messageBox(wxString::FromUTF8(FailureText(e, "save the file " + std::string(file.utf8_str()))), appName());
     return false;
   }
 }
@@ -63,7 +63,8 @@ bool CDrovani2Document::DoOpenDocument(const wxString& file) {
     m_doc.LoadDvx(std::string(file.utf8_str()));
     return true;
   } catch (const std::exception& e) {
-    refuse(wxString::FromUTF8(e.what()));  // with the refused file's tab out of sight
+    // with the refused file's tab out of sight
+    refuse(wxString::FromUTF8(FailureText(e, "open the file " + std::string(file.utf8_str()))));
     return false;
   }
 }

@@ -30,11 +30,8 @@ CMainFrame::CMainFrame(wxDocManager* manager) : docview::MdiParentFrame(manager,
   layout();
 }
 
-void CMainFrame::WinHelp() {
-  const wxString file = helpFile();
-  if (!wxFileName::FileExists(file)) return;
-  s_openUrl(wxFileName::FileNameToURL(file));
-}
+// Help that cannot be shown says so, with the help file and the reason (the framework's words).
+void CMainFrame::WinHelp() { docview::openHelp(this); }
 
 // ------------------------------------------------------------------ link and About box
 

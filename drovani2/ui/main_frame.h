@@ -14,10 +14,11 @@ class CMainFrame : public docview::MdiParentFrame {
   explicit CMainFrame(wxDocManager* manager);
   docview::ToolBar* m_wndToolBar = nullptr;
   wxStatusBar* m_wndStatusBar = nullptr;
-  // Opens the help page beside the program in the desktop's browser; nothing when it is missing.
+  // Opens the help page in the desktop's browser through docview, which says so, with the file and
+  // the reason, when it cannot be shown.
   void WinHelp();
 
-  // Opens an address in the desktop's browser (help, the About box's link); tests replace it.
+  // Opens an address in the desktop's browser (the About box's link); tests replace it.
   static std::function<bool(const wxString& url)> s_openUrl;
   // The help page "drovani2.html", in docview's folder for help.
   static wxString helpFile();

@@ -57,16 +57,16 @@ void CZoomView::createWindow(wxWindow* frame) {
   }
   canvas()->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
     e.Skip();
-    onRButtonDown({e.GetX(), e.GetY()});
+    onRButtonDown(pixelsOf(e));
   });
   // a quick second press arrives as a double click: it is a press all the same
   canvas()->Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent& e) {
     e.Skip();
-    onRButtonDown({e.GetX(), e.GetY()});
+    onRButtonDown(pixelsOf(e));
   });
   canvas()->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
     e.Skip();
-    onLButtonDown({e.GetX(), e.GetY()});
+    onLButtonDown(pixelsOf(e));
   });
   canvas()->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { cancelDrag(); });
   canvas()->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
@@ -79,9 +79,22 @@ void CZoomView::createWindow(wxWindow* frame) {
 
 paint::Size CZoomView::clientSize() const {
   if (!canvas()) return {};
-  const wxSize s = canvas()->GetClientSize();
+  const wxSize s = canvas()->pixelSize();
   return {std::max(0, s.x), std::max(0, s.y)};
 }
+
+int CZoomView::pixelScale() const { return canvas() ? canvas()->pixelScale() : 1; }
+
+paint::Size CZoomView::hostSize() const {
+  const wxSize s = m_host->GetClientSize() * pixelScale();
+  return {s.x, s.y};
+}
+
+paint::Point CZoomView::pixelsOf(const wxMouseEvent& e) const {
+  return {e.GetX() * pixelScale(), e.GetY() * pixelScale()};
+}
+
+wxSize CZoomView::barSizes() const { return wxSize(m_vBar->GetBestSize().x, m_hBar->GetBestSize().y) * pixelScale(); }
 
 void CZoomView::invalidate() {
   ++m_wantSerial;
@@ -230,8 +243,7 @@ bool CZoomView::ZoomToFit() {
   if (!m_host) return true;
   // A fit asked for before the window was first shown is repeated as its size settles.
   if (!m_painted) m_fitPending = true;
-  const wxSize whole = m_host->GetClientSize();  // the client area without scroll bars
-  paint::Size device{whole.x, whole.y};
+  paint::Size device = hostSize();  // the client area without scroll bars
   // A minimised or collapsed window has nothing to fit into: the scale stays (it would be 0, and
   // every later conversion would divide by it). A window not laid out yet fits once it has a size.
   if (device.cx <= 0 || device.cy <= 0 || m_sizeBaseTotal.cx <= 0) {
@@ -268,8 +280,9 @@ void CZoomView::updateScrollSizes() {
 void CZoomView::updateBars() {
   if (!m_host || m_inBars) return;
   m_inBars = true;
-  const wxSize avail = m_host->GetClientSize();
-  const int barW = m_vBar->GetBestSize().x, barH = m_hBar->GetBestSize().y;
+  const paint::Size host = hostSize();
+  const wxSize avail(host.cx, host.cy);
+  const int barW = barSizes().x, barH = barSizes().y;
   bool needH = m_totalDev.cx > avail.x, needV = m_totalDev.cy > avail.y;
   if (needH && !needV) needV = m_totalDev.cy > avail.y - barH;
   if (needV && !needH) needH = m_totalDev.cx > avail.x - barW;

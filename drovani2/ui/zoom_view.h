@@ -91,6 +91,9 @@ class CZoomView : public docview::PaintView {
   // The page is drawn again (the state it shows changed).
   void invalidate();
 
+  // The tiling is drawn from numbers: at the screen's pixels, which every size and position here
+  // is in (the scroll bars' too).
+  bool drawsAtScreenPixels() const final { return true; }
   void onDraw(paint::DC& dc) final;
   void onLButtonDown(paint::Point p) override;
   void onMouseMove(paint::Point p) override;
@@ -111,6 +114,10 @@ class CZoomView : public docview::PaintView {
 
  private:
   paint::Size clientSize() const;
+  int pixelScale() const;                              // screen pixels to a window unit
+  paint::Size hostSize() const;                        // the host's client area, in pixels
+  paint::Point pixelsOf(const wxMouseEvent& e) const;  // a mouse position on the canvas
+  wxSize barSizes() const;                             // the bars' widths, in pixels
   void applyScale(float scale, paint::Point centre);
   void updateScrollSizes();
   void updateBars();

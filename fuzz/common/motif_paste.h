@@ -16,7 +16,7 @@ namespace fuzz {
 inline bool pasteMotif(kalmetra::CGrid& grid, std::span<const std::uint8_t> dib, const std::string& what) {
   try {
     grid.LoadMotifFromDib(dib);
-  } catch (const kalmetra::DibError& e) {
+  } catch (const kalmetra::EngineError& e) {
     FUZZ_CHECK(e.what()[0] != '\0', "a refused " + what + " without a message");
     FUZZ_CHECK(!grid.Motif().HasMotif(), "a refused " + what + " left a motif");
     return false;

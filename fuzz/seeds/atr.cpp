@@ -10,9 +10,9 @@ void fuzz::writeSeeds(SeedSink& sink) {
   for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(3), letters.size()}) {
     ResetGlobalDefaults();
     CAttractDoc doc(host, {}, std::make_unique<Rand15>(7));
-    doc.m_saved.AddTail(CAttractor::FromCode(kStartupCode));
-    for (std::size_t i = 0; i + 1 < count; ++i) doc.m_saved.AddTail(CAttractor::FromCase(letters[i], doc.Random()));
-    if (count == 0) doc.m_saved.RemoveAll();
+    doc.Saved().AddTail(CAttractor::FromCode(kStartupCode));
+    for (std::size_t i = 0; i + 1 < count; ++i) doc.Saved().AddTail(CAttractor::FromCase(letters[i], doc.Random()));
+    if (count == 0) doc.Saved().RemoveAll();
     const auto path = scratchDir() / "seed.atr";
     if (!doc.OnSaveDocument(path)) continue;
     sink.add("saved-" + std::to_string(count) + ".atr", readFile(path));

@@ -13,14 +13,14 @@ void fuzz::writeSeeds(SeedSink& sink) {
     {
       CAttractDoc doc(host, path, std::make_unique<Rand15>(n + 1));
       for (int i = 0; i < n * 2; ++i) {
-        doc.m_favorites.AddTail(CAttractor::FromCase(letters[std::size_t(i)], doc.Random()));
-        doc.m_history.AddHead(CAttractor::FromCase(letters[std::size_t(7 - i)], doc.Random()));
+        doc.Favorites().AddTail(CAttractor::FromCase(letters[std::size_t(i)], doc.Random()));
+        doc.History().AddHead(CAttractor::FromCase(letters[std::size_t(7 - i)], doc.Random()));
       }
-      doc.m_nHistoryLimit = n == 3 ? 2 : -1;
-      doc.m_cPrefix = letters[std::size_t(n)];
-      doc.m_bViewBox = n % 2;
-      doc.m_bViewCross = n == 2;
-      doc.m_nAntialias = n;
+      doc.SetHistoryLimit(n == 3 ? 2 : -1);
+      doc.SetPrefix(letters[std::size_t(n)]);
+      doc.SetViewBox(n % 2);
+      doc.SetViewCross(n == 2);
+      doc.SetAntialias(n);
       g_pointsCount = 10000 * (n + 1);
     }
     sink.add("config-" + std::to_string(n) + ".xml", readFile(path));

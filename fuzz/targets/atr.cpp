@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto path = fuzz::scratchFile("saved.atr", {data, size});
   IAttractHost host;
   CAttractDoc doc(host, {}, std::make_unique<Rand15>(1));
-  doc.m_saved.AddTail(CAttractor::FromCode(kStartupCode));
+  doc.Saved().AddTail(CAttractor::FromCode(kStartupCode));
   if (!doc.OnOpenDocument(path)) {
-    FUZZ_CHECK(doc.m_saved.GetCount() == 1, "a refused file changed Saved");
+    FUZZ_CHECK(doc.Saved().GetCount() == 1, "a refused file changed Saved");
     return 0;
   }
 
@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(why.empty(), "Save wrote ill-formed XML: " + why);
   CAttractDoc reread(host, {}, std::make_unique<Rand15>(1));
   FUZZ_CHECK(reread.OnOpenDocument(fuzz::scratchDir() / "first.atr"), "a saved file cannot be opened");
-  FUZZ_CHECK(reread.m_saved.GetCount() == doc.m_saved.GetCount(), "a saved file opens with another count");
+  FUZZ_CHECK(reread.Saved().GetCount() == doc.Saved().GetCount(), "a saved file opens with another count");
   FUZZ_CHECK(saveText(reread, "second.atr") == first, "a saved file opens to another list");
 
   // Choosing an entry in the Saved panel computes it.
-  if (CAttractorRef a = reread.m_saved.GetAt(0); a && a->IsValid()) {
+  if (CAttractorRef a = reread.Saved().GetAt(0); a && a->IsValid()) {
     a->m_nPoints = std::min(a->m_nPoints, 5000);
     reread.Compute(a, true, false, nullptr);
   }

@@ -26,7 +26,7 @@ void paste(std::span<const std::uint8_t> dib) {
   paint::Bitmap again;
   try {
     again = CMotifBitmap::DibToBitmap(copy);
-  } catch (const DibError& e) {
+  } catch (const EngineError& e) {
     FUZZ_CHECK(false, std::string("the motif's own DIB is refused: ") + e.what());
   }
   FUZZ_CHECK(again == grid.Motif().m_hMotif.toRgb32() || !fuzz::motifKeepsExactly(dib),

@@ -12,7 +12,7 @@ using namespace kalmetra;
 
 namespace {
 
-// The document's loadFile: the grid refuses damaged parts (CGridError) and the tool-state word ends
+// The document's loadFile: the grid refuses damaged parts (EngineError) and the tool-state word ends
 // the file.
 std::uint32_t loadDocument(CGrid& grid, std::span<const std::uint8_t> bytes) {
   const std::size_t consumed = grid.Load(bytes, 4);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t word = 0;
   try {
     word = loadDocument(grid, {data, size});
-  } catch (const CGridError& e) {
+  } catch (const EngineError& e) {
     FUZZ_CHECK(e.what()[0] != '\0', "a refused document without a message");
     return 0;
   }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t word2 = 0;
   try {
     word2 = loadDocument(reread, saved);
-  } catch (const CGridError& e) {
+  } catch (const EngineError& e) {
     FUZZ_CHECK(false, std::string("a saved document cannot be opened: ") + e.what());
   }
   FUZZ_CHECK(word2 == word, "the tool-state word changed");

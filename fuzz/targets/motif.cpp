@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CGrid grid;
   try {
     grid.LoadMotifFromFile(path.string());
-  } catch (const DibError& e) {
+  } catch (const EngineError& e) {
     FUZZ_CHECK(e.what()[0] != '\0', "a refused motif without a message");
     FUZZ_CHECK(!grid.Motif().HasMotif(), "a refused motif file left a motif");
     return 0;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CGrid reread;
   try {
     reread.Load(doc, 4);
-  } catch (const CGridError& e) {
+  } catch (const EngineError& e) {
     FUZZ_CHECK(false, std::string("a document with this motif cannot be read back: ") + e.what());
   }
   const bool exact = size < 14 || fuzz::motifKeepsExactly({data + 14, size - 14});

@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
 #include "docview/frames.h"
 #include "figures/program_icon_wx.h"
@@ -25,6 +26,13 @@ const std::vector<wxglue::Translation>& translations() {
        "Soubor s názvem „%s“ již existuje. Chcete jej nahradit?"},
       {"Printing failed: %s", "Tisk selhal: %s"},
       {"Failed to launch help.", "Nápovědu se nepodařilo otevřít."},
+      {"The help file %s does not exist.", "Soubor nápovědy %s neexistuje."},
+      {"The help file %s cannot be shown: %s, which starts the browser, is missing.",
+       "Soubor nápovědy %s nelze zobrazit: chybí program %s, který spouští prohlížeč."},
+      {"The help file %s cannot be shown: %s could not be started.",
+       "Soubor nápovědy %s nelze zobrazit: program %s se nepodařilo spustit."},
+      {"The help file %s cannot be shown: %s found no browser that could show it (exit status %d).",
+       "Soubor nápovědy %s nelze zobrazit: program %s nenašel prohlížeč, který by jej zobrazil (návratový kód %d)."},
       {"&Next Window\tCtrl+F6", "&Další okno\tCtrl+F6"},
       {"&Previous Window\tCtrl+Shift+F6", "&Předchozí okno\tCtrl+Shift+F6"},
       {"Other...", "Jiná..."},
@@ -165,24 +173,37 @@ const std::vector<ToolbarButton>& toolbarModes() {
 
 namespace {
 
-// The program's own button images, drawn once in 16 x 15 pixels.
-wxBitmap drawn(int command) {
-  paint::Bitmap b(16, 15);
+constexpr int kImageWidth = 16, kImageHeight = 15;
+
+// The program's own button images, designed in 16 x 15 pixels and drawn at `scale` times that, with
+// lines `scale` pixels wide. Lines alone (the lattice, the arrows, the turn) are drawn in `ink`, which a
+// dark theme makes light: black would vanish on its dark and pressed buttons.
+wxBitmap drawn(int command, int scale, paint::Color ink) {
+  paint::Bitmap b(kImageWidth * scale, kImageHeight * scale);
   b.fill(paint::rgb(192, 192, 192));
   paint::DC dc(b);
-  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, 0, paint::kBlack});
+  if (scale > 1) {
+    dc.setMapMode(paint::MapMode::Anisotropic);
+    dc.setWindowExt(kImageWidth, kImageHeight);
+    dc.setViewportExt(kImageWidth * scale, kImageHeight * scale);
+  }
+  const int width = scale > 1 ? 1 : 0;
+  auto pen = dc.select(paint::Pen{paint::PenStyle::Solid, width, paint::kBlack});
   auto brush = dc.select(paint::Brush::solid(paint::kWhite));
   auto poly = [&](std::initializer_list<paint::Point> pts) { dc.polygon(std::vector<paint::Point>(pts)); };
+  auto lines = [&] { return dc.select(paint::Pen{paint::PenStyle::Solid, width, ink}); };
   switch (command) {
     case 32771:  // motif: a small picture
       dc.rectangle(1, 2, 15, 13);
       dc.fillRect({3, 4, 8, 8}, paint::Brush::solid(paint::rgb(200, 0, 0)));
       dc.fillRect({8, 7, 13, 11}, paint::Brush::solid(paint::rgb(0, 0, 200)));
       break;
-    case 32775:  // lattice lines
+    case 32775: {  // lattice lines
+      auto inked = lines();
       for (int x = 2; x <= 14; x += 6) dc.moveTo(x, 1), dc.lineTo(x, 14);
       for (int y = 2; y <= 13; y += 5) dc.moveTo(1, y), dc.lineTo(15, y);
       break;
+    }
     case 32783: {  // pattern colour
       dc.fillRect({1, 2, 6, 13}, paint::Brush::solid(paint::rgb(220, 0, 0)));
       dc.fillRect({6, 2, 11, 13}, paint::Brush::solid(paint::rgb(0, 160, 0)));
@@ -192,19 +213,23 @@ wxBitmap drawn(int command) {
     case 32772: poly({{8, 1}, {15, 13}, {1, 13}}); break;
     case 32773: poly({{4, 2}, {15, 2}, {12, 13}, {1, 13}}); break;
     case 32774: poly({{4, 1}, {11, 1}, {15, 7}, {11, 13}, {4, 13}, {1, 7}}); break;
-    case 32776:  // free move: arrows
+    case 32776: {  // free move: arrows
+      auto inked = lines();
       dc.moveTo(8, 1), dc.lineTo(8, 14), dc.moveTo(1, 7), dc.lineTo(15, 7);
       poly({{8, 0}, {11, 3}, {5, 3}}), poly({{8, 14}, {11, 11}, {5, 11}});
       break;
+    }
     case 32777:  // zoom: two squares
       dc.rectangle(1, 6, 8, 14), dc.rectangle(5, 1, 15, 11);
       break;
     case 32778: poly({{5, 2}, {15, 2}, {11, 13}, {1, 13}}); break;
     case 32780: poly({{1, 1}, {10, 4}, {15, 14}, {6, 11}}); break;
-    case 32779:  // rotation: three quarters of a circle with a head at its end
+    case 32779: {  // rotation: three quarters of a circle with a head at its end
+      auto inked = lines();
       dc.arc(2, 2, 14, 14, 8, 2, 14, 8);
       poly({{11, 8}, {15, 5}, {15, 11}});
       break;
+    }
     default: break;
   }
   // the button face grey the images are drawn on is the toolbar's own background
@@ -215,19 +240,23 @@ wxBitmap drawn(int command) {
 
 }  // namespace
 
-wxBitmap toolbarImage(int command) {
-  const wxSize size(16, 15);
+wxBitmapBundle toolbarImage(int command) {
+  const wxSize size(kImageWidth, kImageHeight);
+  const auto art = [&](const wxArtID& id) { return wxArtProvider::GetBitmapBundle(id, wxART_TOOLBAR, size); };
   switch (command) {
-    case kCmdFileNew: return wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size);
-    case kCmdFileOpen: return wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size);
-    case kCmdFileSave: return wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, size);
-    case kCmdEditCut: return wxArtProvider::GetBitmap(wxART_CUT, wxART_TOOLBAR, size);
-    case kCmdEditCopy: return wxArtProvider::GetBitmap(wxART_COPY, wxART_TOOLBAR, size);
-    case kCmdEditPaste: return wxArtProvider::GetBitmap(wxART_PASTE, wxART_TOOLBAR, size);
-    case kCmdPrint: return wxArtProvider::GetBitmap(wxART_PRINT, wxART_TOOLBAR, size);
-    case kCmdAppAbout: return wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR, size);
-    case kCmdContextHelp: return wxArtProvider::GetBitmap(wxART_HELP, wxART_TOOLBAR, size);
-    default: return drawn(command);
+    case kCmdFileNew: return art(wxART_NEW);
+    case kCmdFileOpen: return art(wxART_FILE_OPEN);
+    case kCmdFileSave: return art(wxART_FILE_SAVE);
+    case kCmdEditCut: return art(wxART_CUT);
+    case kCmdEditCopy: return art(wxART_COPY);
+    case kCmdEditPaste: return art(wxART_PASTE);
+    case kCmdPrint: return art(wxART_PRINT);
+    case kCmdAppAbout: return art(wxART_INFORMATION);
+    case kCmdContextHelp: return art(wxART_HELP);
+    default: {
+      const paint::Color ink = wxSystemSettings::GetAppearance().IsDark() ? paint::rgb(235, 235, 235) : paint::kBlack;
+      return docview::drawnImage(size, [command, ink](int scale) { return drawn(command, scale, ink); });
+    }
   }
 }
 

@@ -22,7 +22,7 @@ const std::vector<wxglue::Translation>& translations();
 const std::vector<docview::ToolbarButton>& toolbarMain();     // 128
 const std::vector<docview::ToolbarButton>& toolbarLattice();  // 129
 const std::vector<docview::ToolbarButton>& toolbarModes();    // 130
-wxBitmap toolbarImage(int command);
+wxBitmapBundle toolbarImage(int command);
 wxBitmap programIcon();  // 128: the main window and the About box
 
 const docview::DialogTemplate& aboutDialog();    // 100

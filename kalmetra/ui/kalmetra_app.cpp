@@ -1,12 +1,10 @@
 #include "kalmetra/ui/kalmetra_app.h"
 
 #include <wx/config.h>
-#include <wx/stdpaths.h>
 
 #include "docview/docmanager.h"
 #include "docview/services.h"
 #include "docview/view.h"
-#include "figures/program_icon.h"
 #include "kalmetra/res/resources.h"
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_view.h"
@@ -33,12 +31,6 @@ class CKalmetraDocManager : public docview::DocManager {
 }  // namespace
 
 CKalmetraApp::CKalmetraApp() : docview::CommandTarget(this) { SetAppName("kalmetra"); }
-
-void CKalmetraApp::registerDocumentType() {
-  registerShellType({"kalmetra", "Kalmetra", "application/x-kalmetra", "kmt", "Kalmetra Document",
-                     std::string(wxStandardPaths::Get().GetExecutablePath().utf8_str()),
-                     figures::largestProgramIconPng()});
-}
 
 bool CKalmetraApp::OnInit() {
   wxglue::startUp(wxglue::Language::Czech,
@@ -77,8 +69,6 @@ bool CKalmetraApp::OnInit() {
   frame_->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
     for (int i = 0; i < e.GetNumberOfFiles(); ++i) manager_->CreateDocument(e.GetFiles()[i], wxDOC_SILENT);
   });
-
-  registerDocumentType();
 
   // command line: none (a new document) or FILE (open it); "/p FILE" never gets here (main prints it)
   wxString open;

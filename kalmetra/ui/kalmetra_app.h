@@ -10,8 +10,6 @@ namespace kalmetra {
 class CKalmetraApp : public wxApp, public docview::CommandTarget {
  public:
   CKalmetraApp();
-  // The ".kmt" type and the desktop entry for the user, when run from the build tree.
-  static void registerDocumentType();
   bool OnInit() override;
   int OnExit() override;
   void OnAppAbout();

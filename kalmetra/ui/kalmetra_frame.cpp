@@ -122,7 +122,11 @@ void CSymmetryPanel::onPaint(wxPaintEvent&) {
   paint::DC pdc(bmp);
   pdc.setViewportOrg(0, -kPanelPictureTop);
   pdc.setFont(paint::Font{"DejaVu Sans", 11});
-  drawPanelPicture(pdc, panelPicture(type_, f->m_pPanelClient->workCell()));
+  try {
+    drawPanelPicture(pdc, panelPicture(type_, f->m_pPanelClient->workCell()));
+  } catch (const paint::NoFontError&) {
+    // the cell's outline without its edge labels, as the window's own texts, which have no font either
+  }
   wxglue::drawBitmap(dc, bmp, 0, kPanelPictureTop);
 }
 

@@ -18,6 +18,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "kalmetra/res/resources.h"
+#include "kalmetra/ui/core/failure.h"
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -229,8 +230,7 @@ void CKalmetraView::OnLoadMotif() {
       m_pGrid->LoadMotifFromFile(path);
     } catch (const std::exception& e) {
       f->showMotif(m_pGrid->Motif().HasMotif());
-      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + figures::userMessage(e)),
-                          "Kalmetra");
+      docview::messageBox(wxString::FromUTF8("Bitmapu „" + path + "“ nelze načíst: " + failureReason(e)), "Kalmetra");
       return;
     }
     m_pGrid->MarkDirty();
@@ -325,7 +325,7 @@ void CKalmetraView::OnEditPaste() {
     if (!dib) throw figures::Error("ve schránce není obrázek");
     m_pGrid->LoadMotifFromDib(*dib);
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + figures::userMessage(e)), "Kalmetra");
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze vložit: " + failureReason(e)), "Kalmetra");
     return;
   }
   doc()->m_nToolState = toolstate::set(doc()->m_nToolState, toolstate::kMotif);
@@ -415,18 +415,34 @@ void CKalmetraView::OnExportImage() {
   try {
     exportImage(path, size.x, size.y);
   } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + figures::userMessage(e)), "Kalmetra");
+    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + failureReason(e)), "Kalmetra");
   }
 }
 
 void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {
+  try {
+    printPage(dc, page);
+  } catch (const figures::Error& e) {
+    // a page on its way to the printer or the preview goes out as it is (no heading); the user is
+    // told once, after the drawing
+    if (m_bPrintFailureTold) return;
+    m_bPrintFailureTold = true;
+    const wxString text = wxString::FromUTF8("Stránka je bez záhlaví. " + e.userMessage());
+    wxTheApp->CallAfter([text] { docview::messageBox(text, "Kalmetra"); });
+  }
+}
+
+void CKalmetraView::printPage(paint::DC& dc, paint::Rect page) {
+  struct Rebuild {
+    CKalmetraView* view;
+    ~Rebuild() { view->rebuildScreenCells(); }
+  } rebuild{this};
   drawPrintPage(*m_pGrid, dc, page);
-  rebuildScreenCells();
 }
 
 void CKalmetraView::printToFile(const std::string& path) {
   docview::printPageToPdf(path, [this](paint::DC& dc, paint::Rect page) {
-    onPrint(dc, page);
+    printPage(dc, page);
     // an empty page is no print of the pattern
     if (m_pGrid->Motif().m_bTooLarge) throw figures::Error(kTooLargeMessage);
   });

@@ -75,6 +75,9 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
   // Sets the drawing rectangle to this view's window and builds its cells (hit tests and other
   // views drawing in between see this view's cells).
   void rebuildScreenCells();
+  // The printed page, its grid's cells built for this view again afterwards; throws figures::Error.
+  void printPage(paint::DC& dc, paint::Rect page);
+  bool m_bPrintFailureTold = false;
   void repaint(bool modified);
   // A lattice command: compute the change, apply it, show it, repaint.
   void runLattice(kalmetra::LatticeType t, kalmetra::LatticeSource source);

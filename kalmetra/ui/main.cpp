@@ -6,10 +6,9 @@ wxIMPLEMENT_APP_NO_MAIN(kalmetra::CKalmetraApp);
 
 int main(int argc, char** argv) {
   // printing needs no window, so it starts no toolkit and runs without a display; the application
-  // object only names the program, whose document type is registered as at every start
+  // object only names the program
   if (const auto file = kalmetra::printArgument(argc, argv)) {
     kalmetra::CKalmetraApp app;
-    kalmetra::CKalmetraApp::registerDocumentType();
     return kalmetra::printCommand(*file);
   }
   return wxglue::runGui(argc, argv,

@@ -7,6 +7,7 @@
 #include "docview/services.h"
 #include "errors/error.h"
 #include "kalmetra/ui/core/document_file.h"
+#include "kalmetra/ui/core/failure.h"
 #include "kalmetra/ui/core/print_page.h"
 #include "kalmetra/ui/core/state.h"
 
@@ -43,10 +44,11 @@ int printCommand(const std::string& file) {
       // an empty page is no print of the pattern
       if (grid.Motif().m_bTooLarge) throw figures::Error(kTooLargeMessage);
     });
-  } catch (const figures::Error& e) {
+  } catch (const std::exception& e) {
     // the page writer names the file it could not write
-    if (!e.path().empty()) return fail("Tisk selhal: soubor „" + e.path() + "“ nelze zapsat.");
-    return fail("Tisk dokumentu „" + file + "“ selhal: " + e.userMessage());
+    const auto* error = dynamic_cast<const figures::Error*>(&e);
+    if (error && !error->path().empty()) return fail("Tisk selhal: soubor „" + error->path() + "“ nelze zapsat.");
+    return fail("Tisk dokumentu „" + file + "“ selhal: " + failureReason(e));
   }
   return 0;
 }

@@ -214,11 +214,8 @@ void TFrmHlavni::FormCreate() {
 }
 
 void TFrmHlavni::clearPicture() {
-  try {
-    Image1->Clear();
-  } catch (const std::bad_alloc&) {
-    throw figures::Error("Pro obrázek této velikosti není dost paměti.");
-  }
+  forms::MemoryMessage need("Pro obrázek této velikosti není dost paměti.");
+  Image1->Clear();
 }
 
 void TFrmHlavni::FormResize() {
@@ -289,6 +286,7 @@ void TFrmHlavni::ActSpocitejBodyExecute() {
       finishComputation();
     }};
     FormProgress progress(ProgressBar1, std::chrono::milliseconds(30));
+    forms::MemoryMessage need("Pro body spirolaterály není dost paměti. Zadejte menší počet segmentů nebo opakování.");
     error = rivizurereruv::ActSpocitejBody(State, in, progress);
   }
   if (error) {
@@ -325,11 +323,8 @@ void TFrmHlavni::ActVykresliExecute() {
     finishComputation();
   }};
   DrawProgress progress(ProgressBar1, Image1);
-  try {
-    rivizurereruv::ActVykresli(State, canvas, settings, progress);
-  } catch (const std::bad_alloc&) {
-    throw figures::Error("Pro vykreslení spirolaterály není dost paměti.");
-  }
+  forms::MemoryMessage need("Pro vykreslení spirolaterály není dost paměti.");
+  rivizurereruv::ActVykresli(State, canvas, settings, progress);
 }
 
 void TFrmHlavni::ActUlozExecute() {

@@ -92,11 +92,10 @@ void TZorbica_FI::RenderClick() {
   Img->SetSize(pictureSize, pictureSize);
   View->SetVirtualSize(pictureSize, pictureSize);
   placeCanvas();
-  try {
+  {
+    forms::MemoryMessage need("Not enough memory for a canvas of " + std::to_string(pictureSize) + " x " +
+                              std::to_string(pictureSize) + " pixels.");
     Img->Clear(pictureSize, pictureSize);
-  } catch (const std::bad_alloc&) {
-    throw figures::Error("Not enough memory for a canvas of " + std::to_string(pictureSize) + " x " +
-                         std::to_string(pictureSize) + " pixels.");
   }
   RenderSettings s;
   s.a = readCoefficient(Va->Text());

@@ -369,7 +369,9 @@ bool CAttractDoc::Recount(const CAttractorRef& a, int points, const CDisplaySett
   return done;
 }
 
-void CAttractDoc::ReportOutOfMemory(long long points) const { m_host->SetStatusText(0, OutOfMemoryText(points)); }
+void CAttractDoc::ReportOutOfMemory(std::optional<long long> points) const {
+  m_host->SetStatusText(0, OutOfMemoryText(points));
+}
 
 namespace {
 int SaturatedSum(int a, long long b) {

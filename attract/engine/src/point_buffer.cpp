@@ -70,10 +70,11 @@ std::string SizeText(std::uint64_t bytes) {
   return text;
 }
 
-std::string OutOfMemoryText(long long points) {
-  if (points < 0) return "Not enought memory! A cloud of " + std::to_string(points) + " points cannot be held.";
-  return "Not enought memory! " + std::to_string(points) + " points need " + SizeText(PointMemoryBytes(points)) + ", " +
-         SizeText(AvailableMemoryBytes()) + " is free.";
+std::string OutOfMemoryText(std::optional<long long> points) {
+  const std::string words = "Not enought memory! ", free = SizeText(AvailableMemoryBytes()) + " is free.";
+  if (!points) return words + free;
+  if (*points < 0) return words + "A cloud of " + std::to_string(*points) + " points cannot be held.";
+  return words + std::to_string(*points) + " points need " + SizeText(PointMemoryBytes(*points)) + ", " + free;
 }
 
 bool PointBuffer::Reserve(std::size_t n) {

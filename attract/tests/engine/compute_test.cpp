@@ -48,15 +48,15 @@ TEST_F(Compute, FixedPointsAreRejected) {
   EXPECT_FALSE(doc->Compute(zero, true, true, &cont));
   EXPECT_EQ(host.polls, 2);  // rejected at i = 1
   EXPECT_TRUE(cont);
-  EXPECT_FALSE(doc->m_bReady);
+  EXPECT_FALSE(doc->Ready());
   // The identity: point 0 only clears z and w of the start point, point 1 stays.
   host.Clear();
   EXPECT_FALSE(doc->Compute(Make(CodeWith('E', {{2, 'W'}, {11, 'W'}}), 2000), true, true, &cont));
   EXPECT_EQ(host.polls, 2);
   // Without the tests it is shown.
   EXPECT_TRUE(doc->Compute(zero, true, false, &cont));
-  EXPECT_EQ(doc->m_attractor.get(), zero.get());
-  EXPECT_TRUE(doc->m_bReady);
+  EXPECT_EQ(doc->Attractor().get(), zero.get());
+  EXPECT_TRUE(doc->Ready());
   EXPECT_EQ(host.Last(0), "Done");
 }
 
@@ -87,7 +87,7 @@ TEST_F(Compute, DivergingShadowIsRejected) {
 
 TEST_F(Compute, EscapeBeforePoint1000KeepsThePreviousAttractor) {
   doc->ShowStartupAttractor();
-  CAttractorRef startup = doc->m_attractor;
+  CAttractorRef startup = doc->Attractor();
   ASSERT_TRUE(startup);
 
   struct Case {
@@ -105,14 +105,14 @@ TEST_F(Compute, EscapeBeforePoint1000KeepsThePreviousAttractor) {
     EXPECT_EQ(host.Last(0), "Canceled by user");
     EXPECT_FALSE(host.busy);
     if (c.becomesCurrent) {
-      EXPECT_EQ(doc->m_attractor.get(), a.get());
-      EXPECT_TRUE(doc->m_bReady);
+      EXPECT_EQ(doc->Attractor().get(), a.get());
+      EXPECT_TRUE(doc->Ready());
       EXPECT_EQ(a->m_nPoints, 1000);
-      EXPECT_EQ(doc->m_nCapacity, 1000);
+      EXPECT_EQ(doc->Capacity(), 1000);
       EXPECT_EQ(host.Last(2), " 1000 points");
     } else {
-      EXPECT_EQ(doc->m_attractor.get(), startup.get());
-      EXPECT_FALSE(doc->m_bReady);
+      EXPECT_EQ(doc->Attractor().get(), startup.get());
+      EXPECT_FALSE(doc->Ready());
       EXPECT_EQ(a->m_nPoints, 20000);
     }
   }
@@ -120,15 +120,15 @@ TEST_F(Compute, EscapeBeforePoint1000KeepsThePreviousAttractor) {
 
 TEST_F(Compute, ShowingTheCurrentAttractorAgainAfterACancelRecomputes) {
   doc->ShowStartupAttractor();
-  CAttractorRef cur = doc->m_attractor;
+  CAttractorRef cur = doc->Attractor();
   host.Clear();
   host.cancelAtPoll = 10;
   doc->Compute(cur, true, false, nullptr);  // cancelled: the buffer no longer holds its cloud
-  ASSERT_FALSE(doc->m_bReady);
+  ASSERT_FALSE(doc->Ready());
   host.Clear();
   host.cancelAtPoll = -1;
   doc->Generate(cur, kGenNoSearch, 0);  // e.g. moving in History onto the current entry
-  EXPECT_TRUE(doc->m_bReady);
+  EXPECT_TRUE(doc->Ready());
   EXPECT_EQ(host.Last(0), "Done");
   // With a finished cloud the same request only rewrites the number of points.
   host.Clear();
@@ -157,16 +157,16 @@ TEST_F(Compute, ProgressTexts) {
 TEST_F(Compute, StartupAttractorAndItsStatusTexts) {
   figures::testing::CommaLocale comma;  // the texts keep their decimal point
   doc->ShowStartupAttractor();
-  CAttractorRef a = doc->m_attractor;
+  CAttractorRef a = doc->Attractor();
   ASSERT_TRUE(a);
   EXPECT_EQ(a->Code(), "EWM?MPMMWMMMM");
   EXPECT_GE(a->m_l, 0.58f);
   EXPECT_LE(a->m_l, 0.63f);
   EXPECT_GE(a->m_f, 1.1f);
   EXPECT_LE(a->m_f, 1.3f);
-  EXPECT_TRUE(doc->m_bReady);
-  EXPECT_EQ(doc->m_history.GetCount(), 1u);
-  EXPECT_EQ(doc->m_history.GetAt(0).get(), a.get());
+  EXPECT_TRUE(doc->Ready());
+  EXPECT_EQ(doc->History().GetCount(), 1u);
+  EXPECT_EQ(doc->History().GetAt(0).get(), a.get());
   EXPECT_EQ(host.hints, (std::vector<int>{kHintHistoryAdded, kHintRedraw}));
   EXPECT_EQ(host.codes, std::vector<std::string>{"EWM?MPMMWMMMM"});
   EXPECT_EQ(host.Last(0), "Done");
@@ -177,7 +177,7 @@ TEST_F(Compute, StartupAttractorAndItsStatusTexts) {
   EXPECT_EQ(host.Last(4), " x0 = 0.05 y0 = 0.05 z0 = 0.05 w0 = 0.05");
 
   // The cloud is normalised: every drawn point lies in the cube.
-  for (int i = 100; i < doc->m_nCapacity; ++i)
+  for (int i = 100; i < doc->Capacity(); ++i)
     for (int k = 0; k < 2; ++k) ASSERT_LE(std::fabs(doc->Points()[i][k]), 1.0f + 1e-6f);
 
   // Dimension and special-family case texts, and the clamp of f.
@@ -198,7 +198,7 @@ TEST_F(Compute, MemoryAndInvalidCodes) {
   EXPECT_FALSE(doc->Compute(a, true, true, &cont));
   EXPECT_FALSE(cont);
   EXPECT_EQ(host.Last(0), "Not enought memory! A cloud of -5 points cannot be held.");
-  EXPECT_EQ(doc->m_nCapacity, 0);
+  EXPECT_EQ(doc->Capacity(), 0);
   EXPECT_EQ(doc->Points(), nullptr);
   a->m_nPoints = 0;  // nothing to compute is not an error
   EXPECT_TRUE(doc->Compute(a, true, true, &cont));
@@ -210,63 +210,63 @@ TEST_F(Compute, MemoryAndInvalidCodes) {
   EXPECT_EQ(host.messages[0].title, "Attractor");
   EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
   EXPECT_TRUE(host.hints.empty());
-  EXPECT_EQ(doc->m_cPrefix, 'H');  // a mistyped code does not become the current case
+  EXPECT_EQ(doc->Prefix(), 'H');  // a mistyped code does not become the current case
 }
 
 TEST_F(Compute, SearchAndHistoryNavigation) {
   doc->ShowStartupAttractor();
   doc->NewCase('^');
-  EXPECT_EQ(doc->m_cPrefix, '^');
-  ASSERT_EQ(doc->m_history.GetCount(), 2u);
-  CAttractorRef first = doc->m_history.GetAt(0);
+  EXPECT_EQ(doc->Prefix(), '^');
+  ASSERT_EQ(doc->History().GetCount(), 2u);
+  CAttractorRef first = doc->History().GetAt(0);
   EXPECT_EQ(first->CaseLetter(), '^');
-  EXPECT_TRUE(doc->m_bReady);
+  EXPECT_TRUE(doc->Ready());
   doc->Next();  // at the head: a new search of the current case
-  ASSERT_EQ(doc->m_history.GetCount(), 3u);
-  EXPECT_EQ(doc->m_history.GetAt(0)->CaseLetter(), '^');
+  ASSERT_EQ(doc->History().GetCount(), 3u);
+  EXPECT_EQ(doc->History().GetAt(0)->CaseLetter(), '^');
 
   host.Clear();
   doc->Previous();
-  EXPECT_EQ(doc->m_nHistoryPos, 1);
-  EXPECT_EQ(doc->m_attractor.get(), first.get());
+  EXPECT_EQ(doc->HistoryPos(), 1);
+  EXPECT_EQ(doc->Attractor().get(), first.get());
   EXPECT_EQ(host.hints, (std::vector<int>{kHintRedraw, kHintHistoryMoved}));
   doc->Previous();
   doc->Previous();  // at the last entry: nothing
-  EXPECT_EQ(doc->m_nHistoryPos, 2);
-  EXPECT_EQ(doc->m_attractor->Code(), "EWM?MPMMWMMMM");
+  EXPECT_EQ(doc->HistoryPos(), 2);
+  EXPECT_EQ(doc->Attractor()->Code(), "EWM?MPMMWMMMM");
   doc->Next();
   doc->Next();
-  EXPECT_EQ(doc->m_nHistoryPos, 0);
-  EXPECT_EQ(doc->m_history.GetCount(), 3u);
+  EXPECT_EQ(doc->HistoryPos(), 0);
+  EXPECT_EQ(doc->History().GetCount(), 3u);
 
   // Sequence steps work on a clone: the History entry stays as it was.
-  const std::string before = doc->m_attractor->Code();
+  const std::string before = doc->Attractor()->Code();
   doc->NextInSequence();
-  EXPECT_EQ(doc->m_history.GetAt(1)->Code(), before);
-  EXPECT_NE(doc->m_attractor->Code(), before);
+  EXPECT_EQ(doc->History().GetAt(1)->Code(), before);
+  EXPECT_NE(doc->Attractor()->Code(), before);
 
   doc->ClearHistory();
-  EXPECT_EQ(doc->m_history.GetCount(), 1u);
-  EXPECT_EQ(doc->m_history.GetAt(0).get(), doc->m_attractor.get());
+  EXPECT_EQ(doc->History().GetCount(), 1u);
+  EXPECT_EQ(doc->History().GetAt(0).get(), doc->Attractor().get());
 }
 
 TEST_F(Compute, PointCountCommands) {
   doc->ShowStartupAttractor();
   doc->AddPoints();  // capacity 50000: a fifth more
-  EXPECT_EQ(doc->m_attractor->m_nPoints, 60000);
-  EXPECT_EQ(doc->m_nCapacity, 60000);
+  EXPECT_EQ(doc->Attractor()->m_nPoints, 60000);
+  EXPECT_EQ(doc->Capacity(), 60000);
   doc->SetPointsCount(10000);  // fewer points: shown from the buffer, not recomputed
-  EXPECT_EQ(doc->m_nCapacity, 60000);
+  EXPECT_EQ(doc->Capacity(), 60000);
   doc->RemovePoints();
-  EXPECT_EQ(doc->m_attractor->m_nPoints, 10000);
+  EXPECT_EQ(doc->Attractor()->m_nPoints, 10000);
 
   doc->AddToSaved();
   doc->AddToSaved();
-  EXPECT_EQ(doc->m_saved.GetCount(), 2u);
-  EXPECT_NE(doc->m_saved.GetAt(0).get(), doc->m_saved.GetAt(1).get());
+  EXPECT_EQ(doc->Saved().GetCount(), 2u);
+  EXPECT_NE(doc->Saved().GetAt(0).get(), doc->Saved().GetAt(1).get());
   EXPECT_TRUE(doc->IsModified());
-  doc->m_attractor->m_yaw = 33;  // turning the current attractor changes no clone
-  EXPECT_EQ(doc->m_saved.GetAt(0)->m_yaw, 0);
+  doc->Attractor()->m_yaw = 33;  // turning the current attractor changes no clone
+  EXPECT_EQ(doc->Saved().GetAt(0)->m_yaw, 0);
 }
 
 // A count whose memory cannot be had leaves the cloud shown and everything that goes with it: the
@@ -276,8 +276,8 @@ TEST_F(Compute, ARefusedCountKeepsTheCloudShown) {
   constexpr int kAsked = 2147483647;
   ASSERT_FALSE(FitsInMemory(kAsked, 0)) << "86 GB of points fit here";
   doc->ShowStartupAttractor();
-  CAttractorRef a = doc->m_attractor;
-  const std::vector<Point4> cloud(doc->Points(), doc->Points() + doc->m_nCapacity);
+  CAttractorRef a = doc->Attractor();
+  const std::vector<Point4> cloud(doc->Points(), doc->Points() + doc->Capacity());
   const std::string pointsPane = host.Last(2);
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
@@ -291,11 +291,11 @@ TEST_F(Compute, ARefusedCountKeepsTheCloudShown) {
     }
     EXPECT_EQ(host.Last(0).rfind("Not enought memory! 2147483647 points need 85.9 GB, ", 0), 0u) << host.Last(0);
     EXPECT_TRUE(host.Last(0).ends_with(" is free.")) << host.Last(0);
-    EXPECT_EQ(doc->m_attractor.get(), a.get());
-    EXPECT_TRUE(doc->m_bReady);
+    EXPECT_EQ(doc->Attractor().get(), a.get());
+    EXPECT_TRUE(doc->Ready());
     EXPECT_EQ(a->m_nPoints, 50000);
     EXPECT_EQ(a->m_display.x0, 0.05f);
-    ASSERT_EQ(doc->m_nCapacity, 50000);
+    ASSERT_EQ(doc->Capacity(), 50000);
     EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), doc->Points()));
     EXPECT_TRUE(host.status[2].empty() || host.Last(2) == pointsPane);
   }
@@ -304,8 +304,8 @@ TEST_F(Compute, ARefusedCountKeepsTheCloudShown) {
   CAttractorRef other = CAttractor::FromCode(kStartupCode);
   other->m_nPoints = kAsked;
   doc->Generate(other, kGenShow, 0);
-  EXPECT_EQ(doc->m_attractor.get(), a.get());
-  EXPECT_TRUE(doc->m_bReady);
+  EXPECT_EQ(doc->Attractor().get(), a.get());
+  EXPECT_TRUE(doc->Ready());
   EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), doc->Points()));
 }
 
@@ -367,17 +367,17 @@ TEST_F(Compute, StoppedOrbitsOfTheSpecialFamiliesAreRejected) {
     EXPECT_FALSE(doc->Compute(a, true, true, nullptr));
     // Rejected as stopped as soon as x and y settle, not only by the exponent test from point 500.
     EXPECT_LT(host.polls, 500);
-    EXPECT_FALSE(doc->m_bReady);
+    EXPECT_FALSE(doc->Ready());
   }
   // Attractors of these families that do move still pass: each one found covers many pixels.
   for (char c : {'Y', 'Z', '[', '\\', ']'}) {
     SCOPED_TRACE(c);
     doc->NewCase(c);
-    ASSERT_TRUE(doc->m_bReady);
-    CAttractorRef a = doc->m_attractor;
+    ASSERT_TRUE(doc->Ready());
+    CAttractorRef a = doc->Attractor();
     ASSERT_EQ(a->CaseLetter(), c);
     std::vector<int> pixels;
-    for (int i = 100; i < doc->m_nCapacity; ++i) {
+    for (int i = 100; i < doc->Capacity(); ++i) {
       const Point4& pt = doc->Points()[i];
       pixels.push_back(static_cast<int>((pt[0] + 1) * 249.5) * 500 + static_cast<int>((pt[1] + 1) * 249.5));
     }

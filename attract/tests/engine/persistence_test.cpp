@@ -76,8 +76,8 @@ TEST_F(Files, EveryAttributeRoundTrips) {
   d.coordX = 3, d.coordY = 2, d.coordZ = 4, d.colorR = 1, d.colorG = 4, d.colorB = 0;
   d.fgColor = {0.5f, 0.25f, 1.0f};
   d.bgColor = {0.0f, 0.1f, 0.9f};
-  doc->m_saved.AddTail(a);
-  doc->m_saved.AddTail(CAttractor::FromCode(kE1));
+  doc->Saved().AddTail(a);
+  doc->Saved().AddTail(CAttractor::FromCode(kE1));
   ASSERT_TRUE(doc->OnSaveDocument(dir / "a.atr"));
   EXPECT_FALSE(doc->IsModified());
 
@@ -121,8 +121,8 @@ TEST_F(Files, EveryAttributeRoundTrips) {
 
   auto back = NewDoc();
   ASSERT_TRUE(back->OnOpenDocument(dir / "a.atr"));
-  ASSERT_EQ(back->m_saved.GetCount(), 2u);
-  CAttractorRef b = back->m_saved.GetAt(0);
+  ASSERT_EQ(back->Saved().GetCount(), 2u);
+  CAttractorRef b = back->Saved().GetAt(0);
   EXPECT_TRUE(b->IsValid());
   EXPECT_EQ(b->Code(), kY);
   EXPECT_EQ(b->m_nPoints, 123456);
@@ -152,8 +152,8 @@ TEST_F(Files, MissingAndEmptyAttributesKeepTheDefaults) {
         "</attractSaved>\n");
   auto doc = NewDoc();
   ASSERT_TRUE(doc->OnOpenDocument(dir / "m.atr"));
-  ASSERT_EQ(doc->m_saved.GetCount(), 1u);
-  CAttractorRef a = doc->m_saved.GetAt(0);
+  ASSERT_EQ(doc->Saved().GetCount(), 1u);
+  CAttractorRef a = doc->Saved().GetAt(0);
   EXPECT_TRUE(a->IsValid());
   EXPECT_EQ(a->m_nPoints, 777);
   EXPECT_EQ(a->m_fov, 60);
@@ -201,8 +201,8 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
   auto doc = NewDoc();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    doc->m_saved.RemoveAll();
-    Fill(doc->m_saved, {kE1, kE2});
+    doc->Saved().RemoveAll();
+    Fill(doc->Saved(), {kE1, kE2});
     doc->SetModifiedFlag(true);
     host.Clear();
     fs::path p = Write("bad.atr", c.text);
@@ -216,12 +216,12 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
     EXPECT_NE(text.find(c.reason, damaged.size()), std::string::npos) << text;
     EXPECT_EQ(host.messages[0].title, "Error");
     EXPECT_FALSE(host.messages[0].owned);
-    EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
+    EXPECT_EQ(Codes(doc->Saved()), (std::vector<std::string>{kE1, kE2}));
 
     doc->OnSavedJoin(p);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[1].text, damaged + " Nothing was joined." + text.substr(damaged.size()));
-    EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
+    EXPECT_EQ(Codes(doc->Saved()), (std::vector<std::string>{kE1, kE2}));
     EXPECT_TRUE(host.hints.empty());
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(Read(p), c.text);
@@ -239,16 +239,16 @@ TEST_F(Files, DamagedDocumentsChangeNothing) {
     EXPECT_EQ(host.messages[0].text, "File not found.\n" + where);
     doc->OnSavedJoin(dir / name);
     EXPECT_EQ(host.messages.at(1).text, "File not found. Nothing was joined.\n" + where);
-    EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kE2}));
+    EXPECT_EQ(Codes(doc->Saved()), (std::vector<std::string>{kE1, kE2}));
   }
 }
 
 TEST_F(Files, JoinAppendsTheChildrenOfAnyRoot) {
   Write("j.atr", "<other><attractor config='YNMMMMMMMMM'/><attractor config='EAAAAAAAAAAAA'/></other>");
   auto doc = NewDoc();
-  Fill(doc->m_saved, {kE1});
+  Fill(doc->Saved(), {kE1});
   doc->OnSavedJoin(dir / "j.atr");
-  EXPECT_EQ(Codes(doc->m_saved), (std::vector<std::string>{kE1, kY, kE2}));
+  EXPECT_EQ(Codes(doc->Saved()), (std::vector<std::string>{kE1, kY, kE2}));
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(host.hints, std::vector<int>{kHintSavedReloaded});
   EXPECT_TRUE(host.messages.empty());
@@ -257,7 +257,7 @@ TEST_F(Files, JoinAppendsTheChildrenOfAnyRoot) {
 TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
   fs::path file = Write("plain.txt", "x");
   auto doc = NewDoc();
-  Fill(doc->m_saved, {kE1});
+  Fill(doc->Saved(), {kE1});
   doc->SetModifiedFlag(true);
   EXPECT_FALSE(doc->OnSaveDocument(file / "below.atr"));
   ASSERT_EQ(host.messages.size(), 1u);
@@ -265,7 +265,7 @@ TEST_F(Files, SavingToAnImpossiblePlaceReportsAndKeepsTheList) {
   EXPECT_EQ(host.messages[0].text,
             "Exception occurred in OnSaveDocument\n" + (file / "below.atr").string() + ": Not a directory");
   EXPECT_TRUE(doc->IsModified());
-  EXPECT_EQ(doc->m_saved.GetCount(), 1u);
+  EXPECT_EQ(doc->Saved().GetCount(), 1u);
 }
 
 TEST_F(Files, HugeFileIsReadWithoutHarm) {
@@ -276,13 +276,13 @@ TEST_F(Files, HugeFileIsReadWithoutHarm) {
   fs::path p = Write("huge.atr", text);
   ASSERT_GE(fs::file_size(p), 50'000'000u);
   auto doc = NewDoc();
-  Fill(doc->m_saved, {kE1});
+  Fill(doc->Saved(), {kE1});
   EXPECT_FALSE(doc->OnOpenDocument(p));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].text.find("attractor 1: the code \"E" + std::string(39, 'M') + "...\" is not"),
             std::string::npos);
   EXPECT_LT(host.messages[0].text.size(), 300u);
-  EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
+  EXPECT_EQ(Codes(doc->Saved()), std::vector<std::string>{kE1});
 }
 
 // ---------------------------------------------------------------- configuration
@@ -292,20 +292,20 @@ TEST_F(Files, ConfigurationRoundTripAndDefaults) {
   {
     auto doc = NewDoc(cfg);  // no file yet: built-in defaults, no message
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(doc->m_cPrefix, 'H');
+    EXPECT_EQ(doc->Prefix(), 'H');
     EXPECT_EQ(g_pointsCount, 50000);
-    EXPECT_TRUE(doc->m_bViewAdaptive);
-    EXPECT_FALSE(doc->m_bViewBox);
-    EXPECT_EQ(doc->m_nAntialias, 0);
-    EXPECT_EQ(doc->m_nHistoryLimit, -1);
-    doc->m_cPrefix = '^';
-    doc->m_bViewBox = true, doc->m_bViewAdaptive = false, doc->m_bViewBlackWhite = true;
-    doc->m_nAntialias = 1;
+    EXPECT_TRUE(doc->ViewAdaptive());
+    EXPECT_FALSE(doc->ViewBox());
+    EXPECT_EQ(doc->Antialias(), 0);
+    EXPECT_EQ(doc->HistoryLimit(), -1);
+    doc->SetPrefix('^');
+    doc->SetViewBox(true), doc->SetViewAdaptive(false), doc->SetViewBlackWhite(true);
+    doc->SetAntialias(1);
     g_pointsCount = 100000;
     g_defaults3D.coordZ = 4;
     PrepareStartupDefaults();
-    Fill(doc->m_favorites, {kY, kE2});
-    Fill(doc->m_history, {kE1, kE2, kY});
+    Fill(doc->Favorites(), {kY, kE2});
+    Fill(doc->History(), {kE1, kE2, kY});
   }  // written at exit
   pugi::xml_document check;
   ASSERT_TRUE(check.load_file(cfg.c_str()));
@@ -320,15 +320,15 @@ TEST_F(Files, ConfigurationRoundTripAndDefaults) {
 
   ResetGlobalDefaults();
   auto doc = NewDoc(cfg);
-  EXPECT_EQ(doc->m_cPrefix, '^');
-  EXPECT_TRUE(doc->m_bViewBox);
-  EXPECT_FALSE(doc->m_bViewAdaptive);
-  EXPECT_EQ(doc->m_nAntialias, 1);
+  EXPECT_EQ(doc->Prefix(), '^');
+  EXPECT_TRUE(doc->ViewBox());
+  EXPECT_FALSE(doc->ViewAdaptive());
+  EXPECT_EQ(doc->Antialias(), 1);
   EXPECT_EQ(g_pointsCount, 100000);
   EXPECT_EQ(g_defaults3D.coordZ, 4);
   EXPECT_EQ(g_defaults4D.colorB, 3);
-  EXPECT_EQ(Codes(doc->m_favorites), (std::vector<std::string>{kY, kE2}));
-  EXPECT_EQ(Codes(doc->m_history), (std::vector<std::string>{kE1, kE2, kY}));
+  EXPECT_EQ(Codes(doc->Favorites()), (std::vector<std::string>{kY, kE2}));
+  EXPECT_EQ(Codes(doc->History()), (std::vector<std::string>{kE1, kE2, kY}));
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -338,22 +338,22 @@ TEST_F(Files, HistoryLimitKeepsTheNewestEntries) {
     SCOPED_TRACE(limit);
     {
       auto doc = NewDoc(cfg);
-      doc->m_history.RemoveAll();
+      doc->History().RemoveAll();
       for (int i = 0; i < 5; ++i) {
         std::string code(13, static_cast<char>('A' + i));
         code[0] = 'E';
-        doc->m_history.AddHead(CAttractor::FromCode(code));
+        doc->History().AddHead(CAttractor::FromCode(code));
       }
-      doc->m_nHistoryLimit = limit;
+      doc->SetHistoryLimit(limit);
     }
     auto doc = NewDoc(cfg);
     const std::size_t expected = limit < 0 ? 5u : static_cast<std::size_t>(limit);
-    ASSERT_EQ(doc->m_history.GetCount(), expected);
+    ASSERT_EQ(doc->History().GetCount(), expected);
     if (expected > 0) {
-      EXPECT_EQ(doc->m_history.GetAt(0)->Code(), "EEEEEEEEEEEEE");  // newest first
+      EXPECT_EQ(doc->History().GetAt(0)->Code(), "EEEEEEEEEEEEE");  // newest first
     }
-    EXPECT_EQ(doc->m_nHistoryLimit, limit);
-    doc->m_history.RemoveAll();
+    EXPECT_EQ(doc->HistoryLimit(), limit);
+    doc->History().RemoveAll();
   }
 }
 
@@ -362,12 +362,12 @@ TEST_F(Files, SwitchesAreOnOnlyForOne) {
                        "<attract><settings viewBox='2' viewCross='1' viewAdaptive='0' prefix='q' "
                        "historyLimit='abc' pointsCount=''/></attract>");
   auto doc = NewDoc(cfg);
-  EXPECT_FALSE(doc->m_bViewBox);
-  EXPECT_TRUE(doc->m_bViewCross);
-  EXPECT_FALSE(doc->m_bViewAdaptive);
-  EXPECT_EQ(doc->m_cPrefix, 'H');       // not a case
-  EXPECT_EQ(doc->m_nHistoryLimit, -1);  // a word is no number: the default, not atoi's 0
-  EXPECT_EQ(g_pointsCount, 50000);      // empty counts as absent
+  EXPECT_FALSE(doc->ViewBox());
+  EXPECT_TRUE(doc->ViewCross());
+  EXPECT_FALSE(doc->ViewAdaptive());
+  EXPECT_EQ(doc->Prefix(), 'H');       // not a case
+  EXPECT_EQ(doc->HistoryLimit(), -1);  // a word is no number: the default, not atoi's 0
+  EXPECT_EQ(g_pointsCount, 50000);     // empty counts as absent
 }
 
 TEST_F(Files, UnreadableConfigurationIsKeptAside) {
@@ -397,7 +397,7 @@ TEST_F(Files, UnreadableConfigurationIsKeptAside) {
     fs::path cfg = Write("vodizov.xml", c.text);
     {
       auto doc = NewDoc(cfg);
-      EXPECT_EQ(doc->m_favorites.GetCount(), c.favorites);  // entries before the failure stay
+      EXPECT_EQ(doc->Favorites().GetCount(), c.favorites);  // entries before the failure stay
       ASSERT_EQ(host.messages.size(), c.readCfgMessage ? 2u : 1u);
       if (c.readCfgMessage) {
         EXPECT_EQ(host.messages[0].text,
@@ -468,17 +468,17 @@ TEST_F(Files, AConfigurationWrittenMeanwhileKeepsTheOtherInstancesAdditions) {
     std::vector<std::string> history, favorites;
   };
   const std::vector<Case> cases = {
-      {"adds", [](CAttractDoc& d) { d.m_history.AddHead(CAttractor::FromCode(kY)); }, -1, {kY, kE2, kE1}, {kE1, kE2}},
+      {"adds", [](CAttractDoc& d) { d.History().AddHead(CAttractor::FromCode(kY)); }, -1, {kY, kE2, kE1}, {kE1, kE2}},
       {"clears what it read",
        [](CAttractDoc& d) {
-         d.m_history.RemoveAll();
-         d.m_favorites.RemoveAll();
+         d.History().RemoveAll();
+         d.Favorites().RemoveAll();
        },
        -1,
        {kE2},
        {kE2}},
       {"keeps its limit",
-       [](CAttractDoc& d) { d.m_history.AddHead(CAttractor::FromCode(kY)); },
+       [](CAttractDoc& d) { d.History().AddHead(CAttractor::FromCode(kY)); },
        2,
        {kY, kE2},
        {kE1, kE2}},
@@ -488,16 +488,16 @@ TEST_F(Files, AConfigurationWrittenMeanwhileKeepsTheOtherInstancesAdditions) {
     Write("shared.xml", std::string("<?xml version='1.0'?><attract><settings/><favorites><attractor config='") + kE1 +
                             "'/></favorites><history><attractor config='" + kE1 + "'/></history></attract>");
     auto first = NewDoc(cfg), second = NewDoc(cfg);
-    first->m_history.AddHead(CAttractor::FromCode(kE2));
-    first->m_favorites.AddTail(CAttractor::FromCode(kE2));
+    first->History().AddHead(CAttractor::FromCode(kE2));
+    first->Favorites().AddTail(CAttractor::FromCode(kE2));
     first.reset();  // writes the file with its additions
     c.second(*second);
-    second->m_nHistoryLimit = c.limit;
+    second->SetHistoryLimit(c.limit);
     second.reset();
     auto after = NewDoc();
     after->ReadCfg(cfg);
-    EXPECT_EQ(Codes(after->m_history), c.history);
-    EXPECT_EQ(Codes(after->m_favorites), c.favorites);
+    EXPECT_EQ(Codes(after->History()), c.history);
+    EXPECT_EQ(Codes(after->Favorites()), c.favorites);
     EXPECT_TRUE(host.messages.empty());
   }
 }
@@ -533,7 +533,7 @@ TEST_F(Files, IllFormedFilesAreMalformed) {
     const fs::path atr = Write(name, text);
     ASSERT_FALSE(XmllintAccepts(atr));  // the independent judge agrees it is not XML
     auto doc = NewDoc();
-    Fill(doc->m_saved, {kE1});
+    Fill(doc->Saved(), {kE1});
     host.Clear();
     EXPECT_FALSE(doc->OnOpenDocument(atr));
     ASSERT_EQ(host.messages.size(), 1u);
@@ -543,7 +543,7 @@ TEST_F(Files, IllFormedFilesAreMalformed) {
     doc->OnSavedJoin(atr);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[1].text.rfind(damaged + " Nothing was joined." + reason, 0), 0u) << host.messages[1].text;
-    EXPECT_EQ(Codes(doc->m_saved), std::vector<std::string>{kE1});
+    EXPECT_EQ(Codes(doc->Saved()), std::vector<std::string>{kE1});
     EXPECT_EQ(Read(atr), text);
 
     // As the configuration: kept aside with a message, and a well-formed one written at exit.
@@ -568,7 +568,7 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
   for (const char* code : {"E<&\"'>MMMMMMM", "YNMMMMMMM&<", "EWM?MPMMWMMMM"}) {
     CAttractorRef a = CAttractor::FromCode(code);
     ASSERT_TRUE(a->IsValid()) << code;
-    doc->m_saved.AddTail(a);
+    doc->Saved().AddTail(a);
   }
   // Not storable as a code: control characters and bytes of multi-byte characters.
   for (const std::string& code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
@@ -578,9 +578,9 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
   EXPECT_TRUE(XmllintAccepts(dir / "out.atr"));
   auto back = NewDoc();
   ASSERT_TRUE(back->OnOpenDocument(dir / "out.atr"));
-  ASSERT_EQ(back->m_saved.GetCount(), 3u);
-  EXPECT_EQ(back->m_saved.GetAt(0)->Code(), "E<&\"'>MMMMMMM");
-  EXPECT_EQ(back->m_saved.GetAt(1)->Code(), "YNMMMMMMM&<");
+  ASSERT_EQ(back->Saved().GetCount(), 3u);
+  EXPECT_EQ(back->Saved().GetAt(0)->Code(), "E<&\"'>MMMMMMM");
+  EXPECT_EQ(back->Saved().GetAt(1)->Code(), "YNMMMMMMM&<");
   // An unusable code the configuration keeps is written back as it was read.
   const std::string kept = "E\xc3\xa9&\xf0\x9f\x98\x80";
   const fs::path cfg = Write("vodizov.xml",
@@ -588,8 +588,8 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
                              "</favorites><history/></attract>");
   for (int pass = 0; pass < 2; ++pass) {
     auto withConfig = NewDoc(cfg);
-    ASSERT_EQ(withConfig->m_favorites.GetCount(), 1u);
-    EXPECT_EQ(withConfig->m_favorites.GetAt(0)->UnusableCode(), kept);
+    ASSERT_EQ(withConfig->Favorites().GetCount(), 1u);
+    EXPECT_EQ(withConfig->Favorites().GetAt(0)->UnusableCode(), kept);
   }
   EXPECT_TRUE(XmllintAccepts(cfg));
 }
@@ -627,11 +627,11 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
     EXPECT_TRUE(said.ends_with("\n... and 10 more.")) << said;
     // Settings: the defaults, not atoi's or atof's guesses.
     EXPECT_EQ(g_pointsCount, 50000);
-    EXPECT_EQ(doc->m_nAntialias, 0);
-    EXPECT_FALSE(doc->m_bViewBox);
-    EXPECT_TRUE(doc->m_bViewAdaptive);
-    EXPECT_EQ(doc->m_nHistoryLimit, -1);
-    EXPECT_EQ(doc->m_cPrefix, 'E');
+    EXPECT_EQ(doc->Antialias(), 0);
+    EXPECT_FALSE(doc->ViewBox());
+    EXPECT_TRUE(doc->ViewAdaptive());
+    EXPECT_EQ(doc->HistoryLimit(), -1);
+    EXPECT_EQ(doc->Prefix(), 'E');
     const CDisplaySettings defaults;
     EXPECT_EQ(g_defaults2D.x0, defaults.x0);
     EXPECT_EQ(g_defaults2D.y0, defaults.y0);
@@ -647,8 +647,8 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
     EXPECT_EQ(g_defaults3D.coordZ, 4);
     EXPECT_EQ(g_defaults3D.fgColor, (std::array<float, 3>{0.5f, 0.25f, 1.0f}));
     // Lists: every entry kept, the unusable codes as written.
-    ASSERT_EQ(doc->m_favorites.GetCount(), 2u);
-    CAttractorRef bad = doc->m_favorites.GetAt(0);
+    ASSERT_EQ(doc->Favorites().GetCount(), 2u);
+    CAttractorRef bad = doc->Favorites().GetAt(0);
     EXPECT_FALSE(bad->IsValid());
     EXPECT_EQ(bad->UnusableCode(), "EWM?MP");
     EXPECT_EQ(bad->m_nPoints, 50000);
@@ -656,16 +656,16 @@ TEST_F(Files, BadValuesInTheConfigurationLoseNothing) {
     EXPECT_EQ(bad->m_zoom, 2.5f);
     EXPECT_EQ(bad->m_yaw, 0);
     EXPECT_EQ(bad->m_display.x0, defaults.x0);
-    CAttractorRef good = doc->m_favorites.GetAt(1);
+    CAttractorRef good = doc->Favorites().GetAt(1);
     EXPECT_EQ(good->m_nPoints, 20000);
     EXPECT_EQ(good->m_yaw, 12.5f);
     EXPECT_EQ(good->m_tx, -0.25f);
-    ASSERT_EQ(doc->m_history.GetCount(), 3u);
-    EXPECT_EQ(doc->m_history.GetAt(0)->UnusableCode(), "QQQ");
-    EXPECT_EQ(doc->m_history.GetAt(1)->m_nPoints, 50000);
+    ASSERT_EQ(doc->History().GetCount(), 3u);
+    EXPECT_EQ(doc->History().GetAt(0)->UnusableCode(), "QQQ");
+    EXPECT_EQ(doc->History().GetAt(1)->m_nPoints, 50000);
     // The start-up attractor still comes up with these defaults.
     doc->ShowStartupAttractor();
-    EXPECT_TRUE(doc->m_bReady);
+    EXPECT_TRUE(doc->Ready());
     // Values that are not finite in memory are written as their defaults.
     good->m_pitch = std::numeric_limits<float>::quiet_NaN();
     good->m_display.fgColor[1] = std::numeric_limits<float>::infinity();
@@ -727,7 +727,7 @@ TEST_F(Files, StartUpRefusesAConfiguredCountTooLargeForTheMachine) {
     doc->ShowStartupAttractor();
     const bool large = asked == 2147483647;
     EXPECT_EQ(g_pointsCount, large ? kDefaultPointsCount : asked);
-    EXPECT_EQ(doc->m_attractor->m_nPoints, g_pointsCount);
+    EXPECT_EQ(doc->Attractor()->m_nPoints, g_pointsCount);
     EXPECT_EQ(host.Last(0), "Done");
     if (large) {
       ASSERT_EQ(host.messages.size(), 1u);

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -190,11 +191,11 @@ void resetProgram() {
   if (!frame()->isBandShown(frame()->m_wndConfigBand)) frame()->ToggleConfiguration();
   doc()->Modify(false);
   CAttractDoc& d = core();
-  d.m_saved.RemoveAll();
-  d.m_favorites.RemoveAll();
-  d.m_bViewBox = d.m_bViewCross = d.m_bViewBlackWhite = d.m_bViewDefaultColors = false;
-  d.m_bViewAdaptive = true;
-  d.m_cPrefix = 'H';
+  d.Saved().RemoveAll();
+  d.Favorites().RemoveAll();
+  d.SetViewBox(false), d.SetViewCross(false), d.SetViewBlackWhite(false), d.SetViewDefaultColors(false);
+  d.SetViewAdaptive(true);
+  d.SetPrefix('H');
   d.ShowStartupAttractor();
   d.ClearHistory();
   doc()->UpdateAllViews(0);
@@ -215,20 +216,17 @@ class Program : public ::testing::Test {
 TEST_F(Program, StartsWithTheHenonAttractorDrawnAndOneHistoryEntry) {
   EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
   EXPECT_EQ(frame()->m_wndConfigCombo->GetValue(), kStartupCode);
-  EXPECT_EQ(core().m_history.GetCount(), 1u);
-  EXPECT_EQ(core().m_attractor->Code(), kStartupCode);
+  EXPECT_EQ(core().History().GetCount(), 1u);
+  EXPECT_EQ(core().Attractor()->Code(), kStartupCode);
   EXPECT_EQ(pane(1), "Case E (D:2 O:2 M:12)");
   EXPECT_EQ(pane(2), " 50000 points");
   EXPECT_EQ(frame()->GetStatusBar()->GetFieldsCount(), 5);
-  // the file type: a desktop entry and a MIME type under $XDG_DATA_HOME
-  std::ifstream desktop(g_tmp / "data" / "applications" / "vodizov.desktop");
-  std::stringstream entry;
-  entry << desktop.rdbuf();
-  EXPECT_NE(entry.str().find("MimeType=application/x-vodizov;"), std::string::npos);
-  std::ifstream mime(g_tmp / "data" / "mime" / "packages" / "vodizov.xml");
-  std::stringstream type;
-  type << mime.rdbuf();
-  EXPECT_NE(type.str().find("<glob pattern=\"*.atr\"/>"), std::string::npos);
+  // the file type is the install's: a program started from the build tree leaves nothing in the
+  // user's desktop ($XDG_DATA_HOME)
+  for (const char* folder : {"applications", "mime", "icons"}) {
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(g_tmp / "data" / folder, ec)) << folder;
+  }
   EXPECT_EQ(frame()->m_nPanel, kPanelNone);
   // the attractor is on the screen
   EXPECT_GT(drawnPixels(frame()->viewOf(kPanelNone)->Canvas()), 500);
@@ -330,57 +328,57 @@ TEST_F(Program, NewCaseChecksItsMenuItemAndNextPreviousWalkHistory) {
   const wxTreeItemId g = findItem(cases, cases->GetRootItem(), "Case G (D:2 O:4 M:30)");
   ASSERT_TRUE(g.IsOk());
   doubleClickScreen(itemPoint(cases, g));
-  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 2; }));
-  EXPECT_EQ(core().m_attractor->CaseLetter(), 'G');
-  EXPECT_EQ(core().m_cPrefix, 'G');
+  ASSERT_TRUE(wait([] { return core().History().GetCount() == 2; }));
+  EXPECT_EQ(core().Attractor()->CaseLetter(), 'G');
+  EXPECT_EQ(core().Prefix(), 'G');
   EXPECT_TRUE(frame()->isCommandChecked(caseCommand('G')));
   EXPECT_FALSE(frame()->isCommandChecked(caseCommand('H')));
   // a folder does nothing
   doubleClickScreen(itemPoint(cases, findItem(cases, cases->GetRootItem(), "Special")));
   wxglue::test::pumpEvents();
-  EXPECT_EQ(core().m_history.GetCount(), 2u);
+  EXPECT_EQ(core().History().GetCount(), 2u);
   // the panel's own Prev and Next
   clickTool(frame()->panelOf(kPanelAttractors)->CommandBar(), kCmdPrevious);
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 1; }));
   clickTool(frame()->panelOf(kPanelAttractors)->CommandBar(), kCmdNext);
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 0; }));
 
   // Next at the head searches a new one of the same case; the toolbar's Next and F10
   clickTool(frame()->m_wndToolBar, kCmdNext);
-  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 3; }));
-  EXPECT_EQ(core().m_attractor->CaseLetter(), 'G');
+  ASSERT_TRUE(wait([] { return core().History().GetCount() == 3; }));
+  EXPECT_EQ(core().Attractor()->CaseLetter(), 'G');
   keys("ctrl+h");
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelHistory; }));
   wxTreeCtrl* history = frame()->panelOf(kPanelHistory)->Tree();
   EXPECT_EQ(rootCount(history), 3u);
-  const std::string newest = core().m_attractor->Code();
+  const std::string newest = core().Attractor()->Code();
   // Previous (toolbar, then F9 and Alt+Left) moves down History; hint 128 selects the item
   clickTool(frame()->m_wndToolBar, kCmdPrevious);
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
-  EXPECT_EQ(history->GetItemText(history->GetSelection()), wxString(core().m_history.GetAt(1)->Code()));
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 1; }));
+  EXPECT_EQ(history->GetItemText(history->GetSelection()), wxString(core().History().GetAt(1)->Code()));
   keys("F9");
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 2; }));
-  EXPECT_EQ(core().m_attractor->Code(), kStartupCode);
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 2; }));
+  EXPECT_EQ(core().Attractor()->Code(), kStartupCode);
   keys("alt+Left");  // at the last entry: nothing
   wxglue::test::pumpEvents();
-  EXPECT_EQ(core().m_nHistoryPos, 2);
+  EXPECT_EQ(core().HistoryPos(), 2);
   keys("alt+Right");
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 1; }));
   keys("F10");
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
-  EXPECT_EQ(core().m_attractor->Code(), newest);
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 0; }));
+  EXPECT_EQ(core().Attractor()->Code(), newest);
   EXPECT_EQ(history->GetItemText(history->GetSelection()), wxString(newest));
   // the History panel's own buttons
   clickTool(frame()->panelOf(kPanelHistory)->CommandBar(), kCmdPrevious);
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 1; }));
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 1; }));
   clickTool(frame()->panelOf(kPanelHistory)->CommandBar(), kCmdNext);
-  ASSERT_TRUE(wait([] { return core().m_nHistoryPos == 0; }));
+  ASSERT_TRUE(wait([] { return core().HistoryPos() == 0; }));
   // Enter on a History item shows it again at the head without a search
   history->SetFocus();
   history->SelectItem(findItem(history, history->GetRootItem(), kStartupCode));
   keys("Return");
-  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 4; }));
-  EXPECT_EQ(core().m_attractor->Code(), kStartupCode);
+  ASSERT_TRUE(wait([] { return core().History().GetCount() == 4; }));
+  EXPECT_EQ(core().Attractor()->Code(), kStartupCode);
   EXPECT_EQ(rootCount(history), 4u);
   // Clear History leaves the current attractor, selected
   clickTool(frame()->panelOf(kPanelHistory)->CommandBar(), kCmdClearHistory);
@@ -397,14 +395,14 @@ TEST_F(Program, TypedCodeGoesThroughGoAndEnter) {
   typeText("FAMMMMMMMMMMMMMMMMMMM");  // case F, 20 letters: a fixed point, shown without a search
   ASSERT_TRUE(wait([box] { return box->GetValue() == "FAMMMMMMMMMMMMMMMMMMM"; }));
   clickTool(frame()->m_wndSequenceBar, kCmdGo);
-  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 2; }));
-  EXPECT_EQ(core().m_history.GetAt(0)->Code(), "FAMMMMMMMMMMMMMMMMMMM");
-  EXPECT_EQ(core().m_cPrefix, 'F');
+  ASSERT_TRUE(wait([] { return core().History().GetCount() == 2; }));
+  EXPECT_EQ(core().History().GetAt(0)->Code(), "FAMMMMMMMMMMMMMMMMMMM");
+  EXPECT_EQ(core().Prefix(), 'F');
   EXPECT_EQ(box->GetString(0), "FAMMMMMMMMMMMMMMMMMMM");
   const unsigned items = box->GetCount();
   // the same code again: no new item in the box; Enter is the default command
   keys("Return");
-  ASSERT_TRUE(wait([] { return core().m_history.GetCount() == 3; }));
+  ASSERT_TRUE(wait([] { return core().History().GetCount() == 3; }));
   EXPECT_EQ(box->GetCount(), items);
   // a wrong code: the message, nothing else changes
   keys("ctrl+a");
@@ -412,52 +410,52 @@ TEST_F(Program, TypedCodeGoesThroughGoAndEnter) {
   keys("Return");
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
   EXPECT_EQ(g_messages.back(), "Wrong attractor configuration!");
-  EXPECT_EQ(core().m_history.GetCount(), 3u);
+  EXPECT_EQ(core().History().GetCount(), 3u);
 }
 
 TEST_F(Program, SequenceButtonsAndKeysStepTheCode) {
   docview::ToolBar* seq = frame()->m_wndSequenceBar;
   clickTool(seq, kCmdIncrementPosition);
-  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 2; }));
+  ASSERT_TRUE(wait([] { return core().Attractor()->SequencePosition() == 2; }));
   EXPECT_EQ(pane(0), "Position: 2");
   long from = 0, to = 0;
   frame()->m_wndConfigCombo->GetSelection(&from, &to);
   EXPECT_EQ(from, 2);
   EXPECT_EQ(to, 3);
   keys("ctrl+F12");
-  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 3; }));
+  ASSERT_TRUE(wait([] { return core().Attractor()->SequencePosition() == 3; }));
   keys("ctrl+F11");
-  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 2; }));
+  ASSERT_TRUE(wait([] { return core().Attractor()->SequencePosition() == 2; }));
   clickTool(seq, kCmdDecrementPosition);
-  ASSERT_TRUE(wait([] { return core().m_attractor->SequencePosition() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Attractor()->SequencePosition() == 1; }));
   // Next and Previous in sequence step a clone; the stored entries stay as they were
-  const std::size_t before = core().m_history.GetCount();
+  const std::size_t before = core().History().GetCount();
   keys("F12");
-  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 1; }));
-  EXPECT_EQ(core().m_history.GetAt(1)->Code(), kStartupCode);
+  ASSERT_TRUE(wait([before] { return core().History().GetCount() == before + 1; }));
+  EXPECT_EQ(core().History().GetAt(1)->Code(), kStartupCode);
   clickTool(seq, kCmdNextInSequence);
-  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 2; }));
+  ASSERT_TRUE(wait([before] { return core().History().GetCount() == before + 2; }));
   clickTool(seq, kCmdPreviousInSequence);
-  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 3; }));
+  ASSERT_TRUE(wait([before] { return core().History().GetCount() == before + 3; }));
   keys("F11");
-  ASSERT_TRUE(wait([before] { return core().m_history.GetCount() == before + 4; }));
+  ASSERT_TRUE(wait([before] { return core().History().GetCount() == before + 4; }));
 }
 
 TEST_F(Program, SwitchesFromButtonsAndKeysAndPointCounts) {
   focusFrame();
   clickTool(frame()->m_wndToolBar, kCmdViewCross);
-  ASSERT_TRUE(wait([] { return core().m_bViewCross; }));
+  ASSERT_TRUE(wait([] { return core().ViewCross(); }));
   keys("ctrl+r");
-  ASSERT_TRUE(wait([] { return !core().m_bViewCross; }));
+  ASSERT_TRUE(wait([] { return !core().ViewCross(); }));
   clickTool(frame()->m_wndToolBar, kCmdViewBox);
-  ASSERT_TRUE(wait([] { return core().m_bViewBox; }));
+  ASSERT_TRUE(wait([] { return core().ViewBox(); }));
   keys("ctrl+u");
-  ASSERT_TRUE(wait([] { return !core().m_bViewBox; }));
+  ASSERT_TRUE(wait([] { return !core().ViewBox(); }));
   EXPECT_FALSE(frame()->isCommandChecked(kCmdViewBox));
   clickTool(frame()->m_wndToolBar, kCmdDefaultColors);
-  ASSERT_TRUE(wait([] { return core().m_bViewDefaultColors; }));
+  ASSERT_TRUE(wait([] { return core().ViewDefaultColors(); }));
   clickTool(frame()->m_wndToolBar, kCmdBlackWhite);
-  ASSERT_TRUE(wait([] { return core().m_bViewBlackWhite; }));
+  ASSERT_TRUE(wait([] { return core().ViewBlackWhite(); }));
   EXPECT_TRUE(frame()->isCommandChecked(kCmdBlackWhite));
   // the antialiased picture replaces the plain one until the next repaint
   const std::string before = (g_tmp / "before.png").string(), after = (g_tmp / "after.png").string();
@@ -478,9 +476,9 @@ TEST_F(Program, SwitchesFromButtonsAndKeysAndPointCounts) {
   }
   // Num + adds a fifth of the capacity, Num - takes it away again, never below 10 000
   keys("KP_Add");
-  ASSERT_TRUE(wait([] { return core().m_attractor->m_nPoints == 60000; }));
+  ASSERT_TRUE(wait([] { return core().Attractor()->m_nPoints == 60000; }));
   keys("KP_Subtract");
-  ASSERT_TRUE(wait([] { return core().m_attractor->m_nPoints == 48000; }));
+  ASSERT_TRUE(wait([] { return core().Attractor()->m_nPoints == 48000; }));
 }
 
 // ---------------------------------------------------------------- Saved and its tree items
@@ -490,7 +488,7 @@ TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
   CPanel* saved = frame()->panelOf(kPanelSaved);
   clickTool(saved->CommandBar(), kCmdAddToSaved);
-  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Saved().GetCount() == 1; }));
   EXPECT_TRUE(doc()->IsModified());
   const wxTreeItemId item = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
   ASSERT_TRUE(item.IsOk());
@@ -502,20 +500,20 @@ TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   clickScreen(itemPoint(saved->Tree(), item));
   ASSERT_TRUE(wait([&] { return saved->Tree()->GetSelection() == item; }));
   keys("Delete");
-  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  ASSERT_TRUE(wait([] { return core().Saved().IsEmpty(); }));
   EXPECT_TRUE(doc()->IsModified());
   EXPECT_FALSE(findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode).IsOk());
   // the Remove button
   clickTool(saved->CommandBar(), kCmdAddToSaved);
-  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Saved().GetCount() == 1; }));
   const wxTreeItemId again = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
   clickScreen(itemPoint(saved->Tree(), again));
   ASSERT_TRUE(wait([&] { return saved->Tree()->GetSelection() == again; }));
   clickTool(saved->CommandBar(), kCmdRemoveSaved);
-  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  ASSERT_TRUE(wait([] { return core().Saved().IsEmpty(); }));
   // the Save button asks for a name; Clear Saved then empties the saved document at once
   clickTool(saved->CommandBar(), kCmdAddToSaved);
-  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Saved().GetCount() == 1; }));
   const fs::path file = g_tmp / "panel.atr";
   g_nextFile = wxString::FromUTF8(file.string());
   clickTool(saved->CommandBar(), docview::kCmdFileSave);
@@ -523,7 +521,7 @@ TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   EXPECT_FALSE(doc()->IsModified());
   g_messages.clear();
   clickTool(saved->CommandBar(), kCmdClearSaved);
-  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  ASSERT_TRUE(wait([] { return core().Saved().IsEmpty(); }));
   EXPECT_TRUE(g_messages.empty());          // nothing to ask: it was saved
   EXPECT_EQ(rootCount(saved->Tree()), 5u);  // the folders stay
   // the Remove button does the same for Favorites, without touching the modified flag
@@ -532,30 +530,30 @@ TEST_F(Program, AddToSavedThenDeleteMarksTheDocumentModified) {
   CPanel* fav = frame()->panelOf(kPanelFavorites);
   doc()->Modify(false);
   clickTool(fav->CommandBar(), kCmdAddToFavorites);
-  ASSERT_TRUE(wait([] { return core().m_favorites.GetCount() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Favorites().GetCount() == 1; }));
   const wxTreeItemId f = findItem(fav->Tree(), fav->Tree()->GetRootItem(), kStartupCode);
   ASSERT_TRUE(f.IsOk());
   clickScreen(itemPoint(fav->Tree(), f));
   ASSERT_TRUE(wait([&] { return fav->Tree()->GetSelection() == f; }));
   clickTool(fav->CommandBar(), kCmdRemoveFavorite);
-  ASSERT_TRUE(wait([] { return core().m_favorites.IsEmpty(); }));
+  ASSERT_TRUE(wait([] { return core().Favorites().IsEmpty(); }));
   EXPECT_FALSE(doc()->IsModified());
   clickTool(fav->CommandBar(), kCmdAddToFavorites);
-  ASSERT_TRUE(wait([] { return core().m_favorites.GetCount() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Favorites().GetCount() == 1; }));
   clickTool(fav->CommandBar(), kCmdClearFavorites);
-  ASSERT_TRUE(wait([] { return core().m_favorites.IsEmpty(); }));
+  ASSERT_TRUE(wait([] { return core().Favorites().IsEmpty(); }));
 }
 
 TEST(TreeItems, HoldTheirAttractorAfterTheListLetsGo) {
   resetProgram();
   CAttractDoc& d = core();
   d.AddToSaved();
-  CAttractorRef entry = d.m_saved.GetAt(0);
+  CAttractorRef entry = d.Saved().GetAt(0);
   CAttractor* raw = entry.get();
   const int before = entry.UseCount();  // the list, the tree item and this handle
   EXPECT_EQ(before, 3);
   // the list lets go without telling the panel (no hint): the item still holds the attractor
-  d.m_saved.RemoveAll();
+  d.Saved().RemoveAll();
   entry.Release();
   auto* saved = static_cast<CPanelEx*>(frame()->panelOf(kPanelSaved));
   const wxTreeItemId item = findItem(saved->Tree(), saved->Tree()->GetRootItem(), kStartupCode);
@@ -636,8 +634,8 @@ TEST_F(Program, SettingsRefuseOutOfRangeAndRecomputeOnlyForPointsOrStart) {
     clickWindow(page->FindWindow(kIdFgPick));
     ASSERT_TRUE(wait([apply] { return apply->IsEnabled(); }));
     clickWindow(apply);
-    ASSERT_TRUE(wait([] { return core().m_attractor->m_display.fgColor[1] == 0.0f; }));
-    EXPECT_EQ(core().m_attractor->m_display.fgColor[0], 1.0f);
+    ASSERT_TRUE(wait([] { return core().Attractor()->m_display.fgColor[1] == 0.0f; }));
+    EXPECT_EQ(core().Attractor()->m_display.fgColor[0], 1.0f);
     EXPECT_EQ(pane(0), "marker");
     EXPECT_FALSE(apply->IsEnabled());
     // the number of points: computed again
@@ -648,8 +646,8 @@ TEST_F(Program, SettingsRefuseOutOfRangeAndRecomputeOnlyForPointsOrStart) {
   ASSERT_TRUE(wait([] { return wxglue::test::dialogs().pending() == 0; }));
   EXPECT_TRUE(sawPages);
   wxglue::test::pumpEvents();
-  EXPECT_EQ(core().m_attractor->m_nPoints, 60000);
-  EXPECT_EQ(core().m_nCapacity, 60000);
+  EXPECT_EQ(core().Attractor()->m_nPoints, 60000);
+  EXPECT_EQ(core().Capacity(), 60000);
   EXPECT_EQ(pane(0), "Done");
   EXPECT_EQ(pane(2), " 60000 points");
 
@@ -712,7 +710,7 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
   EXPECT_EQ(g_messages.back().rfind("The file \"bad.atr\" is damaged or is not an attractor file.\n", 0), 0u)
       << g_messages.back();
-  EXPECT_EQ(core().m_saved.GetCount(), 1u);
+  EXPECT_EQ(core().Saved().GetCount(), 1u);
   EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
   // Join of a damaged file: its message, Saved as it was, not modified
   const fs::path commented = g_tmp / "comment.atr";
@@ -726,16 +724,16 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
                 "The file \"comment.atr\" is damaged or is not an attractor file. Nothing was joined.\n", 0),
             0u)
       << g_messages.back();
-  EXPECT_EQ(core().m_saved.GetCount(), 1u);
+  EXPECT_EQ(core().Saved().GetCount(), 1u);
   EXPECT_FALSE(doc()->IsModified());
   // the Saved panel's open button opens a good file into the one document
   keys("ctrl+l");
   ASSERT_TRUE(wait([] { return frame()->m_nPanel == kPanelSaved; }));
-  core().m_saved.RemoveAll();
+  core().Saved().RemoveAll();
   doc()->UpdateAllViews(kHintSavedReloaded);
   g_nextFile = wxString::FromUTF8(good.string());
   clickTool(frame()->panelOf(kPanelSaved)->CommandBar(), kCmdPanelFileOpen);
-  ASSERT_TRUE(wait([] { return core().m_saved.GetCount() == 1; }));
+  ASSERT_TRUE(wait([] { return core().Saved().GetCount() == 1; }));
   wxTreeCtrl* tree = frame()->panelOf(kPanelSaved)->Tree();
   EXPECT_TRUE(findItem(tree, tree->GetRootItem(), kStartupCode).IsOk());
   EXPECT_EQ(frame()->GetTitle(), "one.atr - Velmundo");
@@ -743,11 +741,11 @@ TEST_F(Program, SavingOpeningAndJoiningKeepSavedWhenAFileIsDamaged) {
   core().AddToSaved();
   g_messages.clear();
   keys("ctrl+n");
-  ASSERT_TRUE(wait([] { return core().m_saved.IsEmpty(); }));
+  ASSERT_TRUE(wait([] { return core().Saved().IsEmpty(); }));
   ASSERT_FALSE(g_messages.empty());
   EXPECT_EQ(g_messages.back(), "Save changes to one.atr?");
   EXPECT_EQ(frame()->GetTitle(), "Untitled - Velmundo");
-  EXPECT_EQ(core().m_history.GetCount(), 1u);  // History belongs to the program, not the file
+  EXPECT_EQ(core().History().GetCount(), 1u);  // History belongs to the program, not the file
 }
 
 // Every damaged document kept as a regression, and files that are not there or are no file, opened
@@ -766,7 +764,7 @@ TEST_F(Program, DamagedDocumentsAreRefusedWithTheFileAndTheReason) {
   const wxString title = frame()->GetTitle();
   auto codes = [] {
     std::vector<std::string> out;
-    for (const CAttractorRef& a : core().m_saved) out.push_back(a->Code());
+    for (const CAttractorRef& a : core().Saved()) out.push_back(a->Code());
     return out;
   };
   const std::vector<std::string> before = codes();
@@ -873,15 +871,15 @@ TEST_F(Program, EscapeHeldDownCancelsALongComputation) {
   std::string code = "X" + std::string(504, 'M');
   code[2] = 'L';
   core().Generate(CAttractor::FromCode(code), kGenShow, 0);
-  ASSERT_EQ(core().m_attractor->Code(), code);
-  core().m_attractor->m_nPoints = 3000000;
+  ASSERT_EQ(core().Attractor()->Code(), code);
+  core().Attractor()->m_nPoints = 3000000;
   focusFrame();
   // the key goes down once the computation runs and stays down until it has seen it
   std::system("(sleep 1; xdotool keydown Escape; sleep 4; xdotool keyup Escape) >/dev/null 2>&1 &");
   std::system("xdotool key --clearmodifiers KP_Add");
   ASSERT_TRUE(wait([] { return pane(0) == "Canceled by user"; }));
   wxglue::test::pumpEvents();
-  EXPECT_LT(core().m_attractor->m_nPoints, 3000000);
+  EXPECT_LT(core().Attractor()->m_nPoints, 3000000);
   std::system("xdotool keyup Escape");
 }
 
@@ -916,14 +914,14 @@ TEST_F(Program, AShortEscapeTapCancelsALongComputation) {
   std::string code = "X" + std::string(504, 'M');
   code[2] = 'L';
   core().Generate(CAttractor::FromCode(code), kGenShow, 0);
-  core().m_attractor->m_nPoints = 3000000;
+  core().Attractor()->m_nPoints = 3000000;
   focusFrame();
   // pressed and released at once: between two looks at the key's state it is up again
   std::system("(sleep 1; xdotool key --delay 0 Escape) >/dev/null 2>&1 &");
   std::system("xdotool key --clearmodifiers KP_Add");
   ASSERT_TRUE(wait([] { return pane(0) == "Canceled by user" || pane(0) == "Done"; }));
   EXPECT_EQ(pane(0), "Canceled by user");
-  EXPECT_LT(core().m_attractor->m_nPoints, 3000000);
+  EXPECT_LT(core().Attractor()->m_nPoints, 3000000);
   // a tap the program has read before the next computation is not held against it
   bool seen = false;
   auto hook = [&seen](wxKeyEvent& e) {
@@ -934,7 +932,7 @@ TEST_F(Program, AShortEscapeTapCancelsALongComputation) {
   keys("--delay 0 Escape");
   EXPECT_TRUE(wait([&seen] { return seen; }));
   frame()->Unbind(wxEVT_CHAR_HOOK, hook);
-  core().m_attractor->m_nPoints = core().m_nCapacity + 1000;  // more than the buffer holds: computed again
+  core().Attractor()->m_nPoints = core().Capacity() + 1000;  // more than the buffer holds: computed again
   frame()->setPaneText(0, "marker");
   keys("KP_Add");
   ASSERT_TRUE(wait([] { return pane(0) == "Canceled by user" || pane(0) == "Done"; }));
@@ -950,7 +948,7 @@ TEST_F(Program, ALargeNewCloudIsDrawnReducedFirstThenWhole) {
     if (recording) wxTheApp->CallAfter([&] { frames.push_back(view->DrawnPoints()); });
   };
   view->Canvas()->Bind(wxEVT_PAINT, record);
-  core().m_attractor->m_nPoints = 2000000;
+  core().Attractor()->m_nPoints = 2000000;
   recording = true;
   keys("KP_Add");  // 2,010,000 points
   ASSERT_TRUE(wait([] { return pane(2) == " 2010000 points"; }));
@@ -1098,11 +1096,11 @@ TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept
   EXPECT_EQ(g_messages[0].rfind("40000000 points need 1.6 GB of memory, more than this computer has free (", 0), 0u)
       << g_messages[0];
   EXPECT_NE(g_messages[0].find("). Use this number of points?"), std::string::npos) << g_messages[0];
-  EXPECT_EQ(core().m_nCapacity, 50000);
-  EXPECT_EQ(core().m_attractor->m_nPoints, 50000);
+  EXPECT_EQ(core().Capacity(), 50000);
+  EXPECT_EQ(core().Attractor()->m_nPoints, 50000);
   EXPECT_EQ(pane(2), " 50000 points");
   EXPECT_EQ(drawnPixels(frame()->m_pPlainView->Canvas()), drawn);
-  EXPECT_EQ(core().m_saved.GetCount(), 1u);
+  EXPECT_EQ(core().Saved().GetCount(), 1u);
   EXPECT_TRUE(frame()->IsShownOnScreen());
   // with the limit lifted the program goes on
   setrlimit(RLIMIT_AS, &old);
@@ -1112,7 +1110,35 @@ TEST_F(Program, ACountBeyondTheFreeMemoryIsAskedForAndRefusedWithTheDocumentKept
   });
   clickTool(frame()->m_wndToolBar, kCmdSettings);
   ASSERT_TRUE(wait([] { return pane(0) == "Done"; }));
-  EXPECT_EQ(core().m_nCapacity, 60000);
+  EXPECT_EQ(core().Capacity(), 60000);
+}
+
+// A refused allocation that leaves a command (made to happen where the view is clicked) is said where
+// the computation's refusals are, and the program goes on.
+TEST_F(Program, ARefusedAllocationLeavingACommandIsSaidAndTheProgramGoesOn) {
+  wxWindow* canvas = frame()->m_pPlainView->Canvas();
+  for (const bool length : {false, true}) {
+    SCOPED_TRACE(length ? "length_error" : "bad_alloc");
+    int thrown = 0;
+    auto refuse = [&](wxMouseEvent&) {
+      ++thrown;
+      if (length) throw std::length_error("vector");
+      throw std::bad_alloc();
+    };
+    canvas->Bind(wxEVT_LEFT_DOWN, refuse);
+    frame()->setPaneText(0, "");
+    focusFrame();
+    // a spot of its own each time: two presses at one spot pair as a double click
+    const wxSize size = canvas->GetClientSize();
+    clickIn(canvas, wxRect(length ? size.x * 2 / 3 : size.x / 3, size.y / 2, 1, 1));
+    EXPECT_TRUE(wait([] { return pane(0).StartsWith("Not enought memory! ") && pane(0).EndsWith(" is free."); }))
+        << pane(0);
+    canvas->Unbind(wxEVT_LEFT_DOWN, refuse);
+    EXPECT_EQ(thrown, 1);
+  }
+  EXPECT_TRUE(frame()->IsShownOnScreen());
+  keys("F10");  // and still answers
+  EXPECT_TRUE(wait([] { return core().History().GetCount() == 2; }));
 }
 
 // A failed save keeps the prescribed words and names the file and the reason on the next line.
@@ -1252,8 +1278,8 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
 
 TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRendersCentredAndFilled) {
   // a blue background shows where the picture lies on the page
-  ASSERT_FALSE(core().m_bViewBlackWhite || core().m_bViewDefaultColors);
-  std::array<float, 3>& background = core().m_attractor->m_display.bgColor;
+  ASSERT_FALSE(core().ViewBlackWhite() || core().ViewDefaultColors());
+  std::array<float, 3>& background = core().Attractor()->m_display.bgColor;
   const std::array<float, 3> saved = background;
   background = {0, 0, 1};
   auto* view = dynamic_cast<CAttractView*>(doc()->GetDocumentManager()->GetCurrentView());
@@ -1330,7 +1356,7 @@ TEST_F(Program, PopupsOfTheToolbarsAndTheBoxAndTheAboutBox) {
   clickIn(frame()->m_wndToolBar, wxRect(next.GetRight() - 4, next.y + next.height / 2, 1, 1));
   ASSERT_TRUE(wait([&] { return caseItems > 0; }));
   EXPECT_EQ(caseItems, 12);                    // E to P; the equations and the special maps in their sub-menus
-  EXPECT_EQ(core().m_history.GetCount(), 1u);  // the arrow searches nothing
+  EXPECT_EQ(core().History().GetCount(), 1u);  // the arrow searches nothing
 
   // right-click on the box: the Toolbars popup; its one item hides the box and the sequence bar
   bool opened = false;

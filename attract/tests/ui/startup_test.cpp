@@ -48,8 +48,8 @@ TEST(StartUp, AConfiguredCountTooLargeForTheMachineGivesWayToTheDefault) {
   ASSERT_TRUE(wxglue::test::moveTo(wxPoint(screen.x - 1, screen.y - 1)));
   EXPECT_TRUE(wxglue::test::waitUntil([&] { return pane(0) == "Done"; }, std::chrono::seconds(20))) << pane(0);
   EXPECT_EQ(g_pointsCount, kDefaultPointsCount);
-  ASSERT_TRUE(doc->Core().m_attractor);
-  EXPECT_EQ(doc->Core().m_attractor->m_nPoints, kDefaultPointsCount);
+  ASSERT_TRUE(doc->Core().Attractor());
+  EXPECT_EQ(doc->Core().Attractor()->m_nPoints, kDefaultPointsCount);
   EXPECT_EQ(pane(2), wxString::FromUTF8(PointsStatusText(kDefaultPointsCount)));
 }
 

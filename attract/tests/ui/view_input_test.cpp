@@ -117,13 +117,13 @@ TEST(ViewInput, DraggingDrawsTenThousandPointsWithAdaptiveDegradation) {
   ViewFrame f({400, 300});
   f.core().NewCase('I');
   f.core().SetPointsCount(200000);
-  ASSERT_GE(f.core().m_nCapacity, 200000);
+  ASSERT_GE(f.core().Capacity(), 200000);
   const std::uint32_t bg = 0xFFFFFF;
   const int full = Lit(f.settledShot(), bg);
   const wxPoint c = f.screenCentre();
   for (bool adaptive : {true, false}) {
     SCOPED_TRACE(adaptive);
-    f.core().m_bViewAdaptive = adaptive;
+    f.core().SetViewAdaptive(adaptive);
     ASSERT_EQ(
         runPumping("xdotool mousemove " + At(c) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + At(c.x + 1, c.y)), 0);
     ASSERT_TRUE(waitUntil([&] { return f.view->IsDragging(); }));

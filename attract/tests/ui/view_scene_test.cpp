@@ -44,13 +44,13 @@ const std::uint32_t kWhite = Pack(255, 255, 255), kBlack = Pack(0, 0, 0), kGrey8
 TEST(ViewScene, SwitchesAndStates) {
   ViewFrame f({300, 240});
   f.core().NewCase('I');
-  ASSERT_TRUE(f.core().m_bReady);
+  ASSERT_TRUE(f.core().Ready());
   CAttractor& a = f.current();
   a.m_display.bgColor = {0.2f, 0.1f, 0.0f};
   a.m_display.fgColor = {1, 1, 1};
   a.m_yaw = 30, a.m_pitch = 20;
-  f.core().m_bViewBlackWhite = true;
-  f.core().m_bViewBox = true;
+  f.core().SetViewBlackWhite(true);
+  f.core().SetViewBox(true);
   f.hint(kHintRedraw);
   Shot s = f.settledShot();
   KeepShot(s, "black-white-box");
@@ -60,9 +60,9 @@ TEST(ViewScene, SwitchesAndStates) {
   EXPECT_EQ(Others(s, {kWhite, kBlack, kGrey85}), 0);
 
   // the cross: red, green and blue lines from the origin
-  f.core().m_bViewBlackWhite = false;
-  f.core().m_bViewBox = false;
-  f.core().m_bViewCross = true;
+  f.core().SetViewBlackWhite(false);
+  f.core().SetViewBox(false);
+  f.core().SetViewCross(true);
   const std::uint32_t bg = Pack(51, 26, 0);
   a.m_nPoints = 100;  // fewer than 101 points: no cloud
   f.hint(kHintRedraw);
@@ -73,16 +73,20 @@ TEST(ViewScene, SwitchesAndStates) {
   EXPECT_GT(Count(s, Pack(0, 0, 255)), 5);
   EXPECT_EQ(Others(s, {bg, Pack(255, 0, 0), Pack(0, 255, 0), Pack(0, 0, 255)}), 0);
 
-  // not ready: background and, when on, the box in the background's box colour
+  // not ready (a computation rejected by the chaos tests): background and, when on, the box in the
+  // background's box colour
   a.m_nPoints = 50000;
-  f.core().m_bReady = false;
-  f.core().m_bViewBox = true;
+  CAttractorRef fixedPoint = CAttractor::FromCode("EMMMMMMMMMMMM");
+  fixedPoint->m_nPoints = f.core().Capacity();
+  ASSERT_FALSE(f.core().Compute(fixedPoint, true, true, nullptr));
+  ASSERT_FALSE(f.core().Ready());
+  f.core().SetViewBox(true);
   f.hint(kHintRedraw);
   s = f.settledShot();
   const std::uint32_t box = Pack(89, 64, 38);  // each component + 0.15
   EXPECT_GT(Count(s, box), 200);
   EXPECT_EQ(Others(s, {bg, box}), 0);
-  f.core().m_bReady = true;
+  ASSERT_TRUE(f.core().Compute(f.core().Attractor(), true, false, nullptr));
 }
 
 // coordZ "none" draws a flat picture; colorB "none" gives full blue to every point; default
@@ -105,7 +109,7 @@ TEST(ViewScene, SelectorsAndDefaultColours) {
   // default colours: the 3-D default record (white on white but for the cloud's own colours)
   g_defaults3D.bgColor = {0, 0.5f, 0};
   g_defaults3D.fgColor = {1, 0, 0};
-  f.core().m_bViewDefaultColors = true;
+  f.core().SetViewDefaultColors(true);
   f.hint(kHintRedraw);
   s = f.settledShot();
   const std::uint32_t green = Pack(0, 128, 0);
@@ -119,7 +123,7 @@ TEST(ViewScene, SelectorsAndDefaultColours) {
 
   // coordZ none: every point at depth 0 of the attractor's space; seen edge-on (yaw 90) the cloud
   // collapses into a line
-  f.core().m_bViewDefaultColors = false;
+  f.core().SetViewDefaultColors(false);
   a.m_display.coordX = 4;
   a.m_yaw = 0, a.m_pitch = 0;
   f.hint(kHintRedraw);
@@ -153,7 +157,7 @@ TEST(ViewScene, ArraysRebuiltOnlyWhenTheCloudOrItsRecordChange) {
   EXPECT_EQ(f.view->ArrayBuilds(), built + 2);
 
   const Shot atCapacity = f.settledShot();
-  a.m_nPoints = f.core().m_nCapacity * 3;  // raised without a recomputation
+  a.m_nPoints = f.core().Capacity() * 3;  // raised without a recomputation
   f.hint(kHintRedraw);
   EXPECT_EQ(f.settledShot().rgb, atCapacity.rgb);
 }

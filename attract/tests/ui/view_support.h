@@ -109,7 +109,7 @@ struct ViewFrame {
   }
   CAttractDoc& core() { return doc->Core(); }
   void hint(int bits) { doc->Host().UpdateAllViews(bits); }
-  CAttractor& current() { return *core().m_attractor; }
+  CAttractor& current() { return *core().Attractor(); }
   wxPoint screenCentre() const {
     return view->Canvas()->ClientToScreen(
         wxPoint(view->Canvas()->GetClientSize().x / 2, view->Canvas()->GetClientSize().y / 2));

@@ -34,9 +34,9 @@ std::uint32_t Rgb8(const ui::Rgb& c) {
 TEST(View, DrawsTheStartupCloud) {
   ViewFrame f({400, 300});
   f.core().ShowStartupAttractor();
-  ASSERT_TRUE(f.core().m_bReady);
+  ASSERT_TRUE(f.core().Ready());
   pumpEvents();
-  const std::uint32_t bg = Rgb8(f.core().m_attractor->m_display.bgColor);
+  const std::uint32_t bg = Rgb8(f.core().Attractor()->m_display.bgColor);
   Shot shot;
   ASSERT_TRUE(waitUntil([&] {
     f.repaint();
@@ -66,8 +66,8 @@ Shot PhysicalPixels(wxWindow* win) {
 TEST(View, FillsItsPlaceAtTheScreensPixels) {
   ViewFrame f({240, 180}, wxPoint(20, 20));
   f.core().ShowStartupAttractor();
-  ASSERT_TRUE(f.core().m_bReady);
-  const std::uint32_t bg = Rgb8(f.core().m_attractor->m_display.bgColor);
+  ASSERT_TRUE(f.core().Ready());
+  const std::uint32_t bg = Rgb8(f.core().Attractor()->m_display.bgColor);
   Shot shot;
   ASSERT_TRUE(waitUntil([&] {
     f.repaint();
@@ -121,7 +121,7 @@ int BehindTheEye(CAttractDoc& doc, const CAttractor& a, int w, int h) {
 TEST(ViewPrint, ShowsWhatTheScreenShowsAndStaysInsideTheRectangle) {
   ViewFrame f({400, 300});
   f.core().NewCase('I');
-  ASSERT_TRUE(f.core().m_bReady);
+  ASSERT_TRUE(f.core().Ready());
   ASSERT_EQ(f.current().Dim(), 3);
   const Camera cameras[] = {
       {"whole", 60, 2.5f, 20, 30, 0, 0},
@@ -145,7 +145,7 @@ TEST(ViewPrint, ShowsWhatTheScreenShowsAndStaysInsideTheRectangle) {
     page.fill(sentinel);
     {
       paint::DC dc(page);
-      f.view->RenderForPrinter(f.core().m_attractor, dc, {20, 20, 20 + W, 20 + H});
+      f.view->RenderForPrinter(f.core().Attractor(), dc, {20, 20, 20 + W, 20 + H});
     }
     for (int y = 0; y < page.height(); ++y)
       for (int x = 0; x < page.width(); ++x)
@@ -184,7 +184,7 @@ TEST(ViewPrint, SkipsDamagedPointsAndNeverReadsPastTheBuffer) {
   points[153] = {0, 0, 0.5f, 0};                // at the eye: w = 0
   points[154] = {0.3f, 0.2f, 0.5f - 1e-7f, 0};  // in front of the eye, nearer than the near plane
   points[155] = {0.01f, 0.01f, 0.49f, 0};       // just behind the near plane: X, Y far outside
-  const int capacity = f.core().m_nCapacity;
+  const int capacity = f.core().Capacity();
   a.m_nPoints = capacity * 4;  // raised without a recomputation
   EXPECT_EQ(ui::PointLimit(f.core(), a), capacity);
 
@@ -193,7 +193,7 @@ TEST(ViewPrint, SkipsDamagedPointsAndNeverReadsPastTheBuffer) {
   page.fill(sentinel);
   {
     paint::DC dc(page);
-    f.view->RenderForPrinter(f.core().m_attractor, dc, {100, 100, 301, 251});
+    f.view->RenderForPrinter(f.core().Attractor(), dc, {100, 100, 301, 251});
   }
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) {
@@ -268,7 +268,7 @@ std::vector<std::uint8_t> ImmediatePass(const CAttractDoc& doc, const CAttractor
   glRotated(a.m_pitch, 1, 0, 0);
   glRotated(a.m_yaw, 0, 1, 0);
   glBegin(GL_POINTS);
-  for (int i = 100; i < std::min(a.m_nPoints, doc.m_nCapacity); ++i) {
+  for (int i = 100; i < std::min(a.m_nPoints, doc.Capacity()); ++i) {
     const Point4& p = doc.Points()[i];
     glColor3f((p[0] + 1) * 0.5f * d.fgColor[0], (p[1] + 1) * 0.5f * d.fgColor[1], (p[2] + 1) * 0.5f * d.fgColor[2]);
     glVertex3f(p[0], p[1], p[2]);
@@ -287,7 +287,7 @@ std::vector<std::uint8_t> ImmediatePass(const CAttractDoc& doc, const CAttractor
 TEST(ViewAntialiasing, ShowsTheMeanOfTheJitteredPasses) {
   ViewFrame f({300, 200});
   f.core().NewCase('I');
-  ASSERT_TRUE(f.core().m_bReady);
+  ASSERT_TRUE(f.core().Ready());
   CAttractor& a = f.current();
   a.m_yaw = 25, a.m_pitch = 35;
   a.m_display.bgColor = {0.1f, 0.1f, 0.2f};
@@ -296,7 +296,7 @@ TEST(ViewAntialiasing, ShowsTheMeanOfTheJitteredPasses) {
   const int cw = plain.width, ch = plain.height, W = cw + 1, H = ch + 1;
   for (int quality : {0, 1}) {
     SCOPED_TRACE(quality);
-    f.core().m_nAntialias = quality;
+    f.core().SetAntialias(quality);
     const int n = quality == 0 ? 4 : 8;
     std::vector<double> sum(std::size_t(cw) * ch * 4, 0.0);
     {

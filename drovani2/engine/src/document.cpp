@@ -1,4 +1,5 @@
 #include "drovani2/document.h"
+#include "drovani2/error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,6 +142,7 @@ void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation, TilingPtr from) {
   const TriangleList& source = from->Triangles();
   bool stopped = false;
   Outcome outcome = Outcome::Done;
+  std::string failure;
   TriangleList work;
   try {
     work.reserve(DeflatedCount(source));
@@ -153,9 +155,10 @@ void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation, TilingPtr from) {
       deflator.Deflate(t, work);
     }
     if (!stopped && m_hStopEvent.TryWait()) stopped = true;
-  } catch (const std::bad_alloc&) {
-    TriangleList().swap(work);  // give the memory back; the current list stays valid
-    outcome = Outcome::OutOfMemory;
+  } catch (const std::exception& e) {  // the memory for the next generation refused
+    TriangleList().swap(work);         // give the memory back; the current list stays valid
+    outcome = Outcome::Failed;
+    failure = FailureText(e, "deflate the tiling further");
   }
   from.reset();
   if (!stopped && s_beforePublish) s_beforePublish([&] { return stopped = stopped || m_hStopEvent.TryWait(); });
@@ -167,19 +170,19 @@ void CDrovani2Doc::DeflateThreadProc(std::uint64_t generation, TilingPtr from) {
     m_bWorkerBusy = 0;
     if (m_poster) {
       std::weak_ptr<Anchor> anchor = m_anchor;
-      m_poster([anchor, generation, outcome] {
-        if (auto a = anchor.lock()) a->doc->OnDeflateDone(generation, outcome);
+      m_poster([anchor, generation, outcome, failure] {
+        if (auto a = anchor.lock()) a->doc->OnDeflateDone(generation, outcome, failure);
       });
     }
   }
   m_hAckEvent.Set();
 }
 
-void CDrovani2Doc::OnDeflateDone(std::uint64_t generation, Outcome outcome) {
+void CDrovani2Doc::OnDeflateDone(std::uint64_t generation, Outcome outcome, const std::string& failure) {
   if (generation != m_nGeneration.load()) return;  // the tiling was replaced meanwhile
   JoinWorker();
   m_bDeflateEnabled = 1;
-  if (outcome == Outcome::OutOfMemory) Message("There is not enough memory to deflate the tiling further.");
+  if (outcome == Outcome::Failed) Message(failure);
   UpdateAllViews();
 }
 

@@ -51,8 +51,28 @@ inline T Load(const std::uint8_t* p) {
   return v;
 }
 
-[[noreturn]] void Reject(const std::string& why) {
-  throw Error("The file is damaged or is not a Drovani 2 document: " + why);
+// What is wrong with a file's content; the reader, which knows the file, names it (Named).
+class Damaged : public Error {
+ public:
+  using Error::Error;
+};
+
+[[noreturn]] void Reject(const std::string& why) { throw Damaged(why); }
+
+// Runs read, a fault of the content put in the sentence that names the file.
+template <typename Read>
+DvxContent Named(const std::string& path, Read&& read) {
+  try {
+    return read();
+  } catch (const Damaged& e) {
+    const std::string file = path.empty() ? std::string("The file") : "The file " + path;
+    throw Error(file + " is damaged or is not a Drovani 2 document: " + e.what(), path);
+  }
+}
+
+// A failed system call on path: the sentence and the system's reason.
+[[noreturn]] void Failed(const char* verb, const std::string& path, int code) {
+  throw Error(std::string("Cannot ") + verb + " the file " + path + ": " + std::strerror(code) + ".", path);
 }
 
 bool SaneCoordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
@@ -92,7 +112,7 @@ void EncodeRecord(std::uint8_t* p, const CTriangle& t) {
   }
 }
 
-const char* kShortFile = "The file is shorter than a Drovani 2 document.";
+const char* kShortFile = "it is shorter than a Drovani 2 document.";
 
 struct Header {
   DocumentSettings settings;
@@ -103,7 +123,7 @@ struct Header {
 
 // Reads and checks the fields before the triangles from `bytes` (`got` of them).
 Header DecodeHeader(const std::uint8_t* bytes, std::size_t got) {
-  if (got < kDvxHeaderSize + 2) throw Error(kShortFile);
+  if (got < kDvxHeaderSize + 2) Reject(kShortFile);
   Header h;
   DocumentSettings& s = h.settings;
   const std::uint8_t* p = bytes;
@@ -146,7 +166,7 @@ Header DecodeHeader(const std::uint8_t* bytes, std::size_t got) {
   h.count = Load<std::uint16_t>(p);
   h.size = kDvxHeaderSize + 2;
   if (h.count == 0xFFFF) {
-    if (got < kMaxHeaderSize) throw Error(kShortFile);
+    if (got < kMaxHeaderSize) Reject(kShortFile);
     h.count = Load<std::uint32_t>(p + 2);
     h.size += 4;
   }
@@ -213,13 +233,21 @@ class Fd {
   int m_fd;
 };
 
+// The size of an open file; throws Error for anything but a regular file (a named pipe would block).
+std::uint64_t RegularFileSize(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) Failed("open", path, errno);
+  if (S_ISDIR(st.st_mode)) throw Error("Cannot open the file " + path + ": it is a folder.", path);
+  if (!S_ISREG(st.st_mode)) throw Error("Cannot open the file " + path + ": it is not a regular file.", path);
+  return std::uint64_t(st.st_size);
+}
+
 // Opens a regular file for reading; throws Error for anything else.
 std::pair<std::unique_ptr<Fd>, std::uint64_t> OpenForReading(const std::string& path) {
   auto fd = std::make_unique<Fd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (fd->get() < 0 || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw Error("Cannot open the file " + path + ".");
-  return {std::move(fd), std::uint64_t(st.st_size)};
+  if (fd->get() < 0) Failed("open", path, errno);
+  const std::uint64_t size = RegularFileSize(fd->get(), path);
+  return {std::move(fd), size};
 }
 
 // Runs write, the archive's failure put in the words the user reads.
@@ -228,6 +256,8 @@ void Writing(const std::string& path, Write&& write) {
   try {
     write();
   } catch (const archive::Error& e) {
+    // the archive's own sentence names the file too: only its reason is said
+    if (e.code() != 0) Failed("write", path, e.code());
     throw Error("Cannot write the file " + path + ": " + e.what(), path);
   }
 }
@@ -238,7 +268,7 @@ std::size_t ReadUpTo(int fd, std::uint8_t* into, std::size_t n, const std::strin
   while (got < n) {
     const ssize_t k = ::read(fd, into + got, n - got);
     if (k < 0 && errno == EINTR) continue;
-    if (k < 0) throw Error("Cannot read the file " + path + ".");
+    if (k < 0) Failed("read", path, errno);
     if (k == 0) break;
     got += std::size_t(k);
   }
@@ -259,15 +289,17 @@ std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& s, int current, cons
   return bytes;
 }
 
-DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes) {
-  const Header h = DecodeHeader(bytes.data(), bytes.size());
-  if (h.count > (bytes.size() - h.size) / kDvxRecordSize) Reject("it holds fewer triangles than it says.");
-  DvxContent out;
-  out.settings = h.settings;
-  out.current = h.current;
-  out.triangles.reserve(std::size_t(h.count));
-  DecodeRecords(bytes.data() + h.size, std::size_t(h.count), out.triangles);
-  return out;
+DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  return Named(path, [&] {
+    const Header h = DecodeHeader(bytes.data(), bytes.size());
+    if (h.count > (bytes.size() - h.size) / kDvxRecordSize) Reject("it holds fewer triangles than it says.");
+    DvxContent out;
+    out.settings = h.settings;
+    out.current = h.current;
+    out.triangles.reserve(std::size_t(h.count));
+    DecodeRecords(bytes.data() + h.size, std::size_t(h.count), out.triangles);
+    return out;
+  });
 }
 
 void WriteDvx(const std::string& path, const DocumentSettings& s, int current, const TriangleList& triangles,
@@ -290,7 +322,8 @@ void WriteDvx(const std::string& path, const DocumentSettings& s, int current, c
   });
 }
 
-DvxContent ReadDvx(const std::string& path) {
+namespace {
+DvxContent ReadChecked(const std::string& path) {
   auto [fd, size] = OpenForReading(path);
   std::uint8_t header[kMaxHeaderSize];
   const std::size_t got = ReadUpTo(fd->get(), header, std::size_t(std::min<std::uint64_t>(size, kMaxHeaderSize)), path);
@@ -298,7 +331,7 @@ DvxContent ReadDvx(const std::string& path) {
   // Only what the count says is read (and never more than the file holds), so a huge file with a
   // small count costs no memory, and a count beyond the file allocates nothing.
   if (h.count > (size - h.size) / kDvxRecordSize) Reject("it holds fewer triangles than it says.");
-  if (::lseek(fd->get(), off_t(h.size), SEEK_SET) < 0) throw Error("Cannot read the file " + path + ".");
+  if (::lseek(fd->get(), off_t(h.size), SEEK_SET) < 0) Failed("read", path, errno);
   DvxContent out;
   out.settings = h.settings;
   out.current = h.current;
@@ -326,32 +359,20 @@ DvxContent ReadDvx(const std::string& path) {
   }
   return out;
 }
+}  // namespace
+
+DvxContent ReadDvx(const std::string& path) {
+  return Named(path, [&] { return ReadChecked(path); });
+}
 
 std::vector<std::uint8_t> ReadDvxBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw Error("Cannot open the file " + path + ".");
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Error("Cannot open the file " + path + ".");
-  const std::uint64_t size = std::uint64_t(st.st_size);
+  auto [fd, size] = OpenForReading(path);
   std::vector<std::uint8_t> bytes;
-  // Reads up to `want` bytes in all; false when the file ended first.
-  auto readTo = [&](std::uint64_t want) {
+  // Reads up to `want` bytes in all.
+  auto readTo = [&, &fd = fd](std::uint64_t want) {
     const std::size_t from = bytes.size();
     bytes.resize(std::size_t(want));
-    std::size_t got = from;
-    while (got < bytes.size()) {
-      const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (k < 0 && errno == EINTR) continue;
-      if (k < 0) throw Error("Cannot read the file " + path + ".");
-      if (k == 0) break;
-      got += std::size_t(k);
-    }
-    bytes.resize(got);
-    return got == want;
+    bytes.resize(from + ReadUpTo(fd->get(), bytes.data() + from, bytes.size() - from, path));
   };
   // Only what the count says is read (and never more than the file holds), so a huge file with a
   // small count costs no memory.
@@ -387,8 +408,8 @@ void CDrovani2Doc::LoadDvx(const std::string& path) {
   DvxContent content;
   try {
     content = ReadDvx(path);
-  } catch (const std::bad_alloc&) {  // a file far larger than any tiling that fits in memory
-    throw Error("There is not enough memory to open the file " + path + ".");
+  } catch (const std::bad_alloc& e) {  // a file far larger than any tiling that fits in memory
+    throw Error(FailureText(e, "open the file " + path), path);
   }
   ApplyLoaded(content.settings, content.current, std::move(content.triangles));
 }

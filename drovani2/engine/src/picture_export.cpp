@@ -1,5 +1,8 @@
 #include "drovani2/picture_export.h"
 
+#include <new>
+#include <stdexcept>
+
 #include <exception>
 
 #include "drovani2/error.h"
@@ -47,6 +50,10 @@ void WritePicture(const std::string& path, const std::string& ext, const paint::
   if (!type) throw Error(UnsupportedPictureMessage(path), path);
   try {
     imageio::writePicture(path, picture, *type);
+  } catch (const std::bad_alloc&) {  // a refused allocation is said by the caller (FailureText)
+    throw;
+  } catch (const std::length_error&) {
+    throw;
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     // the encoders' messages name the file; one that does not gets the path added

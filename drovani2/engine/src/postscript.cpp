@@ -207,6 +207,7 @@ struct SvgWriter::Stack {
   std::vector<int> checkIn, checkNear, checkWide, checkThin, markIn, markNear, markWide, markThin;
   std::unique_ptr<std::FILE, FileCloser> scratch;
   bool failed = false;
+  bool thinStyle = false;  // a style of the thinnest lines was made
 
   Stack()
       : fillIn(std::size_t(kCols) * kRows, -1),
@@ -227,12 +228,18 @@ struct SvgWriter::Stack {
       // every subpath runs the same way round, so that the nonzero rule fills tiles that overlap
       // as their own elements were filled and none cancels another
       st.start = "<path fill=\"" + ColourText(colour) + "\" d=\"";
+    } else if (kind == kArc && width > 0) {
+      st.start = "<path fill=\"none\" stroke=\"" + ColourText(colour) + "\" stroke-width=\"" + std::to_string(width) +
+                 "\" d=\"";
     } else {
-      // PostScript's zero width is the thinnest line the device can draw; SVG has none (its
-      // readers scale even a non-scaling stroke with the page): the lines' own 0.1 point, which
-      // ghostscript draws a pixel wide, as it draws the zero width, from 72 to 300 dpi
-      const std::string w = kind == kArc && width > 0 ? std::to_string(width) : std::string("0.1");
-      st.start = "<path fill=\"none\" stroke=\"" + ColourText(colour) + "\" stroke-width=\"" + w + "\" d=\"";
+      // PostScript's zero width is the thinnest line the device can draw; SVG has none. Readers that
+      // keep a stroke's width on the screen (browsers, drawing programs) draw these a pixel wide,
+      // thinner where the screen has more pixels to a point (kThinStyle); the others ignore that
+      // and scale the stroke with the path's own transform: half a point, a pixel at twice the
+      // page's size. The figures are written at kThinScale to make up for that transform.
+      thinStyle = true;
+      st.start = "<path class=\"thin\" fill=\"none\" stroke=\"" + ColourText(colour) +
+                 "\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\" transform=\"scale(0.5)\" d=\"";
     }
     styles.push_back(std::move(st));
     return int(styles.size() - 1);
@@ -361,7 +368,7 @@ void SvgWriter::Add(int kind, std::uint32_t colour, int width) {
   m_stack->Append(m_stack->Place(m_stack->StyleFor(kind, colour, width)), m_figure);
 }
 
-void SvgWriter::Num(double v) { AppendNumber(m_figure, v); }
+void SvgWriter::Num(double v) { AppendNumber(m_figure, v * m_scale); }
 
 void SvgWriter::Point(const CVertex& p) {
   Num(p.x * kScale);
@@ -371,10 +378,12 @@ void SvgWriter::Point(const CVertex& p) {
 
 void SvgWriter::Line(const CVertex& p, const CVertex& q, std::uint32_t penColor) {
   if (!m_stack) return;
+  m_scale = kThinScale;
   m_figure = " M";
   Point(p);
   m_figure += " L";
   Point(q);
+  m_scale = 1;
   const double x0 = p.x * kScale, y0 = p.y * kScale, x1 = q.x * kScale, y1 = q.y * kScale;
   const double len = std::hypot(x1 - x0, y1 - y0);
   const int n = len < 1e6 ? int(std::ceil(len / (kCell * 0.5))) : 0;
@@ -424,13 +433,15 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
   double sx, sy, ex, ey;
   at(a1, sx, sy);
   at(a2, ex, ey);
+  const int width = std::max(penWidth / 40, 0);
+  m_scale = width > 0 ? 1 : kThinScale;
   m_figure = " M";
   Num(sx), m_figure += ',', Num(sy), m_figure += " A";
   Num(std::fabs(r)), m_figure += ',', Num(std::fabs(r));
   // counter-clockwise on the page is the negative sweep with y down
   m_figure += sweep > 180 ? " 0 1 0 " : " 0 0 0 ";
   Num(ex), m_figure += ',', Num(ey);
-  const int width = std::max(penWidth / 40, 0);
+  m_scale = 1;
   if (width > 0) {
     m_stack->ArcCells(cx, cy, std::fabs(r), a1, sweep, width);
   } else {
@@ -448,6 +459,7 @@ void SvgWriter::Arc(const CVertex& k1, const CVertex& k2, const CVertex& s, cons
 void SvgWriter::Finish() {
   if (!IsOpen() || !m_stack) Throw("write");
   Stack& st = *m_stack;
+  if (st.thinStyle) Put(kThinStyle);
   std::vector<char> buf(std::size_t(1) << 16);
   for (Stack::Path& path : st.paths) {
     for (const auto& [at, size] : path.spilled) {

@@ -451,8 +451,8 @@ void TilingPainter::ExportImage(const paint::DC& dc, const Capture& capture) {
   m_doc->m_bExportImage = 0;
   try {
     WritePicture(m_doc->m_strExportPath, m_doc->m_strExportExt, picture);
-  } catch (const Error& e) {
-    m_doc->Message(e.what());
+  } catch (const std::exception& e) {
+    m_doc->Message(FailureText(e, "write the picture file " + m_doc->m_strExportPath));
   }
 }
 

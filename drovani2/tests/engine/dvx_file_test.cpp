@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "drovani2/dvx_file.h"
@@ -279,7 +280,10 @@ TEST(DvxFile, DamagedFilesAreRejectedAndNothingIsLost) {
       doc.LoadDvx(path);
       ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
-      EXPECT_GT(std::strlen(e.what()), 20u);
+      // the file and what is wrong with it
+      EXPECT_EQ(std::string(e.what()).rfind("The file " + path + " is damaged or is not a Drovani 2 document: ", 0), 0u)
+          << e.what();
+      EXPECT_GT(std::strlen(e.what()), path.size() + 60) << e.what();
     }
     EXPECT_EQ(static_cast<const DocumentSettings&>(doc), before);
     EXPECT_EQ(doc.Current(), trianglesBefore);
@@ -317,9 +321,25 @@ TEST(DvxFile, MissingFilesAndFoldersGiveAMessage) {
   TempDir dir;
   CDrovani2Doc doc(nullptr);
   doc.InsertPrototile(Prototile::Ace);
-  EXPECT_THROW(doc.LoadDvx(dir.file("none.dvx")), Error);
-  EXPECT_THROW(doc.LoadDvx(dir.path().string()), Error);  // a folder
-  EXPECT_THROW(doc.SaveDvx(dir.file("no/such/folder/a.dvx")), Error);
+  // each message names the file once, with the reason
+  const struct {
+    std::function<void()> act;
+    std::string message;
+  } failures[] = {
+      {[&] { doc.LoadDvx(dir.file("none.dvx")); },
+       "Cannot open the file " + dir.file("none.dvx") + ": No such file or directory."},
+      {[&] { doc.LoadDvx(dir.path().string()); }, "Cannot open the file " + dir.path().string() + ": it is a folder."},
+      {[&] { doc.SaveDvx(dir.file("no/such/folder/a.dvx")); },
+       "Cannot write the file " + dir.file("no/such/folder/a.dvx") + ": No such file or directory."},
+  };
+  for (const auto& f : failures) {
+    try {
+      f.act();
+      ADD_FAILURE() << "no failure for " << f.message;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), f.message);
+    }
+  }
   EXPECT_EQ(doc.CurrentCount(), 6u);
   // Saving over a file replaces it and leaves no temporary file behind.
   doc.SaveDvx(dir.file("a.dvx"));

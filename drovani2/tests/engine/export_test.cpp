@@ -1,7 +1,9 @@
 // Picture export during a paint, read back with libpng, libjpeg and libtiff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,7 +199,7 @@ TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraw
     std::ifstream in(svg);
     std::size_t longest = 0;
     for (std::string line; std::getline(in, line);) longest = std::max(longest, line.size());
-    EXPECT_LE(longest, SvgWriter::kMaxPathData + 100);
+    EXPECT_LE(longest, SvgWriter::kMaxPathData + 200);  // the data and its element's start
     if (!c.farPerMille) continue;
     paint::Bitmap a, b;
     ASSERT_TRUE(figures::test::renderVectorPages(
@@ -208,26 +210,51 @@ TEST(PictureExport, SvgOfADeepTilingIsAFewPathsThatDrawWhatThePostScriptFileDraw
   }
 }
 
-// The arcs of thin stripes are the thinnest lines of both files (PostScript's zero width): at 72
-// and at 288 dpi the SVG inks about the pixels that the PostScript file inks.
-TEST(PictureExport, ThinArcsDrawTheSameLinesInSvgAndPostScriptAtEveryResolution) {
+// Pixels where some channel is at least half-way from white to none: the strong ink of a line.
+long StrongPixels(const paint::Bitmap& b) {
+  long n = 0;
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      const std::uint32_t c = b.rgbRow(y)[x];
+      if (std::min({c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu}) < 128) ++n;
+    }
+  return n;
+}
+
+// The thinnest lines of both files (PostScript's zero width: the thin stripes' arcs, the borders and
+// middle lines) are as strong in the SVG as in the PostScript file at the page's size and at twice
+// it, and lie where the PostScript file draws them.
+TEST(PictureExport, ThinLinesAreAsStrongInSvgAsInPostScriptAtOnceAndTwiceThePagesSize) {
   TempDir dir;
-  CDrovani2Doc doc(nullptr);
-  doc.ApplyLoaded(doc, 0, test::SunTiling(5));
-  doc.m_bFill = doc.m_bBorderLines = doc.m_bMiddleLines = 0;
-  doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = 1;
-  ASSERT_LT(TilingPainter::StripePenWidth(doc.Current().front(), doc.m_dStripeWidth), 40);  // zero points
-  const std::string ps = dir.file("arcs.ps"), svg = dir.file("arcs.svg");
-  test::ExportBoth(doc, ps, svg);
-  for (int dpi : {72, 288}) {
-    SCOPED_TRACE(dpi);
-    paint::Bitmap a, b;
-    ASSERT_TRUE(figures::test::renderVectorPages(
-        ps, svg, dir.file("arcs"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b, dpi));
-    const figures::test::Ink ink = figures::test::inkOf(a, b);
-    EXPECT_GT(ink.a, 10000);
-    EXPECT_NEAR(double(ink.b) / double(ink.a), 1.0, 0.15);
-    EXPECT_LT(double(ink.oneOnly) / double(ink.a), 0.2);
+  struct Case {
+    const char* name;
+    bool arcs, lines;
+  } cases[] = {{"arcs", true, false}, {"borders and middle lines", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDrovani2Doc doc(nullptr);
+    doc.ApplyLoaded(doc, 0, test::SunTiling(5));
+    doc.m_bFill = 0;
+    doc.m_bBorderLines = doc.m_bMiddleLines = c.lines;
+    doc.m_bRedConwayP2 = doc.m_bGreenConwayP2 = doc.m_bRedConwayP3 = doc.m_bGreenConwayP3 = c.arcs;
+    ASSERT_LT(TilingPainter::StripePenWidth(doc.Current().front(), doc.m_dStripeWidth), 40);  // zero points
+    const std::string ps = dir.file("thin.ps"), svg = dir.file("thin.svg");
+    test::ExportBoth(doc, ps, svg);
+    for (int dpi : {72, 144}) {
+      SCOPED_TRACE(dpi);
+      paint::Bitmap a, b;
+      ASSERT_TRUE(figures::test::renderVectorPages(
+          ps, svg, dir.file("thin"), [](const std::string& cmd) { return std::system(cmd.c_str()); }, a, b, dpi));
+      const long fromPs = StrongPixels(a), fromSvg = StrongPixels(b);
+      EXPECT_GT(fromPs, 10000 * dpi / 72);
+      EXPECT_GE(fromSvg, fromPs / 2);
+      EXPECT_LE(fromSvg, fromPs * 2);
+      // at the page's size both lines cover about a pixel: the same pixels
+      if (dpi == 72) {
+        const figures::test::Ink ink = figures::test::inkOf(a, b);
+        EXPECT_LT(double(ink.oneOnly) / double(ink.a), 0.2) << ink.oneOnly << " of " << ink.a;
+      }
+    }
   }
 }
 

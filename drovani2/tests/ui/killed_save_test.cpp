@@ -71,13 +71,9 @@ TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
   }
 
   // what a killed save of the settings left, in the folder the program reads them from at start
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  const fs::path settings = tmp.path() / "home" / "Local AppWizard-Generated Applications";
-  const std::string stale = ".Local AppWizard-Generated Applications.conf.tmp-" + std::to_string(gone) + "-Ab12Cd";
+  const fs::path settings = tmp.path() / "home" / "drovani2";
   fs::create_directories(settings);
-  figures::test::writeFile(settings / stale, std::string("HALF"));
+  const fs::path stale = figures::test::leaveTemporaryOf(settings / "drovani2.conf");
 
   env = {"FIGURES_SAVE_IN=" + folder.string(),
          hold.unnamedFiles ? "FIGURES_SAVE_NO_TMPFILE=0" : "FIGURES_SAVE_NO_TMPFILE=1"};
@@ -85,9 +81,9 @@ TEST_P(KilledSave, LeavesTheOldFileAndNothingAfterTheNextSave) {
   const pid_t next = figures::test::spawnProgram({DROVANI2_EXE, doc.string()}, env, tmp.path());
   ASSERT_GT(next, 0);
   // starting and opening the document named on the command line clear both folders before any save
-  const bool swept = figures::test::inputUntil(
-      [] { return true; }, [&] { return leftovers(folder, {name}).empty() && !fs::exists(settings / stale); }, 1,
-      std::chrono::seconds(60));
+  const bool swept = figures::test::inputUntil([] { return true; },
+                                               [&] { return leftovers(folder, {name}).empty() && !fs::exists(stale); },
+                                               1, std::chrono::seconds(60));
   EXPECT_TRUE(swept) << "left: " << testing::PrintToString(leftovers(folder, {name}))
                      << testing::PrintToString(leftovers(settings, {}));
   EXPECT_EQ(figures::test::readFile(doc), old);

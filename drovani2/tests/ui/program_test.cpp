@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/docview.h>
+#include <wx/filename.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/prntbase.h>
@@ -233,12 +235,20 @@ void screenshot(const std::string& name) {
   }
 }
 
+const char* const kFormerProfileText = "[drovani2]\n[drovani2/Recent File List]\nfile1=/home/someone/a.dvx\n";
+fs::path formerProfile() {
+  return g_tmp / "config" / "Local AppWizard-Generated Applications" / "Local AppWizard-Generated Applications.conf";
+}
+
 class ProgramEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     tmp_ = std::make_unique<figures::test::TempDir>("drovani2-program");
     g_tmp = tmp_->path();
     setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);
+    // the settings of an earlier version, under the class library's default key
+    fs::create_directories(formerProfile().parent_path());
+    std::ofstream(formerProfile()) << kFormerProfileText;
     docview::setMessageHook([](const wxString& text, long) {
       g_messages.push_back(text.utf8_string());
       return wxOK;
@@ -254,6 +264,19 @@ class ProgramEnvironment : public ::testing::Environment {
 }  // namespace
 
 // ------------------------------------------------------------------ start-up and menus
+
+// The settings live under the program's name; an earlier version's recent files are taken over, and
+// its file is left as it was.
+TEST(Program, KeepsItsSettingsUnderItsOwnNameWithTheFormerRecentFiles) {
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(g_tmp / "config" / "drovani2" / "drovani2.conf"), kFormerProfileText);
+  EXPECT_EQ(read(formerProfile()), kFormerProfileText);
+  ASSERT_GE(manager()->GetHistoryFilesCount(), 1u);
+  EXPECT_EQ(manager()->GetHistoryFile(0), "/home/someone/a.dvx");
+}
 
 TEST(Program, StartsWithADocumentFittedAndCentredInZoomInMode) {
   ASSERT_TRUE(waitUntil([] { return view() && view()->canvas()->backBuffer().width() > 0; }, kLong));
@@ -1168,6 +1191,88 @@ TEST(Program, SavedDocumentOpensAgainWithItsTilingAndSettings) {
   EXPECT_EQ(manager()->GetDocuments().size(), docs);
 }
 
+// Damaged copies of a saved document, each opened from the recent-file list: the message names the
+// file and what is wrong with it (or that no memory holds it), and the open document and the file
+// stay as they were.
+TEST(Program, ADamagedDocumentIsRefusedWithItsNameAndReasonAndTheOpenOneStays) {
+  freshDocument();
+  keys("ctrl+4");
+  ASSERT_TRUE(waitUntil([] { return doc().CurrentCount() == 10; }));
+  const std::string good = (g_tmp / "good.dvx").string();
+  doc().SaveDvx(good);
+  std::vector<std::uint8_t> saved;
+  {
+    std::ifstream in(good, std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(saved.size(), 922u);  // the header, a count of 10 and ten records
+  deflate(1);
+  keys("3");
+  ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3; }));
+  auto put = [](std::vector<std::uint8_t>& b, std::size_t at, const void* v, std::size_t n) {
+    std::memcpy(b.data() + at, v, n);
+  };
+  auto u32 = [&](std::size_t at, std::uint32_t v) { return [=](std::vector<std::uint8_t>& b) { put(b, at, &v, 4); }; };
+  auto f64 = [&](std::size_t at, double v) { return [=](std::vector<std::uint8_t>& b) { put(b, at, &v, 8); }; };
+  const struct {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    const char* reason;
+  } cases[] = {
+      {"empty", [](auto& b) { b.clear(); }, "it is shorter than a Drovani 2 document."},
+      {"cut in the header", [](auto& b) { b.resize(100); }, "it is shorter than a Drovani 2 document."},
+      {"text",
+       [](auto& b) {
+         b.assign({'n', 'o', 't', ' ', 'a', ' ', 't', 'i', 'l', 'i', 'n', 'g'});
+       },
+       "it is shorter than a Drovani 2 document."},
+      {"set 4", u32(0, 4), "the Penrose set must be 1, 2 or 3."},
+      {"list indices", u32(4, 7), "the list indices must be 0 and 1."},
+      {"page width 0", u32(12, 0), "the page size is out of range."},
+      {"NaN stripe width", f64(112, std::nan("")), "the stripe width is out of range."},
+      {"a count past the records", [](auto& b) { b[120] = 11; }, "it holds fewer triangles than it says."},
+      {"cut in the records", [](auto& b) { b.resize(b.size() - 40); }, "it holds fewer triangles than it says."},
+      {"kind 2", u32(126, 2), "a triangle kind must be 0 or 1."},
+      {"infinite corner", f64(138, HUGE_VAL), "a corner lies outside the page."},
+      // four billion triangles, which the file (sparse) holds but no memory does
+      {"a count beyond memory",
+       [](auto& b) {
+         b.resize(126);
+         b[120] = b[121] = b[122] = b[123] = b[124] = b[125] = 0xFF;
+       },
+       nullptr},
+  };
+  wxDocument* open = manager()->GetCurrentDocument();
+  const drovani2::DocumentSettings settings = doc();
+  const TriangleList triangles = doc().Current();
+  const std::size_t docs = manager()->GetDocuments().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (g_tmp / (std::string(c.what) + ".dvx")).string();
+    std::vector<std::uint8_t> bytes = saved;
+    c.damage(bytes);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!c.reason) fs::resize_file(path, 126 + std::uintmax_t(80) * 0xFFFFFFFFu);
+    manager()->AddFileToHistory(wxString::FromUTF8(path));
+    g_messages.clear();
+    keys("alt+f 1");
+    ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }, kLong));
+    EXPECT_EQ(lastMessage(), c.reason ? "The file " + path + " is damaged or is not a Drovani 2 document: " + c.reason
+                                      : "There is not enough memory to open the file " + path + ".");
+    EXPECT_TRUE(waitUntil([&] { return manager()->GetDocuments().size() == docs; }));
+    EXPECT_EQ(manager()->GetCurrentDocument(), open);
+    EXPECT_EQ(static_cast<const drovani2::DocumentSettings&>(doc()), settings);
+    EXPECT_EQ(doc().Current(), triangles);
+    if (c.reason) {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), bytes);
+    }
+    fs::remove(path);
+  }
+  EXPECT_EQ(g_messages.size(), 1u);
+}
+
 TEST(Program, SaveWritesTheNamedDocumentEveryTimeFromTheMenuAndCtrlS) {
   freshDocument();
   keys("ctrl+4");
@@ -1440,19 +1545,61 @@ TEST(Program, TheAboutBoxLinkOpensTheHelpPageAndTurnsPurple) {
   keys("alt+h a");
   ASSERT_TRUE(waitUntil([] { return dialogs().pending() == 0; }));
   EXPECT_EQ(dialogs().seen().back(), "About Drovani 2");
-  // help: the page beside the program, or nothing when it is missing
-  opened.clear();
-  const fs::path page = g_tmp / "drovani2.html";
-  CMainFrame::s_helpFile = wxString::FromUTF8(page.string());
-  keys("alt+h Return");  // the first item, "Contents"
-  wxglue::test::pumpEvents();
-  EXPECT_TRUE(opened.empty());
-  std::ofstream(page) << "<html></html>";
-  keys("alt+h Return");  // the first item, "Contents"
-  EXPECT_TRUE(waitUntil([&] { return opened.size() == 1; }));
-  EXPECT_TRUE(opened[0].EndsWith("drovani2.html"));
-  CMainFrame::s_helpFile.clear();
   CMainFrame::s_openUrl = [](const wxString&) { return false; };
+}
+
+// Help > Contents from the keyboard: the page in the browser that xdg-open starts, or the
+// framework's sentence with the help file and the reason why it cannot be shown.
+TEST(Program, HelpContentsShowsThePageOrSaysWhyNotWithTheFile) {
+  freshDocument();
+  const fs::path page = g_tmp / "help" / "drovani2.html", bin = g_tmp / "bin", asked = g_tmp / "asked.txt";
+  fs::create_directories(page.parent_path());
+  fs::create_directories(bin);
+  // the test's own typing still works without the program's opener
+  for (const char* tool : {"xdotool", "head"}) fs::create_symlink(fs::path("/usr/bin") / tool, bin / tool);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const std::string file = "The help file " + page.string();
+  const struct {
+    const char* what;
+    bool page;
+    std::string opener;  // a script standing in for xdg-open; empty: none on the PATH
+    std::string message;
+  } cases[] = {
+      {"no help file", false, "#!/bin/sh\nexit 0\n", file + " does not exist."},
+      {"no opener", true, "", file + " cannot be shown: xdg-open, which starts the browser, is missing."},
+      {"an opener that finds no browser", true, "#!/bin/sh\nexit 3\n",
+       file + " cannot be shown: xdg-open found no browser that could show it (exit status 3)."},
+      {"an opener that shows it", true,
+       "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" '" + asked.string() + "'\n",
+       ""},
+  };
+  docview::setHelpPath(wxString::FromUTF8(page.string()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(page);
+    if (c.page) std::ofstream(page) << "<html></html>";
+    fs::remove(bin / "xdg-open");
+    if (!c.opener.empty()) {
+      std::ofstream(bin / "xdg-open") << c.opener;
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    fs::remove(asked);
+    setenv("PATH", bin.c_str(), 1);
+    g_messages.clear();
+    keys("alt+h Return");  // the first item, "Contents"
+    if (c.message.empty()) {
+      EXPECT_TRUE(waitUntil([&] { return fs::exists(asked); }, kLong));
+      std::ifstream in(asked);
+      const std::string url((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(wxString::FromUTF8(url), wxFileName::FileNameToURL(wxString::FromUTF8(page.string())));
+    } else {
+      EXPECT_TRUE(waitUntil([] { return !g_messages.empty(); }, kLong));
+      EXPECT_EQ(lastMessage(), "Failed to launch help.\n" + c.message);
+    }
+    setenv("PATH", path.c_str(), 1);
+  }
+  EXPECT_TRUE(g_messages.empty()) << lastMessage();
+  docview::setHelpPath(wxString());
 }
 
 int main(int argc, char** argv) {

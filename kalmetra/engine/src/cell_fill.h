@@ -6,7 +6,8 @@
 #include <deque>
 #include <vector>
 
-#include "kalmetra/grid.h"
+#include "kalmetra/cells.h"
+#include "lattice_rules.h"
 
 namespace kalmetra::fill {
 
@@ -105,10 +106,10 @@ class PlaceMap {
 // returns the outline's vertex count (0: nothing is placed across this edge); Centre(points);
 // Op(k), the edge operation of edge k; BackLink(c, k, n).
 template <class Lattice>
-void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, const CGrid& grid,
-          std::size_t maxCells) {
+void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, const FillInput& in) {
+  const std::size_t maxCells = kMaxBuiltCells;
   constexpr int kEdges = Lattice::kEdges;
-  const paint::Rect& area = grid.DrawArea();
+  const paint::Rect& area = in.area;
   auto inside = [&](DPoint p) {
     if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) return false;
     paint::Point px{int(p.x + kFourNinths), int(p.y + kFourNinths)};
@@ -168,7 +169,7 @@ void Fill(CCellList& list, CGridCell& model, const Lattice& lattice, int group, 
         n = &passed.emplace_back();
       }
       for (int j = 0; j < Lattice::kStored; ++j) n->pt[j] = nb[k][j];
-      n->variant = grid.NeighbourVariant(c->variant, lattice.Op(k), k + 1, group);
+      n->variant = in.neighbourVariant(c->variant, k + 1, group, in.ops);
       if (whole && top.built) c->links[k] = n;
       stack.push_back({n, whole});
       places.add(lattice.Centre(n->pt), n, whole);

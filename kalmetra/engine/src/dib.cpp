@@ -1,6 +1,9 @@
 // Packed DIBs: their colour tables and the validating decoder.
 #include "kalmetra/dib.h"
 
+#include <new>
+#include <stdexcept>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -40,7 +43,7 @@ std::uint32_t DibPaletteSize(std::span<const std::uint8_t> dib) {
 DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset) {
   DecodedDib out;
   if (dib.size() < 12) {
-    throw DibError(kDibDamaged);
+    throw EngineError(kDibDamaged);
   }
   const std::uint32_t headerSize = ReadLE32(dib.data());
   std::int64_t width, height;
@@ -54,25 +57,25 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset) 
     height = std::int32_t(ReadLE32(dib.data() + 8));
     bits = ReadLE16(dib.data() + 14);
   } else {
-    throw DibError(kDibDamaged);
+    throw EngineError(kDibDamaged);
   }
   height = std::llabs(height);
   if (width <= 0 || height <= 0) {
-    throw DibError(kDibDamaged);
+    throw EngineError(kDibDamaged);
   }
   if (width > kMaxDibSide || height > kMaxDibSide || width * height > kMaxDibPixels) {
-    throw DibError(kDibTooLarge);
+    throw EngineError(kDibTooLarge);
   }
   if (headerSize >= kDibInfoHeader) {
     // The colour table a header declares must exist, also where the rows are placed elsewhere.
     const std::uint64_t used = ReadLE32(dib.data() + 32);
     const std::uint64_t limit = bits <= 8 ? (std::uint64_t(1) << bits) : 256;
     if (used > limit || headerSize + 4 * used > dib.size()) {
-      throw DibError(kDibDamaged);
+      throw EngineError(kDibDamaged);
     }
   }
   if (bitsOffset != SIZE_MAX && bitsOffset > dib.size()) {
-    throw DibError(kDibDamaged);
+    throw EngineError(kDibDamaged);
   }
   try {
     out.bitmap = bitsOffset == SIZE_MAX ? imageio::decodeDib(dib) : imageio::decodeDib(dib, bitsOffset);
@@ -85,12 +88,14 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset) 
         ReadLE32(dib.data() + 44) == 0x07E0 && ReadLE32(dib.data() + 48) == 0x001F)
       out.bitCount = kBits565;
   } catch (const std::bad_alloc&) {
-    throw DibError(kDibTooLarge);
+    throw;  // memory refused: the program says so, in one place
+  } catch (const std::length_error&) {
+    throw;
   } catch (const std::exception&) {
-    throw DibError(kDibDamaged);
+    throw EngineError(kDibDamaged);
   }
   if (out.bitmap.empty()) {
-    throw DibError(kDibDamaged);
+    throw EngineError(kDibDamaged);
   }
   return out;
 }

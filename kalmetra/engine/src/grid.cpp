@@ -105,7 +105,7 @@ void CGrid::BuildCells(int group) {
   if (!kind) return;
   ResetCells();
   m_cells.beginBuild();
-  kind->rules.fill(m_cells, m_cellModel, *this, group);
+  kind->rules.fill(m_cells, m_cellModel, {m_rcDraw, m_nEdgeOp, m_bAltQuadLayout, kind->rules.neighbourVariant}, group);
 }
 
 int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) const {
@@ -291,13 +291,13 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
   for (int j = 0; j < 4; ++j) {
     r.pts[j] = {GetDouble(f + 4 + 16 * j), GetDouble(f + 12 + 16 * j)};
     if (!(std::fabs(r.pts[j].x) <= kMaxCoordinate) || !(std::fabs(r.pts[j].y) <= kMaxCoordinate)) {
-      throw CGridError("Dokument obsahuje neplatné souřadnice buňky.");
+      throw EngineError("Dokument obsahuje neplatné souřadnice buňky.");
     }
   }
   for (int j = 0; j < 4; ++j) {
     r.ops[j] = int(ReadLE32(f + 68 + 4 * j));
     if (r.ops[j] < 0 || r.ops[j] > 6) {
-      throw CGridError("Dokument obsahuje neznámou operaci hrany.");
+      throw EngineError("Dokument obsahuje neznámou operaci hrany.");
     }
   }
   r.alt = ReadLE32(f + 84) == 1;
@@ -306,25 +306,25 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
   r.applied = int(ReadLE32(f + 96));
   r.mask = int(ReadLE32(f + 100));
   if (!kalmetra::latticeKind(r.lattice)) {
-    throw CGridError("Dokument obsahuje neznámý typ mřížky.");
+    throw EngineError("Dokument obsahuje neznámý typ mřížky.");
   }
   if (r.group < 1 || r.group > 24 || r.applied < 1 || r.applied > 24) {
-    throw CGridError("Dokument obsahuje neznámou skupinu symetrie.");
+    throw EngineError("Dokument obsahuje neznámou skupinu symetrie.");
   }
   const auto lattice = kalmetra::LatticeType(r.lattice);
   // The panels pair each lattice with its own groups only; the copies of any other pair mean nothing.
   if (kalmetra::latticeOfGroup(r.group) != r.lattice || kalmetra::latticeOfGroup(r.applied) != r.lattice) {
-    throw CGridError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
+    throw EngineError("Dokument obsahuje skupinu symetrie, kterou tento typ mřížky nemá.");
   }
   // The enable mask is the panel's ticks: a set no panel of this lattice can be ticked into is as
   // impossible a document as a group of another lattice.
-  if (const char* fault = kalmetra::tickFault(lattice, kalmetra::TickSet(r.mask))) throw CGridError(fault);
+  if (const char* fault = kalmetra::tickFault(lattice, kalmetra::TickSet(r.mask))) throw EngineError(fault);
   // The edge operations are what those ticks give (a lattice command stores both at once): others
   // would draw a pattern the panel neither shows nor can make.
   const auto fromTicks = kalmetra::edgeOperations(lattice, kalmetra::TickSet(r.mask));
   for (int e = 0; e < kalmetra::panelLayout(lattice).edges; ++e) {
     if (r.ops[e] != fromTicks[std::size_t(e)]) {
-      throw CGridError("Dokument obsahuje operace hran, které tento typ mřížky nemá.");
+      throw EngineError("Dokument obsahuje operace hran, které tento typ mřížky nemá.");
     }
   }
   // A lattice with a cell test (the triangle's mirrored neighbours close up round the corners only
@@ -347,7 +347,7 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
       s.altQuadLayout = r.alt;
       const std::optional<kalmetra::Cell> other = fitCell ? fitCell(s) : std::nullopt;
       if (!other || !fits(*other)) {
-        throw CGridError("Buňku mřížky v dokumentu nelze nakreslit: k jeho skupině symetrie nepatří.");
+        throw EngineError("Buňku mřížky v dokumentu nelze nakreslit: k jeho skupině symetrie nepatří.");
       }
       for (int j = 0; j < 4; ++j) r.pts[j] = (*other)[std::size_t(j)];
       r.cellReplaced = true;
@@ -360,31 +360,31 @@ GridFields ParseFields(const std::uint8_t* f, const CGrid::CellFit& fitCell) {
 // Returns the image's length (bfSize); 0 for a file without a motif.
 std::uint64_t CheckImageFrame(std::span<const std::uint8_t> head, std::uint64_t size, std::size_t fixed) {
   if (size < fixed) {
-    throw CGridError("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
+    throw EngineError("Soubor je zkrácený nebo to není dokument programu Kalmetra.");
   }
   // A file without a motif is exactly the fields; any other length must be an image whose
   // declared size accounts for every byte before the fields.
   if (size == fixed) return 0;
   if (head.size() < 14 || head[0] != 'B' || head[1] != 'M' ||
       std::uint64_t(ReadLE32(head.data() + 2)) + fixed != size) {
-    throw CGridError(kNotADocument);
+    throw EngineError(kNotADocument);
   }
   const std::uint32_t bfSize = ReadLE32(head.data() + 2), offBits = ReadLE32(head.data() + 10);
-  if (offBits < 14 + 12 || offBits > bfSize) throw CGridError(kNotADocument);
+  if (offBits < 14 + 12 || offBits > bfSize) throw EngineError(kNotADocument);
   if (head.size() < 14 + 40 || ReadLE32(head.data() + 14) < 40) return bfSize;
   const std::int64_t width = std::int32_t(ReadLE32(head.data() + 18));
   const std::int64_t height = std::llabs(std::int64_t(std::int32_t(ReadLE32(head.data() + 22))));
   const int bits = ReadLE16(head.data() + 28);
   const std::uint32_t compression = ReadLE32(head.data() + 30);
   const std::string damaged = "Obrázek motivu v dokumentu je poškozený: ";
-  if (width <= 0 || height <= 0) throw CGridError(damaged + "Obrázek je poškozený nebo jeho formát není podporován.");
+  if (width <= 0 || height <= 0) throw EngineError(damaged + "Obrázek je poškozený nebo jeho formát není podporován.");
   if (width > kMaxDibSide || height > kMaxDibSide || width * height > kMaxDibPixels) {
-    throw CGridError(damaged + "Obrázek je příliš velký.");
+    throw EngineError(damaged + "Obrázek je příliš velký.");
   }
   // Uncompressed rows must all lie inside the image.
   if ((compression == BI_RGB || compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) &&
       ((width * bits + 31) / 32) * 4 * height > std::int64_t(bfSize - offBits)) {
-    throw CGridError(damaged + "Obrázek je poškozený nebo jeho formát není podporován.");
+    throw EngineError(damaged + "Obrázek je poškozený nebo jeho formát není podporován.");
   }
   return bfSize;
 }
@@ -395,7 +395,7 @@ void CGrid::CheckFrame(std::span<const std::uint8_t> head, std::span<const std::
                        std::size_t trailingBytes, const CellFit& fitCell) {
   const std::size_t fixed = kFieldBytes + trailingBytes;
   CheckImageFrame(head, size, fixed);
-  if (tail.size() < fixed) throw CGridError(kNotADocument);
+  if (tail.size() < fixed) throw EngineError(kNotADocument);
   ParseFields(tail.data() + tail.size() - fixed, fitCell);
 }
 
@@ -415,14 +415,14 @@ std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailing
       const std::span<const std::uint8_t> dib = CMotifBitmap::BmpImage(file.first(size - fixed), pos);
       // The rows start where the file header says (BmpImage checked it lies behind the colour table).
       decoded = DecodeDib(dib, ReadLE32(file.data() + 10) - 14);
-    } catch (const DibError& e) {
-      throw CGridError(std::string("Obrázek motivu v dokumentu je poškozený: ") + e.what());
+    } catch (const EngineError& e) {
+      throw EngineError(std::string("Obrázek motivu v dokumentu je poškozený: ") + e.what());
     }
     motif = std::move(decoded.bitmap);
     motifBits = decoded.bitCount;
   }
   if (size - pos != fixed) {
-    throw CGridError(kNotADocument);
+    throw EngineError(kNotADocument);
   }
   // Everything checked: take it over.
   m_motif.Clear();
@@ -443,26 +443,28 @@ std::size_t CGrid::Load(std::span<const std::uint8_t> file, std::size_t trailing
 void CGrid::Serialize(archive::Writer& ar) const {
   std::vector<std::uint8_t> bytes;
   Store(bytes);
-  ar.writeRaw(bytes);
+  try {
+    ar.writeRaw(bytes);
+  } catch (const archive::Error& e) {
+    throw EngineError(e.userMessage(), e.path());
+  }
 }
 
 void CGrid::Serialize(archive::Reader& ar, std::size_t trailingBytes) {
-  const std::uint64_t start = ar.position();
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  // Documents are small; anything far beyond the largest motif is no document.
-  constexpr std::size_t kMaxDocument = std::size_t(kMaxDibPixels) * 4 + (1u << 20);
-  while (std::size_t n = ar.readSome(chunk, sizeof chunk)) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > kMaxDocument) throw archive::Error::badFormat("Soubor je příliš velký.");
-  }
-  std::size_t used = 0;
   try {
-    used = Load(bytes, trailingBytes);
-  } catch (const CGridError& e) {
-    throw archive::Error::badFormat(e.what());
+    const std::uint64_t start = ar.position();
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    // Documents are small; anything far beyond the largest motif is no document.
+    constexpr std::size_t kMaxDocument = std::size_t(kMaxDibPixels) * 4 + (1u << 20);
+    while (std::size_t n = ar.readSome(chunk, sizeof chunk)) {
+      bytes.insert(bytes.end(), chunk, chunk + n);
+      if (bytes.size() > kMaxDocument) throw EngineError("Soubor je příliš velký.");
+    }
+    ar.seek(start + Load(bytes, trailingBytes));
+  } catch (const archive::Error& e) {
+    throw EngineError(e.userMessage(), e.path());
   }
-  ar.seek(start + used);
 }
 
 }  // namespace kalmetra

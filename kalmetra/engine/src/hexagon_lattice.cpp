@@ -1,6 +1,7 @@
 // The hexagon lattice: its panel, its builder (neighbours translated, turned ones renumbered), its
 // neighbour rule and the motif plans of its groups.
 #include "cell_fill.h"
+#include "kalmetra/grid.h"
 #include "lattice_rules.h"
 
 namespace kalmetra {
@@ -47,9 +48,9 @@ struct HexagonLattice {
   void BackLink(CGridCell* c, int k, CGridCell* n) const { n->links[(k + 3) % 6] = c; }
 };
 
-void FillHexagons(CCellList& cells, CGridCell& model, const CGrid& grid, int group) {
-  const HexagonLattice lattice{grid.EdgeOps().data()};
-  fill::Fill(cells, model, lattice, group, grid, CGrid::kMaxCells);
+void FillHexagons(CCellList& cells, CGridCell& model, const FillInput& in, int group) {
+  const HexagonLattice lattice{in.ops.data()};
+  fill::Fill(cells, model, lattice, group, in);
 }
 
 // ---------------------------------------------------------------- neighbour rule

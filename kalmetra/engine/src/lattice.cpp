@@ -3,16 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "lattice_rules.h"
-
 namespace kalmetra {
-
-TickSet combo(const PanelLayout& l, std::initializer_list<Op> ops) {
-  TickSet s = 0;
-  int e = 0;
-  for (Op op : ops) s |= TickSet(1) << l.bit(op, e++);
-  return s;
-}
 
 int PanelLayout::bit(Op op, int edge) const {
   for (std::size_t r = 0; r < rows.size(); ++r)
@@ -71,11 +62,6 @@ const char* tickFault(LatticeType t, TickSet s) {
     if (ticks > 1) return "Dokument má u jedné hrany zaškrtnuto více operací: panel dovoluje u každé hrany jen jednu.";
   }
   return "Dokument obsahuje kombinaci operací hran, kterou panel tohoto typu mřížky nedovoluje.";
-}
-
-const LatticeRules& latticeRules(int type) {
-  const LatticeKind* k = latticeKind(type);
-  return k ? k->rules : quadLattice().rules;
 }
 
 std::array<int, 4> edgeOperations(LatticeType type, TickSet ticks) {

@@ -1,14 +1,16 @@
 #pragma once
 // The engine's rules of one lattice type, which its own file defines beside its row of the lattice
 // table: its builder, neighbour rule, motif plans, cell outline and the copies' clip. The shared
-// pieces the type files are written with are here too.
+// pieces the type files are written with are here too. It knows cells, not the grid that holds them.
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <numbers>
 #include <span>
 
-#include "kalmetra/grid.h"
+#include "kalmetra/cells.h"
+#include "kalmetra/lattice.h"
+#include "paint/types.h"
 
 namespace kalmetra {
 
@@ -89,9 +91,18 @@ inline int TableVariant(const VariantTable* table, int variant, int e) {
 
 // ---------------------------------------------------------------- a lattice type's rules
 
+// What a builder fills from: the area to cover, the edge operations, the quadrilateral's layout and
+// the neighbour rule that numbers the cells' copies.
+struct FillInput {
+  paint::Rect area;
+  std::span<const int, 4> ops;
+  bool altQuadLayout;
+  int (*neighbourVariant)(int variant, int edge, int group, std::span<const int, 4> ops);
+};
+
 struct LatticeRules {
   // Fills the drawing area from the model cell (the list is begun with the model alone).
-  void (*fill)(CCellList& cells, CGridCell& model, const CGrid& grid, int group);
+  void (*fill)(CCellList& cells, CGridCell& model, const FillInput& in, int group);
   // The variant of the neighbour across `edge` (1-based) of a cell showing `variant`; 0 outside
   // the rule.
   int (*neighbourVariant)(int variant, int edge, int group, std::span<const int, 4> ops);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/atomic_save.h"
 #include "kalmetra/dib.h"
 #include "kalmetra/motif_bitmap.h"
 
@@ -137,17 +138,17 @@ bool CMotifBitmap::WriteBmp(Dib& dib, std::vector<std::uint8_t>& file) {
 }
 
 std::span<const std::uint8_t> CMotifBitmap::BmpImage(std::span<const std::uint8_t> file, std::size_t& pos) {
-  if (pos > file.size() || file.size() - pos < 14) throw DibError(kDibDamaged);
+  if (pos > file.size() || file.size() - pos < 14) throw EngineError(kDibDamaged);
   const std::uint8_t* h = file.data() + pos;
-  if (h[0] != 'B' || h[1] != 'M') throw DibError(kDibDamaged);
+  if (h[0] != 'B' || h[1] != 'M') throw EngineError(kDibDamaged);
   const std::uint32_t size = ReadLE32(h + 2);
   const std::uint32_t offBits = ReadLE32(h + 10);
-  if (offBits < 14 + 12 || offBits > size) throw DibError(kDibDamaged);
-  if (size > file.size() - pos) throw DibError(kDibDamaged);
+  if (offBits < 14 + 12 || offBits > size) throw EngineError(kDibDamaged);
+  if (size > file.size() - pos) throw EngineError(kDibDamaged);
   const std::span<const std::uint8_t> dib(h + 14, size - 14);
   // The rows must start behind the header and colour table that the header itself declares.
   const std::uint32_t headerSize = ReadLE32(dib.data());
-  if (headerSize > offBits - 14 || DibPaletteSize(dib) > offBits - 14 - headerSize) throw DibError(kDibDamaged);
+  if (headerSize > offBits - 14 || DibPaletteSize(dib) > offBits - 14 - headerSize) throw EngineError(kDibDamaged);
   pos += size;
   return dib;
 }
@@ -169,28 +170,29 @@ void CMotifBitmap::LoadFromDib(std::span<const std::uint8_t> dib) {
 }
 
 void CMotifBitmap::LoadFromFile(const std::string& path) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   // Only a regular file: opening a pipe would wait for a writer, a folder has no length.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw DibError("Soubor nelze otevřít.", path);
+  if (!std::filesystem::is_regular_file(path, ec)) throw EngineError("Soubor nelze otevřít.", path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw DibError("Soubor nelze otevřít.", path);
+  if (!in) throw EngineError("Soubor nelze otevřít.", path);
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();
-  if (length < 0) throw DibError("Soubor nelze přečíst.", path);
-  if (std::uintmax_t(length) > kMaxMotifFile) throw DibError(kDibTooLarge, path);
+  if (length < 0) throw EngineError("Soubor nelze přečíst.", path);
+  if (std::uintmax_t(length) > kMaxMotifFile) throw EngineError(kDibTooLarge, path);
   in.seekg(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) throw DibError("Soubor nelze přečíst.", path);
-  if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') throw DibError("Soubor není obrázek BMP.", path);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) throw EngineError("Soubor nelze přečíst.", path);
+  if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') throw EngineError("Soubor není obrázek BMP.", path);
   // Other writers often leave bfSize wrong; the bytes present and bfOffBits are what count.
   const std::uint32_t offBits = ReadLE32(bytes.data() + 10);
-  if (offBits < 14 + 12 || offBits > bytes.size()) throw DibError(kDibDamaged, path);
+  if (offBits < 14 + 12 || offBits > bytes.size()) throw EngineError(kDibDamaged, path);
   DecodedDib decoded;
   const std::span<const std::uint8_t> dib(bytes.data() + 14, bytes.size() - 14);
   try {
     decoded = DecodeDib(dib, offBits - 14);
-  } catch (const DibError& e) {
-    throw DibError(e.what(), path);
+  } catch (const EngineError& e) {
+    throw EngineError(e.what(), path);
   }
   SetMotif(std::move(decoded.bitmap), decoded.bitCount);
 }

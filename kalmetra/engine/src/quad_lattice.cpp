@@ -1,6 +1,7 @@
 // The parallelogram lattice: its panel, its builder (in either layout), its neighbour rule and the
 // motif plans of its groups.
 #include "cell_fill.h"
+#include "kalmetra/motif_bitmap.h"
 #include "lattice_rules.h"
 
 namespace kalmetra {
@@ -94,9 +95,9 @@ struct QuadLattice {
   void BackLink(CGridCell* c, int k, CGridCell* n) const { QuadBackLink(c, k, n, alt); }
 };
 
-void FillQuads(CCellList& cells, CGridCell& model, const CGrid& grid, int group) {
-  const QuadLattice lattice{grid.AltQuadLayout(), grid.EdgeOps().data()};
-  fill::Fill(cells, model, lattice, group, grid, CGrid::kMaxCells);
+void FillQuads(CCellList& cells, CGridCell& model, const FillInput& in, int group) {
+  const QuadLattice lattice{in.altQuadLayout, in.ops.data()};
+  fill::Fill(cells, model, lattice, group, in);
 }
 
 // ---------------------------------------------------------------- neighbour rule

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cell_fill.h"
+#include "kalmetra/grid.h"
 #include "lattice_rules.h"
 
 namespace kalmetra {
@@ -303,11 +304,11 @@ struct TriangleLattice {
   }
 };
 
-void FillTriangles(CCellList& cells, CGridCell& model, const CGrid& grid, int group) {
+void FillTriangles(CCellList& cells, CGridCell& model, const FillInput& in, int group) {
   model.variant = 1;
-  const auto ops = grid.EdgeOps();
+  const auto ops = in.ops;
   const TriangleLattice lattice{{ops[0], ops[1], ops[2]}};
-  fill::Fill(cells, model, lattice, group, grid, CGrid::kMaxCells);
+  fill::Fill(cells, model, lattice, group, in);
 }
 
 // ---------------------------------------------------------------- neighbour rule

@@ -11,6 +11,7 @@
 #include "archive/atomic_save.h"
 #include "grid_setup.h"
 #include "kalmetra/grid.h"
+#include "killed_save.h"
 #include "testing/files.h"
 
 using namespace kalmetra;
@@ -42,7 +43,7 @@ using figures::test::writeFile;
 std::string Refusal(const std::function<void()>& read) {
   try {
     read();
-  } catch (const DibError& e) {
+  } catch (const EngineError& e) {
     return e.what();
   }
   return {};
@@ -163,7 +164,7 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
     try {
       m.LoadFromFile(bad);
       ADD_FAILURE() << c.name << " loaded";
-    } catch (const DibError& e) {
+    } catch (const EngineError& e) {
       EXPECT_STRNE(e.what(), "") << c.name;
       EXPECT_EQ(e.path(), bad) << c.name;
     }
@@ -178,7 +179,27 @@ TEST(MotifFile, LoadsBmpFilesAndRefusesDamagedOnesKeepingTheMotif) {
   }
 }
 
-TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
+// Loading a picture, or failing to find it, clears what a killed save left in its folder.
+TEST(MotifFile, LoadingClearsWhatAKilledSaveLeftBesideIt) {
+  const figures::test::TempDir tmp("kalmetra-swept");
+  CMotifBitmap writer;
+  writer.SetMotif(Picture(6, 5), 24);
+  std::vector<std::uint8_t> good;
+  writer.Store(good);
+  writeFile(tmp.path() / "good.bmp", good);
+  CMotifBitmap m;
+  for (const char* name : {"good.bmp", "missing.bmp"}) {
+    const auto stale = figures::test::leaveTemporaryOf(tmp.path() / "good.bmp");
+    try {
+      m.LoadFromFile((tmp.path() / name).string());
+    } catch (const EngineError&) {
+      EXPECT_STREQ(name, "missing.bmp");
+    }
+    EXPECT_FALSE(std::filesystem::exists(stale)) << name;
+  }
+}
+
+TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsTheEnginesError) {
   const figures::test::TempDir tmp("kalmetra-engine");
   const auto& dir = tmp.path();
   const auto path = dir / "pattern.kmt";
@@ -204,8 +225,8 @@ TEST(GridArchive, DocumentRoundTripsThroughTheArchiveAndDamageThrowsBadFormat) {
   try {
     c.Serialize(r, 4);
     ADD_FAILURE() << "a truncated document loaded";
-  } catch (const archive::Error& e) {
-    EXPECT_EQ(e.kind(), archive::Error::Kind::BadFormat);
+  } catch (const EngineError& e) {
+    EXPECT_STREQ(e.what(), "Soubor je poškozený nebo to není dokument programu Kalmetra.");
   }
   EXPECT_FALSE(c.Motif().HasMotif());
   EXPECT_EQ(c.Group(), 1);

@@ -23,7 +23,7 @@ constexpr std::size_t kTool = 4;  // the document's tool-state word follows the 
 std::optional<std::string> Refusal(const std::function<void()>& load) {
   try {
     load();
-  } catch (const CGridError& e) {
+  } catch (const EngineError& e) {
     return e.what();
   }
   return std::nullopt;
@@ -245,7 +245,7 @@ std::int64_t CopyBytes(const CMotifBitmap& m) {
 }
 
 // Loads a document and paints it into a small window as the program's first paint does; a refused
-// document throws CGridError.
+// document throws EngineError.
 void LoadAndDraw(CGrid& g, const std::vector<std::uint8_t>& file) {
   g.Load(file, kTool);
   g.ResumeAppliedGroup();

@@ -14,13 +14,19 @@
 //   help pages that cannot be shown
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <wx/checkbox.h>
@@ -56,6 +62,7 @@ namespace {
 
 fs::path g_tmp;
 std::vector<wxString> g_messages;
+std::atomic<int> g_gtkComplaints{0};  // GTK's warnings and criticals so far
 
 CMainFrame* frame() { return theApp().mainFrame(); }
 CKalmetraView* view() { return frame()->m_pActiveView; }
@@ -122,7 +129,13 @@ double brightness(const wxImage& img, wxPoint p) {
   return sum / (16 * 3);
 }
 
-wxString helpFailure() { return wxString::FromUTF8("Nápovědu se nepodařilo otevřít."); }
+// The program's sentence, then the help file and the reason, in Czech; the tests' help file is
+// missing unless a test gives one.
+wxString helpFailure(const std::string& reason = {}) {
+  const std::string why =
+      reason.empty() ? "Soubor nápovědy " + (g_tmp / "missing.html").string() + " neexistuje." : reason;
+  return wxString::FromUTF8("Nápovědu se nepodařilo otevřít.\n" + why);
+}
 
 std::string fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -133,6 +146,7 @@ std::string fileBytes(const fs::path& p) {
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
+    complaints_ = g_gtkComplaints;
     for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
     manager()->CloseDocuments(true);
     wxglue::test::pumpEvents();
@@ -147,11 +161,14 @@ class Input : public ::testing::Test {
     };
   }
   void TearDown() override {
+    // what a person does draws no widget before GTK has laid it out, at no size or below its own
+    EXPECT_EQ(g_gtkComplaints - complaints_, 0) << "GTK warned (standard error has it)";
     EXPECT_EQ(dialogs().pending(), 0u) << "a dialog the test expected did not come";
     dialogs().clear();
     // nothing asks to be saved when the program closes after the last case
     for (wxObject* o : manager()->GetDocuments()) static_cast<wxDocument*>(o)->Modify(false);
   }
+  int complaints_ = 0;
   // A person clicks a button once it shows enabled.
   static bool clickTool(docview::ToolBar* bar, int id) {
     if (!waitUntil([&] { return bar->GetToolEnabled(id); }, std::chrono::seconds(2))) {
@@ -514,6 +531,106 @@ TEST_F(Input, EveryAcceleratorFires) {
   EXPECT_TRUE(g_messages.empty());
   ASSERT_TRUE(keys("F1"));
   EXPECT_TRUE(waitUntil([] { return !g_messages.empty() && g_messages.back() == helpFailure(); }));
+}
+
+// Another program that owns the clipboard and answers what it offers only when the test lets it.
+class SlowClipboardOwner {
+ public:
+  explicit SlowClipboardOwner(bool image) : image_(image), thread_([this] { serve(); }) {}
+  ~SlowClipboardOwner() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = release_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  bool asked() const { return asked_; }
+  bool answeredOnlyForLack() const { return gaveUp_; }
+  void answer() {
+    {
+      std::lock_guard lock(m_);
+      release_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void serve() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), targets = XInternAtom(d, "TARGETS", False);
+    const Atom png = XInternAtom(d, "image/png", False), text = XInternAtom(d, "UTF8_STRING", False);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    XFlush(d);
+    while (!stop_) {
+      if (!XPending(d)) {
+        // the thread's own loop; the test waits for states, not for this
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != SelectionRequest) continue;
+      const XSelectionRequestEvent& r = e.xselectionrequest;
+      asked_ = true;
+      {
+        // a way out, once: a program that waits for the answer holds the test's thread, and then
+        // every later question is answered at once
+        std::unique_lock lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(15), [this] { return release_; })) gaveUp_ = release_ = true;
+      }
+      XSelectionEvent n{};
+      n.type = SelectionNotify;
+      n.requestor = r.requestor;
+      n.selection = r.selection;
+      n.target = r.target;
+      n.time = r.time;
+      n.property = None;
+      if (r.target == targets) {
+        const Atom offer[] = {targets, image_ ? png : text};
+        XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offer), 2);
+        n.property = r.property;
+      }
+      XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&n));
+      XFlush(d);
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+  }
+  const bool image_;
+  std::atomic<bool> asked_{false}, gaveUp_{false};
+  bool stop_ = false, release_ = false;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::thread thread_;
+};
+
+TEST_F(Input, PastesStateFollowsTheClipboardWithoutWaitingForItsOwner) {
+  docview::ToolBar* main = frame()->m_wndToolBar;
+  long idle = 0;
+  const auto count = [&](wxIdleEvent& e) {
+    ++idle;
+    e.Skip();
+  };
+  wxTheApp->Bind(wxEVT_IDLE, count);
+  for (const bool image : {true, false}) {
+    SCOPED_TRACE(image ? "an image" : "a text");
+    auto owner = std::make_unique<SlowClipboardOwner>(image);
+    ASSERT_TRUE(waitUntil([&] { return owner->asked(); }));
+    // while the owner holds its answer the program goes on with its idle passes, Vložit among them
+    const long before = idle;
+    EXPECT_TRUE(waitUntil([&] { return idle > before + 5; }));
+    EXPECT_FALSE(owner->answeredOnlyForLack());
+    owner->answer();
+    EXPECT_TRUE(waitUntil([&] { return main->GetToolEnabled(docview::kCmdEditPaste) == image; }));
+    // the owner goes: nothing to paste
+    owner.reset();
+    EXPECT_TRUE(waitUntil([&] { return !main->GetToolEnabled(docview::kCmdEditPaste); }));
+  }
+  wxTheApp->Unbind(wxEVT_IDLE, count);
 }
 
 TEST_F(Input, ARecentFileIsReachedThroughTheFileMenu) {
@@ -999,8 +1116,7 @@ TEST_F(Input, EveryDamagedFileIsRefusedNamingItAndTheReasonAndTheOpenDocumentSta
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     // a short name types quickly into the chooser
-    const fs::path file =
-        c.way == Way::Menu ? g_tmp / std::string("d").append(std::to_string(++n)).append(".kmt") : c.file;
+    const fs::path file = c.way == Way::Menu ? g_tmp / fs::path(std::to_string(++n)).replace_extension(".kmt") : c.file;
     if (c.way == Way::Menu) fs::copy_file(c.file, file, fs::copy_options::overwrite_existing);
     g_messages.clear();
     std::vector<std::uint8_t> kept = held;  // the open document as the refusal must leave it
@@ -1065,10 +1181,14 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
     const char* what;
     std::string path;    // the PATH the program searches for its opener
     const char* opener;  // a script standing in for xdg-open in bin/, or none
+    std::string reason;  // after the help file's name (its start, where the opener's status varies)
   } cases[] = {
-      {"no opener", bin.string(), nullptr},
-      {"an opener that fails", bin.string() + ":" + path, "#!/bin/sh\nexit 3\n"},
-      {"a handler that needs a terminal", path, nullptr},
+      {"no opener", bin.string(), nullptr, " nelze zobrazit: chybí program xdg-open, který spouští prohlížeč."},
+      {"an opener that fails", bin.string() + ":" + path, "#!/bin/sh\nexit 3\n",
+       " nelze zobrazit: program xdg-open nenašel prohlížeč, který by jej zobrazil (návratový kód 3)."},
+      // xdg-open ends with 3 when it finds nothing else, with 4 when a browser it falls back to fails
+      {"a handler that needs a terminal", path, nullptr,
+       " nelze zobrazit: program xdg-open nenašel prohlížeč, který by jej zobrazil (návratový kód "},
   };
   docview::setHelpPath(page.string());
   for (const Case& c : cases) {
@@ -1082,8 +1202,10 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
     g_messages.clear();
     ASSERT_TRUE(keys("F1"));
     // xdg-open looks through every desktop entry before it gives up: seconds
-    EXPECT_TRUE(waitUntil([] { return g_messages.size() == 1 && g_messages.back() == helpFailure(); },
-                          std::chrono::seconds(60)));
+    const wxString said = helpFailure("Soubor nápovědy " + page.string() + c.reason);
+    EXPECT_TRUE(waitUntil([&] { return g_messages.size() == 1 && g_messages.back().StartsWith(said); },
+                          std::chrono::seconds(60)))
+        << (g_messages.empty() ? std::string() : std::string(g_messages.back().utf8_str()));
   }
   setenv("PATH", path.c_str(), 1);
   docview::setHelpPath((g_tmp / "missing.html").string());
@@ -1092,6 +1214,17 @@ TEST_F(Input, AHelpPageThatCannotBeShownSaysSoWhateverTheLaunchMeets) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // GTK's warnings and criticals are counted on their way to standard error
+  using Writer = int (*)(int, const void*, std::size_t, void*);
+  const auto setWriter = reinterpret_cast<void (*)(Writer, void*, void*)>(dlsym(RTLD_DEFAULT, "g_log_set_writer_func"));
+  static const auto writeDefault = reinterpret_cast<Writer>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+  if (setWriter && writeDefault)
+    setWriter(
+        [](int level, const void* fields, std::size_t n, void* data) {
+          if (level & (1 << 3 | 1 << 4)) ++g_gtkComplaints;  // G_LOG_LEVEL_CRITICAL, G_LOG_LEVEL_WARNING
+          return writeDefault(level, fields, n, data);
+        },
+        nullptr, nullptr);
   const figures::test::TempDir tmp("kalmetra-input");
   g_tmp = tmp.path();
   setenv("XDG_CONFIG_HOME", (g_tmp / "config").c_str(), 1);

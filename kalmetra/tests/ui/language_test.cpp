@@ -8,7 +8,9 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -70,6 +72,9 @@ struct Gtk {
                  void*) = get<void (*)(void*, void (*)(void*, void*), void*)>("gtk_container_forall");
   void* (*gdkWindow)(void*) = get<void* (*)(void*)>("gtk_widget_get_window");
   unsigned long (*xid)(void*) = get<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
+  const char* (*entryText)(void*) = get<const char* (*)(void*)>("gtk_entry_get_text");
+  void (*respond)(void*, int) = get<void (*)(void*, int)>("gtk_dialog_response");
+  void* (*transientFor)(void*) = get<void* (*)(void*)>("gtk_window_get_transient_for");
 };
 
 struct SeenBox {
@@ -132,7 +137,8 @@ void collectLabels(const Gtk& gtk, void* w, std::vector<std::string>& out) {
 // A dialog the program shows and what a person types into it once it is on the screen.
 struct Expected {
   bool chooser;      // a file chooser, else a message box
-  std::string keys;  // the rest of a shell command after "xdotool windowfocus --sync ID"
+  std::string name;  // a chooser's: typed into its name entry, then Return once the entry holds it
+  std::string keys;  // otherwise: the rest of a command after "xdotool windowfocus --sync ID"
 };
 struct Shown {
   std::string title, labels;  // the labels one a line
@@ -141,17 +147,82 @@ std::deque<Expected> g_expected;
 std::vector<Shown> g_shown;
 std::set<void*> g_handled;
 
+// The dialog being answered: its keys go out one step at a time, each once the dialog shows what
+// the step before must have produced. GTK completes a typed name with a file or folder of the same
+// start, at once or late: a character no name has ends the typing and its deletion completes nothing;
+// a completion that still lands is typed over. A dialog the keys do not end is cancelled and fails
+// the case.
+struct Driven {
+  void* window = nullptr;
+  std::string name;  // empty: the keys went out whole
+  enum Step { Typed, Trimmed, Confirmed } step = Typed;
+  int attempts = 0;
+  std::chrono::steady_clock::time_point since;
+  std::shared_ptr<std::atomic<bool>> typing;  // the last keys are still going out
+} g_driven;
+
+void sendKeys(void* window, const std::string& keys) {
+  static const Gtk gtk;
+  const std::string command =
+      "xdotool windowfocus --sync " + std::to_string(gtk.xid(gtk.gdkWindow(window))) + " " + keys;
+  g_driven.typing = std::make_shared<std::atomic<bool>>(true);
+  g_driven.since = std::chrono::steady_clock::now();
+  std::thread([command, done = g_driven.typing] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
+    *done = false;
+  }).detach();
+}
+
+void typeName() {
+  ++g_driven.attempts;
+  g_driven.step = Driven::Typed;
+  sendKeys(g_driven.window, "key ctrl+a type '" + g_driven.name + "#'");
+}
+
+// The next step for the dialog being answered, as it shows now.
+void driveOn(const Gtk& gtk, Gtk::List* windows) {
+  if (*g_driven.typing) return;
+  // GTK's own question about a completed name that exists: no, and the name again
+  for (Gtk::List* l = windows; l; l = l->next)
+    if (gtk.mapped(l->data) && gtk.isA(l->data, gtk.messageDialog) && gtk.transientFor(l->data) == g_driven.window) {
+      sendKeys(l->data, "key Escape");
+      g_driven.step = Driven::Confirmed;
+      return;
+    }
+  const char* text = nullptr;
+  if (void* focus = gtk.focus(g_driven.window); focus && gtk.isA(focus, gtk.entry)) text = gtk.entryText(focus);
+  const std::string shown = text ? text : "";
+  if (!g_driven.name.empty() && g_driven.attempts < 4) {
+    if (g_driven.step == Driven::Typed && shown == g_driven.name + "#") {
+      g_driven.step = Driven::Trimmed;
+      return sendKeys(g_driven.window, "key BackSpace");
+    }
+    if (g_driven.step == Driven::Trimmed && shown == g_driven.name) {
+      g_driven.step = Driven::Confirmed;
+      return sendKeys(g_driven.window, "key Return");
+    }
+    if (g_driven.step != Driven::Typed && shown != g_driven.name) return typeName();
+  }
+  if (std::chrono::steady_clock::now() - g_driven.since < std::chrono::seconds(15)) return;
+  ADD_FAILURE() << "the dialog stayed open after its keys (its name entry holds \"" << shown << "\"): cancelled";
+  gtk.respond(g_driven.window, -6);  // GTK_RESPONSE_CANCEL ends its loop
+  g_driven.window = nullptr;
+}
+
 void answerDialogs() {
   static const Gtk gtk;
   Gtk::List* windows = gtk.toplevels();
   std::set<void*> present;
-  for (Gtk::List* l = windows; l; l = l->next) {
+  for (Gtk::List* l = windows; l; l = l->next) present.insert(l->data);
+  // the dialog answered is done once it is gone or out of sight
+  if (g_driven.window && (!present.count(g_driven.window) || !gtk.mapped(g_driven.window))) g_driven.window = nullptr;
+  if (g_driven.window) driveOn(gtk, windows);
+  for (Gtk::List* l = windows; l && !g_driven.window; l = l->next) {
     void* w = l->data;
-    present.insert(w);
     if (g_expected.empty() || g_handled.count(w) || !gtk.mapped(w)) continue;
     if (!gtk.isA(w, g_expected.front().chooser ? gtk.fileChooser : gtk.messageDialog)) continue;
     // a chooser takes a typed name once its name entry holds the focus
-    const bool typing = g_expected.front().keys.find(" type ") != std::string::npos;
+    const bool typing = !g_expected.front().name.empty();
     if (typing && !(gtk.focus(w) && gtk.isA(gtk.focus(w), gtk.entry))) continue;
     g_handled.insert(w);
     Shown seen{gtk.title(w) ? gtk.title(w) : "", ""};
@@ -159,12 +230,10 @@ void answerDialogs() {
     collectLabels(gtk, w, labels);
     for (const std::string& t : labels) seen.labels += t + "\n";
     g_shown.push_back(seen);
-    const std::string keys =
-        "xdotool windowfocus --sync " + std::to_string(gtk.xid(gtk.gdkWindow(w))) + " " + g_expected.front().keys;
+    g_driven = {w, g_expected.front().name, Driven::Typed, 0, {}, {}};
+    if (typing) typeName();
+    else sendKeys(w, g_expected.front().keys);
     g_expected.pop_front();
-    std::thread([keys] {
-      if (std::system(keys.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
-    }).detach();
   }
   // a window that went may come again at the same address
   for (auto it = g_handled.begin(); it != g_handled.end();)
@@ -283,14 +352,11 @@ TEST(Language, SaveAsAndTheMotifChooserAskAndReportInCzech) {
   ASSERT_TRUE(wxglue::test::waitUntil([] { return theApp().mainFrame()->IsShownOnScreen(); }));
   wxDocument* doc = theApp().docManager()->GetCurrentDocument();
   ASSERT_NE(doc, nullptr);
-  // GTK completes a typed name at once with a file or folder of the same start (u.kmt, x.kmt/): a
-  // character no name has ends the typing, and its deletion completes nothing.
-  const auto typed = [](const fs::path& p) {
-    return "key ctrl+a type '" + p.string() + "#' && xdotool key BackSpace Return";
-  };
+  // names that GTK completes with a file or folder there (u.kmt, x.kmt/)
+  const auto typed = [](const fs::path& p) { return Expected{true, p.string(), ""}; };
 
   // Soubor > Uložit jako, "u" typed: u.kmt is there and the program asks before replacing it
-  ASSERT_TRUE(throughDialogs("alt+s a", {{true, typed(dir / "u")}, {false, "key Return"}},
+  ASSERT_TRUE(throughDialogs("alt+s a", {typed(dir / "u"), {false, "", "key Return"}},
                              [&] { return fs::file_size(dir / "u.kmt") > 3; }));
   ASSERT_EQ(g_shown.size(), 2u);
   EXPECT_EQ(g_shown[0].title, "Uložit jako");
@@ -299,7 +365,7 @@ TEST(Language, SaveAsAndTheMotifChooserAskAndReportInCzech) {
 
   // "x" typed: x.kmt is a folder, and the failed save names the file and the reason in Czech
   const std::string before = std::string(doc->GetFilename().utf8_str());
-  ASSERT_TRUE(throughDialogs("alt+s a", {{true, typed(dir / "x")}, {false, "key Return"}}, [] { return true; }));
+  ASSERT_TRUE(throughDialogs("alt+s a", {typed(dir / "x"), {false, "", "key Return"}}, [] { return true; }));
   ASSERT_EQ(g_shown.size(), 2u);
   EXPECT_NE(g_shown[1].labels.find("Dokument se nepodařilo uložit.\n" + (dir / "x.kmt").string() + ": je adresářem"),
             std::string::npos)
@@ -309,7 +375,7 @@ TEST(Language, SaveAsAndTheMotifChooserAskAndReportInCzech) {
 
   // the motif button's chooser is titled with the button's prompt
   CMainFrame* f = theApp().mainFrame();
-  g_expected = {{true, "key Escape"}};
+  g_expected = {{true, "", "key Escape"}};
   g_shown.clear();
   wxTimer poll;
   poll.Bind(wxEVT_TIMER, [](wxTimerEvent&) { answerDialogs(); });

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include "docview/services.h"
@@ -153,15 +155,47 @@ TEST(Program, StartsWithMenusToolbarsStatusBarAndTheQuadPanel) {
   EXPECT_EQ(groupField(frame()->panel(kQuad)), "p1");
 }
 
+// At 1x and at 2x, where the picture is drawn for the screen's pixels, not enlarged.
 TEST(Program, DrawnButtonImagesShowTheToolbarThroughTheirBackground) {
   for (int id : {32771, 32775, 32783, 32772, 32773, 32774, 32776, 32777, 32778, 32780, 32779}) {
-    const wxImage img = kalmetra::res::toolbarImage(id).ConvertToImage();
-    ASSERT_TRUE(img.HasMask()) << id;
-    EXPECT_TRUE(img.IsTransparent(0, 0)) << id;  // the corner is background
-    int inked = 0;
+    const wxBitmapBundle images = kalmetra::res::toolbarImage(id);
+    const wxImage small = images.GetBitmap(wxSize(16, 15)).ConvertToImage();
+    for (int scale : {1, 2}) {
+      const wxImage img = images.GetBitmap(wxSize(16 * scale, 15 * scale)).ConvertToImage();
+      ASSERT_EQ(img.GetSize(), wxSize(16 * scale, 15 * scale)) << id;
+      ASSERT_TRUE(img.HasMask()) << id;
+      EXPECT_TRUE(img.IsTransparent(0, 0)) << id;  // the corner is background
+      int inked = 0;
+      for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x) inked += !img.IsTransparent(x, y);
+      EXPECT_GT(inked, 20 * scale * scale) << id;  // and the picture is there
+    }
+    const wxImage big = images.GetBitmap(wxSize(32, 30)).ConvertToImage();
+    int apart = 0;  // pixels where the 2x picture differs from the 1x one doubled
+    const wxImage doubled = small.Scale(32, 30, wxIMAGE_QUALITY_NEAREST);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 32; ++x)
+        apart += big.GetRed(x, y) != doubled.GetRed(x, y) || big.GetGreen(x, y) != doubled.GetGreen(x, y) ||
+                 big.GetBlue(x, y) != doubled.GetBlue(x, y);
+    // every image with lines; the colour bars are fills alone, which doubling draws exactly
+    if (id != 32783) EXPECT_GT(apart, 0) << id;
+  }
+}
+
+// The images of lines alone are drawn in the theme's ink: black on a light theme, light on a dark one
+// (GTK_THEME=Adwaita:dark, kalmetra_program_tests_dark), where black lines vanish on pressed buttons.
+TEST(Program, LineImagesStayReadableOnTheTheme) {
+  const bool dark = wxSystemSettings::GetAppearance().IsDark();
+  const char* theme = std::getenv("GTK_THEME");
+  ASSERT_EQ(dark, theme != nullptr && std::string(theme).find(":dark") != std::string::npos);
+  for (int id : {32775, 32776, 32779}) {
+    const wxImage img = kalmetra::res::toolbarImage(id).GetBitmap(wxSize(16, 15)).ConvertToImage();
+    int black = 0;
     for (int y = 0; y < img.GetHeight(); ++y)
-      for (int x = 0; x < img.GetWidth(); ++x) inked += !img.IsTransparent(x, y);
-    EXPECT_GT(inked, 20) << id;  // and the picture is there
+      for (int x = 0; x < img.GetWidth(); ++x)
+        black += !img.IsTransparent(x, y) && img.GetRed(x, y) == 0 && img.GetGreen(x, y) == 0 && img.GetBlue(x, y) == 0;
+    if (dark) EXPECT_EQ(black, 0) << id;
+    else EXPECT_GT(black, 10) << id;
   }
 }
 

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
+#include <stdexcept>
 
+#include "kalmetra/error.h"
+#include "kalmetra/ui/core/failure.h"
 #include "kalmetra/ui/core/mouse_edit.h"
 #include "kalmetra/ui/core/panel_picture.h"
 #include "kalmetra/ui/core/state.h"
@@ -327,4 +331,11 @@ TEST(DefaultCell, EveryTriangleCombinationGetsTheShapeItsGroupNeeds) {
   LatticeSettings hex;
   hex.type = kHexagon;
   EXPECT_FALSE(defaultCellFor(hex));
+}
+
+TEST(Failure, ARefusedAllocationIsSaidInTheProgramsWordsAndEveryOtherReasonAsGiven) {
+  EXPECT_EQ(failureReason(std::bad_alloc()), kNoMemoryMessage);
+  EXPECT_EQ(failureReason(std::length_error("vector::_M_default_append")), kNoMemoryMessage);
+  EXPECT_EQ(failureReason(EngineError("Soubor je příliš velký.", "/tmp/a.kmt")), "Soubor je příliš velký.");
+  EXPECT_EQ(failureReason(figures::Error("what", "", "shown")), "shown");
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/atomic_save.h"
 #include "errors/error.h"
+#include "kalmetra/ui/core/failure.h"
 #include "kalmetra/ui/core/state.h"
 
 namespace kalmetra {
@@ -43,6 +45,7 @@ std::string whyNotAFile(const std::filesystem::file_status& status, const std::e
 }  // namespace
 
 std::vector<std::uint8_t> readDocumentFile(const std::string& path) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   // only a regular file: a named pipe would block the program waiting for a writer
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -57,7 +60,7 @@ std::vector<std::uint8_t> readDocumentFile(const std::string& path) {
   readAt(in, size - tail.size(), tail, path);
   try {
     CGrid::CheckFrame(head, tail, size, kToolStateBytes, defaultCellFor);
-  } catch (const CGridError& e) {
+  } catch (const EngineError& e) {
     throw figures::Error(e.what(), path);
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -76,7 +79,7 @@ bool loadDocument(std::span<const std::uint8_t> bytes, CGrid& grid, std::uint32_
 }
 
 std::string openFailureMessage(const std::string& path, const std::exception& e) {
-  return "Soubor „" + path + "“ nelze otevřít. " + figures::userMessage(e);
+  return "Soubor „" + path + "“ nelze otevřít. " + failureReason(e);
 }
 
 std::string cellResetMessage(const std::string& path) {

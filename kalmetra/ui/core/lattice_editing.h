@@ -3,7 +3,9 @@
 // defaults, its panel's classification and cell shapes, its mode buttons, its mouse editing and its
 // panel picture. The pieces the type files share are here too.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -11,10 +13,52 @@
 #include <utility>
 #include <vector>
 
-#include "kalmetra/ui/core/mouse_edit.h"
-#include "kalmetra/ui/core/state.h"
+#include "kalmetra/lattice.h"
+#include "kalmetra/ui/core/commands.h"
+#include "paint/types.h"
 
 namespace kalmetra {
+
+// What a lattice switch loads.
+struct LatticeDefaults {
+  LatticeType type;
+  int command;
+  std::uint32_t enableMask;
+  int generators;
+  int group;
+  Cell cell;  // triangle: P3 is not part of the defaults
+  bool keepsP3;
+  std::uint32_t bit;
+  std::uint32_t andMask;
+};
+// The mode toolbar for an applied group, as one panel sees it.
+struct ModeButtons {
+  std::array<int, 5> commands;        // per position: its own command or kCmdModeOff
+  std::optional<bool> altQuadLayout;  // quadrilateral groups set the layout flag
+  bool toZoom = false;                // free move, when current, moves to zoom
+};
+
+// Pixel of a double point for the inside tests: truncation of v + 4/9 toward zero.
+inline paint::Point roundToPoint(paint::PointD p) {
+  constexpr double k = 0.4444444444444444;
+  return {int(std::trunc(p.x + k)), int(std::trunc(p.y + k))};
+}
+inline bool insideRect(const paint::Rect& r, paint::PointD p) { return r.contains(roundToPoint(p)); }
+
+// What a drag of a handle reads.
+struct DragInput {
+  LatticeType type = kQuad;
+  int mode = 0;                  // 0 free move, 1 zoom, 2 and 3 skew, 4 rotation
+  int handle = 1;                // 1-based
+  int group = 1;                 // the grid's group code
+  int appliedGroup = 1;          // and the one applied last
+  std::array<int, 4> edgeOps{};  // the grid's (none: every triangle fits)
+  Cell start{};                  // the grabbed cell at the button-down
+  paint::PointD m{};             // the point the grabbed vertex goes to (point - grab offset)
+  paint::PointD point{};         // the mouse point itself (for the rotation angle)
+  double startAngle = 0;
+  paint::Rect draw{};  // the grid's drawing rectangle
+};
 
 // A letter of the panel picture, halfway along the outline from vertex `from` to vertex `to`.
 struct PictureLabel {

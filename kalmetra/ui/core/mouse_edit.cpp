@@ -11,13 +11,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-paint::Point roundToPoint(paint::PointD p) {
-  constexpr double k = 0.4444444444444444;
-  return {int(std::trunc(p.x + k)), int(std::trunc(p.y + k))};
-}
-
-bool insideRect(const paint::Rect& r, paint::PointD p) { return r.contains(roundToPoint(p)); }
-
 double cursorAngle(paint::PointD p, paint::PointD c) {
   if (p.x != c.x) {
     double a = -std::atan((c.y - p.y) / (p.x - c.x));

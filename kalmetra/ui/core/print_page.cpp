@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace kalmetra {
 
 OffscreenPattern::OffscreenPattern(CGrid& grid, paint::Rect area, paint::PointD centre)
@@ -136,8 +138,13 @@ void drawPrintPage(CGrid& grid, paint::DC& dc, paint::Rect page) {
   auto sel = dc.select(font);
   const std::string header = "Vzorek vygenerovaný programem Kalmetra";
   dc.setBkMode(paint::BkMode::Transparent);
-  dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header,
-              paint::kAlignCenter | paint::kSingleLine);
+  std::string noFont;  // the face of a heading that has no font: said once the page is drawn
+  try {
+    dc.drawText({page.left, page.top + px(20), page.right, page.top + px(40)}, header,
+                paint::kAlignCenter | paint::kSingleLine);
+  } catch (const paint::NoFontError& e) {
+    noFont = e.face();
+  }
   const int thick = std::max(1, px(1.0));
   dc.fillRect({page.left, px(46), page.right, px(46) + thick}, paint::Brush::solid(paint::kBlack));
   dc.fillRect({page.left, px(48), page.right, px(48) + thick}, paint::Brush::solid(paint::kBlack));
@@ -153,6 +160,9 @@ void drawPrintPage(CGrid& grid, paint::DC& dc, paint::Rect page) {
     grid.Draw(pdc, true, grid.Group());
   }
   dc.stretchBlt(px(50), px(top), px(600), px(hp), pic, 0, 0, 600, hp, paint::Rop::SrcCopy);
+  if (!noFont.empty())
+    throw figures::Error("no font for the page's heading", {},
+                         "V systému není žádné písmo pro záhlaví stránky („" + noFont + "“).");
 }
 
 }  // namespace kalmetra

@@ -28,7 +28,8 @@ paint::Bitmap drawWallpaper(CGrid& grid, int width, int height);
 
 // One page: the header, two rules and the picture, all laid out in one logical space 700 units
 // wide (one unit is page width / 700 device pixels), whatever the printer's resolution. The grid's
-// cells are left built for the page.
+// cells are left built for the page. Without a font for the header, the page is drawn without it and
+// then a figures::Error says so.
 void drawPrintPage(CGrid& grid, paint::DC& dc, paint::Rect page);
 
 }  // namespace kalmetra

@@ -5,27 +5,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "kalmetra/ui/core/commands.h"
+#include "kalmetra/ui/core/lattice_editing.h"
 #include "kalmetra/ui/core/symmetry.h"
 
 namespace kalmetra {
-
-// Command identifiers of the lattice and mode toolbars.
-enum Command : int {
-  kCmdLoadMotif = 32771,
-  kCmdTriangleLattice = 32772,
-  kCmdQuadLattice = 32773,
-  kCmdHexagonLattice = 32774,
-  kCmdToggleLattice = 32775,
-  kCmdFreeMove = 32776,
-  kCmdZoom = 32777,
-  kCmdSkewSides = 32778,
-  kCmdRotate = 32779,
-  kCmdSkewDiagonals = 32780,
-  kCmdModeOff = 32781,  // no text, no handler: a mode button given it is greyed
-  kCmdColourCopies = 32783,
-  kCmdTransparentColour = 32784,
-  kCmdExportImage = 32785,
-};
 
 namespace toolstate {
 
@@ -66,22 +50,9 @@ std::optional<int> modeFromWord(std::uint32_t word);
 
 }  // namespace toolstate
 
-// Mode toolbar: position i holds the command of mode kModeCommands[i].
-constexpr std::array<int, 5> kModeCommands{kCmdFreeMove, kCmdZoom, kCmdSkewSides, kCmdSkewDiagonals, kCmdRotate};
 int modeOfCommand(int command);  // -1 for anything else
 
-// What a lattice switch loads.
-struct LatticeDefaults {
-  LatticeType type;
-  int command;
-  std::uint32_t enableMask;
-  int generators;
-  int group;
-  Cell cell;  // triangle: P3 is not part of the defaults
-  bool keepsP3;
-  std::uint32_t bit;
-  std::uint32_t andMask;
-};
+// What a lattice switch loads (LatticeDefaults) for type t.
 const LatticeDefaults& latticeDefaults(LatticeType t);
 
 // The cell a document's triangle cell that cannot be drawn is reset to: the lattice's default cell
@@ -89,12 +60,6 @@ const LatticeDefaults& latticeDefaults(LatticeType t);
 // P3 completing the parallelogram; nullopt when no such cell fits the stored edge operations.
 std::optional<Cell> defaultCellFor(const LatticeSettings& stored);
 
-// The mode toolbar for an applied group, as one panel sees it.
-struct ModeButtons {
-  std::array<int, 5> commands;        // per position: its own command or kCmdModeOff
-  std::optional<bool> altQuadLayout;  // quadrilateral groups set the layout flag
-  bool toZoom = false;                // free move, when current, moves to zoom
-};
 // nullopt when the group is not one of the panel's own codes (nothing changes).
 std::optional<ModeButtons> modeButtons(LatticeType panel, int group);
 

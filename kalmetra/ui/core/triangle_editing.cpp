@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "kalmetra/ui/core/lattice_editing.h"
+#include "kalmetra/ui/core/mouse_edit.h"
+#include "kalmetra/ui/core/state.h"
 
 namespace kalmetra {
 namespace {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -111,6 +112,29 @@ bool inputUntil(Act act, Done done, int tries, std::chrono::seconds each) {
     }
   }
   return false;
+}
+
+// A pid that no process has now: a child's that has ended.
+inline pid_t goneProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// Puts beside target what a save of it killed between linking and renaming leaves: a temporary
+// under the writer's name, ".NAME.tmp-PID-XXXXXX", of a writer that is gone (or of `writer`).
+// Returns its path.
+inline std::filesystem::path leaveTemporaryOf(const std::filesystem::path& target, pid_t writer = goneProcess()) {
+  std::string name = ".";
+  name.append(target.filename().string()).append(".tmp-").append(std::to_string(writer)).append("-Kx81Qp");
+  const std::filesystem::path temp = target.parent_path() / name;
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f) {
+    std::fputs("half a file", f);
+    std::fclose(f);
+  }
+  return temp;
 }
 
 // The folder's entries other than the ones named, sorted.

@@ -118,9 +118,17 @@ void MdiParentFrame::addPanel(wxWindow* panel, const wxString& name, const wxStr
   aui_.AddPane(panel, info);
 }
 
+void MdiParentFrame::layout() {
+  // A tab added since GTK's last layout has no size yet, and the toolbars repaint at once inside
+  // the update: GTK lays the window out first, or it draws the tab's widgets at no size (and warns).
+  static const auto checkResize = wxglue::gtk<void (*)(void*)>("gtk_container_check_resize");
+  if (checkResize && GetHandle()) checkResize(GetHandle());
+  aui_.Update();
+}
+
 void MdiParentFrame::showPanel(wxWindow* panel, bool show) {
   aui_.GetPane(panel).Show(show);
-  aui_.Update();
+  layout();
 }
 
 bool MdiParentFrame::isPanelShown(wxWindow* panel) { return aui_.GetPane(panel).IsShown(); }
@@ -134,12 +142,12 @@ wxRect MdiParentFrame::panelScreenRect(wxWindow* panel) {
 
 void MdiParentFrame::floatPanel(wxWindow* panel, wxPoint screenPos) {
   aui_.GetPane(panel).Float().FloatingPosition(screenPos).Show(true);
-  aui_.Update();
+  layout();
 }
 
 void MdiParentFrame::dockPanel(wxWindow* panel) {
   aui_.GetPane(panel).Dock().Right();
-  aui_.Update();
+  layout();
 }
 
 void MdiParentFrame::attachWindowMenu(wxMenu* windowMenu) {

@@ -1,5 +1,6 @@
 #include "docview/screen.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <cairo.h>
@@ -79,22 +80,29 @@ void ScreenImage::release() {
   server_ = staging_ = nullptr;
 }
 
-bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous, const wxRegion& damage) {
+bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous, const wxRegion& damage,
+                       int scale) {
   rowsSent_ = 0;
   wxGraphicsContext* gc = dc.GetGraphicsContext();
   auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
   if (!cr || frame.empty()) return false;
   const int w = frame.width(), h = frame.height();
   bool all = !previous || previous->width() != w || previous->height() != h;
-  if (!server_ || cairo_image_surface_get_width(staging_) != w || cairo_image_surface_get_height(staging_) != h) {
+  // in window units: a frame at the screen's pixels is copied to them one to one
+  const double s = scale, uw = w / s, uh = h / s;
+  if (!server_ || scale_ != scale || cairo_image_surface_get_width(staging_) != w ||
+      cairo_image_surface_get_height(staging_) != h) {
     release();
-    server_ = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR, w, h);
+    server_ =
+        cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR, int(std::ceil(uw)), int(std::ceil(uh)));
     staging_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(server_) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(staging_) != CAIRO_STATUS_SUCCESS) {
       release();
       return false;
     }
+    cairo_surface_set_device_scale(staging_, s, s);
+    scale_ = scale;
     all = true;
   }
   // the changed rows, in bands, converted and sent
@@ -113,7 +121,7 @@ bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap
     for (; y < h && (all || !sameRow(frame, *previous, y)); ++y)
       convertRow(frame, y, reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride)));
     cairo_surface_mark_dirty_rectangle(staging_, 0, top, w, y - top);
-    cairo_rectangle(up, 0, top, w, y - top);
+    cairo_rectangle(up, 0, top / s, uw, (y - top) / s);
     cairo_fill(up);
     rowsSent_ += y - top;
   }
@@ -124,7 +132,7 @@ bool ScreenImage::show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   for (wxRegionIterator r(damage); r; ++r) cairo_rectangle(cr, r.GetX(), r.GetY(), r.GetW(), r.GetH());
   cairo_clip(cr);
-  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_rectangle(cr, 0, 0, uw, uh);
   cairo_fill(cr);
   cairo_restore(cr);
   return true;

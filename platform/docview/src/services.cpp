@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -30,6 +29,7 @@
 #include "docview/texts.h"
 #include "errors/error.h"
 #include "imageio/dib.h"
+#include "wxglue/gtk_lookup.h"
 #include "wxglue/image.h"
 
 namespace docview {
@@ -50,42 +50,17 @@ std::filesystem::path xdgDir(const char* var, const char* fallback) {
   return std::filesystem::path(home ? home : ".") / fallback;
 }
 
-// true when the file was written
-bool writeIfChanged(const std::filesystem::path& path, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream old;
-  old << in.rdbuf();
-  if (in && old.str() == text) return false;
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  return true;
-}
-
-std::string shellQuoted(const std::filesystem::path& p) {
-  std::string out = "'";
-  for (char c : p.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// A desktop tool run on a folder; a missing or failing tool leaves its cache as it was, which only
-// means the desktop learns of the file type later.
-void runTool(const char* tool, const std::filesystem::path& folder) {
-  [[maybe_unused]] const int status =
-      std::system((std::string(tool) + " " + shellQuoted(folder) + " >/dev/null 2>&1").c_str());
-}
-
 // The opener runs on while the browser starts; only its end says whether the page could be shown.
 class HelpLaunch : public wxProcess {
  public:
-  explicit HelpLaunch(std::function<void()> failed) : failed_(std::move(failed)) {}
+  explicit HelpLaunch(std::function<void(int status)> failed) : failed_(std::move(failed)) {}
   void OnTerminate(int, int status) override {
-    if (status != 0 && wxTheApp) wxTheApp->CallAfter(failed_);
+    if (status != 0 && wxTheApp) wxTheApp->CallAfter([failed = failed_, status] { failed(status); });
     delete this;
   }
 
  private:
-  std::function<void()> failed_;
+  std::function<void(int)> failed_;
 };
 
 std::filesystem::path inPath(const char* program) {
@@ -155,9 +130,62 @@ int messageBox(const wxString& text, const wxString& caption, long style, wxWind
   return wxMessageBox(text, caption, style, parent);
 }
 
+namespace {
+
+// The clipboard's offer of an image, as it was last answered. wxGTK's synchronous question waits in
+// a loop of its own, in which idle-time updates ask again and open the clipboard a second time: the
+// question goes out asynchronously instead, once at first and again only when GTK says the
+// clipboard's owner changed (another program copied, or this one).
+class ClipboardWatch : public wxEvtHandler {
+ public:
+  ClipboardWatch() {
+    Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& e) {
+      hasImage_ = e.SupportsFormat(wxDF_BITMAP);
+      asking_ = false;
+      if (stale_) ask();
+    });
+  }
+  bool hasImage() {
+    if (!watching_) watch();
+    if (stale_) ask();
+    return hasImage_;
+  }
+
+ private:
+  void ask() {
+    // one question at a time, and none while the clipboard is open for a paste or a copy
+    if (asking_ || !wxTheClipboard || wxTheClipboard->IsOpened()) return;
+    asking_ = wxTheClipboard->IsSupportedAsync(this);
+    stale_ = !asking_;
+  }
+  void watch() {
+    using Get = void* (*)(void*);
+    using Atom = void* (*)(const char*);
+    using Connect = unsigned long (*)(void*, const char*, void (*)(void*, void*, void*), void*, void*, int);
+    static const auto get = wxglue::gtk<Get>("gtk_clipboard_get");
+    static const auto atom = wxglue::gtk<Atom>("gdk_atom_intern_static_string");
+    static const auto connect = wxglue::gtk<Connect>("g_signal_connect_data");
+    void* clipboard = get && atom ? get(atom("CLIPBOARD")) : nullptr;
+    // without GTK's word, every look asks again (still asynchronously)
+    if (!clipboard || !connect) return;
+    connect(
+        clipboard, "owner-change",
+        [](void*, void*, void* self) {
+          auto* watch = static_cast<ClipboardWatch*>(self);
+          watch->stale_ = true;
+          watch->ask();
+        },
+        this, nullptr, 0);
+    watching_ = true;
+  }
+  bool hasImage_ = false, asking_ = false, stale_ = true, watching_ = false;
+};
+
+}  // namespace
+
 bool clipboardHasImage() {
-  wxClipboardLocker lock;
-  return !!lock && wxTheClipboard->IsSupported(wxDF_BITMAP);
+  static ClipboardWatch watch;
+  return watch.hasImage();
 }
 
 std::optional<std::vector<std::uint8_t>> clipboardGetDib() {
@@ -212,24 +240,33 @@ wxString helpPath() {
 
 void openHelp(wxWindow* parent, const wxString& failure) {
   const wxString text = failure.empty() ? texts::tr(texts::kHelpFailed) : failure;
-  wxWeakRef<wxWindow> owner = parent;
-  auto fail = [text, owner] {
-    messageBox(text, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_EXCLAMATION, owner.get());
-  };
   const wxString path = helpPath();
-  const std::filesystem::path opener = inPath("xdg-open");
-  if (!wxFileName::FileExists(path) || opener.empty()) {
-    fail();
+  const wxString openerName = "xdg-open";
+  wxWeakRef<wxWindow> owner = parent;
+  // the caller's sentence, then the help file and why it is not shown, in the program's language
+  auto fail = [text, owner](const wxString& why) {
+    messageBox(text + "\n" + why, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_EXCLAMATION,
+               owner.get());
+  };
+  if (!wxFileName::FileExists(path)) {
+    fail(wxString::Format(texts::tr(texts::kHelpMissing), path));
+    return;
+  }
+  const std::filesystem::path opener = inPath(openerName.utf8_str());
+  if (opener.empty()) {
+    fail(wxString::Format(texts::tr(texts::kHelpNoOpener), path, openerName));
     return;
   }
   // the path is one argument of the opener, never words of a shell's command line
   const std::string url(wxFileName::FileNameToURL(path).utf8_str());
   const char* argv[] = {opener.c_str(), url.c_str(), nullptr};
   wxLogNull quiet;  // wx's own English report is not the program's
-  auto* launch = new HelpLaunch(fail);
+  auto* launch = new HelpLaunch([fail, path, openerName](int status) {
+    fail(wxString::Format(texts::tr(texts::kHelpNoBrowser), path, openerName, status));
+  });
   if (wxExecute(argv, wxEXEC_ASYNC, launch) <= 0) {
     delete launch;
-    fail();
+    fail(wxString::Format(texts::tr(texts::kHelpNotStarted), path, openerName));
   }
 }
 
@@ -240,37 +277,18 @@ void startContextHelp(std::function<void()> show) {
 
 bool inContextHelp() { return contextHelp() != nullptr; }
 
-void openProfile(const wxString& appName) {
-  const std::filesystem::path dir = xdgDir("XDG_CONFIG_HOME", ".config") / std::string(appName.utf8_str());
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  archive::removeStaleTemporaries(dir);  // what killed saves of the settings left
-  const wxString file = wxString::FromUTF8((dir / (std::string(appName.utf8_str()) + ".conf")).string());
-  delete wxConfigBase::Set(new wxFileConfig(appName, wxString(), file, wxString(), wxCONFIG_USE_LOCAL_FILE));
+std::filesystem::path profileFile(const wxString& appName) {
+  const std::string name(appName.utf8_str());
+  return xdgDir("XDG_CONFIG_HOME", ".config") / name / (name + ".conf");
 }
 
-void registerShellType(const ShellType& t) {
-  // an installed program has its entry, icon and file type in its prefix
-  if (!installedDataDir().empty()) return;
-  const std::filesystem::path data = xdgDir("XDG_DATA_HOME", ".local/share");
-  std::ostringstream desktop;
-  desktop << "[Desktop Entry]\nType=Application\nName=" << t.displayName << "\nExec=\"" << t.executable
-          << "\" %f\nMimeType=" << t.mimeType << ";\nTerminal=false\nCategories=Graphics;\n";
-  if (!t.iconPng.empty()) desktop << "Icon=" << t.appName << "\n";
-  const bool entry = writeIfChanged(data / "applications" / (t.appName + ".desktop"), desktop.str());
-  if (!t.iconPng.empty())
-    writeIfChanged(data / "icons" / "hicolor" / "256x256" / "apps" / (t.appName + ".png"), t.iconPng);
-  std::ostringstream mime;
-  mime << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-       << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-       << "  <mime-type type=\"" << t.mimeType << "\">\n    <comment>" << t.description << "</comment>\n"
-       << "    <glob pattern=\"*." << t.extension << "\"/>\n  </mime-type>\n</mime-info>\n";
-  const bool type = writeIfChanged(data / "mime" / "packages" / (t.appName + ".xml"), mime.str());
-  // the desktop reads the caches, not these files: rebuild them when something changed
+void openProfile(const wxString& appName) {
+  const std::filesystem::path path = profileFile(appName);
   std::error_code ec;
-  if (type || !std::filesystem::exists(data / "mime" / "mime.cache", ec))
-    runTool("update-mime-database", data / "mime");
-  if (entry) runTool("update-desktop-database", data / "applications");
+  std::filesystem::create_directories(path.parent_path(), ec);
+  archive::removeStaleTemporaries(path.parent_path());  // what killed saves of the settings left
+  const wxString file = wxString::FromUTF8(path.string());
+  delete wxConfigBase::Set(new wxFileConfig(appName, wxString(), file, wxString(), wxCONFIG_USE_LOCAL_FILE));
 }
 
 void writePdf(const std::string& path, const std::vector<const paint::Bitmap*>& pages) {

@@ -2,8 +2,43 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace docview {
+
+namespace {
+
+class DrawnImage : public wxBitmapBundleImpl {
+ public:
+  DrawnImage(wxSize size, std::function<wxBitmap(int)> draw) : size_(size), draw_(std::move(draw)) {}
+  wxSize GetDefaultSize() const override { return size_; }
+  // whole scales only: a fractional one takes the next larger picture, which wx shrinks
+  wxSize GetPreferredBitmapSizeAtScale(double scale) const override { return size_ * scaleFor(scale); }
+  wxBitmap GetBitmap(const wxSize& size) override {
+    const int k = std::max(1, (size.x + size_.x - 1) / std::max(1, size_.x));
+    auto it = drawn_.find(k);
+    if (it == drawn_.end()) it = drawn_.emplace(k, draw_(k)).first;
+    if (it->second.GetSize() == size) return it->second;
+    wxImage image = it->second.ConvertToImage();
+    return wxBitmap(image.Rescale(size.x, size.y, wxIMAGE_QUALITY_NEAREST));
+  }
+
+ private:
+  static int scaleFor(double scale) { return std::max(1, int(std::ceil(scale - 0.01))); }
+  wxSize size_;
+  std::function<wxBitmap(int)> draw_;
+  std::map<int, wxBitmap> drawn_;
+};
+
+}  // namespace
+
+wxBitmapBundle drawnImage(wxSize size, std::function<wxBitmap(int scale)> draw) {
+  return wxBitmapBundle::FromImpl(new DrawnImage(size, std::move(draw)));
+}
 
 ToolBar::ToolBar(wxWindow* parent, int id, const std::vector<ToolbarButton>& buttons, const ImageSource& images,
                  const StringTable& strings)

@@ -97,11 +97,16 @@ void PaintCanvas::GTKHandleRealized() {
 }
 #endif
 
+int PaintCanvas::pixelScale() const {
+  if (!view_ || !view_->drawsAtScreenPixels()) return 1;
+  return std::max(1, int(std::lround(GetContentScaleFactor())));
+}
+
 const paint::Bitmap& PaintCanvas::render() {
   // never into the picture on the screen: the next paint compares with it
   latest_ = shown_ == 0 ? 1 : 0;
   paint::Bitmap& buffer = buffers_[latest_];
-  const wxSize size = GetClientSize();
+  const wxSize size = pixelSize();
   if (buffer.width() != size.x || buffer.height() != size.y)
     buffer = paint::Bitmap(std::max(size.x, 0), std::max(size.y, 0));
   buffer.fill(paint::kWhite);
@@ -124,7 +129,7 @@ void PaintCanvas::onPaint(wxPaintEvent&) {
     damage = damage_.IsEmpty() ? wxRegion(wxRect(GetClientSize())) : damage_;
     damage_.Clear();
   }
-  if (screenImage_.show(dc, picture, shown_ >= 0 ? &buffers_[shown_] : nullptr, damage)) {
+  if (screenImage_.show(dc, picture, shown_ >= 0 ? &buffers_[shown_] : nullptr, damage, pixelScale())) {
     shown_ = latest_;
     return;
   }
@@ -135,7 +140,8 @@ void PaintCanvas::onPaint(wxPaintEvent&) {
 void PaintCanvas::onMouse(wxMouseEvent& e) {
   e.Skip();
   if (!view_) return;
-  const paint::Point p{e.GetX(), e.GetY()};
+  const int scale = pixelScale();
+  const paint::Point p{e.GetX() * scale, e.GetY() * scale};
   if (e.GetEventType() == wxEVT_LEFT_DOWN) view_->onLButtonDown(p);
   else if (e.GetEventType() == wxEVT_LEFT_UP) view_->onLButtonUp(p);
   else view_->onMouseMove(p);
@@ -155,7 +161,7 @@ void PaintView::createCanvas(wxWindow* frame) {
 
 paint::Rect PaintView::clientRect() const {
   if (!canvas_) return {};
-  const wxSize s = canvas_->GetClientSize();
+  const wxSize s = canvas_->pixelSize();
   return {0, 0, s.x, s.y};
 }
 

@@ -241,7 +241,7 @@ TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   });
   docview::setHelpPath("/nonexistent/help.html");
   docview::openHelp(nullptr);
-  EXPECT_EQ(seen, "Failed to launch help.");
+  EXPECT_EQ(seen, "Failed to launch help.\nThe help file /nonexistent/help.html does not exist.");
   // a help file but no browser to show it: the program's words, not wx's report
   const auto dir = tempDir();
   std::ofstream(dir / "help.html") << "<html></html>";
@@ -262,7 +262,8 @@ TEST(Services, MessageHookAnswersInsteadOfADialogAndHelpReportsAMissingFile) {
   if (!browser.empty()) ::setenv("BROWSER", browser.c_str(), 1);
   wxLog::FlushActive();
   wxLog::SetActiveTarget(old);
-  EXPECT_EQ(seen, wxString::FromUTF8("Nápověda chybí."));
+  EXPECT_EQ(seen, wxString::FromUTF8("Nápověda chybí.\nThe help file " + (dir / "help.html").string() +
+                                     " cannot be shown: xdg-open, which starts the browser, is missing."));
   EXPECT_TRUE(recorder->said.empty()) << recorder->said.front();
   delete recorder;
   docview::setHelpPath(wxString());
@@ -440,6 +441,54 @@ TEST(Input, ToolbarButtonsAnswerClicksAndHoverAtTheirRectangles) {
 
 // A button whose command holds a modal dialog (Print) while the pointer leaves the bar: the bar never
 // hears the pointer go, so the prompt must not outlive the command.
+// At a screen scale of 2 (GDK_SCALE=2: the figures_docview_toolbar_2x case) a button shows the image
+// drawn for 2x at the screen's own pixels: a checkerboard of single pixels, where the 1x image
+// enlarged would give blocks of four, and a smoothed one greys.
+TEST(Input, AtTwiceTheScaleAButtonShowsTheImageDrawnForIt) {
+  const char* scale = std::getenv("GDK_SCALE");
+  if (!scale || std::string(scale) != "2") GTEST_SKIP() << "run at GDK_SCALE=2 by figures_docview_toolbar_2x";
+  auto* manager = new wxDocManager;
+  auto* frame = new docview::MdiParentFrame(manager, "scale", inputStrings());
+  frame->SetPosition({40, 40});
+  frame->onCommand(100, [] {});
+  const auto checker = [](int k) {
+    wxImage i(16 * k, 15 * k);
+    for (int y = 0; y < i.GetHeight(); ++y)
+      for (int x = 0; x < i.GetWidth(); ++x) {
+        const unsigned char v = (x + y) % 2 ? 0 : 255;
+        i.SetRGB(x, y, v, v, v);
+      }
+    return wxBitmap(i);
+  };
+  docview::ToolBar* bar =
+      frame->addToolBar(128, {{100}}, [&](int) { return docview::drawnImage(wxSize(16, 15), checker); });
+  frame->layout();
+  frame->Show();
+  ASSERT_TRUE(waitUntil([&] { return !wxglue::test::toolScreenRect(bar, 100).IsEmpty(); }));
+  ASSERT_EQ(frame->GetContentScaleFactor(), 2.0);
+  // the X server's pixels are twice the toolkit's units
+  const wxRect r = wxglue::test::toolScreenRect(bar, 100);
+  const wxRect pixels(r.x * 2, r.y * 2, r.width * 2, r.height * 2);
+  const auto showsChecker = [&] {
+    const wxImage shown = wxglue::test::screenImage(pixels);
+    if (!shown.IsOk()) return false;
+    for (int oy = 0; oy + 30 <= shown.GetHeight(); ++oy)
+      for (int ox = 0; ox + 32 <= shown.GetWidth(); ++ox) {
+        bool all = true;
+        for (int y = 0; all && y < 30; ++y)
+          for (int x = 0; all && x < 32; ++x)
+            all = shown.GetRed(ox + x, oy + y) == ((x + y) % 2 ? 0 : 255) &&
+                  shown.GetGreen(ox + x, oy + y) == shown.GetRed(ox + x, oy + y);
+        if (all) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(waitUntil(showsChecker));
+  frame->Destroy();
+  wxglue::test::pumpEvents();
+  delete manager;
+}
+
 TEST(Input, AButtonsPromptGoesWhenItsModalCommandEndsWithThePointerElsewhere) {
   InputFrame f;
   wxDialog* open = nullptr;

@@ -2,7 +2,10 @@
 #include <wx/filedlg.h>
 
 #include <algorithm>
+#include <exception>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "forms/forms.h"
 #include "forms/textfile.h"
@@ -113,13 +116,29 @@ bool ColorDialog::Execute(wxWindow* parent) {
   return true;
 }
 
+namespace {
+
+// The text of the innermost MemoryMessage an exception has unwound through, for the guard to take.
+std::optional<std::string> g_memoryMessage;
+
+}  // namespace
+
+MemoryMessage::MemoryMessage(std::string text) : text_(std::move(text)), exceptions_(std::uncaught_exceptions()) {}
+
+MemoryMessage::~MemoryMessage() {
+  if (std::uncaught_exceptions() > exceptions_ && !g_memoryMessage) g_memoryMessage = std::move(text_);
+}
+
 void guarded(wxWindow* parent, const Handler& fn) {
   if (!fn) return;
+  g_memoryMessage.reset();
   try {
     fn();
   } catch (const std::bad_alloc&) {
-    dialogs().message(parent, texts().outOfMemory, MessageKind::Error, Buttons::Ok);
+    const std::string text = std::exchange(g_memoryMessage, std::nullopt).value_or(texts().outOfMemory);
+    dialogs().message(parent, text, MessageKind::Error, Buttons::Ok);
   } catch (const std::exception& e) {
+    g_memoryMessage.reset();
     dialogs().message(parent, e.what(), MessageKind::Error, Buttons::Ok);
   }
 }

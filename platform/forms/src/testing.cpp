@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace forms::testing {
@@ -177,6 +178,34 @@ std::vector<TabStop> walkTabStops(wxWindow* first) {
     if (w == first) break;
   }
   return stops;
+}
+
+::testing::AssertionResult tabStopsShowTheFocus(wxWindow* first, std::size_t count) {
+  const std::vector<TabStop> stops = walkTabStops(first);
+  std::ostringstream faults;
+  if (stops.size() != count) faults << stops.size() << " Tab stops, not " << count << ";";
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const bool arrows = dynamic_cast<ArrowButtons*>(stops[i].window) != nullptr;
+    if (stops[i].showsFocus && !arrows) continue;
+    const wxRect r = stops[i].window->GetScreenRect();
+    faults << " Tab " << i << " (" << str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x << ","
+           << r.y << " " << r.width << "x" << r.height << ") " << (arrows ? "is a pair of arrows" : "shows no focus");
+  }
+  if (faults.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << faults.str();
+}
+
+::testing::AssertionResult arrowKeysStep(wxWindow* field, const std::function<std::string()>& text,
+                                         const std::string& up, const std::string& down) {
+  field->SetFocus();
+  if (!wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == field; }))
+    return ::testing::AssertionFailure() << "the field takes no focus";
+  for (const auto& [key, want] : {std::pair{"Up", up}, std::pair{"Down", down}}) {
+    xdotoolKey(key);
+    if (!wxglue::test::waitUntil([&] { return text() == want; }))
+      return ::testing::AssertionFailure() << "\"" << text() << "\" after " << key << ", not \"" << want << "\"";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace forms::testing

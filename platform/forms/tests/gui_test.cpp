@@ -46,6 +46,30 @@ TEST_F(Fixture, EscapingExceptionShowsTheErrorBoxAndGoesOn) {
   EXPECT_EQ(dialogs.messages[0], "broken");
 }
 
+// A refused allocation is worded by the innermost MemoryMessage it was refused under, else by the
+// layer; a message left by another failure does not stay for the next one.
+TEST_F(Fixture, ARefusedAllocationShowsTheMessageItWasRefusedUnder) {
+  const auto refuse = [] { throw std::bad_alloc(); };
+  guarded(form, [&] {
+    MemoryMessage outer("Pro obrázek není dost paměti.");
+    MemoryMessage inner("Pro body není dost paměti.");
+    refuse();
+  });
+  guarded(form, [&] {
+    MemoryMessage outer("Pro obrázek není dost paměti.");
+    { MemoryMessage done("Pro body není dost paměti."); }
+    refuse();
+  });
+  guarded(form, [&] {
+    MemoryMessage need("Pro obrázek není dost paměti.");
+    throw std::runtime_error("broken");
+  });
+  guarded(form, refuse);
+  const std::vector<std::string> shown = {"Pro body není dost paměti.", "Pro obrázek není dost paměti.", "broken",
+                                          "Out of memory."};
+  EXPECT_EQ(dialogs.messages, shown);
+}
+
 TEST_F(Fixture, SpinEditTakesTypedValuesUntilFocusLeaves) {
   auto* s = new SpinEdit(form, 10, 10, 80, 22, 100, 5, 0, 255);
   EXPECT_EQ(s->Value(), 100);

@@ -1,5 +1,4 @@
 // Numbers as typed and the small file helpers.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include "forms/numbers.h"
 #include "forms/textfile.h"
+#include "killed_save.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
 
@@ -75,16 +75,10 @@ TEST(Numbers, DecimalSeparatorOfEitherKind) {
 // named by the atomic writer whose writer is gone. A live writer's stays.
 TEST(TextFiles, ReadingRemovesWhatAKilledSaveLeftInTheFolder) {
   const figures::test::TempDir tmp("forms-swept");
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ASSERT_GT(gone, 0);
-  ::waitpid(gone, nullptr, 0);
-  const auto stale = tmp.path() / (".a.slc.tmp-" + std::to_string(gone) + "-Zx81Qp");
-  const auto live = tmp.path() / (".a.slc.tmp-" + std::to_string(::getpid()) + "-Zx81Qp");
   for (const bool present : {true, false}) {
     SCOPED_TRACE(present ? "the file is there" : "the file is missing");
-    figures::test::writeFile(stale, std::string("half"));
-    figures::test::writeFile(live, std::string("half"));
+    const auto stale = figures::test::leaveTemporaryOf(tmp.path() / "a.slc");
+    const auto live = figures::test::leaveTemporaryOf(tmp.path() / "a.slc", ::getpid());
     const std::string doc = (tmp.path() / (present ? "a.slc" : "b.slc")).string();
     if (present) figures::test::writeFile(doc, std::string("1\r\n"));
     if (present) EXPECT_EQ(readTextLines(doc, 10).size(), 1u);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/atomic_save.h"
 #include "imageio/file.h"
 
 namespace imageio {
@@ -58,6 +59,7 @@ paint::Bitmap decodeBmp(std::span<const std::uint8_t> file) {
 }
 
 paint::Bitmap readBmp(const std::filesystem::path& path) {
+  archive::removeStaleTemporariesBeside(path);  // what killed saves left there
   auto bytes = readWholeFile(path);
   try {
     return decodeBmp(bytes);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "imageio/bmp.h"
 #include "imageio/dib.h"
+#include "killed_save.h"
+#include "testing/files.h"
 
 namespace {
 
@@ -446,6 +449,26 @@ TEST(BmpFile, ReadErrorsNameTheFile) {
     EXPECT_NE(std::string(e.what()).find("motif.bmp"), std::string::npos) << e.what();
   }
   EXPECT_THROW(imageio::readBmp("/"), imageio::Error);
+}
+
+// Reading a picture, or failing to find it, removes what a killed save left in its folder; a live
+// writer's temporary stays.
+TEST(BmpFile, ReadingRemovesWhatAKilledSaveLeftInTheFolder) {
+  const figures::test::TempDir tmp("bmp-swept");
+  paint::Bitmap b(3, 2);
+  imageio::writeBmp(tmp.path() / "a.bmp", b);
+  for (const char* name : {"a.bmp", "missing.bmp"}) {
+    SCOPED_TRACE(name);
+    const auto stale = figures::test::leaveTemporaryOf(tmp.path() / "a.bmp");
+    const auto live = figures::test::leaveTemporaryOf(tmp.path() / "a.bmp", ::getpid());
+    try {
+      EXPECT_EQ(imageio::readBmp(tmp.path() / name).width(), 3);
+    } catch (const imageio::Error&) {
+      EXPECT_STREQ(name, "missing.bmp");
+    }
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+  }
 }
 
 }  // namespace

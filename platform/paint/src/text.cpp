@@ -1,9 +1,10 @@
-// Text through FreeType with the DejaVu fonts of the system, rendered as one-bit glyphs (no
-// antialiasing), so the same text gives the same pixels for a given FreeType.
+// Text through FreeType with the DejaVu fonts of the system, found through fontconfig (which falls back
+// on the nearest font it has), rendered as one-bit glyphs (no antialiasing), so the same text gives the
+// same pixels for a given FreeType and font.
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -41,20 +42,18 @@ class FontCache {
   }
   std::mutex mutex;
 
-  // The face for the font at a device cell height (positive) or em height (negative); null when no
-  // font file can be found.
-  SizedFace* face(const Font& font, int deviceHeight) {
-    const std::string file = fileFor(font);
-    const auto key = std::make_tuple(file, deviceHeight);
+  // The face for the font at a device cell height (positive) or em height (negative); throws
+  // NoFontError when fontconfig finds no font file at all.
+  SizedFace& face(const Font& font, int deviceHeight) {
+    const FontFile file = fileFor(font);
+    const auto key = std::make_tuple(file.path, file.index, deviceHeight);
     auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second.get();
+    if (it != faces_.end()) return *it->second;
     if (faces_.size() >= kMaxFaces) clear();  // zooming through many sizes must not pile up faces
-    if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
+    if (!library_ && FT_Init_FreeType(&library_) != 0) throw NoFontError(font.face, "FreeType cannot start");
     auto sf = std::make_unique<SizedFace>();
-    if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &sf->face) != 0) {
-      faces_[key] = nullptr;
-      return nullptr;
-    }
+    if (FT_New_Face(library_, file.path.c_str(), file.index, &sf->face) != 0)
+      throw NoFontError(font.face, "FreeType cannot read " + file.path);
     FT_Face f = sf->face;
     int em;
     if (deviceHeight > 0) {
@@ -67,7 +66,7 @@ class FontCache {
     sf->ascent = int(std::lround(double(f->ascender) * em / f->units_per_EM));
     sf->descent = int(std::lround(double(-f->descender) * em / f->units_per_EM));
     if (deviceHeight > 0) sf->descent = std::max(0, deviceHeight - sf->ascent);
-    SizedFace* raw = sf.get();
+    SizedFace& raw = *sf;
     faces_[key] = std::move(sf);
     return raw;
   }
@@ -112,30 +111,55 @@ class FontCache {
   }
   static constexpr std::size_t kMaxFaces = 32;
 
-  static std::string fileFor(const Font& font) {
+  struct FontFile {
+    std::string path;
+    int index = 0;  // the face in a collection
+  };
+
+  // Any face name maps onto the DejaVu families (Sans, Serif, Mono), so that a text has the same
+  // pixels wherever they are installed; fontconfig finds their files, or its nearest font without them.
+  FontFile fileFor(const Font& font) {
     std::string face;
     for (char c : font.face) face += char(std::tolower(static_cast<unsigned char>(c)));
-    std::string family = "DejaVuSans";
-    if (face.find("mono") != std::string::npos || face.find("courier") != std::string::npos) family = "DejaVuSansMono";
-    else if (face.find("serif") != std::string::npos && face.find("sans") == std::string::npos) family = "DejaVuSerif";
-    else if (face.find("times") != std::string::npos) family = "DejaVuSerif";
+    std::string family = "DejaVu Sans";
+    if (face.find("mono") != std::string::npos || face.find("courier") != std::string::npos)
+      family = "DejaVu Sans Mono";
+    else if (face.find("serif") != std::string::npos && face.find("sans") == std::string::npos) family = "DejaVu Serif";
+    else if (face.find("times") != std::string::npos) family = "DejaVu Serif";
     const bool bold = font.weight >= 600;
-    std::string style;
-    if (bold && font.italic) style = family == "DejaVuSerif" ? "-BoldItalic" : "-BoldOblique";
-    else if (bold) style = "-Bold";
-    else if (font.italic) style = family == "DejaVuSerif" ? "-Italic" : "-Oblique";
-    static const char* const dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
-                                       "/usr/local/share/fonts/"};
-    for (const std::string& name : {family + style, family, std::string("DejaVuSans")})
-      for (const char* dir : dirs) {
-        const std::string path = std::string(dir) + name + ".ttf";
-        if (::access(path.c_str(), R_OK) == 0) return path;
-      }
-    return {};
+    const auto key = std::make_tuple(family, bold, font.italic);
+    if (auto it = files_.find(key); it != files_.end()) return it->second;
+    FontFile file = match(family, bold, font.italic);
+    if (file.path.empty()) throw NoFontError(font.face, "fontconfig finds no font file");
+    return files_.emplace(key, std::move(file)).first->second;
+  }
+
+  static FontFile match(const std::string& family, bool bold, bool italic) {
+    if (!FcInit()) return {};
+    FcPattern* want = FcPatternCreate();
+    if (!want) return {};
+    FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(want, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(want, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(want, FC_OUTLINE, FcTrue);  // FreeType scales it to every size
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* got = FcFontMatch(nullptr, want, &result);
+    FcPatternDestroy(want);
+    FontFile file;
+    FcChar8* path = nullptr;
+    if (got && FcPatternGetString(got, FC_FILE, 0, &path) == FcResultMatch && path) {
+      file.path = reinterpret_cast<const char*>(path);
+      if (FcPatternGetInteger(got, FC_INDEX, 0, &file.index) != FcResultMatch) file.index = 0;
+    }
+    if (got) FcPatternDestroy(got);
+    return file;
   }
 
   FT_Library library_ = nullptr;
-  std::map<std::tuple<std::string, int>, std::unique_ptr<SizedFace>> faces_;
+  std::map<std::tuple<std::string, bool, bool>, FontFile> files_;
+  std::map<std::tuple<std::string, int, int>, std::unique_ptr<SizedFace>> faces_;
 };
 
 int deviceFontHeight(const DC& dc, const Font& f, double scaleY) {
@@ -197,11 +221,13 @@ std::vector<std::u32string> splitLines(std::string_view utf8, bool single) {
 
 }  // namespace
 
+NoFontError::NoFontError(const std::string& face, const std::string& reason)
+    : figures::Error("no font for \"" + face + "\": " + reason), face_(face) {}
+
 void DC::textOut(int x, int y, std::string_view utf8) {
   FontCache& cache = FontCache::instance();
   std::lock_guard lock(cache.mutex);
-  SizedFace* sf = cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
-  if (!sf) return;
+  SizedFace* sf = &cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
   detail::Surface s(*target_, Impl::clipRect(*this), Rop2::CopyPen);
   const DevPt p = Impl::dev(*this, x, y);
   const Color bk = bkColor_;
@@ -212,8 +238,7 @@ void DC::textOut(int x, int y, std::string_view utf8) {
 Size DC::textExtent(std::string_view utf8) const {
   FontCache& cache = FontCache::instance();
   std::lock_guard lock(cache.mutex);
-  SizedFace* sf = cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
-  if (!sf) return {};
+  SizedFace* sf = &cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
   const int w = lineWidth(cache, *sf, utf8::decode(utf8));
   const int h = sf->ascent + sf->descent;
   const double sx = std::fabs(Impl::scaleX(*this)), sy = std::fabs(Impl::scaleY(*this));
@@ -223,8 +248,7 @@ Size DC::textExtent(std::string_view utf8) const {
 int DC::drawText(const Rect& r, std::string_view utf8, unsigned align) {
   FontCache& cache = FontCache::instance();
   std::lock_guard lock(cache.mutex);
-  SizedFace* sf = cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
-  if (!sf) return 0;
+  SizedFace* sf = &cache.face(font_, deviceFontHeight(*this, font_, Impl::scaleY(*this)));
   DevPt a = Impl::dev(*this, r.left, r.top), b = Impl::dev(*this, r.right, r.bottom);
   if (a.x > b.x) std::swap(a.x, b.x);
   if (a.y > b.y) std::swap(a.y, b.y);

@@ -2,6 +2,12 @@
 // indexed bitmaps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "test_util.h"
 
 using namespace paint;
@@ -192,6 +198,40 @@ TEST(Text, DrawsInTheTextColourWithinItsCell) {
         EXPECT_GE(y, 10);
         EXPECT_LT(y, 30);
       }
+}
+
+// Without any font, every text call throws a NoFontError naming the face and draws nothing. Run in a
+// process of its own (fontconfig reads its configuration once), told of no font folder.
+TEST(Text, NoFontIsAnErrorNotAnEmptyText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::pair<const char*, std::function<void(DC&)>>> calls{
+      {"textOut", [](DC& dc) { dc.textOut(2, 2, "Kalmetra"); }},
+      {"drawText",
+       [](DC& dc) {
+         dc.drawText(Rect{0, 0, 60, 20}, "Kalmetra", kAlignCenter);
+       }},
+      {"textExtent", [](DC& dc) { (void)dc.textExtent("Kalmetra"); }}};
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    EXPECT_EXIT(
+        {
+          setenv("FONTCONFIG_FILE", PAINT_FIXTURES "/no-fonts.conf", 1);
+          Bitmap b = whiteBitmap(60, 20);
+          DC dc(b);
+          auto f = dc.select(Font{"DejaVu Serif", 14});
+          int status = 3;
+          try {
+            call(dc);
+          } catch (const NoFontError& e) {
+            status = e.face() == "DejaVu Serif" && std::string(e.what()).find("DejaVu Serif") != std::string::npos &&
+                             countColour(b, kWhite) == 60 * 20
+                         ? 0
+                         : 2;
+          }
+          std::exit(status);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(Text, OpaqueBackgroundAndCentredDrawText) {

@@ -75,6 +75,50 @@ class Loader : public wxFileTranslationsLoader {
   std::string mo_;
 };
 
+// WM_CLASS, by which a desktop ties a window to its menu entry (StartupWMClass): instance and class
+// are the program's name. wx sets the class to the display name ("Velmundo") on every top-level
+// window, and GTK takes a class only before realizing, after wx's: the property is rewritten on the
+// new X window itself, once realized and before it is mapped.
+struct GValueLayout {
+  unsigned long type;
+  std::uint64_t data[2];
+};
+
+int nameWindowClass(void*, unsigned, const GValueLayout* params, void*) {
+  static const auto object = gtk<void* (*)(const GValueLayout*)>("g_value_get_object");
+  static const auto isA = gtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+  static const auto windowType = gtk<unsigned long (*)()>("gtk_window_get_type");
+  static const auto gdkWindow = gtk<void* (*)(void*)>("gtk_widget_get_window");
+  static const auto atom = gtk<void* (*)(const char*, int)>("gdk_atom_intern");
+  static const auto change =
+      gtk<void (*)(void*, void*, void*, int, int, const unsigned char*, int)>("gdk_property_change");
+  if (!object || !isA || !windowType || !gdkWindow || !atom || !change || !wxTheApp) return 1;
+  void* widget = object(&params[0]);
+  if (!widget || !isA(widget, windowType())) return 1;
+  void* window = gdkWindow(widget);
+  if (!window) return 1;
+  const std::string name(wxTheApp->GetAppName().utf8_str());
+  const std::string value = name + '\0' + name + '\0';
+  change(window, atom("WM_CLASS", 0), atom("STRING", 0), 8, 0 /* replace */,
+         reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
+  return 1;  // stay for every later window
+}
+
+void nameWindowClasses() {
+  static bool installed = false;
+  if (installed) return;
+  const auto widgetType = gtk<unsigned long (*)()>("gtk_widget_get_type");
+  const auto lookup = gtk<unsigned (*)(const char*, unsigned long)>("g_signal_lookup");
+  const auto addHook =
+      gtk<unsigned long (*)(unsigned, std::uint32_t, int (*)(void*, unsigned, const GValueLayout*, void*), void*,
+                            void (*)(void*))>("g_signal_add_emission_hook");
+  if (!widgetType || !lookup || !addHook) return;
+  if (const unsigned realize = lookup("realize", widgetType())) {
+    addHook(realize, 0, nameWindowClass, nullptr, nullptr);
+    installed = true;
+  }
+}
+
 bool g_noDisplay = false;
 
 // Stands in for wx's log until the program's start-up: holds back the one message of a toolkit that
@@ -142,6 +186,7 @@ void startUp(Language language, const std::vector<Translation>& own) {
     std::setlocale(LC_MESSAGES, "C");
   }
   wxInitAllImageHandlers();
+  nameWindowClasses();
 }
 
 void allocateBeforeFirstShow(wxTopLevelWindow& window) {

@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "killed_save.h"
 #include "testing/files.h"
 
 using namespace figures::xml;
@@ -186,19 +186,13 @@ TEST_F(XmlDocument, DeclarationsInADoctypeAreRefusedWithAReason) {
 // Reading a file removes what a killed save left beside it (the name a save gives its temporary,
 // under a writer that is gone), and nothing else.
 TEST_F(XmlDocument, LoadingAFileRemovesWhatAKilledSaveLeftBesideIt) {
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  ASSERT_GT(gone, 0);
-  waitpid(gone, nullptr, 0);
-  const std::string stale = ".c.xml.tmp-" + std::to_string(gone) + "-Q1w2E3";
-  const std::string mine = ".c.xml.tmp-" + std::to_string(getpid()) + "-Q1w2E3";
-  Write(stale, "<half");
-  Write(mine, "<half");
   const fs::path p = Write("c.xml", "<r/>");
+  const fs::path stale = figures::test::leaveTemporaryOf(p);
+  const fs::path live = figures::test::leaveTemporaryOf(p, getpid());
   Document doc;
   ASSERT_TRUE(doc.Load(p));
-  EXPECT_FALSE(fs::exists(dir_ / stale));
-  EXPECT_TRUE(fs::exists(dir_ / mine));  // a live writer's
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
 }
 
 TEST_F(XmlDocument, DamagedInputIsALoadFailureNotACrash) {

@@ -72,20 +72,13 @@ std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& 
   if (in.innerLine && std::int64_t(state.OuterWidth) <= std::int64_t(innerWidth) + 1)
     return fail(state, "Síla vnější čáry musí být o dva větší než šířka vnitřní", InputField::EdtSilaCary);
 
-  // The new list is built aside, so a failed allocation keeps the old figure intact.
+  // The new list is built aside, so a refused allocation (std::bad_alloc, for the window to word)
+  // keeps the old figure intact. At most 10^8 + 1 points: never past the vector's maximum.
   const std::int64_t total = std::int64_t(*n) * std::int64_t(*r);
   std::vector<TBod> points;
-  try {
-    points.reserve(std::size_t(total) + 1);
-  } catch (const std::bad_alloc&) {
-    state.InputsValid = false;
-    return InputError{
-        "Pro " + std::to_string(total + 1) + " bodů není dost paměti. Zadejte menší počet segmentů nebo opakování.",
-        InputField::None};
-  } catch (const std::length_error&) {
-    state.InputsValid = false;
-    return InputError{"Pro " + std::to_string(total + 1) + " bodů není dost paměti.", InputField::None};
-  }
+  state.InputsValid = false;
+  points.reserve(std::size_t(total) + 1);
+  state.InputsValid = true;
 
   state.InnerWidth = innerWidth;
   state.OuterColor = in.outerColor;

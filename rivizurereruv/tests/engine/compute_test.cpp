@@ -252,7 +252,7 @@ TEST(Compute, AnInterruptedLargeComputationKeepsOnlyTheRoomOfItsPoints) {
 #endif
 }
 
-TEST(Compute, ExhaustedMemoryIsReportedAndKeepsTheOldFigure) {
+TEST(Compute, ARefusedAllocationIsThrownAndKeepsTheOldFigure) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves the address space this test limits";
 #else
@@ -266,11 +266,14 @@ TEST(Compute, ExhaustedMemoryIsReportedAndKeepsTheOldFigure) {
   in.segments = "10000";
   in.repetitions = "10000";
   ComputeProgress none;
-  auto err = ActSpocitejBody(s, in, none);
+  bool refused = false;
+  try {
+    ActSpocitejBody(s, in, none);
+  } catch (const std::bad_alloc&) {
+    refused = true;
+  }
   setrlimit(RLIMIT_AS, &old);
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->field, InputField::None);
-  EXPECT_NE(err->message.find("paměti"), std::string::npos);
+  EXPECT_TRUE(refused);
   EXPECT_FALSE(s.InputsValid);
   EXPECT_EQ(s.Points.size(), 13u);
   EXPECT_EQ(s.SegmentCount, 3);

@@ -1,4 +1,5 @@
 // The main form under Xvfb, driven through its buttons, edits, menu and dialogs.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -585,17 +586,7 @@ TEST_F(MainForm, AboutFormOpensCentredAndClosesWithEscapeOrItsButton) {
 // within their ranges, with real keys.
 TEST_F(MainForm, EveryTabStopShowsTheFocusAndUpAndDownStepTheFieldsWithArrows) {
   // the seven fields, the three colour chips, the check box, the style, the three buttons: and back
-  const std::vector<forms::testing::TabStop> stops = forms::testing::walkTabStops(form->EdtSegment);
-  EXPECT_EQ(stops.size(), 15u);
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const wxRect r = stops[i].window->GetScreenRect();
-    EXPECT_TRUE(stops[i].showsFocus) << "Tab " << i << ": "
-                                     << forms::str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x
-                                     << "," << r.y << " " << r.width << "x" << r.height;
-  }
-  EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const forms::testing::TabStop& s) {
-    return dynamic_cast<forms::ArrowButtons*>(s.window) != nullptr;
-  }));
+  EXPECT_TRUE(forms::testing::tabStopsShowTheFocus(form->EdtSegment, 15));
   struct Step {
     forms::Edit* field;
     const char *from, *up, *down;
@@ -603,13 +594,99 @@ TEST_F(MainForm, EveryTabStopShowsTheFocusAndUpAndDownStepTheFieldsWithArrows) {
   for (const Step& s : {Step{form->EdtSilaCary, "1", "2", "1"}, Step{form->EdtSilaVnitrCary, "100", "100", "99"},
                         Step{form->EdtZoom, "-50", "-49", "-50"}}) {
     s.field->SetText(s.from);
-    s.field->SetFocus();
-    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == s.field; }));
-    forms::testing::xdotoolKey("Up");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.up; })) << s.field->Text() << " after Up";
-    forms::testing::xdotoolKey("Down");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
+    EXPECT_TRUE(forms::testing::arrowKeysStep(
+        s.field, [&] { return s.field->Text(); }, s.up, s.down))
+        << s.from;
   }
+}
+
+// Damaged and impossible parameter files opened with Ctrl+O: each is refused with a message that
+// names the file and the reason, and the fields and the picture stay as they were; the files that
+// are text of short lines open. The fuzz regressions, the fixtures of damaged text and files made
+// here.
+TEST_F(MainForm, EveryDamagedParameterFileIsRefusedNamingTheFileAndTheReason) {
+  const std::string regressions = FUZZ_REGRESSIONS;
+  const std::string tooLarge = (dir / "large.slc").string(), longLine = (dir / "long-line.slc").string();
+  std::ofstream(tooLarge, std::ios::binary) << std::string(70000, '7');
+  std::ofstream(longLine, std::ios::binary) << "5\r\n" << std::string(1025, '4') << "\r\n90\r\n0\r\n";
+  struct Case {
+    std::string path;
+    const char* reason;  // in the message; nullptr for a file that opens
+    std::string segments = {};
+  };
+  const Case cases[] = {
+      {RIVI_FIXTURES "/overlong-utf8.slc", "není soubor spirolaterální křivky"},
+      {RIVI_FIXTURES "/surrogate-utf8.slc", "není soubor spirolaterální křivky"},
+      {regressions + "/textlines/first-line-starts-with-feff.txt", "není soubor spirolaterální křivky"},
+      {regressions + "/zrb_fields/nul-inside-a-coefficient.txt", "není soubor spirolaterální křivky"},
+      {longLine, "není soubor spirolaterální křivky"},
+      {tooLarge, "je příliš velký"},
+      {(dir / "missing.slc").string(), "neexistuje"},
+      {dir.string(), "adresářem"},
+      {regressions + "/slc/half-circles-slow.slc", nullptr, "7070"},
+      {regressions + "/slc/two-byte-order-marks.slc", nullptr,
+       "\xEF\xBB\xBF"
+       "12"},
+      {regressions + "/numbers/leading-zeros.txt", nullptr, "00000000000010"},
+  };
+  form->EdtOpacKrok->SetText("1;2");
+  form->BtnVykresli->Click();
+  const paint::Bitmap picture = form->Image1->Picture();
+  forms::Edit* const fields[] = {form->EdtSegment,  form->EdtOpak,          form->EdtUhel, form->EdtOpacKrok,
+                                 form->EdtSilaCary, form->EdtSilaVnitrCary, form->EdtZoom};
+  form->Raise();
+  form->EdtUhel->SetFocus();
+  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->EdtUhel; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> before;
+    for (forms::Edit* f : fields) before.push_back(f->Text());
+    const std::size_t messages = dialogs.messages.size(), opened = dialogs.filters.size();
+    dialogs.opens = {forms::FileChoice{c.path, 1}};
+    forms::testing::xdotoolKey("ctrl+o");
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.filters.size() == opened + 1; }));
+    if (c.reason) {
+      ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.messages.size() == messages + 1; }));
+      const std::string& m = dialogs.messages.back();
+      EXPECT_NE(m.find("„" + c.path + "“"), std::string::npos) << m;
+      EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+      for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fields[i]->Text(), before[i]) << i;
+    } else {
+      EXPECT_TRUE(wxglue::test::waitUntil([&] { return form->EdtSegment->Text() == c.segments; }));
+      EXPECT_EQ(dialogs.messages.size(), messages) << dialogs.messages.back();
+    }
+    EXPECT_TRUE(form->Image1->Picture() == picture) << "opening draws nothing";
+  }
+}
+
+// A figure of 10^8 points with the memory left too small for it, drawn with a click: the program's
+// own message, and the figure and the picture drawn before stay.
+TEST_F(MainForm, AFigureTooLargeForTheMemoryLeftIsRefusedInTheProgramsWords) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space this test limits";
+#else
+  form->BtnVykresli->Click();
+  const std::vector<TBod> points = form->State.Points;
+  const paint::Bitmap picture = form->Image1->Picture();
+  form->EdtSegment->SetText("10000");
+  form->EdtOpak->SetText("10000");
+  std::int64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = rlim_t(pages * sysconf(_SC_PAGESIZE) + (std::int64_t(512) << 20));  // 10^8 points need 1.6 GB
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  forms::testing::xdotoolClick(form->BtnVykresli);
+  const bool shown = wxglue::test::waitUntil([&] { return !dialogs.messages.empty(); });
+  setrlimit(RLIMIT_AS, &old);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(dialogs.messages.front(),
+            "Pro body spirolaterály není dost paměti. Zadejte menší počet segmentů nebo opakování.");
+  EXPECT_EQ(form->State.Points.size(), points.size());
+  EXPECT_TRUE(form->Image1->Picture() == picture);
+  EXPECT_TRUE(form->ActKresli.Enabled());
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Zrbproject form under Xvfb: render, the form-size rule, save and load through the menu.
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,32 @@ struct ZrbForm : ::testing::Test {
     pumpFor(20);
   }
   int menuItem(const char* name) { return form->GetMenuBar()->FindMenuItem("File", name); }
+  // File > Load from the keyboard as a person chooses it: F10 opens the menu, Down lights Load,
+  // Enter takes it; each key once the menu shows what the one before did.
+  void loadByKeys() {
+    form->Raise();
+    form->Va->SetFocus();
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->Va; }));
+    bool open = false;
+    int lit = wxID_NONE;
+    const auto opened = [&](wxMenuEvent& e) {
+      open = true;
+      e.Skip();
+    };
+    const auto highlighted = [&](wxMenuEvent& e) {
+      lit = e.GetMenuId();
+      e.Skip();
+    };
+    form->Bind(wxEVT_MENU_OPEN, opened);
+    form->Bind(wxEVT_MENU_HIGHLIGHT, highlighted);
+    forms::testing::xdotoolKey("F10");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return open; })) << "F10 opened no menu";
+    forms::testing::xdotoolKey("Down");
+    EXPECT_TRUE(wxglue::test::waitUntil([&] { return lit == menuItem("Load"); })) << "Down lit item " << lit;
+    forms::testing::xdotoolKey("Return");
+    form->Unbind(wxEVT_MENU_OPEN, opened);
+    form->Unbind(wxEVT_MENU_HIGHLIGHT, highlighted);
+  }
   TZorbica_FI* form;
   forms::testing::ScriptedDialogs dialogs;
   figures::test::TempDir tmp{"zrb-gui"};
@@ -253,17 +280,10 @@ TEST_F(ZrbForm, ABadDataFileLineKeepsTheFieldsReadBeforeIt) {
   std::ofstream(bad, std::ios::binary) << "1\r\n2\r\n3\r\n4\r\nxyz\r\n120\r\n10\r\n5\r\nPower\r\n500\r\n";
   std::ofstream(cut, std::ios::binary) << "5\r\n6\r\n7\r\n8\r\n2000\r\n150\r\n20";
   dialogs.opens = {forms::FileChoice{bad, 1}, forms::FileChoice{cut, 1}};
-  form->Raise();
-  form->Va->SetFocus();
-  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->Va; }));
   const std::string expected[2][10] = {{"1", "2", "3", "4", "100000", "100", "0", "0", "0", "800"},
                                        {"5", "6", "7", "8", "2000", "150", "20", "0", "0", "800"}};
   for (std::size_t k = 0; k < 2; ++k) {
-    forms::testing::xdotoolKey("F10");
-    pumpFor(200);
-    forms::testing::xdotoolKey("Down");
-    pumpFor(100);
-    forms::testing::xdotoolKey("Return");
+    loadByKeys();
     ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.messages.size() == k + 1; })) << k;
     EXPECT_NE(dialogs.messages[k].find(k == 0 ? "Line 5" : "Line 8"), std::string::npos) << dialogs.messages[k];
     const std::string got[10] = {
@@ -281,14 +301,7 @@ TEST_F(ZrbForm, ANumberLineThatIsNotUtf8IsNamedInTheMessageBox) {
   forms::testing::ToolkitDialogs boxes;
   const std::string file = ZRB_FIXTURES "/non-utf8-number-line.txt";
   boxes.opens = {forms::FileChoice{file, 1}};
-  form->Raise();
-  form->Va->SetFocus();
-  ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == form->Va; }));
-  forms::testing::xdotoolKey("F10");
-  pumpFor(200);
-  forms::testing::xdotoolKey("Down");
-  pumpFor(100);
-  forms::testing::xdotoolKey("Return");
+  loadByKeys();
   ASSERT_TRUE(wxglue::test::waitUntil([&] { return boxes.shown.size() == 2; }));
   EXPECT_EQ(boxes.shown[1].text, "Line 5 of \"" + file +
                                      "\": '\xEF\xBF\xBD\xEF\xBF\xBD"
@@ -300,17 +313,7 @@ TEST_F(ZrbForm, ANumberLineThatIsNotUtf8IsNamedInTheMessageBox) {
 // none), and Up and Down in a number field step it by its increment within its range, with real keys.
 TEST_F(ZrbForm, EveryTabStopShowsTheFocusAndUpAndDownStepANumberField) {
   // the four coefficients, the four numbers, the process, the canvas size, Render: and back
-  const std::vector<forms::testing::TabStop> stops = forms::testing::walkTabStops(form->Va);
-  EXPECT_EQ(stops.size(), 11u);
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const wxRect r = stops[i].window->GetScreenRect();
-    EXPECT_TRUE(stops[i].showsFocus) << "Tab " << i << ": "
-                                     << forms::str(stops[i].window->GetClassInfo()->GetClassName()) << " at " << r.x
-                                     << "," << r.y << " " << r.width << "x" << r.height;
-  }
-  EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const forms::testing::TabStop& s) {
-    return dynamic_cast<forms::ArrowButtons*>(s.window) != nullptr;
-  }));
+  EXPECT_TRUE(forms::testing::tabStopsShowTheFocus(form->Va, 11));
   struct Step {
     forms::SpinEdit* field;
     const char *from, *up, *down;
@@ -318,13 +321,9 @@ TEST_F(ZrbForm, EveryTabStopShowsTheFocusAndUpAndDownStepANumberField) {
   for (const Step& s : {Step{form->Iter, "100000", "101000", "100000"}, Step{form->Steps, "255", "255", "254"},
                         Step{form->Size, "-3", "2", "-3"}}) {
     s.field->SetText(s.from);
-    wxWindow* text = s.field->TextControl();
-    text->SetFocus();
-    ASSERT_TRUE(wxglue::test::waitUntil([&] { return wxWindow::FindFocus() == text; }));
-    forms::testing::xdotoolKey("Up");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.up; })) << s.field->Text() << " after Up";
-    forms::testing::xdotoolKey("Down");
-    EXPECT_TRUE(wxglue::test::waitUntil([&] { return s.field->Text() == s.down; })) << s.field->Text() << " after Down";
+    EXPECT_TRUE(forms::testing::arrowKeysStep(
+        s.field->TextControl(), [&] { return s.field->Text(); }, s.up, s.down))
+        << s.from;
   }
 }
 
@@ -373,6 +372,69 @@ TEST_F(ZrbForm, AHugeCanvasScrollsInsideAFormThatStaysOnTheScreen) {
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 400; ++x) black += form->Img->Picture().pixel(from.x + x, from.y + y) == paint::kBlack;
   EXPECT_GT(black, 20);
+}
+
+// Damaged and impossible data files loaded through File > Load: each message names the file and
+// the reason and quotes no more than a readable excerpt of a bad line; the fields from the bad line
+// on and the picture stay as they were (the lines before it are taken, as loading fills the fields
+// line by line). The fuzz regressions, the fixtures of damaged text and files made here.
+TEST_F(ZrbForm, EveryDamagedDataFileIsRefusedNamingTheFileAndTheReason) {
+  const std::string regressions = FUZZ_REGRESSIONS;
+  const std::string tooLarge = (dir / "large.txt").string(), badEighth = (dir / "bad-eighth.txt").string();
+  std::ofstream(tooLarge, std::ios::binary) << std::string(70000, '7');
+  std::ofstream(badEighth, std::ios::binary) << "1\r\n2\r\n3\r\n4\r\n500\r\n120\r\n10\r\n"
+                                             << std::string(3000, '\x01') << "\r\nPower\r\n500\r\n";
+  struct Case {
+    std::string path;
+    const char* reason;
+    int badLine;  // the first line not taken
+  };
+  const Case cases[] = {
+      {ZRB_FIXTURES "/random-bytes.txt", "' is not a valid integer value.", 5},
+      {ZRB_FIXTURES "/non-utf8-number-line.txt", "' is not a valid integer value.", 5},
+      {regressions + "/zrb_fields/nul-inside-a-coefficient.txt", "'' is not a valid integer value.", 5},
+      {regressions + "/textlines/first-line-starts-with-feff.txt", "'' is not a valid integer value.", 5},
+      {regressions + "/numbers/leading-zeros-between-tabs.txt", "'' is not a valid integer value.", 5},
+      {regressions + "/slc/two-byte-order-marks.slc", "'-60,512' is not a valid integer value.", 6},
+      {badEighth, "…' is not a valid integer value.", 8},
+      {tooLarge, "is too large", 1},
+      {(dir / "missing.txt").string(), "No such file or directory", 1},
+      {dir.string(), "Is a directory", 1},
+  };
+  form->Iter->SetValue(20000);
+  form->Render->Click();
+  const paint::Bitmap picture = form->Img->Picture();
+  // what lines 5 to 10 set
+  const auto fieldsOfLines5To10 = [&] {
+    return std::array<std::string, 6>{form->Iter->Text(),
+                                      form->Size->Text(),
+                                      form->Randomizer->Text(),
+                                      form->Steps->Text(),
+                                      std::to_string(form->Proces->ItemIndex()),
+                                      form->PictureSize->Text()};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::array<std::string, 6> numbers = fieldsOfLines5To10();
+    const std::size_t messages = dialogs.messages.size();
+    dialogs.opens = {forms::FileChoice{c.path, 1}};
+    loadByKeys();
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return dialogs.messages.size() == messages + 1; }));
+    const std::string& m = dialogs.messages.back();
+    EXPECT_NE(m.find("\"" + c.path + "\""), std::string::npos) << m;
+    EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+    if (c.badLine > 1) {
+      EXPECT_NE(m.find("Line " + std::to_string(c.badLine) + " of"), std::string::npos) << m;
+    }
+    // readable: UTF-8 without control characters, and short
+    EXPECT_EQ(forms::str(forms::u8(m)), m);
+    EXPECT_TRUE(std::none_of(m.begin(), m.end(), [](char ch) { return (unsigned char)ch < 0x20; })) << m;
+    EXPECT_LT(m.size(), c.path.size() + 200) << m;
+    const std::array<std::string, 6> now = fieldsOfLines5To10();
+    for (int line = std::max(c.badLine, 5); line <= 10; ++line)
+      EXPECT_EQ(now[std::size_t(line - 5)], numbers[std::size_t(line - 5)]) << "line " << line;
+    EXPECT_TRUE(form->Img->Picture() == picture) << "loading renders nothing";
+  }
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ class CAttractDoc {
   // Gives the attractor `points` points and `display` and computes it with the tests off. When the
   // memory is refused, the attractor keeps its count and display record and the cloud shown stays.
   bool Recount(const CAttractorRef& a, int points, const CDisplaySettings& display, bool force);
-  // Where a refused allocation becomes a message: the status bar's first pane.
-  void ReportOutOfMemory(long long points) const;
+  // Where a refused allocation becomes a message: the status bar's first pane, with the count of the
+  // cloud it was for, if any.
+  void ReportOutOfMemory(std::optional<long long> points = std::nullopt) const;
   // Start-up's last step: the built-in attractor without a search, at the head of History.
   void ShowStartupAttractor();
 
@@ -114,21 +115,38 @@ class CAttractDoc {
   bool IsModified() const { return m_bModified; }
   void SetModifiedFlag(bool modified);
 
-  // Read-only views of the point buffer: m_nCapacity points.
+  // ---- state: read by the views, the panels and the settings pages ----
+  // The point buffer: Capacity() points; Ready() while it holds the current attractor's cloud.
   const Point4* Points() const { return m_points.get(); }
-
-  // Document state (the GUI reads it and the settings page edits some of it).
-  CAttractorList m_saved, m_favorites, m_history;
-  CAttractorRef m_attractor;
-  int m_nHistoryPos = 0;
-  int m_nHistoryLimit = -1;
-  bool m_bReady = false;
-  char m_cPrefix = 'H';
-  int m_nCapacity = 0;
-  bool m_bViewBox = false, m_bViewCross = false, m_bViewBlackWhite = false, m_bViewDefaultColors = false,
-       m_bViewAdaptive = true;
-  int m_nAntialias = 0;
-  std::filesystem::path m_szConfigPath;
+  int Capacity() const { return m_nCapacity; }
+  bool Ready() const { return m_bReady; }
+  const CAttractorRef& Attractor() const { return m_attractor; }  // none until the first one is made current
+  // The collections; the panels remove entries through the changeable ones (tests fill them).
+  const CAttractorList& Saved() const { return m_saved; }
+  const CAttractorList& Favorites() const { return m_favorites; }
+  const CAttractorList& History() const { return m_history; }
+  CAttractorList& Saved() { return m_saved; }
+  CAttractorList& Favorites() { return m_favorites; }
+  CAttractorList& History() { return m_history; }
+  int HistoryPos() const { return m_nHistoryPos; }
+  // History entries the configuration keeps (all when negative).
+  int HistoryLimit() const { return m_nHistoryLimit; }
+  void SetHistoryLimit(int limit) { m_nHistoryLimit = limit; }
+  char Prefix() const { return m_cPrefix; }  // the case of New, Next and the searches
+  void SetPrefix(char letter) { m_cPrefix = letter; }
+  bool ViewBox() const { return m_bViewBox; }
+  bool ViewCross() const { return m_bViewCross; }
+  bool ViewBlackWhite() const { return m_bViewBlackWhite; }
+  bool ViewDefaultColors() const { return m_bViewDefaultColors; }
+  bool ViewAdaptive() const { return m_bViewAdaptive; }
+  void SetViewBox(bool on) { m_bViewBox = on; }
+  void SetViewCross(bool on) { m_bViewCross = on; }
+  void SetViewBlackWhite(bool on) { m_bViewBlackWhite = on; }
+  void SetViewDefaultColors(bool on) { m_bViewDefaultColors = on; }
+  void SetViewAdaptive(bool on) { m_bViewAdaptive = on; }
+  int Antialias() const { return m_nAntialias; }  // 0 "2x2", 1 "4x4"
+  void SetAntialias(int quality) { m_nAntialias = quality; }
+  const std::filesystem::path& ConfigFile() const { return m_szConfigPath; }
 
  private:
   void Status(int pane, const std::string& text) { m_host->SetStatusText(pane, text); }
@@ -159,6 +177,17 @@ class CAttractDoc {
   // Reads a document file into `into`; what refuses it, or nothing.
   static std::optional<Refusal> ReadDocumentFile(const std::filesystem::path& path, CAttractorList& into);
 
+  CAttractorList m_saved, m_favorites, m_history;
+  CAttractorRef m_attractor;
+  int m_nHistoryPos = 0;
+  int m_nHistoryLimit = -1;
+  bool m_bReady = false;
+  char m_cPrefix = 'H';
+  int m_nCapacity = 0;
+  bool m_bViewBox = false, m_bViewCross = false, m_bViewBlackWhite = false, m_bViewDefaultColors = false,
+       m_bViewAdaptive = true;
+  int m_nAntialias = 0;
+  std::filesystem::path m_szConfigPath;
   IAttractHost* m_host;
   std::unique_ptr<RandomSource> m_random;
   PointBuffer m_points;

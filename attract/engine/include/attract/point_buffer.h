@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "attract/attractor.h"
@@ -28,9 +29,9 @@ std::uint64_t AvailableMemoryBytes();
 bool FitsInMemory(long long points, long long heldPoints);
 // "3.2 GB", "640 MB": a size as the messages name it.
 std::string SizeText(std::uint64_t bytes);
-// The one text of memory refused for a cloud of `points` points: the prescribed words, then what
-// the points need and what is free.
-std::string OutOfMemoryText(long long points);
+// The one text of memory refused: the prescribed words, then what the cloud of `points` points
+// needs (when a cloud was asked for) and what is free.
+std::string OutOfMemoryText(std::optional<long long> points);
 
 class PointBuffer {
  public:

@@ -170,10 +170,10 @@ class CDrovani2Doc : public DocumentSettings {
   static std::function<void(const std::function<bool()>& stopAsked)> s_beforePublish;
 
  private:
-  enum class Outcome { Done, OutOfMemory };
+  enum class Outcome { Done, Failed };
   void DeflateThreadProc(std::uint64_t generation, TilingPtr source);
   void Publish(TriangleList list);  // the lock held
-  void OnDeflateDone(std::uint64_t generation, Outcome outcome);
+  void OnDeflateDone(std::uint64_t generation, Outcome outcome, const std::string& failure);
   void JoinWorker();
 
   // The list shown, replaced whole (under the lock) by an exchange; the one a worker's exchange

@@ -27,8 +27,8 @@ struct DvxContent {
 };
 
 std::vector<std::uint8_t> EncodeDvx(const DocumentSettings& settings, int current, const TriangleList& triangles);
-// Throws Error for anything outside the format.
-DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes);
+// Throws Error for anything outside the format, naming path (if any) as the file.
+DvxContent DecodeDvx(const std::vector<std::uint8_t>& bytes, const std::string& path = {});
 
 // The same straight between the list and the file, through a small buffer: the bytes of a large
 // tiling never sit in memory as a whole. WriteDvx calls afterWrite (if any) once every record is

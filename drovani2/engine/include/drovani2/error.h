@@ -4,6 +4,10 @@
 // where the engine calls that layer. Work that runs where no caller waits for an answer (the
 // deflation and its worker, the exports inside a paint) hands the text to the document's message
 // sink instead.
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "errors/error.h"
 
 namespace drovani2 {
@@ -12,5 +16,14 @@ class Error : public figures::Error {
  public:
   using figures::Error::Error;
 };
+
+// The sentence for a failure caught while trying to `doing` ("open the file x.dvx"): the one place
+// where a refused allocation (std::bad_alloc, std::length_error) becomes words, "There is not enough
+// memory to <doing>."; any other failure says its own.
+inline std::string FailureText(const std::exception& e, const std::string& doing) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
+    return "There is not enough memory to " + doing + ".";
+  return figures::userMessage(e);
+}
 
 }  // namespace drovani2

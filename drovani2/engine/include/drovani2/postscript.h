@@ -95,6 +95,12 @@ class SvgWriter : public FigureWriter {
   // ("Premature end of data") near the file's 10,000,000th byte when elements of 60 kB follow
   // each other; of 30 kB they load at 50 MB. Readers allow a million elements.
   static constexpr std::size_t kMaxPathData = std::size_t(1) << 14;
+  // The thinnest lines: their figures' scale, and the widths for screens of more pixels to a point
+  // (a browser zoomed in, a screen at 2x), which keep them about a pixel wide there.
+  static constexpr double kThinScale = 2;
+  static constexpr const char* kThinStyle =
+      "<style>@media (min-resolution: 1.5dppx) { .thin { stroke-width: 0.5px } } "
+      "@media (min-resolution: 3dppx) { .thin { stroke-width: 0.25px } }</style>\n";
 
  private:
   struct Stack;
@@ -104,6 +110,7 @@ class SvgWriter : public FigureWriter {
 
   std::unique_ptr<Stack> m_stack;
   std::string m_figure;
+  double m_scale = 1;  // of the numbers Num writes: kThinScale in the figures of the thinnest lines
 };
 
 }  // namespace drovani2

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/error.h"
+#include "kalmetra/error.h"
 #include "paint/bitmap.h"
 
 namespace kalmetra {
@@ -40,17 +40,10 @@ struct DecodedDib {
   int bitCount = 0;      // bits per pixel of the source (kBits565 for 5-6-5)
 };
 
-// A motif picture that cannot be read (a packed DIB, a BMP image or a BMP file): what() says why in
-// the program's words; path() is the file's, when a file was read.
-class DibError : public figures::Error {
- public:
-  using figures::Error::Error;
-};
-
 // Decodes a packed DIB. The pixel rows start at `bitsOffset` bytes into the block, or right after
 // the header, the colour table and any masks when it is SIZE_MAX. Accepts core, 40-byte and
 // larger headers, 1/4/8/16/24/32 bits, BI_RGB and BI_BITFIELDS, bottom-up and top-down rows.
-// Throws DibError for anything else.
+// Throws EngineError for anything else.
 DecodedDib DecodeDib(std::span<const std::uint8_t> dib, std::size_t bitsOffset);
 
 // Little-endian helpers shared by the file parts.

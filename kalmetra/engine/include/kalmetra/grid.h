@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "errors/error.h"
+#include "kalmetra/cells.h"
+#include "kalmetra/error.h"
 #include "kalmetra/lattice.h"
 #include "kalmetra/motif_bitmap.h"
 #include "paint/dc.h"
@@ -26,69 +27,6 @@ namespace kalmetra {
 // Hexagon: 1 translation, 2 rotation 180, 3 rotation 120.
 using EdgeOperation = int;
 
-using DPoint = paint::PointD;
-
-struct CGridCell {
-  // P0..P2 (triangle) or P0..P3 (parallelogram, hexagon) in the cell's own numbering; P4 holds the
-  // centre of cells made by the parallelogram and hexagon builders.
-  DPoint pt[5]{};
-  CGridCell* links[6]{};  // neighbour across each edge, null where there is none
-  int variant = 0;        // which motif copy is drawn: 1..12
-  CGridCell* next = nullptr;
-  CGridCell* prev = nullptr;
-
-  void clearLinks() {
-    for (auto*& l : links) l = nullptr;
-  }
-};
-
-// The grid's cells: a chain through next/prev. The active cells run from head to lastActive; the
-// cells behind it are spares kept from earlier builds and reused before anything is allocated.
-class CCellList {
- public:
-  explicit CCellList(CGridCell* model) : m_pModel(model), m_pHead(model), m_pTail(model), m_pLastActive(model) {}
-  CCellList(const CCellList&) = delete;
-  CCellList& operator=(const CCellList&) = delete;
-
-  CGridCell* model() const { return m_pModel; }
-  CGridCell* head() const { return m_pHead; }
-  CGridCell* tail() const { return m_pTail; }
-  CGridCell* lastActive() const { return m_pLastActive; }
-  std::size_t allocated() const { return m_storage.size(); }  // heap cells (spares and active)
-  std::size_t activeCount() const;
-
-  // Empties the active part: links cleared, model taken out, former active cells behind the spares.
-  void reset();
-  // Puts the model cell back at the head as the only active cell (start of a build).
-  void beginBuild();
-  // The next spare behind the last active cell, or a new cleared cell at the tail; it becomes the
-  // last active cell.
-  CGridCell* takeCell();
-
-  // Calls f for every active cell, head first.
-  template <class F>
-  void forEachActive(F&& f) const {
-    if (!m_pLastActive) return;
-    for (CGridCell* c = m_pHead; c; c = c->next) {
-      f(c);
-      if (c == m_pLastActive) break;
-    }
-  }
-
- private:
-  CGridCell* m_pModel;
-  CGridCell* m_pHead;
-  CGridCell* m_pTail;
-  CGridCell* m_pLastActive;
-  std::vector<std::unique_ptr<CGridCell>> m_storage;  // owns every cell but the model
-};
-
-// A document's grid part that cannot be read: what() is the message the window shows.
-class CGridError : public figures::Error {
- public:
-  using figures::Error::Error;
-};
-
 class CGrid {
  public:
   CGrid();
@@ -96,7 +34,7 @@ class CGrid {
   CGrid& operator=(const CGrid&) = delete;
 
   // Most cells one build may create; a crafted tiny cell stops here instead of filling memory.
-  static constexpr std::size_t kMaxCells = 60000;
+  static constexpr std::size_t kMaxCells = kMaxBuiltCells;
 
   // --- the model, read here; the grid alone writes it, through the operations below
   kalmetra::LatticeType Type() const { return m_nLatticeType; }
@@ -140,7 +78,7 @@ class CGrid {
     m_motif.m_crTransparent = c;
     m_bDirty = true;
   }
-  // The motif picture, as CMotifBitmap takes it (a refused file or DIB throws DibError and keeps
+  // The motif picture, as CMotifBitmap takes it (a refused file or DIB throws EngineError and keeps
   // the motif). The copies stay until the next rebuild: MarkDirty asks for it.
   void SetMotif(paint::Bitmap motif, int bitCount = 0) { m_motif.SetMotif(std::move(motif), bitCount); }
   void LoadMotifFromFile(const std::string& path) { m_motif.LoadFromFile(path); }
@@ -179,19 +117,19 @@ class CGrid {
   // Reads the grid part from the start of a whole document file whose grid part is followed by
   // exactly `trailingBytes` bytes (the document's own fields). On success sets m_bDirty and
   // returns the grid part's length; *cellReplaced tells whether fitCell's cell was taken. A damaged
-  // part throws CGridError with the message and changes nothing.
+  // part throws EngineError with the message and changes nothing.
   std::size_t Load(std::span<const std::uint8_t> file, std::size_t trailingBytes, const CellFit& fitCell = {},
                    bool* cellReplaced = nullptr);
   // What can be told of a document of `size` bytes before it is read whole: from its first bytes
   // (`head`, the image's file and information headers: kHeadBytes) and its last kFieldBytes +
-  // trailingBytes (`tail`). Throws CGridError where Load would refuse the whole file.
+  // trailingBytes (`tail`). Throws EngineError where Load would refuse the whole file.
   static constexpr std::size_t kHeadBytes = 14 + 40;
   static void CheckFrame(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, std::uint64_t size,
                          std::size_t trailingBytes, const CellFit& fitCell = {});
   // The same through the document's archive: storing writes the grid part at the writer's position;
-  // loading reads from the reader's position (the start of the document) to the end of the file,
-  // leaves the reader behind the grid part and throws archive::Error (BadFormat, with the message)
-  // for a damaged file, the grid unchanged.
+  // loading reads from the reader's position (the start of the document) to the end of the file and
+  // leaves the reader behind the grid part. A damaged file, or one the archive cannot read or write,
+  // throws EngineError, the grid unchanged.
   void Serialize(archive::Writer& ar) const;
   void Serialize(archive::Reader& ar, std::size_t trailingBytes);
 

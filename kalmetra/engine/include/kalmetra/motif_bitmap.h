@@ -59,10 +59,10 @@ class CMotifBitmap {
   bool HasMotif() const { return !m_hMotif.empty(); }
   // Replaces the motif (the copies stay until the next BuildVariants). bitCount 0: the bitmap's own.
   void SetMotif(paint::Bitmap motif, int bitCount = 0);
-  // Loads a BMP file as the motif. A file that cannot be read throws DibError (with its path) and
+  // Loads a BMP file as the motif. A file that cannot be read throws EngineError (with its path) and
   // keeps the motif.
   void LoadFromFile(const std::string& path);
-  // Takes a packed DIB (the clipboard's form) as the motif; a refused one throws DibError and keeps
+  // Takes a packed DIB (the clipboard's form) as the motif; a refused one throws EngineError and keeps
   // the motif.
   void LoadFromDib(std::span<const std::uint8_t> dib);
   void Clear();
@@ -99,13 +99,13 @@ class CMotifBitmap {
   // 16 or 24 write a 32-bit bitmap at that depth.
   static Dib BitmapToDib(const paint::Bitmap* bitmap, paint::DC* dc = nullptr, int x = 0, int y = 0,
                          std::uint32_t compression = BI_RGB, int bitCount = 0);
-  // A 32-bit bitmap of the DIB; throws DibError for a damaged or unsupported one.
+  // A 32-bit bitmap of the DIB; throws EngineError for a damaged or unsupported one.
   static paint::Bitmap DibToBitmap(std::span<const std::uint8_t> dib, int* bitCount = nullptr);
   // Appends the BMP file image of a packed DIB with a 40-byte header; false (nothing written)
   // otherwise. Stores the pixel-data size into biSizeImage of `dib` for uncompressed DIBs.
   static bool WriteBmp(Dib& dib, std::vector<std::uint8_t>& file);
   // Reads a BMP file image at `pos`: returns the packed DIB and moves `pos` past the image; throws
-  // DibError (`pos` unchanged) for a short image, a wrong type or an inconsistent header.
+  // EngineError (`pos` unchanged) for a short image, a wrong type or an inconsistent header.
   static Dib ReadBmp(std::span<const std::uint8_t> file, std::size_t& pos);
   // The same without a copy: the packed DIB as a part of `file`.
   static std::span<const std::uint8_t> BmpImage(std::span<const std::uint8_t> file, std::size_t& pos);

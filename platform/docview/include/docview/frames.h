@@ -40,7 +40,7 @@ class MdiParentFrame : public wxDocMDIParentFrame, public CommandTarget {
   wxRect panelScreenRect(wxWindow* panel);
   void floatPanel(wxWindow* panel, wxPoint screenPos);
   void dockPanel(wxWindow* panel);  // at the right edge
-  void layout() { aui_.Update(); }
+  void layout();
 
   // Window menu entries: the new-window command is the program's; next, previous and the window
   // list are kept here. Call once the menu bar is set.

@@ -27,8 +27,10 @@ class ScreenImage {
 
   // Shows frame through a paint dc, copying only `damage` (window coordinates) to the window.
   // `previous` is the frame shown last: where it has another size (or is null) every row is sent.
-  // False when the dc draws through no cairo context, and nothing was shown.
-  bool show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous, const wxRegion& damage);
+  // `scale` is the frame's pixels to a window unit: 1 for a picture the screen enlarges, the
+  // screen's own scale for one drawn at its pixels. False when the dc draws through no cairo
+  // context, and nothing was shown.
+  bool show(wxDC& dc, const paint::Bitmap& frame, const paint::Bitmap* previous, const wxRegion& damage, int scale = 1);
   // Rows sent to the server by the last show (for tests and benchmarks).
   int rowsSent() const { return rowsSent_; }
 
@@ -36,6 +38,7 @@ class ScreenImage {
   void release();
   cairo_surface_t* server_ = nullptr;   // on the server, like the window's own surface
   cairo_surface_t* staging_ = nullptr;  // the converted rows on their way there
+  int scale_ = 1;                       // of the surfaces made
   int rowsSent_ = 0;
 };
 

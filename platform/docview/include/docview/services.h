@@ -1,6 +1,6 @@
 #pragma once
 // Small services the programs call: message boxes (with a hook for tests), the clipboard's images
-// as packed DIBs, help beside the program, the per-user profile, shell integration and printing
+// as packed DIBs, help beside the program, the per-user profile and printing
 // to a PDF file without a dialog.
 #include <cstdint>
 #include <filesystem>
@@ -32,9 +32,10 @@ bool clipboardSetDib(const std::vector<std::uint8_t>& dib);
 
 // Opens the HTML help file (the program's file name with ".html": in share/<app name>/ of an
 // installed program, beside it in the build tree) in the desktop's browser through xdg-open; says
-// `failure` (empty: the layer's text in the program's language) when the file is missing, when there
-// is no xdg-open, or when it ends with a failure (no browser, a handler that wants a terminal). The
-// path can be overridden (tests).
+// `failure` (empty: the layer's text in the program's language), followed by the help file and the
+// reason in the program's language, when the file is missing, when there is no xdg-open, or when it
+// ends with a failure (no browser, a handler that wants a terminal). The path can be overridden
+// (tests).
 void openHelp(wxWindow* parent, const wxString& failure = {});
 // Context help: the next click into one of the program's windows shows the help (`show`) instead of
 // acting; Escape leaves the mode. The cursor shows the mode meanwhile.
@@ -43,26 +44,13 @@ bool inContextHelp();
 void setHelpPath(const wxString& path);
 wxString helpPath();
 
-// Per-user settings: a file under $XDG_CONFIG_HOME/<app>/, made the global wxConfig.
+// Per-user settings: a file under $XDG_CONFIG_HOME/<app>/ (profileFile), made the global wxConfig.
+std::filesystem::path profileFile(const wxString& appName);
 void openProfile(const wxString& appName);
 
 // The prefix's data folder ("<prefix>/share") of an installed program, known by its desktop entry
 // there; empty when the program runs from the build tree.
 std::filesystem::path installedDataDir();
-
-// For a program run from the build tree: a desktop entry, an icon and a MIME package under
-// $XDG_DATA_HOME for the program's document type, with the desktop's caches brought up to date.
-// An installed program has all of these in its prefix and writes nothing.
-struct ShellType {
-  std::string appName;      // "kalmetra"
-  std::string displayName;  // "Kalmetra"
-  std::string mimeType;     // "application/x-kalmetra"
-  std::string extension;    // "kmt"
-  std::string description;  // "Kalmetra Document"
-  std::string executable;   // path of the program
-  std::string iconPng;      // the icon as a PNG file's bytes (none: no icon)
-};
-void registerShellType(const ShellType& t);
 
 // A4 portrait at 300 dpi, the page size used for printing to a file.
 constexpr int kPdfPageWidthPx = 2480, kPdfPageHeightPx = 3508, kPdfDpi = 300;

@@ -23,6 +23,13 @@ inline constexpr const char* kSaveAsTitle = "Save As";
 inline constexpr const char* kReplace = "A file named \"%s\" already exists. Do you want to replace it?";
 inline constexpr const char* kPrintingFailed = "Printing failed: %s";
 inline constexpr const char* kHelpFailed = "Failed to launch help.";
+// why help could not be shown: the help file, then the opener's name (and its exit status)
+inline constexpr const char* kHelpMissing = "The help file %s does not exist.";
+inline constexpr const char* kHelpNoOpener =
+    "The help file %s cannot be shown: %s, which starts the browser, is missing.";
+inline constexpr const char* kHelpNotStarted = "The help file %s cannot be shown: %s could not be started.";
+inline constexpr const char* kHelpNoBrowser =
+    "The help file %s cannot be shown: %s found no browser that could show it (exit status %d).";
 inline constexpr const char* kNextWindow = "&Next Window\tCtrl+F6";
 inline constexpr const char* kPreviousWindow = "&Previous Window\tCtrl+Shift+F6";
 inline constexpr const char* kOtherColour = "Other...";

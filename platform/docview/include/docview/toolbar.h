@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/aui/auibar.h>
+#include <wx/bmpbndl.h>
 
 #include "docview/resources.h"
 
@@ -18,7 +19,12 @@ struct ToolbarButton {
   ButtonStyle style = ButtonStyle::Push;
 };
 
-using ImageSource = std::function<wxBitmap(int id)>;
+// A button's image for every scale of the screen (a plain wxBitmap is one at 1x).
+using ImageSource = std::function<wxBitmapBundle(int id)>;
+
+// An image the program draws itself, `size` pixels at 1x: a screen at 2x (or 3x) gets one drawn for
+// its own pixels, `draw(2)` of twice the size, never an enlargement of the small one.
+wxBitmapBundle drawnImage(wxSize size, std::function<wxBitmap(int scale)> draw);
 
 class ToolBar : public wxAuiToolBar {
  public:

@@ -27,7 +27,12 @@ class PaintCanvas : public wxWindow {
   ~PaintCanvas() override;  // a view that outlives its window forgets it
   // The picture last rendered.
   const paint::Bitmap& backBuffer() const { return buffers_[latest_]; }
-  // Renders the view into the back buffer at the client size and returns it.
+  // Screen pixels to a window unit in the view's picture and mouse positions: the screen's scale
+  // (2 at GDK_SCALE=2) for a view that draws at the screen's pixels, else 1 (its picture doubled).
+  int pixelScale() const;
+  // The client area in the view's pixels.
+  wxSize pixelSize() const { return GetClientSize() * pixelScale(); }
+  // Renders the view into the back buffer at pixelSize() and returns it.
   const paint::Bitmap& render();
   void detach() { view_ = nullptr; }
   // Rows of the picture the last paint sent to the display (the rows the drawing changed).
@@ -69,6 +74,9 @@ class PaintView : public wxView, public CommandTarget {
   void redrawNow();
 
   virtual void onInitialUpdate() {}
+  // A view whose picture is drawn from numbers draws at the screen's pixels: its back buffer, client
+  // rectangle and mouse positions are then in those (see PaintCanvas::pixelScale).
+  virtual bool drawsAtScreenPixels() const { return false; }
   virtual void onDraw(paint::DC& dc) = 0;
   virtual void onLButtonDown(paint::Point) {}
   virtual void onMouseMove(paint::Point) {}

@@ -63,9 +63,25 @@ class ColorDialog {
   bool Execute(wxWindow* parent);
 };
 
-// Runs fn; std::exception and std::bad_alloc that escape show the default error box.
+// Runs fn; std::exception and std::bad_alloc that escape show the default error box. This is the
+// one place where a refused allocation becomes a message: the layer's own, or that of the innermost
+// MemoryMessage the allocation was refused under.
 void guarded(wxWindow* parent, const Handler& fn);
 Handler guard(wxWindow* parent, Handler fn);
+
+// Names, for as long as it lives, what a refused allocation would stop, in the program's words
+// ("Pro obrázek této velikosti není dost paměti."): the guard shows it instead of the layer's text.
+class MemoryMessage {
+ public:
+  explicit MemoryMessage(std::string text);
+  ~MemoryMessage();  // leaves its text to the guard when an exception unwinds through it
+  MemoryMessage(const MemoryMessage&) = delete;
+  MemoryMessage& operator=(const MemoryMessage&) = delete;
+
+ private:
+  std::string text_;
+  int exceptions_;
+};
 
 // --- actions
 class Action {

@@ -78,5 +78,10 @@ struct TabStop {
   bool showsFocus;
 };
 std::vector<TabStop> walkTabStops(wxWindow* first);
+// That walk holds `stops` windows, each shows the focus, and none is a pair of arrows.
+::testing::AssertionResult tabStopsShowTheFocus(wxWindow* first, std::size_t stops);
+// The real Up key in the focused field makes text() `up`, then Down makes it `down`.
+::testing::AssertionResult arrowKeysStep(wxWindow* field, const std::function<std::string()>& text,
+                                         const std::string& up, const std::string& down);
 
 }  // namespace forms::testing

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
 #include "paint/bitmap.h"
 #include "paint/types.h"
 
@@ -46,12 +47,23 @@ struct Brush {
 };
 
 struct Font {
-  std::string face = "DejaVu Sans";  // any name maps onto the DejaVu files (Sans, Serif, Mono)
+  std::string face = "DejaVu Sans";  // any name maps onto the DejaVu families (Sans, Serif, Mono)
   int height = 13;                   // cell height in logical units (positive) or em height (negative);
                                      // 0 = 16; capped at 1024 device pixels
   int weight = 400;                  // 700 = bold
   bool italic = false;
   friend bool operator==(const Font&, const Font&) = default;
+};
+
+// No font file for a font's face: the system has none that fontconfig can find. The caller that
+// draws the text says so in its program's language.
+class NoFontError : public figures::Error {
+ public:
+  NoFontError(const std::string& face, const std::string& reason);
+  const std::string& face() const { return face_; }
+
+ private:
+  std::string face_;
 };
 
 enum class BkMode { Transparent, Opaque };
@@ -221,7 +233,8 @@ class DC {
   Color pixel(int x, int y) const;        // kInvalidColor outside the bitmap or clip
   Color setPixel(int x, int y, Color c);  // returns the colour set, kInvalidColor when clipped
 
-  // --- text (UTF-8), drawn with FreeType into the bitmap in the text colour; background per mode
+  // --- text (UTF-8), drawn with FreeType into the bitmap in the text colour; background per mode.
+  // Each throws NoFontError when the system has no font file for the font.
   void textOut(int x, int y, std::string_view utf8);
   int drawText(const Rect& r, std::string_view utf8, unsigned align);  // returns the text height
   Size textExtent(std::string_view utf8) const;                        // logical units

@@ -21,7 +21,7 @@ struct Translation {
 // separator from wxUILocale instead), and all image handlers. The toolkit then speaks the program's
 // language whatever the user's locale: English, or Czech from wx's and GTK's Czech catalogues. For a
 // language other than English, `own` supplies the texts those catalogues lack (and wins where both
-// have one).
+// have one). Every top-level window's WM_CLASS (instance and class) is then the application's name.
 void startUp(Language language = Language::English, const std::vector<Translation>& own = {});
 
 // A GUI program's main(): runs the application that wxIMPLEMENT_APP_NO_MAIN names. When the toolkit

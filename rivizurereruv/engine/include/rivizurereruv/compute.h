@@ -49,8 +49,9 @@ inline constexpr std::int64_t kPollStride = 4096;
 std::optional<InputError> parseReversedSteps(const std::string& text, std::vector<int>& steps);
 
 // The whole computation: checks, new points, bounding box, indices. On a failed check returns the
-// error (InputsValid cleared, the old points kept); a width that is not an integer and an
-// allocation failure return an error without a field and also keep the old points.
+// error (InputsValid cleared, the old points kept); a width that is not an integer returns an error
+// without a field and also keeps the old points. A refused allocation throws std::bad_alloc with
+// InputsValid cleared and the old points kept.
 std::optional<InputError> ActSpocitejBody(SpiroState& state, const SpiroInputs& inputs, ComputeProgress& progress);
 
 // The radian factor the headings are converted with (pi cut after ten decimals, over 180).

@@ -1,4 +1,4 @@
-#include "kalmetra/grid.h"
+#include "kalmetra/cells.h"
 
 namespace kalmetra {
 
