@@ -762,7 +762,7 @@ TEST_F(Render, DamagedInputsAreRefusedByNameAndReasonAndNothingIsLost) {
     cases.push_back(c);  // names a field: which one the loop below finds
   }
   ASSERT_FALSE(cases.empty());
-  const std::string name_max(NAME_MAX + 1, 'n');
+  const std::string name_max = std::string(NAME_MAX + 1 - 4, 'n') + ".png";
   cases.insert(
       cases.end(),
       {
