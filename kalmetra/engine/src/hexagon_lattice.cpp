@@ -107,7 +107,7 @@ const LatticeRules kRules{FillHexagons, HexagonVariant, kPlans, 3, Vertices, kOu
 
 }  // namespace
 
-const LatticeKind& hexagonLattice() {
+const LatticeKind& HexagonKind() {
   static const std::vector<TickSet> combinations = makeCombinations();
   static const LatticeKind kind{kHexagon, kLayout, combinations, kGroups, 4, nullptr, kRules};
   return kind;

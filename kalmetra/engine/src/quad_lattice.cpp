@@ -201,7 +201,7 @@ const LatticeRules kRules{FillQuads, QuadVariant, kPlans, 2, Vertices, kOutline,
 
 }  // namespace
 
-const LatticeKind& quadLattice() {
+const LatticeKind& QuadKind() {
   static const std::vector<TickSet> combinations = makeCombinations();
   static const LatticeKind kind{kQuad, kLayout, combinations, kGroups, 4, nullptr, kRules};
   return kind;

@@ -455,7 +455,7 @@ const LatticeRules kRules{FillTriangles, TriangleVariant, kPlans, 1, Vertices, k
 
 }  // namespace
 
-const LatticeKind& triangleLattice() {
+const LatticeKind& TriangleKind() {
   static const std::vector<TickSet> combinations = makeCombinations();
   static const LatticeKind kind{kTriangle, kLayout, combinations, kGroups, 3, triangleCellFits, kRules};
   return kind;
