@@ -12,9 +12,6 @@
 #include <wx/glcanvas.h>
 #include <wx/menu.h>
 #include <wx/print.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include "attract/ui/doc_access.h"
 #include "attract/ui/gl_print.h"
@@ -25,7 +22,7 @@
 #include "docview/sdi.h"
 #include "docview/services.h"
 #include "errors/error.h"
-#include "imageio/png.h"
+#include "picturesave/picturesave.h"
 #include "wxglue/image.h"
 
 namespace attract::ui {
@@ -271,82 +268,33 @@ void CAttractView::RenderAntialiased() {
   m_canvas->SwapBuffers();
 }
 
-namespace {
-
-// The picture's width and height in pixels, 1 to kMaxPictureSide each.
-class PictureSizeDialog : public wxDialog {
- public:
-  PictureSizeDialog(wxWindow* parent, wxSize size) : wxDialog(parent, wxID_ANY, "Save Picture") {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    width_ = field(grid, "Width (pixels)", size.x);
-    height_ = field(grid, "Height (pixels)", size.y);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 0, wxALL, 12);
-    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    SetSizerAndFit(top);
-    Bind(
-        wxEVT_BUTTON,
-        [this](wxCommandEvent&) {
-          if (!read(width_, size_.x) || !read(height_, size_.y)) return;
-          if (IsModal()) EndModal(wxID_OK);
-          else {
-            SetReturnCode(wxID_OK);
-            Hide();
-          }
-        },
-        wxID_OK);
-  }
-  wxSize Size() const { return size_; }
-
- private:
-  wxTextCtrl* field(wxSizer* grid, const wxString& label, int value) {
-    grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    auto* t = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", value));
-    grid->Add(t, 0, wxEXPAND);
-    return t;
-  }
-  bool read(wxTextCtrl* t, int& out) {
-    long long v = 0;
-    if (t->GetValue().Strip(wxString::both).ToLongLong(&v) && v >= 1 && v <= kMaxPictureSide) {
-      out = int(v);
-      return true;
-    }
-    docview::messageBox(wxString::Format("Please enter an integer between 1 and %d.", kMaxPictureSide), "Velmundo",
-                        wxOK | wxICON_EXCLAMATION, this);
-    t->SetFocus();
-    t->SelectAll();
-    return false;
-  }
-  wxTextCtrl *width_, *height_;
-  wxSize size_;
-};
-
-}  // namespace
-
 void CAttractView::SavePicture() {
   if (!Core() || !m_canvas) return;
   wxWindow* owner = wxGetTopLevelParent(m_canvas);
-  PictureSizeDialog ask(owner, m_canvas->GetClientSize());
-  if (ask.ShowModal() != wxID_OK) return;
-  wxString path;
-  if (!docview::chooseFile(owner, true, "PNG Files (*.png)|*.png;*.PNG|All Files (*.*)|*", path)) return;
-  if (path.AfterLast('/').Find('.') == wxNOT_FOUND) path += ".png";
-  try {
-    WritePicture(std::string(path.utf8_str()), ask.Size());
-  } catch (const std::exception& e) {
-    docview::messageBox(wxString::Format("The picture could not be saved to \"%s\": %s.", path.AfterLast('/'),
-                                         wxString::FromUTF8(figures::userMessage(e))),
-                        "Error", wxOK | wxICON_ERROR, owner);
-  }
+  picturesave::Request q;
+  q.parent = owner;
+  q.title = "Save Picture";
+  q.offers = {picturesave::picture(imageio::PictureFormat::Png, "PNG Files (*.png)")};
+  q.offers.front().glob = "*.png;*.PNG";
+  q.askBeforeReplacing = true;
+  const wxSize shown = m_canvas->GetClientSize();
+  q.size = picturesave::SizeQuestion{{shown.x, shown.y}, kMaxPictureSide, 0};
+  q.render = [this](picturesave::Size s) { return Picture(wxSize(s.width, s.height)); };
+  q.tell = [](wxWindow* over, const std::string& text) {
+    docview::messageBox(wxString::FromUTF8(text), "Velmundo", wxOK | wxICON_EXCLAMATION, over);
+  };
+  q.ask = [owner](const std::string& text) {
+    return docview::messageBox(wxString::FromUTF8(text), "Velmundo", wxYES_NO | wxICON_QUESTION, owner) == wxYES;
+  };
+  picturesave::save(q);
 }
 
-void CAttractView::WritePicture(const std::string& path, wxSize size) {
+paint::Bitmap CAttractView::Picture(wxSize size) {
   const CAttractDoc* doc = Core();
   if (!doc || !m_canvas || !m_canvas->MakeCurrent()) throw figures::Error("the view cannot draw now");
   wxBusyCursor busy;
   if (doc->Attractor() && doc->Ready()) m_arrays.Extend(*doc, *doc->Attractor(), INT_MAX);
-  const std::vector<std::uint8_t> rgb = RenderPicture(*doc, m_arrays, size.x, size.y, true);
-  imageio::writePng8(path, size.x, size.y, 3, rgb, imageio::RowOrder::BottomUp);
+  return RenderPicture(*doc, m_arrays, size.x, size.y, true);
 }
 
 void CAttractView::RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint::Rect rect) {

@@ -47,9 +47,9 @@ class CAttractView : public wxView, public docview::CommandTarget {
   void RenderAntialiased();
   // Save Picture: asks for the size (the view's by default) and the file, and writes the PNG.
   void SavePicture();
-  // The current attractor as the view draws it, antialiased, at `size`, into a PNG file; throws
-  // figures::Error with the reason.
-  void WritePicture(const std::string& path, wxSize size);
+  // The current attractor as the view draws it, antialiased, at `size`; throws figures::Error with
+  // the reason.
+  paint::Bitmap Picture(wxSize size);
   // The printed picture of `a` into `rect` of a page (one pixel per point).
   void RenderForPrinter(const CAttractorRef& a, paint::DC& dc, paint::Rect rect);
   // A page of the printer's size: the picture keeps the window's proportions, top left.

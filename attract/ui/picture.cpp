@@ -53,8 +53,7 @@ class TileTarget {
 
 }  // namespace
 
-std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height,
-                                        bool antialias) {
+paint::Bitmap RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height, bool antialias) {
   if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
     throw figures::Error("the size is out of range");
   TileTarget target;
@@ -66,7 +65,7 @@ std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arr
   const JitterPair none[] = {{0, 0}};
   const std::span<const JitterPair> passes = antialias ? JitterTable(doc.Antialias()) : std::span(none);
   const std::uint32_t n = std::uint32_t(passes.size());
-  std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3, 0);
+  paint::Bitmap picture(width, height);
   std::vector<std::uint32_t> sum(std::size_t(kTile) * kTile * 4);
   std::vector<std::uint8_t> pass(sum.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -90,14 +89,14 @@ std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arr
       }
       for (int y = 0; y < th; ++y) {
         const std::uint32_t* in = sum.data() + std::size_t(y) * tw * 4;
-        std::uint8_t* out = rgb.data() + (std::size_t(y0 + y) * width + x0) * 3;
-        for (int x = 0; x < tw; ++x, in += 4, out += 3)
-          for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((in[c] * 2 + n) / (2 * n));
+        std::uint32_t* out = picture.rgbRow(height - 1 - (y0 + y)) + x0;  // GL's rows run bottom up
+        const auto mean = [n](std::uint32_t v) { return std::uint8_t((v * 2 + n) / (2 * n)); };
+        for (int x = 0; x < tw; ++x, in += 4) *out++ = paint::rgb(mean(in[0]), mean(in[1]), mean(in[2]));
       }
     }
   }
   glDisable(GL_DEPTH_TEST);
-  return rgb;
+  return picture;
 }
 
 }  // namespace attract::ui

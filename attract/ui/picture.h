@@ -7,14 +7,14 @@
 
 #include "attract/attract_doc.h"
 #include "attract/ui/gl_scene.h"
+#include "paint/bitmap.h"
 
 namespace attract::ui {
 
 inline constexpr int kMaxPictureSide = 8192;
 
-// RGB rows, bottom row first, of the picture `width` x `height` as a view of that client size
-// draws it; throws figures::Error with the reason when the context cannot draw off-screen.
-std::vector<std::uint8_t> RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height,
-                                        bool antialias);
+// The picture `width` x `height` as a view of that client size draws it; throws figures::Error with
+// the reason when the context cannot draw off-screen.
+paint::Bitmap RenderPicture(const CAttractDoc& doc, PointArrays& arrays, int width, int height, bool antialias);
 
 }  // namespace attract::ui

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -19,6 +18,7 @@
 #include "drovani2/ui/main_frame.h"
 #include "errors/error.h"
 #include "imageio/dib.h"
+#include "picturesave/picturesave.h"
 
 namespace drovani2 {
 
@@ -43,34 +43,6 @@ void showCheck(wxUpdateUIEvent& e, bool on) {
 }
 
 }  // namespace
-
-std::function<bool(wxWindow*, const wxString&, CDrovani2View::ExportChoice&)> CDrovani2View::s_chooseExportFile =
-    [](wxWindow* parent, const wxString& filter, ExportChoice& choice) {
-      wxString wildcard = filter;
-      if (wildcard.EndsWith("|")) wildcard.RemoveLast();
-      wxFileDialog dlg(parent, wxString(), wxString(), wxString(), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (dlg.ShowModal() != wxID_OK) return false;
-      choice.path = dlg.GetPath();
-      choice.filterIndex = dlg.GetFilterIndex();
-      return true;
-    };
-
-bool CDrovani2View::chooseExportPath(const wxString& filter, wxString& path) {
-  const wxArrayString parts = wxSplit(filter, '|', '\0');
-  for (;;) {
-    ExportChoice choice;
-    if (!s_chooseExportFile(wxTheApp->GetTopWindow(), filter, choice)) return false;
-    path = choice.path;
-    const std::size_t pattern = std::size_t(std::max(choice.filterIndex, 0)) * 2 + 1;
-    if (!wxFileName(path).GetExt().empty() || pattern >= parts.size()) return true;
-    // the dialog asked about the name as typed; the file written is another one
-    path << '.' << parts[pattern].AfterLast('.');
-    if (!wxFileName::FileExists(path)) return true;
-    const wxString question =
-        wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"), wxFileNameFromPath(path));
-    if (docview::messageBox(question, wxTheApp->GetAppDisplayName(), wxYES_NO | wxICON_QUESTION) == wxYES) return true;
-  }
-}
 
 std::function<bool(std::string&)> CDrovani2View::s_printToFile;
 
@@ -273,26 +245,51 @@ void CDrovani2View::print(bool prompt) {
 
 // ------------------------------------------------------------------ exports and the clipboard
 
+namespace {
+
+// The exports' chooser: the picture service's, its rule and messages. The files themselves are
+// written by the next paint (a request each), as the view's drawing gives them.
+picturesave::Request exportRequest(const char* title) {
+  picturesave::Request q;
+  q.parent = wxTheApp->GetTopWindow();
+  q.title = title;
+  q.askBeforeReplacing = true;
+  q.tell = [](wxWindow*, const std::string& text) {
+    docview::messageBox(wxString::FromUTF8(text), wxTheApp->GetAppDisplayName());
+  };
+  q.ask = [](const std::string& text) {
+    return docview::messageBox(wxString::FromUTF8(text), wxTheApp->GetAppDisplayName(), wxYES_NO | wxICON_QUESTION) ==
+           wxYES;
+  };
+  return q;
+}
+
+}  // namespace
+
 void CDrovani2View::OnSaveAsImage() {
-  wxString path;
-  if (!chooseExportPath(PictureFilter(), path)) return;
-  const std::string p(path.utf8_str());
-  wxString ext = wxFileName(path).GetExt().Lower();
-  if (PictureFormatFor(std::string(ext.utf8_str())) == PictureFormat::None) {
-    // the dialog lets any name through; nothing would be written
-    docview::messageBox(wxString::FromUTF8(UnsupportedPictureMessage(p)), wxTheApp->GetAppDisplayName());
-    return;
+  picturesave::Request q = exportRequest("Save as Image");
+  const auto request = [this](const std::string& path, picturesave::Size) {
+    wxBusyCursor wait;
+    doc().RequestImageExport(path);
+    invalidate();  // performed by the next paint
+  };
+  for (imageio::PictureFormat f : kPictureFormats) {
+    q.offers.push_back(picturesave::picture(f, "{name} File ({pattern})"));
+    q.offers.back().write = request;  // written by the paint, not by the service
+    q.offers.back().raster.reset();
   }
-  wxBusyCursor wait;
-  doc().RequestImageExport(p);
-  invalidate();  // performed by the next paint
+  q.offers.push_back(picturesave::other("SVG File (*.svg)", "*.svg", {kSvgExtension}, request));
+  picturesave::save(q);
 }
 
 void CDrovani2View::OnSaveAsPostScript() {
-  wxString path;
-  if (!chooseExportPath("PostScript File (*.ps)|*.ps", path)) return;
-  doc().RequestPostScriptExport(std::string(path.utf8_str()));
-  invalidate();
+  picturesave::Request q = exportRequest("Save as PostScript");
+  q.offers = {
+      picturesave::other("PostScript File (*.ps)", "*.ps", {".ps"}, [this](const std::string& path, picturesave::Size) {
+        doc().RequestPostScriptExport(path);
+        invalidate();
+      })};
+  picturesave::save(q);
 }
 
 void CDrovani2View::OnCopyImage() {

@@ -34,16 +34,6 @@ class CDrovani2View : public CZoomView {
   // Renders the printed page (A4 at 300 dpi) into a PDF file; throws figures::Error.
   void printToFile(const std::string& path);
 
-  // What the exports' file dialog gave: the name as typed and the 0-based entry of the filter chosen.
-  struct ExportChoice {
-    wxString path;
-    int filterIndex = 0;
-  };
-  // The file dialog of the exports ("Text|*.ext|..." filters): true on "OK". Tests replace it.
-  static std::function<bool(wxWindow* parent, const wxString& filter, ExportChoice& choice)> s_chooseExportFile;
-  // The export's path: a name typed without an extension gets the chosen filter's, and replacing a
-  // file of that longer name is asked first (No goes back to the dialog). False when cancelled.
-  static bool chooseExportPath(const wxString& filter, wxString& path);
   // When set, Print writes the page to the PDF file it names instead of showing the print dialog.
   static std::function<bool(std::string& pdfPath)> s_printToFile;
 

@@ -4,16 +4,12 @@
 
 #include <filesystem>
 
-#include <wx/button.h>
 #include <wx/colordlg.h>
-#include <wx/dialog.h>
 #include <wx/filedlg.h>
-#include <wx/sizer.h>
-#include <wx/spinctrl.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "imageio/formats.h"
+#include "picturesave/picturesave.h"
 
 #include "docview/services.h"
 #include "errors/error.h"
@@ -336,87 +332,42 @@ void CKalmetraView::OnEditPaste() {
 
 // ---------------------------------------------------------------- picture export
 
-namespace {
-
-// The picture's size in pixels, the view's by default.
-class CExportDialog : public wxDialog {
- public:
-  CExportDialog(wxWindow* parent, wxSize size) : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Exportovat obrázek")) {
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    auto field = [&](const char* label, int value) {
-      grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-      auto* s = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                               1000000, value);
-      grid->Add(s, 1, wxEXPAND);
-      return s;
-    };
-    width_ = field("Šířka (body):", size.x);
-    height_ = field("Výška (body):", size.y);
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Storno"));
-    buttons->Realize();
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 0, wxALL | wxEXPAND, 12);
-    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 12);
-    SetSizerAndFit(top);
-    width_->SetFocus();
-    width_->SetSelection(-1, -1);
-  }
-  wxSize size() const { return {width_->GetValue(), height_->GetValue()}; }
-
- private:
-  wxSpinCtrl* width_;
-  wxSpinCtrl* height_;
-};
-
-}  // namespace
-
 paint::Bitmap CKalmetraView::renderPicture(int width, int height) {
   paint::Bitmap bmp = drawWallpaper(*m_pGrid, width, height);
   rebuildScreenCells();
   return bmp;
 }
 
-namespace {
-constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Png, imageio::PictureFormat::Jpeg,
-                                                      imageio::PictureFormat::Tiff};
-}  // namespace
-
-void CKalmetraView::exportImage(std::string& path, int width, int height) {
-  if (std::filesystem::path(path).extension().empty())
-    path += imageio::pictureType(imageio::PictureFormat::Png).extensions.front();
-  const imageio::PictureType* type = imageio::pictureTypeOf(path, kPictureFormats);
-  if (!type) throw figures::Error("Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.", path);
-  imageio::writePicture(path, renderPicture(width, height), *type);
-}
-
 void CKalmetraView::OnExportImage() {
   const paint::Rect r = clientRect();
-  CExportDialog dlg(frame(), wxSize(std::max(1, r.width()), std::max(1, r.height())));
-  if (dlg.ShowModal() != wxID_OK) return;
-  const wxSize size = dlg.size();
+  picturesave::Request q;
+  q.parent = frame();
+  q.language = wxglue::Language::Czech;
+  q.title = "Exportovat obrázek";
+  for (imageio::PictureFormat f :
+       {imageio::PictureFormat::Png, imageio::PictureFormat::Jpeg, imageio::PictureFormat::Tiff})
+    q.offers.push_back(picturesave::picture(f, "Obrázek {name} ({pattern})", true));
+  // the document's name, beside the document once it has been saved
+  const std::filesystem::path document(std::string(doc()->GetFilename().utf8_str()));
+  const std::string stem =
+      document.empty() ? std::string(doc()->GetUserReadableName().utf8_str()) : document.stem().string();
+  q.proposedPath = (document.parent_path() / stem).string() + std::string(q.offers.front().extensions.front());
+  q.askBeforeReplacing = true;
   // the picture is held whole in memory, as the motif copies are: the same budget bounds it
-  if (std::int64_t(size.x) * size.y * 4 > CMotifBitmap::kMaxCopiesBytes) {
-    docview::messageBox(wxString::Format(wxString::FromUTF8("Obrázek %d × %d bodů je příliš velký: smí mít nejvýše "
-                                                            "%lld milionů bodů."),
-                                         size.x, size.y, (long long)(CMotifBitmap::kMaxCopiesBytes / 4 / 1000000)),
-                        "Kalmetra");
-    return;
-  }
-  wxFileDialog files(frame(), wxString::FromUTF8("Exportovat obrázek"), wxString(), wxString(),
-                     wxString::FromUTF8(imageio::pictureFilter(kPictureFormats, "Obrázek {name} ({pattern})", true)),
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (files.ShowModal() != wxID_OK) return;
-  std::string path(files.GetPath().utf8_str());
-  wxBusyCursor wait;
-  try {
-    exportImage(path, size.x, size.y);
-  } catch (const std::exception& e) {
-    docview::messageBox(wxString::FromUTF8("Obrázek nelze uložit: " + failureReason(e)), "Kalmetra");
-  }
+  q.size = picturesave::SizeQuestion{
+      {std::max(1, r.width()), std::max(1, r.height())}, 1000000, CMotifBitmap::kMaxCopiesBytes / 4};
+  q.render = [this](picturesave::Size s) {
+    wxBusyCursor wait;
+    return renderPicture(s.width, s.height);
+  };
+  q.reason = failureReason;  // the program's one word for a refused allocation
+  q.tell = [](wxWindow* over, const std::string& text) {
+    docview::messageBox(wxString::FromUTF8(text), "Kalmetra", wxOK | wxICON_EXCLAMATION, over);
+  };
+  q.ask = [this](const std::string& text) {
+    return docview::messageBox(wxString::FromUTF8(text), "Kalmetra", wxYES_NO | wxICON_QUESTION, frame()) == wxYES;
+  };
+  picturesave::save(q);
 }
 
 void CKalmetraView::onPrint(paint::DC& dc, paint::Rect page) {

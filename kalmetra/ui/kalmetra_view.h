@@ -56,9 +56,6 @@ class CKalmetraView : public docview::PaintView, public CPanelClient {
 
   // The view's drawing (pattern and lattice lines as shown) at any size.
   paint::Bitmap renderPicture(int width, int height);
-  // Writes renderPicture as PNG, JPEG or TIFF by the name's extension (none: PNG, ".png" added).
-  // Throws figures::Error (an unknown extension, a file that cannot be written).
-  void exportImage(std::string& path, int width, int height);
 
   // Renders the printed page into a PDF file without a dialog; throws figures::Error.
   void printToFile(const std::string& path);

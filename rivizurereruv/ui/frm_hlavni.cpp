@@ -1,15 +1,12 @@
 #include "rivizurereruv/ui/frm_hlavni.h"
 
-#include <locale.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "errors/error.h"
 #include "figures/program_icon_wx.h"
 #include "forms/numbers.h"
 #include "forms/textfile.h"
-#include "imageio/error.h"
+#include "picturesave/picturesave.h"
 #include "rivizurereruv/ui/frm_oprog.h"
 
 namespace rivizurereruv {
@@ -47,27 +44,6 @@ class DrawProgress : public FormProgress {
   std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
 };
 
-// The system's reason for a failed file operation, in Czech: the C library's Czech text where its
-// catalogue is installed, else the program's own for the failures a user meets.
-std::string systemReason(int code) {
-  static const locale_t untranslated = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  const std::string text = std::strerror(code);
-  if (!untranslated || text != strerror_l(code, untranslated)) return text;
-  switch (code) {
-    case ENOENT: return "Adresář nebo soubor neexistuje";
-    case EACCES: return "Operace zamítnuta";
-    case EPERM: return "Operace není povolena";
-    case ENOSPC: return "Na zařízení není volné místo";
-    case EDQUOT: return "Překročena disková kvóta";
-    case EROFS: return "Systém souborů je pouze pro čtení";
-    case EISDIR: return "je adresářem";
-    case ENOTDIR: return "není adresářem";
-    case ENAMETOOLONG: return "Příliš dlouhé jméno souboru";
-    case EIO: return "Chyba vstupu/výstupu";
-    default: return "chyba systému č. " + std::to_string(code);
-  }
-}
-
 std::string fileErrorText(const forms::FileError& e) {
   using Op = forms::FileError::Op;
   std::string what;
@@ -78,15 +54,8 @@ std::string fileErrorText(const forms::FileError& e) {
     case Op::Create: what = "Soubor „" + e.path() + "“ nelze vytvořit"; break;
     case Op::Write: what = "Do souboru „" + e.path() + "“ nelze zapisovat"; break;
   }
-  const std::string reason = e.code() ? systemReason(e.code()) : e.reason();
+  const std::string reason = e.code() ? picturesave::systemReason(wxglue::Language::Czech, e.code()) : e.reason();
   return what + (reason.empty() ? "" : ": " + reason) + ".";
-}
-
-// The imaging library words its failures in English: only the file and the system's reason are
-// taken from it.
-std::string imageErrorText(const imageio::Error& e, const std::string& path) {
-  return "Obrázek „" + (e.path().empty() ? path : e.path()) + "“ nelze uložit" +
-         (e.code() ? ": " + systemReason(e.code()) : "") + ".";
 }
 
 }  // namespace
@@ -329,20 +298,42 @@ void TFrmHlavni::ActVykresliExecute() {
 
 void TFrmHlavni::ActUlozExecute() {
   if (computing_) return;
-  auto choice = forms::dialogs().save(this, kSaveFilter);
-  if (!choice || choice->filterIndex < int(SaveFormat::Bmp) || choice->filterIndex > int(SaveFormat::Slc)) return;
-  SaveFields fields{{EdtSegment->Text(), EdtOpak->Text(), EdtUhel->Text(), EdtOpacKrok->Text()},
-                    EdtSilaCary->Text(),
-                    EdtSilaVnitrCary->Text(),
-                    ChBVnitrCara->Checked()};
-  try {
-    saveAs(choice->path, SaveFormat(choice->filterIndex), State, Image1->Picture(), fields);
-  } catch (const forms::FileError& e) {
-    throw figures::Error(fileErrorText(e), e.path());
-  } catch (const imageio::Error& e) {
-    throw figures::Error(
-        imageErrorText(e, forms::withExtension(choice->path, extensionOf(SaveFormat(choice->filterIndex)))), e.path());
-  }
+  const SaveFields fields{{EdtSegment->Text(), EdtOpak->Text(), EdtUhel->Text(), EdtOpacKrok->Text()},
+                          EdtSilaCary->Text(),
+                          EdtSilaVnitrCary->Text(),
+                          ChBVnitrCara->Checked()};
+  const paint::Bitmap& picture = Image1->Picture();
+  // the program's own formats: their failures in the words of its text files
+  const auto own = [](std::function<void(const std::string&)> write) {
+    return [write](const std::string& path, picturesave::Size) {
+      try {
+        write(path);
+      } catch (const forms::FileError& e) {
+        throw figures::Error(fileErrorText(e), e.path());
+      }
+    };
+  };
+  picturesave::Request q;
+  q.parent = this;
+  q.language = wxglue::Language::Czech;
+  q.title = "Uložit jako";
+  for (imageio::PictureFormat f : kPictureFormats)
+    q.offers.push_back(picturesave::picture(f, "Rastr {name} ({pattern})"));
+  q.offers.push_back(picturesave::other("Hewlett-Packard Graphics Language (*.plt)", "*.plt", {".plt"},
+                                        own([this](const std::string& p) { saveHpgl(p, State); })));
+  q.offers.push_back(picturesave::other(
+      "Scalable Vector Graphics (*.svg)", "*.svg", {".svg"}, own([&](const std::string& p) {
+        saveSvg(p, State, picture.width(), picture.height(), fields.outerWidth, fields.innerWidth, fields.innerLine);
+      })));
+  q.offers.push_back(
+      picturesave::other("Spirolaterální křivka (*.slc)", "*.slc", {".slc"},
+                         own([&](const std::string& p) { forms::writeFileAtomic(p, slcText(fields.parameters)); })));
+  q.render = [&picture](picturesave::Size) { return picture; };
+  q.options = pictureOptions();
+  q.tell = [this](wxWindow*, const std::string& text) {
+    forms::dialogs().message(this, text, forms::MessageKind::Error, forms::Buttons::Ok);
+  };
+  picturesave::save(q);
 }
 
 void TFrmHlavni::Otevrit1Click() {

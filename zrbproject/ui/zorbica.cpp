@@ -8,6 +8,7 @@
 #include "figures/program_icon_wx.h"
 #include "forms/textfile.h"
 #include "imageio/formats.h"
+#include "picturesave/picturesave.h"
 
 namespace zrbproject {
 namespace {
@@ -130,29 +131,26 @@ void TZorbica_FI::RenderClick() {
 }
 
 void TZorbica_FI::Save1Click() {
-  auto choice = forms::dialogs().save(this, kSaveFilter);
-  if (!choice) return;
-  // forms::FileError and imageio::Error carry the words the form's guard shows
-  switch (SaveFormat(choice->filterIndex)) {
-    case SaveFormat::Data: {
-      DataFile d{
-          Va->Text(),          Vb->Text(),     Vc->Text(),
-          Vd->Text(),          Iter->Value(),  Size->Value(),
-          Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
-          PictureSize->Value()};
-      forms::writeFileAtomic(forms::withExtension(choice->path, ".txt"), dataFileText(d));
-      break;
-    }
-    default: {
-      const imageio::PictureType& type =
-          imageio::pictureType(kPictureFormats[SaveFormat(choice->filterIndex) == SaveFormat::Png ? 1 : 0]);
-      imageio::EncodeOptions options;
-      options.greyWhenGrey = true;
-      imageio::writePicture(forms::withExtension(choice->path, std::string(type.extensions.front())), Img->Picture(),
-                            type, options);
-      break;
-    }
-  }
+  picturesave::Request q;
+  q.parent = this;
+  q.title = "Save As";
+  for (imageio::PictureFormat f : kPictureFormats) q.offers.push_back(picturesave::picture(f, "Picture ({name})"));
+  // the data file's failures are forms::FileError, which carry the words the form's guard shows
+  q.offers.push_back(
+      picturesave::other("Datafile (TXT)", "*.txt", {".txt"}, [this](const std::string& path, picturesave::Size) {
+        const DataFile d{
+            Va->Text(),          Vb->Text(),     Vc->Text(),
+            Vd->Text(),          Iter->Value(),  Size->Value(),
+            Randomizer->Value(), Steps->Value(), Proces->ItemIndex() >= 0 ? kProcessNames[Proces->ItemIndex()] : "",
+            PictureSize->Value()};
+        forms::writeFileAtomic(path, dataFileText(d));
+      }));
+  q.render = [this](picturesave::Size) { return Img->Picture(); };
+  q.options.greyWhenGrey = true;
+  q.tell = [this](wxWindow*, const std::string& text) {
+    forms::dialogs().message(this, text, forms::MessageKind::Error, forms::Buttons::Ok);
+  };
+  picturesave::save(q);
 }
 
 void TZorbica_FI::Load1Click() {

@@ -48,6 +48,7 @@
 #include "docview/frames.h"
 #include "docview/sdi.h"
 #include "docview/services.h"
+#include "picturesave/picturesave.h"
 #include "testing/files.h"
 #include "testing/pictures.h"
 #include "testing/shell.h"
@@ -1201,7 +1202,7 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   });
   menuKeys("alt+f", "i");
   const fs::path png = g_tmp / "picture.png";
-  ASSERT_TRUE(wait([&] { return fs::exists(png); }));
+  ASSERT_TRUE(wait([&] { return fs::exists(png); })) << (g_messages.empty() ? "" : g_messages.back());
   const auto picture = readPngRgb(png);
   ASSERT_FALSE(picture.empty());
   ASSERT_EQ(picture.width, client.x);
@@ -1265,15 +1266,22 @@ TEST_F(Program, SavePictureWritesTheViewAsAPngFile) {
   EXPECT_GT(low, 1000);
   EXPECT_GT(high, 1000);
 
-  // a folder that is not there: the writer's reason, after the file's name
-  const fs::path nowhere = g_tmp / "missing" / "picture.png";
-  g_nextFile = wxString::FromUTF8(nowhere.string());
-  g_messages.clear();
-  answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
-  menuKeys("alt+f", "i");
-  ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages, std::vector<std::string>{"The picture could not be saved to \"picture.png\": Cannot write '" +
-                                                 nowhere.string() + "': No such file or directory."});
+  // a folder that is not there: the writer's reason, after the file's name; a name whose extension
+  // is not the picture's: refused with the file and the reason, nothing written
+  const fs::path nowhere = g_tmp / "missing" / "picture.png", jpeg = g_tmp / "pic.jpg";
+  const std::pair<fs::path, std::string> refusals[] = {
+      {nowhere, "The picture could not be saved to \"" + nowhere.string() + "\": No such file or directory."},
+      {jpeg, "The picture was not written to " + jpeg.string() + ": only names ending in .png can be saved."},
+  };
+  for (const auto& [target, told] : refusals) {
+    g_nextFile = wxString::FromUTF8(target.string());
+    g_messages.clear();
+    answerShown([&](wxDialog* dlg) { clickWindow(dlg->FindWindow(wxID_OK)); });
+    menuKeys("alt+f", "i");
+    ASSERT_TRUE(wait([] { return !g_messages.empty(); }));
+    EXPECT_EQ(g_messages, std::vector<std::string>{told});
+    EXPECT_FALSE(fs::exists(target));
+  }
 }
 
 TEST_F(Program, PrintGoesToAPdfPageThatGhostscriptRendersCentredAndFilled) {
@@ -1441,6 +1449,11 @@ int main(int argc, char** argv) {
   docview::setFileChooser([](wxWindow*, bool, const wxString&, wxString& path) {
     path = g_nextFile;
     return !path.empty();
+  });
+  picturesave::setChooser([](wxWindow*, const std::string&, const std::string&, const std::string&,
+                             bool) -> std::optional<picturesave::Choice> {
+    if (g_nextFile.empty()) return std::nullopt;
+    return picturesave::Choice{std::string(g_nextFile.utf8_str()), 0};
   });
   docview::setPrintDestination([] { return g_printTo; });
   setColourChooser([](wxWindow*, wxColour& c) {

@@ -82,8 +82,8 @@ int TilingPainter::StripePenWidth(const CTriangle& first, double stripeWidth) {
 
 void TilingPainter::OnDraw(paint::DC& dc, const paint::Rect& client, const Capture& capture) {
   std::unique_ptr<FigureWriter> ps;
-  const bool svg = m_doc && m_doc->m_bExportImage && !m_doc->m_bExportPostScript &&
-                   PictureFormatFor(m_doc->m_strExportExt) == PictureFormat::Svg;
+  const bool svg =
+      m_doc && m_doc->m_bExportImage && !m_doc->m_bExportPostScript && IsSvgExtension(m_doc->m_strExportExt);
   if (m_doc && m_doc->m_bExportPostScript) {
     auto writer = std::make_unique<PostScriptWriter>();
     try {

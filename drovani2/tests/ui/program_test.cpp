@@ -52,6 +52,7 @@
 #include "drovani2/ui/drovani2_app.h"
 #include "drovani2/ui/drovani2_view.h"
 #include "drovani2/ui/main_frame.h"
+#include "picturesave/picturesave.h"
 #include "testing/files.h"
 #include "testing/pictures.h"
 #include "testing/pixels.h"
@@ -226,6 +227,18 @@ void deflate(int n) {
 }
 
 std::string lastMessage() { return g_messages.empty() ? std::string() : g_messages.back(); }
+
+// The exports' chooser answers what `answer` gives (nothing: cancelled); the title and the filter
+// it was shown with are kept.
+std::string g_exportTitle, g_exportFilter;
+void answerExport(std::function<std::optional<picturesave::Choice>()> answer) {
+  picturesave::setChooser(
+      [answer](wxWindow*, const std::string& title, const std::string& filter, const std::string&, bool) {
+        g_exportTitle = title;
+        g_exportFilter = filter;
+        return answer();
+      });
+}
 
 void screenshot(const std::string& name) {
   if (const char* dir = std::getenv("DROVANI2_TEST_SHOTS")) {
@@ -822,14 +835,12 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
        {Case{"tiling.png", figures::test::readPng, true}, Case{"tiling.JPEG", figures::test::readJpeg, false},
         Case{"tiling.tif", figures::test::readTiff, true}}) {
     const std::string path = (g_tmp / c.name).string();
-    CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& filter, CDrovani2View::ExportChoice& p) {
-      EXPECT_EQ(filter.utf8_string(),
-                "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg|");
-      p.path = wxString::FromUTF8(path);
-      return true;
-    };
+    answerExport([&] { return picturesave::Choice{path, 0}; });
     keys("ctrl+e");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(path) && doc().m_bExportImage == 0; })) << c.name;
+    EXPECT_EQ(g_exportTitle, "Save as Image");
+    EXPECT_EQ(g_exportFilter,
+              "PNG File (*.png)|*.png|JPEG File (*.jpg)|*.jpg|TIFF File (*.tif)|*.tif|SVG File (*.svg)|*.svg");
     const paint::Bitmap got = c.read(path);
     ASSERT_EQ(got.width(), view.width()) << c.name;
     ASSERT_EQ(got.height(), view.height()) << c.name;
@@ -838,10 +849,7 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   }
   // a name the picture writers do not know is refused, with the reason
   const std::string bmp = (g_tmp / "tiling.bmp").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
-    p.path = wxString::FromUTF8(bmp);
-    return true;
-  };
+  answerExport([&] { return picturesave::Choice{bmp, 0}; });
   keys("ctrl+e");
   ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
   EXPECT_NE(lastMessage().find("not written"), std::string::npos) << lastMessage();
@@ -850,10 +858,7 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   EXPECT_EQ(doc().m_bExportImage, 0);
   // a picture that cannot be written: told, and the program goes on
   const std::string nowhere = (g_tmp / "missing" / "tiling.png").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
-    p.path = wxString::FromUTF8(nowhere);
-    return true;
-  };
+  answerExport([&] { return picturesave::Choice{nowhere, 0}; });
   g_messages.clear();
   keys("ctrl+e");
   ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
@@ -861,7 +866,7 @@ TEST(Program, SaveAsImageWritesTheViewAsPngJpegAndTiff) {
   keys("ctrl+d");
   waitDeflated(210);
   // cancelling the dialog changes nothing
-  CDrovani2View::s_chooseExportFile = [](wxWindow*, const wxString&, CDrovani2View::ExportChoice&) { return false; };
+  answerExport([] { return std::optional<picturesave::Choice>(); });
   keys("ctrl+e");
   EXPECT_EQ(doc().m_bExportImage, 0);
 }
@@ -890,11 +895,7 @@ TEST(Program, SaveAsImageTakesTheFormatOfTheChosenFilterForANameWithoutExtension
                                 // a name with an extension the writers know keeps it, and its format
                                 {3, "named.png", "named.png", readable(figures::test::readPng)}};
   for (const Case& c : cases) {
-    CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& choice) {
-      choice.path = wxString::FromUTF8((g_tmp / c.typed).string());
-      choice.filterIndex = c.filter;
-      return true;
-    };
+    answerExport([&] { return picturesave::Choice{(g_tmp / c.typed).string(), c.filter}; });
     const std::string path = (g_tmp / c.written).string();
     keys("ctrl+e");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(path) && doc().m_bExportImage == 0; })) << c.written;
@@ -906,10 +907,9 @@ TEST(Program, SaveAsImageTakesTheFormatOfTheChosenFilterForANameWithoutExtension
   EXPECT_EQ(lastMessage(), "");
   // "dpng.png" is there now: asked about, and No goes back to the dialog, which is cancelled
   int asked = 0;
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& choice) {
-    choice.path = wxString::FromUTF8((g_tmp / "dpng").string());
-    return ++asked == 1;
-  };
+  answerExport([&] {
+    return ++asked == 1 ? std::optional(picturesave::Choice{(g_tmp / "dpng").string(), 0}) : std::nullopt;
+  });
   { std::ofstream(g_tmp / "dpng.png") << "kept"; }
   keys("ctrl+e");
   ASSERT_TRUE(waitUntil([&] { return asked == 2; }));
@@ -917,7 +917,7 @@ TEST(Program, SaveAsImageTakesTheFormatOfTheChosenFilterForANameWithoutExtension
   EXPECT_EQ(doc().m_bExportImage, 0);
   std::ifstream in(g_tmp / "dpng.png");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
-  CDrovani2View::s_chooseExportFile = nullptr;
+  picturesave::setChooser({});
 }
 
 TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
@@ -927,13 +927,11 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   deflate(2);
   ASSERT_EQ(doc().CurrentCount(), 80u);
   const std::string ps = (g_tmp / "tiling.ps").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString& filter, CDrovani2View::ExportChoice& p) {
-    EXPECT_EQ(filter, "PostScript File (*.ps)|*.ps");
-    p.path = wxString::FromUTF8(ps);
-    return true;
-  };
+  answerExport([&] { return picturesave::Choice{ps, 0}; });
   keys("alt+f s s Return");  // File, the second item with the mnemonic S: Save as PostScript
   ASSERT_TRUE(waitUntil([&] { return fs::exists(ps) && doc().m_bExportPostScript == 0; }));
+  EXPECT_EQ(g_exportFilter, "PostScript File (*.ps)|*.ps");
+  EXPECT_EQ(g_exportTitle, "Save as PostScript");
   std::ifstream in(ps);
   std::stringstream text;
   text << in.rdbuf();
@@ -965,10 +963,7 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
 
   // a file that cannot be created: told with its path, the lock released, the program going on
   const std::string nowhere = (g_tmp / "missing" / "tiling.ps").string();
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
-    p.path = wxString::FromUTF8(nowhere);
-    return true;
-  };
+  answerExport([&] { return picturesave::Choice{nowhere, 0}; });
   g_messages.clear();
   keys("alt+f s s Return");
   ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }));
@@ -979,7 +974,7 @@ TEST(Program, SaveAsPostScriptFromTheMenuWritesWhatGhostscriptDraws) {
   }
   keys("ctrl+d");
   waitDeflated(210);
-  CDrovani2View::s_chooseExportFile = nullptr;
+  picturesave::setChooser({});
 }
 
 // Save as Image with an .svg name, from the menu: the figures of the view as the PostScript export
@@ -996,16 +991,13 @@ TEST(Program, SaveAsImageWithAnSvgNameWritesTheFiguresOfThePostScriptFile) {
   ASSERT_TRUE(waitUntil([] { return doc().m_nSet == 3 && doc().m_bGreenConwayP2 == 1; }));
   const std::string ps = (g_tmp / "view.ps").string(), svg = (g_tmp / "view.svg").string();
   std::string next = ps;
-  CDrovani2View::s_chooseExportFile = [&](wxWindow*, const wxString&, CDrovani2View::ExportChoice& p) {
-    p.path = wxString::FromUTF8(next);
-    return true;
-  };
+  answerExport([&] { return picturesave::Choice{next, 0}; });
   keys("alt+f s s Return");  // File, Save as PostScript
   ASSERT_TRUE(waitUntil([&] { return fs::exists(ps) && doc().m_bExportPostScript == 0; }));
   next = svg;
   keys("alt+f e");  // File, Save as Image
   ASSERT_TRUE(waitUntil([&] { return fs::exists(svg) && doc().m_bExportImage == 0; }));
-  CDrovani2View::s_chooseExportFile = nullptr;
+  picturesave::setChooser({});
   EXPECT_EQ(lastMessage(), "");
   EXPECT_EQ(runPumping("xmllint --noout " + svg), 0);
   paint::Bitmap a, b;

@@ -46,6 +46,7 @@
 #include "kalmetra/ui/core/state.h"
 #include "kalmetra/ui/kalmetra_app.h"
 #include "kalmetra/ui/kalmetra_view.h"
+#include "picturesave/picturesave.h"
 #include "testing/files.h"
 #include "testing/pictures.h"
 #include "wxglue/test_env.h"
@@ -323,41 +324,53 @@ TEST_F(Input, ExportImageWritesTheViewsPatternAtTheSizeTypedInItsDialog) {
   EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8("Exportovat obrázek..."));
   const wxRect canvas = wxglue::test::screenRect(view()->canvas());
   const std::string shots = std::getenv("KALMETRA_TEST_SHOTS") ? std::getenv("KALMETRA_TEST_SHOTS") : "";
-  // through the menu: the size dialog (the view's size offered, taken with Enter), then the GTK
-  // file dialog (a typed name without extension, Enter)
+  // the chooser's answer (a name and a filter entry) and where it started
+  std::string chosen, started, title;
+  int filter = 0;
+  picturesave::setChooser([&](wxWindow*, const std::string& t, const std::string&, const std::string& start,
+                              bool) -> std::optional<picturesave::Choice> {
+    title = t;
+    started = start;
+    if (chosen.empty()) return std::nullopt;
+    return picturesave::Choice{chosen, filter};
+  });
+  // through the menu: the size dialog answered by keys, one list of key strokes a step; after each
+  // step but the last a message must come and the dialog stay open
   // done: what ends the export (by default the PNG file written)
-  auto exportThroughMenu = [&](const std::string& name, const std::string& sizeKeys, std::function<bool()> done = {}) {
+  auto exportThroughMenu = [&](const std::string& name, const std::vector<std::string>& sizeKeys,
+                               std::function<bool()> done = {}) {
+    chosen = (g_tmp / name).string();
     wxSize offered;
+    bool typed = true;
     dialogs().push([&](wxDialog* d) {
       d->CallAfter([&, d] {
         offered = static_cast<wxWindow*>(d)->GetSize();
         if (!shots.empty()) screenOf(d).SaveFile(shots + "/export-dialog.png", wxBITMAP_TYPE_PNG);
-        typeInto(d, "key --delay 30 " + sizeKeys + " Return");
+        for (std::size_t k = 0; k < sizeKeys.size() && typed; ++k) {
+          const std::size_t told = g_messages.size();
+          typed = typeInto(d, "key --delay 30 " + sizeKeys[k] + " Return");
+          if (k + 1 < sizeKeys.size())
+            typed = typed && waitUntil([&] { return g_messages.size() == told + 1; }) && d->IsModal();
+        }
         closeIfOpen(d);
       });
       return wxID_NONE;
     });
-    dialogs().push([&](wxDialog* d) {
-      d->CallAfter([&, d, name] {
-        typeInto(d, "type --delay 20 '" + (g_tmp / name).string() + "'");
-        if (!shots.empty()) wxglue::test::runPumping("import -window root " + shots + "/export-file-dialog.png");
-        typeInto(d, "key Return");
-        closeIfOpen(d);
-      });
-      return wxID_NONE;
-    });
-    dialogs().push(wxID_NONE);  // the GTK file dialog passes the hook twice: as itself and as a dialog
     const std::size_t seen = dialogs().seen().size();
     if (!wxglue::test::chooseMenuItem(item)) return false;
     if (!done) done = [&] { return fs::exists(g_tmp / (name + ".png")); };
-    return waitUntil([&] { return dialogs().seen().size() == seen + 3 && done(); }, std::chrono::seconds(20));
+    return waitUntil([&] { return dialogs().seen().size() == seen + 1 && done(); }, std::chrono::seconds(20)) && typed;
   };
-  ASSERT_TRUE(exportThroughMenu("pattern", "")) << [] {
+  auto why = [] {
     std::string t;
     for (const auto& s : dialogs().seen()) t.append("[").append(s).append("] ");
     for (const auto& m : g_messages) t.append("{").append(m.utf8_string()).append("} ");
     return t;
-  }();
+  };
+  ASSERT_TRUE(exportThroughMenu("pattern", {""})) << why();
+  // the chooser starts from the document's name, under the command's title
+  EXPECT_EQ(started, std::string(view()->doc()->GetUserReadableName().utf8_str()) + ".png");
+  EXPECT_EQ(title, "Exportovat obrázek");
   const figures::test::RgbImage written = figures::test::readPngRgb(g_tmp / "pattern.png");
   const auto& px = written.rgb;
   const int w = written.width, h = written.height;
@@ -382,30 +395,35 @@ TEST_F(Input, ExportImageWritesTheViewsPatternAtTheSizeTypedInItsDialog) {
   for (std::size_t i = 0; i + 2 < px.size(); i += 3) ink += px[i] > 200 && px[i + 1] < 60 && px[i + 2] < 60;
   EXPECT_GT(ink, 1000);
 
-  // a size typed into the dialog (tab to the height field); past the budget a message, no file
-  ASSERT_TRUE(exportThroughMenu("small", "ctrl+a 3 0 0 Tab ctrl+a 2 0 0"));
+  // a size typed into the dialog (tab to the height field); a word or a picture past the budget is
+  // refused with a message and the dialog stays open for the correction
+  g_messages.clear();
+  ASSERT_TRUE(exportThroughMenu(
+      "small", {"ctrl+a a b c", "ctrl+a 2 0 0 0 0 Tab ctrl+a 2 0 0 0 0", "ctrl+a 3 0 0 Tab ctrl+a 2 0 0"}))
+      << why();
+  EXPECT_EQ(g_messages, (std::vector<wxString>{
+                            wxString::FromUTF8("Zadejte celé číslo od 1 do 1000000."),
+                            wxString::FromUTF8("Obrázek 20000 × 20000 bodů je příliš velký: smí mít nejvýše "
+                                               "67 milionů bodů."),
+                        }));
   const figures::test::RgbImage small = figures::test::readPngRgb(g_tmp / "small.png");
   ASSERT_FALSE(small.empty());
   EXPECT_EQ(small.width, 300);
   EXPECT_EQ(small.height, 200);
-  // a name of a picture type the program does not write: the reason, and no file
+  // the chosen filter's format for a name without an extension, read back by libjpeg
+  filter = 1;
+  ASSERT_TRUE(exportThroughMenu("shot", {"ctrl+a 3 0 Tab ctrl+a 2 0"}, [] { return fs::exists(g_tmp / "shot.jpg"); }))
+      << why();
+  EXPECT_EQ(figures::test::readJpegRgb(g_tmp / "shot.jpg").width, 30);
+  filter = 0;
+  // a name of a picture type the program does not write: the file and the reason, and no file
   g_messages.clear();
-  ASSERT_TRUE(exportThroughMenu("pattern.bmp", "", [] { return !g_messages.empty(); }));
-  EXPECT_EQ(g_messages,
-            std::vector<wxString>{wxString::FromUTF8(
-                "Obrázek nelze uložit: Neznámá přípona souboru: obrázek se ukládá jako .png, .jpg nebo .tif.")});
+  ASSERT_TRUE(exportThroughMenu("pattern.bmp", {""}, [] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages, std::vector<wxString>{wxString::FromUTF8(
+                            "Obrázek „" + (g_tmp / "pattern.bmp").string() +
+                            "“ nebyl uložen: uložit lze jen jména končící .png, .jpg, .jpeg, .tif nebo .tiff.")});
   EXPECT_FALSE(fs::exists(g_tmp / "pattern.bmp"));
-  g_messages.clear();
-  dialogs().push([](wxDialog* d) {
-    d->CallAfter([d] {
-      typeInto(d, "key --delay 30 ctrl+a 2 0 0 0 0 Tab ctrl+a 2 0 0 0 0 Return");
-      closeIfOpen(d);
-    });
-    return wxID_NONE;
-  });
-  ASSERT_TRUE(wxglue::test::chooseMenuItem(item));
-  ASSERT_TRUE(waitUntil([] { return !g_messages.empty(); }, std::chrono::seconds(10)));
-  EXPECT_NE(g_messages.back().utf8_string().find("příliš velký"), std::string::npos) << g_messages.back();
+  picturesave::setChooser({});
 }
 
 // The screen rectangle of the popup window that shows a menu item.

@@ -1,6 +1,7 @@
 // The render as callers see it: the points of a trajectory into a sample buffer, the gamma, and the
 // whole render into a PNG file.
 #include "kivrel/render.h"
+#include "imageio/formats.h"
 #include "imageio/png.h"
 #include "pipeline.h"
 
@@ -129,13 +130,25 @@ std::string final_target(const std::string& path) {
 
 }  // namespace
 
-void render_to_file(const std::string& path, double width, double height, double iterations, const Camera& camera,
+void render_to_file(const std::string& given, double width, double height, double iterations, const Camera& camera,
                     const Attractor& a, const RenderSettings& settings) {
   const RenderRequest request = check_render_request(width, height, iterations);
   // An invalid set is a fixed point, a cycle or a run-away orbit with no bounds to frame: its picture
   // would be black or nearly so, so the old file is kept instead.
   if (!a.valid) throw Error(invalid_attractor_text);
-  if (path.empty()) throw Error(cannot_create_text);
+  if (given.empty()) throw Error(cannot_create_text);
+  // The suite's one rule for a picture's name: the file is a PNG, so a name without an extension
+  // gets ".png" and a name ending in another one is refused rather than holding PNG bytes.
+  const imageio::Extensions png[] = {imageio::pictureType(imageio::PictureFormat::Png).extensions};
+  // A folder keeps its name, for the check below to refuse it as one.
+  std::error_code ec;
+  const auto chosen =
+      std::filesystem::is_directory(given, ec) ? imageio::SaveTarget{0, given} : imageio::saveTarget(given, png, 0);
+  if (!chosen)
+    throw Error(std::string(cannot_create_text) + "\n'" + given + "': only names ending in " +
+                    imageio::extensionList(png, " or ") + " can be saved.",
+                given);
+  const std::string path = chosen->path.string();
 
   // Refused before the render, not after it: a target that is a folder or read-only, or a folder
   // where no file can be made. The next line names the file and the reason, as a failed write does.

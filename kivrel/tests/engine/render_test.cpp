@@ -467,6 +467,33 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
+TEST(RenderFile, TheNameFollowsThePictureRule) {
+  // PNG bytes go only under a PNG name: none gets ".png", another extension is refused unwritten.
+  TempDir dir;
+  const Attractor a = lorenz_set();
+  const Camera cam = fitted(a, 20, 10);
+  const RenderSettings s;
+  const struct {
+    const char* typed;
+    const char* written;  // nullptr: refused
+  } cases[] = {{"a", "a.png"}, {"b.PNG", "b.PNG"}, {"c.jpg", nullptr}, {"d.png.txt", nullptr}};
+  for (const auto& c : cases) {
+    const std::string typed = (dir.path() / c.typed).string();
+    const Outcome r = render_file(typed, 20, 10, 1000, cam, a, s);
+    if (!c.written) {
+      EXPECT_EQ(r.message,
+                std::string(cannot_create_text) + "\n'" + typed + "': only names ending in .png can be saved.");
+      EXPECT_FALSE(fs::exists(typed));
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << c.typed << ": " << r.message;
+    const std::optional<figures::test::PngRows> img = readPngRows(dir.path() / c.written);
+    ASSERT_TRUE(img) << c.written;
+    EXPECT_EQ(img->width, 20);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
+}
+
 TEST(Render, CirclesDrawnInBandsEqualOnePass) {
   // Small rings that fit a band, and rings of hundreds of rows that cross several bands and the
   // picture's edges (zoomed in, panned off centre).

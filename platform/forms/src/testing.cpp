@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "picturesave/picturesave.h"
 #include "wxglue/gtk_lookup.h"
 #include "wxglue/test_env.h"
 #include "wxglue/test_input.h"
@@ -15,6 +16,20 @@
 #include <thread>
 
 namespace forms::testing {
+
+ScriptedDialogs::ScriptedDialogs() {
+  setDialogs(this);
+  picturesave::setChooser([this](wxWindow* parent, const std::string&, const std::string& filter, const std::string&,
+                                 bool) -> std::optional<picturesave::Choice> {
+    const std::optional<FileChoice> c = save(parent, filter);
+    if (!c) return std::nullopt;
+    return picturesave::Choice{c->path, c->filterIndex - 1};
+  });
+}
+ScriptedDialogs::~ScriptedDialogs() {
+  picturesave::setChooser({});
+  setDialogs(nullptr);
+}
 
 std::optional<FileChoice> ScriptedDialogs::open(wxWindow*, const std::string& filter) {
   filters.push_back(filter);

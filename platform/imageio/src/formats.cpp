@@ -90,6 +90,30 @@ std::string pictureFilter(std::span<const PictureFormat> formats, std::string_vi
   return out;
 }
 
+std::optional<SaveTarget> saveTarget(const std::filesystem::path& name, std::span<const Extensions> offers,
+                                     std::optional<std::size_t> chosen) {
+  const std::string ext = lower(name.extension().string());
+  if (ext.empty()) {
+    if (!chosen || *chosen >= offers.size() || offers[*chosen].empty()) return std::nullopt;
+    std::filesystem::path path = name;
+    return SaveTarget{*chosen, path += std::string(offers[*chosen].front())};
+  }
+  for (std::size_t i = 0; i < offers.size(); ++i)
+    if (std::find(offers[i].begin(), offers[i].end(), ext) != offers[i].end()) return SaveTarget{i, name};
+  return std::nullopt;
+}
+
+std::string extensionList(std::span<const Extensions> offers, std::string_view lastJoin) {
+  std::vector<std::string_view> all;
+  for (Extensions e : offers)
+    for (std::string_view x : e)
+      if (std::find(all.begin(), all.end(), x) == all.end()) all.push_back(x);
+  std::string out;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    out.append(i == 0 ? "" : i + 1 == all.size() ? lastJoin : std::string_view(", ")).append(all[i]);
+  return out;
+}
+
 void writePicture(const std::filesystem::path& path, const paint::Bitmap& picture, const PictureType& type,
                   const EncodeOptions& options) {
   type.write(path, picture, options);

@@ -36,19 +36,6 @@ bool isFieldText(const std::string& s) {
 
 }  // namespace
 
-const char* extensionOf(SaveFormat f) {
-  switch (f) {
-    case SaveFormat::Bmp:
-    case SaveFormat::Png:
-    case SaveFormat::Jpeg:  // the table's extensions are literals, so their text ends in a zero
-      return imageio::pictureType(kPictureFormats[int(f) - int(SaveFormat::Bmp)]).extensions.front().data();
-    case SaveFormat::Hpgl: return ".plt";
-    case SaveFormat::Svg: return ".svg";
-    case SaveFormat::Slc: return ".slc";
-  }
-  return "";
-}
-
 int exportLastIndex(const SpiroState& s) {
   int m = s.DrawingComplete ? s.lastIndex() : s.EndIndex - 1;
   return std::clamp(m, -1, s.lastIndex());

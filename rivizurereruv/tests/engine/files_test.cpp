@@ -67,8 +67,8 @@ TEST_F(Files, HpglOfTheDefaultFigure) {
   s.OffsetX = 480;  // point 6 at (-4, 0) falls on x = 0
   EXPECT_NE(hpglText(s).find("PD-0 300\r\n"), std::string::npos);
 
-  std::string p = saveAs(path("kresba"), SaveFormat::Hpgl, drawnDefault(bmp), bmp, {});
-  EXPECT_EQ(p, path("kresba.plt"));
+  const std::string p = path("kresba.plt");
+  saveHpgl(p, drawnDefault(bmp));
   EXPECT_EQ(run("hp2xx -q -m png -f " + path("out.png") + " " + p), 0);
   EXPECT_TRUE(fs::exists(path("out.png")));
 }
@@ -116,8 +116,8 @@ TEST_F(Files, SvgWithInnerLineIsReadByXmllintAndRsvg) {
   f.outerWidth = "4";  // the texts as shown; the SVG renderer centres them on the pixel edge
   f.innerWidth = "2";
   f.innerLine = true;
-  std::string p = saveAs(path("k.svg"), SaveFormat::Svg, s, bmp, f);
-  EXPECT_EQ(p, path("k.svg"));
+  const std::string p = path("k.svg");
+  saveSvg(p, s, bmp.width(), bmp.height(), f.outerWidth, f.innerWidth, f.innerLine);
   std::string text = readFile(p);
   EXPECT_NE(text.find("fill=\"#0000FF\""), std::string::npos);
   // the 13 points of the outer line, in polylines of kSvgPolylinePoints, each after the first
@@ -183,14 +183,17 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   s.DrawingComplete = true;
   const paint::Bitmap picture(580, 600);
   const SaveFields fields{{}, "3", "1", true};
-  for (SaveFormat f : {SaveFormat::Svg, SaveFormat::Hpgl}) {
-    const std::string target = path("big") + extensionOf(f);
+  const auto svg = [&](const std::string& p) {
+    saveSvg(p, s, picture.width(), picture.height(), fields.outerWidth, fields.innerWidth, fields.innerLine);
+  };
+  for (const bool isSvg : {true, false}) {
+    const std::string target = path(isSvg ? "big.svg" : "big.plt");
     std::ofstream(target) << "old";
-    const std::size_t headroom = f == SaveFormat::Svg ? 24 << 20 : 4 << 20;
-    EXPECT_TRUE(runWithin(headroom, [&] { saveAs(path("big"), f, s, picture, fields); })) << extensionOf(f);
-    const std::string expected = f == SaveFormat::Svg ? svgText(s, 580, 600, "3", "1", true) : hpglText(s);
+    const std::size_t headroom = isSvg ? 24 << 20 : 4 << 20;
+    EXPECT_TRUE(runWithin(headroom, [&] { isSvg ? svg(target) : saveHpgl(target, s); })) << target;
+    const std::string expected = isSvg ? svgText(s, 580, 600, "3", "1", true) : hpglText(s);
     ASSERT_GT(expected.size(), headroom);
-    EXPECT_TRUE(readFile(target) == expected) << extensionOf(f);
+    EXPECT_TRUE(readFile(target) == expected) << target;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // no temporary left
   // A failing write keeps the old file: here a child may write no file larger than 4 KB.
@@ -199,7 +202,7 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   if (pid == 0) {
     try {
       const figures::test::FileSizeLimit full(4096);
-      saveAs(path("kept"), SaveFormat::Svg, s, picture, fields);
+      svg(path("kept.svg"));
     } catch (const forms::FileError&) {
       ::_exit(0);
     } catch (...) {
@@ -214,49 +217,37 @@ TEST_F(Files, LargeVectorExportsGoStraightToTheFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3);
 }
 
-TEST_F(Files, FileNameRule) {
-  struct {
-    const char* typed;
-    SaveFormat f;
-    const char* written;
-  } cases[] = {
-      {"kresba", SaveFormat::Svg, "kresba.svg"},
-      {"kresba.svg", SaveFormat::Svg, "kresba.svg"},
-      {"kresba.SVG", SaveFormat::Svg, "kresba.SVG.svg"},
-      {"kresba.svg.old", SaveFormat::Svg, "kresba.svg.old"},
-      {"obrazek.png", SaveFormat::Jpeg, "obrazek.png.jpg"},
-      {"a.bmp/kresba", SaveFormat::Bmp, "a.bmp/kresba.bmp"},
-  };
-  for (auto c : cases) EXPECT_EQ(forms::withExtension(c.typed, extensionOf(c.f)), c.written) << c.typed;
-}
-
 TEST_F(Files, BmpAndJpegAreReadBackByOtherReaders) {
   paint::Bitmap bmp;
   SpiroInputs in;
   in.backgroundColor = paint::rgb(0, 0, 255);
   SpiroState s = drawnDefault(bmp, in);
-  std::string b = saveAs(path("pic"), SaveFormat::Bmp, s, bmp, {});
+  const auto save = [&](const std::string& name, imageio::PictureFormat f, const paint::Bitmap& picture) {
+    imageio::writePicture(path(name), picture, imageio::pictureType(f), pictureOptions());
+    return path(name);
+  };
+  std::string b = save("pic.bmp", imageio::PictureFormat::Bmp, bmp);
   paint::Bitmap back = imageio::readBmp(b);
   ASSERT_EQ(back.width(), 580);
   EXPECT_EQ(back.toRgb32().pixel(530, 350), paint::kBlack);
   EXPECT_EQ(back.toRgb32().pixel(3, 3), paint::rgb(0, 0, 255));
   EXPECT_NE(capture("identify " + b).find(" 580x600 "), std::string::npos);
 
-  std::string j = saveAs(path("obrazek.png"), SaveFormat::Jpeg, s, bmp, {});
-  EXPECT_EQ(j, path("obrazek.png.jpg"));
+  std::string j = save("obrazek.jpg", imageio::PictureFormat::Jpeg, bmp);
   EXPECT_EQ(run("djpeg -pnm -outfile " + path("j.ppm") + " " + j), 0);
   std::string ppm = readFile(path("j.ppm"));
   EXPECT_EQ(ppm.rfind("P6\n580 600\n255\n", 0), 0u);
 
   // libjpeg's own errors (an empty picture) and unwritable places are reported, never the end.
-  EXPECT_THROW(saveAs(path("empty"), SaveFormat::Jpeg, s, paint::Bitmap(), {}), imageio::Error);
-  EXPECT_THROW(saveAs(path("no/dir/x"), SaveFormat::Jpeg, s, bmp, {}), imageio::Error);
+  EXPECT_THROW(save("empty.jpg", imageio::PictureFormat::Jpeg, paint::Bitmap()), imageio::Error);
+  EXPECT_THROW(save("no/dir/x.jpg", imageio::PictureFormat::Jpeg, bmp), imageio::Error);
   EXPECT_FALSE(fs::exists(path("empty.jpg")));
 }
 
 TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
   SlcTexts t{"5", "3", "144,5", "1;2"};
-  std::string p = saveAs(path("a"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), SaveFields{t, "", "", false});
+  const std::string p = path("a.slc");
+  forms::writeFileAtomic(p, slcText(t));
   EXPECT_EQ(readFile(p), "5\r\n3\r\n144,5\r\n1;2\r\n");
   SlcTexts r = readSlc(p);
   EXPECT_EQ(r.segments, "5");
@@ -297,7 +288,7 @@ TEST_F(Files, ParameterFileRoundTripAndDamagedFiles) {
     EXPECT_THROW(readSlc(path("bin.slc")), SlcFormatError) << bytes;
   }
   EXPECT_THROW(readSlc(path("missing.slc")), forms::FileError);
-  EXPECT_THROW(saveAs(path("no/such/dir/x"), SaveFormat::Slc, {}, paint::Bitmap(1, 1), {}), forms::FileError);
+  EXPECT_THROW(forms::writeFileAtomic(path("no/such/dir/x.slc"), slcText(t)), forms::FileError);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "forms/testing.h"
 #include "imageio/bmp.h"
+#include "picturesave/picturesave.h"
 #include "rivizurereruv/ui/frm_hlavni.h"
 #include "rivizurereruv/ui/frm_oprog.h"
 #include "testing/files.h"
@@ -30,6 +32,12 @@ namespace {
 using figures::test::readFile;
 
 using forms::testing::pumpFor;
+
+// The save dialog's entries, 1-based as the scripted answers give them.
+enum class SaveFormat { Bmp = 1, Png, Jpeg, Hpgl, Svg, Slc };
+constexpr const char* kSaveFilter =
+    "Rastr BMP (*.bmp)|*.bmp|Rastr PNG (*.png)|*.png|Rastr JPEG (*.jpg)|*.jpg|Hewlett-Packard Graphics Language "
+    "(*.plt)|*.plt|Scalable Vector Graphics (*.svg)|*.svg|Spirolaterální křivka (*.slc)|*.slc";
 
 struct MainForm : ::testing::Test {
   void SetUp() override {
@@ -393,6 +401,37 @@ struct Saved : MainForm {
     ASSERT_TRUE(wxglue::test::waitUntil([&] { return form->State.DrawingComplete; }, std::chrono::seconds(30)));
   }
 };
+
+// A typed known extension decides, else the chosen entry's is added; another one is refused with the
+// file and the reason, and so is a picture that cannot be written.
+TEST_F(Saved, TheNameDecidesTheFormatAndAnUnknownOneIsRefused) {
+  draw();
+  const figures::test::RgbImage png = figures::test::readPngRgb(save(SaveFormat::Jpeg, "obrazek.png", ""));
+  EXPECT_TRUE(figures::test::toBitmap(png) == form->Image1->Picture()) << "a PNG, not a JPEG";
+  EXPECT_NE(readFile(save(SaveFormat::Svg, "kresba.plt", "")).find("PU"), std::string::npos);
+  EXPECT_EQ(readFile(save(SaveFormat::Bmp, "kresba", ".bmp")).substr(0, 2), "BM");
+  EXPECT_TRUE(dialogs.messages.empty());
+  const struct {
+    const char* typed;
+    SaveFormat entry;
+    std::string told;
+  } refused[] = {
+      {"kresba.gif", SaveFormat::Bmp,
+       "Obrázek „" + (dir / "kresba.gif").string() +
+           "“ nebyl uložen: uložit lze jen jména končící .bmp, .png, .jpg, .jpeg, .plt, .svg nebo .slc."},
+      {"chybi/kresba", SaveFormat::Png,
+       "Obrázek „" + (dir / "chybi/kresba.png").string() +
+           "“ nelze uložit: " + picturesave::systemReason(wxglue::Language::Czech, ENOENT) + "."},
+  };
+  for (const auto& r : refused) {
+    dialogs.messages.clear();
+    dialogs.saves = {forms::FileChoice{(dir / r.typed).string(), int(r.entry)}};
+    forms::testing::xdotoolKey("ctrl+s");
+    ASSERT_TRUE(wxglue::test::waitUntil([&] { return !dialogs.messages.empty(); })) << r.typed;
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{r.told});
+    EXPECT_FALSE(fs::exists(dir / r.typed));
+  }
+}
 
 TEST_F(Saved, PngBesideBmpHoldsThePicturesPixels) {
   form->Panel1->SetColor(paint::rgb(0, 0, 200));

@@ -21,6 +21,9 @@
 namespace rivizurereruv {
 namespace {
 
+// The save dialog's entries, 1-based as the scripted answers give them.
+enum class SaveFormat { Bmp = 1, Png, Jpeg, Hpgl, Svg, Slc };
+
 // Words of English that are no Czech words; a path (a word with '/') is nobody's language.
 const std::set<std::string> kEnglish = {
     "about",   "an",     "and",    "are",       "be",    "cancel", "cannot", "choose",  "color", "colour",

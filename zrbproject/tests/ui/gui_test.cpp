@@ -4,7 +4,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include <wx/display.h>
 #include <wx/timer.h>
@@ -27,6 +29,9 @@ namespace {
 using figures::test::readFile;
 
 using forms::testing::pumpFor;
+
+// The save dialog's entries, 1-based as the scripted answers give them.
+enum class SaveFormat { Bmp = 1, Png, Data };
 
 struct ZrbForm : ::testing::Test {
   void SetUp() override {
@@ -263,6 +268,23 @@ TEST_F(ZrbForm, SavesThePictureAsAGreyPngEqualToTheBmp) {
   EXPECT_TRUE(png == form->Img->Picture());
   EXPECT_TRUE(png == imageio::readBmp(base + ".bmp").toRgb32());
   EXPECT_TRUE(dialogs.messages.empty());
+  // a typed known extension decides over the entry; another one is refused, with the file and why
+  const std::string typedPng = (dir / "typed.png").string(), jpeg = (dir / "picture.jpg").string();
+  dialogs.saves = {forms::FileChoice{typedPng, int(SaveFormat::Bmp)}, forms::FileChoice{jpeg, int(SaveFormat::Bmp)}};
+  for (const std::function<bool()>& done : std::vector<std::function<bool()>>{
+           [&] { return fs::exists(typedPng); }, [&] { return !dialogs.messages.empty(); }}) {
+    forms::testing::xdotoolKey("F10");
+    pumpFor(200);
+    forms::testing::xdotoolKey("Down Down");
+    pumpFor(100);
+    forms::testing::xdotoolKey("Return");
+    ASSERT_TRUE(wxglue::test::waitUntil(done));
+  }
+  EXPECT_TRUE(figures::test::toBitmap(figures::test::readPngRgb(typedPng)) == form->Img->Picture());
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The picture was not written to " + jpeg +
+                                                       ": only names ending in .bmp, .png or .txt can be saved."});
+  EXPECT_FALSE(fs::exists(jpeg));
+  EXPECT_FALSE(fs::exists(jpeg + ".bmp"));
 }
 
 TEST_F(ZrbForm, NegativeIterationsTypedAndEnteredAreRefusedBeforeAnyPoint) {

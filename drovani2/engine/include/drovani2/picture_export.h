@@ -1,22 +1,22 @@
 #pragma once
-// The picture export: PNG, JPEG, TIFF or SVG chosen by the lower-cased extension of the path.
+// The picture export: PNG, JPEG or TIFF, a row of imageio's table each, chosen by the lower-cased
+// extension of the path; SVG is drawn figure by figure by the paint.
 #include <string>
+#include <string_view>
 
 #include "drovani2/error.h"
+#include "imageio/formats.h"
 #include "paint/bitmap.h"
 
 namespace drovani2 {
 
-enum class PictureFormat { None, Png, Jpeg, Tiff, Svg };
+// The raster formats of Save as Image, in its filter's order.
+inline constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Png, imageio::PictureFormat::Jpeg,
+                                                             imageio::PictureFormat::Tiff};
+inline constexpr std::string_view kSvgExtension = ".svg";
 
-// "png", "jpg" or "jpeg", "tif" or "tiff", "svg"; anything else writes nothing.
-PictureFormat PictureFormatFor(const std::string& lowerExt);
-
-// The Save as Image dialog's filter.
-std::string PictureFilter();
-
-// What the user is told when a name has none of those extensions.
-std::string UnsupportedPictureMessage(const std::string& path);
+// Whether a lower-cased extension without the dot ("svg") asks for the SVG drawing.
+bool IsSvgExtension(const std::string& lowerExt);
 
 // Writes the bitmap with the encoder's default settings. Throws Error with the message to show when
 // the file cannot be written, and (writing nothing) for an extension without an encoder and for SVG,

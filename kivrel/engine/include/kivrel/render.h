@@ -56,8 +56,9 @@ inline constexpr const char* cannot_create_text = "Cannot create the file specif
 
 // The whole render into a PNG file: the request is checked and the buffer allocated before the file
 // is touched; the picture goes to a temporary file beside the target, which replaces the target only
-// when it is complete. A refusal throws Error, a failed write the writer's imageio::Error (both
-// figures::Error); the old file is then kept.
+// when it is complete. The name follows the suite's picture rule: without an extension it gets
+// ".png", with one other than .png it is refused. A refusal throws Error, a failed write the writer's imageio::Error
+// (both figures::Error); the old file is then kept.
 void render_to_file(const std::string& path, double width, double height, double iterations, const Camera& camera,
                     const Attractor& a, const RenderSettings& settings);
 

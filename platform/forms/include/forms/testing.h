@@ -15,10 +15,11 @@
 
 namespace forms::testing {
 
+// Also answers the picture service's chooser (its one seam) through save(), with 1-based entries.
 class ScriptedDialogs : public Dialogs {
  public:
-  ScriptedDialogs() { setDialogs(this); }
-  ~ScriptedDialogs() override { setDialogs(nullptr); }
+  ScriptedDialogs();
+  ~ScriptedDialogs() override;
   std::optional<FileChoice> open(wxWindow*, const std::string& filter) override;
   std::optional<FileChoice> save(wxWindow*, const std::string& filter) override;
   std::optional<paint::Color> color(wxWindow*, paint::Color initial) override;

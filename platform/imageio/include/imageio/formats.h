@@ -4,6 +4,7 @@
 // formats, their filters and their encoders from here.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,23 @@ const PictureType* pictureTypeOf(const std::filesystem::path& path, std::span<co
 // "{name}" stands for the type's name and "{pattern}" for its first pattern; the glob is that pattern,
 // or every extension's when everyExtension. ("Picture ({name})" gives "Picture (PNG)|*.png".)
 std::string pictureFilter(std::span<const PictureFormat> formats, std::string_view label, bool everyExtension);
+
+// The extensions of one format a save offers (lower case, with the dot; the first is appended): a
+// row's, or those of a format the program writes itself (SVG, a data file).
+using Extensions = std::span<const std::string_view>;
+
+// Where a save goes: the offer that writes it and the name of the file.
+struct SaveTarget {
+  std::size_t offer;
+  std::filesystem::path path;
+};
+// The one rule of every save of a picture: a name whose extension (any case) is an offer's is that
+// offer's, whichever was chosen; a name without an extension is the chosen offer's, with its first
+// extension appended; any other extension, or no extension and no offer chosen, is refused (nullopt).
+std::optional<SaveTarget> saveTarget(const std::filesystem::path& name, std::span<const Extensions> offers,
+                                     std::optional<std::size_t> chosen);
+// The extensions of the offers for a refusal's message: ".png, .jpg" and `lastJoin` before the last.
+std::string extensionList(std::span<const Extensions> offers, std::string_view lastJoin);
 
 // The picture encoded as `type` and written through saveFile. Throws Error naming the file.
 void writePicture(const std::filesystem::path& path, const paint::Bitmap& picture, const PictureType& type,

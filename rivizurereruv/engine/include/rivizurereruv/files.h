@@ -10,18 +10,11 @@
 
 namespace rivizurereruv {
 
-// The raster formats of the save dialog, in its order.
+// The raster formats of the save dialog, in its order; the vector exports and the parameter file
+// follow them.
 inline constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Bmp, imageio::PictureFormat::Png,
                                                              imageio::PictureFormat::Jpeg};
-inline const std::string kSaveFilter =
-    imageio::pictureFilter(kPictureFormats, "Rastr {name} ({pattern})", false) +
-    "|Hewlett-Packard Graphics Language (*.plt)|*.plt|Scalable Vector Graphics (*.svg)|*.svg|Spirolaterální křivka "
-    "(*.slc)|*.slc";
 inline constexpr const char* kOpenFilter = "Spirolaterální křivka (*.slc)|*.slc";
-
-// The save dialog's filter entries, 1-based as the dialog reports them.
-enum class SaveFormat { Bmp = 1, Png = 2, Jpeg = 3, Hpgl = 4, Svg = 5, Slc = 6 };
-const char* extensionOf(SaveFormat format);
 
 // Index of the last point the vector exports write: every point when the drawing is complete,
 // otherwise the points drawn so far in segment mode (-1 when none), never past the list.

@@ -1,13 +1,16 @@
 #pragma once
-// Saving the picture as BMP, PNG or JPEG (quality 80), and the dispatch of the save dialog's choice.
+// Saving the picture as BMP, PNG or JPEG (quality 80): what the save command reads besides it.
 #include <string>
 
-#include "paint/bitmap.h"
+#include "imageio/formats.h"
 #include "rivizurereruv/files.h"
 
 namespace rivizurereruv {
 
 inline constexpr int kJpegQuality = 80;
+
+// The encoders' settings of every picture saved: JPEG at kJpegQuality, PNG grey when the picture is.
+imageio::EncodeOptions pictureOptions();
 
 // What the save command writes besides the picture: the texts of the fields it reads.
 struct SaveFields {
@@ -15,11 +18,5 @@ struct SaveFields {
   std::string outerWidth, innerWidth;  // EdtSilaCary, EdtSilaVnitrCary as shown
   bool innerLine = false;              // ChBVnitrCara
 };
-
-// Writes the chosen format to fileName with the format's extension appended by the file-name rule;
-// returns the name written. Every file is written to a temporary file first and renamed over the
-// target. Throws forms::FileError or imageio::Error.
-std::string saveAs(const std::string& fileName, SaveFormat format, const SpiroState& state,
-                   const paint::Bitmap& picture, const SaveFields& fields);
 
 }  // namespace rivizurereruv

@@ -14,12 +14,8 @@
 namespace zrbproject {
 
 inline constexpr const char* kProcessNames[3] = {"Clifford Pickover", "Paul Bourke", "Power"};
-// The picture formats of the save dialog, in its order.
+// The picture formats of the save dialog, in its order; the data file follows them.
 inline constexpr imageio::PictureFormat kPictureFormats[] = {imageio::PictureFormat::Bmp, imageio::PictureFormat::Png};
-inline const std::string kSaveFilter =
-    imageio::pictureFilter(kPictureFormats, "Picture ({name})", false) + "|Datafile (TXT)|*.txt";
-// The save dialog's filter entries, 1-based as the dialog reports them.
-enum class SaveFormat { Bmp = 1, Png = 2, Data = 3 };
 inline constexpr const char* kOpenFilter = "DataFile (TXT)|*.txt";
 
 // The runtime's linear congruential generator; the seed starts at 0 and is never reseeded.
