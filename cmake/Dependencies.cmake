@@ -23,7 +23,8 @@ target_compile_options(figures_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(figures_wx INTERFACE ${wxWidgets_LIBRARIES} OpenGL::GL)
 add_library(figures::wx ALIAS figures_wx)
 
-# FLTK 1.3 with its OpenGL part, from fltk-config (never -lglut: FLTK has its own GLUT emulation)
+# FLTK 1.3 with its OpenGL part, from fltk-config (never -lglut: FLTK has its own GLUT emulation), and
+# libOpenGL and GLU's library without libGLX (OpenGL::GLU would bring it): fltk_gl makes the GLX calls
 find_program(FLTK_CONFIG fltk-config REQUIRED)
 execute_process(COMMAND ${FLTK_CONFIG} --use-gl --use-images --cxxflags
   OUTPUT_VARIABLE FLTK_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -33,5 +34,5 @@ separate_arguments(FLTK_CXXFLAGS UNIX_COMMAND "${FLTK_CXXFLAGS}")
 separate_arguments(FLTK_LDFLAGS UNIX_COMMAND "${FLTK_LDFLAGS}")
 add_library(figures_fltk INTERFACE)
 target_compile_options(figures_fltk INTERFACE ${FLTK_CXXFLAGS})
-target_link_libraries(figures_fltk INTERFACE ${FLTK_LDFLAGS} OpenGL::GL OpenGL::GLU)
+target_link_libraries(figures_fltk INTERFACE ${FLTK_LDFLAGS} OpenGL::OpenGL ${OPENGL_glu_LIBRARY})
 add_library(figures::fltk ALIAS figures_fltk)

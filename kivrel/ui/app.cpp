@@ -28,7 +28,10 @@
 #include <FL/fl_ask.H>
 #include <FL/gl.h>
 #include <FL/glut.H>
+#include <FL/x.H>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +51,17 @@ Attractor record;
 std::vector<double> cloud_vertices;
 std::vector<double> cloud_colors;
 
-void toolkit_alert(const char* text) { fl_alert("%s", text); }
+// A window the program opens stands over the middle of the main window, not where the pointer or the
+// window manager would put it.
+void place_over_main(Fl_Window* window) {
+  window->position(w.main->x() + (w.main->w() - window->w()) / 2, w.main->y() + (w.main->h() - window->h()) / 2);
+}
+
+void toolkit_alert(const char* text) {
+  // the toolkit's one message window (made by this first call); fl_alert keeps its position
+  place_over_main(fl_message_icon()->window());
+  fl_alert("%s", text);
+}
 
 // FLTK 1.3 keeps the file chooser's settings in one Fl_Preferences that the first chooser makes
 // under ~/.fltk (written at once, since the chooser stores its preview switch as it opens), and
@@ -102,6 +115,27 @@ std::string config_dir() {
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home) + "/.config/kivrel";
   return {};
+}
+
+// Every top-level window, the toolkit's dialogs too, carries the class the desktop entry names, "kivrel"
+// as instance and class (FLTK capitalises the class). Set from a check, which the loop runs before it
+// sends a new window's mapping on, so a window manager finds the class when it takes the window (but
+// for the file chooser, whose show sends it at once: a manager that reads the class only then sees
+// FLTK's; the property itself is right).
+void name_window_classes(void*) {
+  static std::vector<Window> named;
+  std::vector<Window> shown;
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+    if (window->parent() || !fl_xid(window)) continue;
+    const Window xid = fl_xid(window);
+    if (std::find(named.begin(), named.end(), xid) == named.end()) {
+      char name[] = "kivrel";
+      XClassHint hint{name, name};
+      XSetClassHint(fl_display, xid, &hint);
+    }
+    shown.push_back(xid);
+  }
+  named.swap(shown);
 }
 
 // Before any widget asks for an option and before the first chooser is made.
@@ -219,9 +253,19 @@ void colouring_choice_cb(Fl_Widget*, void* data) {
 
 void rebuild_cb(Fl_Widget*, void*) { rebuild_cloud(); }
 void redraw_view_cb(Fl_Widget*, void*) { redraw_view(); }
-void render_view_cb(Fl_Widget*, void*) { w.render_window->show(); }
+void render_view_cb(Fl_Widget*, void*) {
+  if (!w.render_window->shown()) place_over_main(w.render_window);
+  w.render_window->show();
+}
+
+// The program ends with its main window, whatever else is open.
+void main_window_cb(Fl_Widget*, void*) {
+  while (Fl_Window* open = Fl::first_window()) open->hide();
+}
 
 void browse_cb(Fl_Widget*, void*) {
+  // the chooser proposes the file the field names
+  if (const char* typed = w.save_as->value(); typed && *typed) w.chooser->value(typed);
   w.chooser->show();
   while (w.chooser->shown()) Fl::wait();
   if (w.chooser->count() > 0 && w.chooser->value(1)) w.save_as->value(w.chooser->value(1));
@@ -632,12 +676,17 @@ void start(int argc, char** argv) {
     }
     Fl_Window::default_icons(sizes.data(), int(sizes.size()));
   }
+  Fl_Window::default_xclass("kivrel");
+  Fl::add_check(name_window_classes);
+  fl_message_hotspot(0);
   w.main = new Fl_Window(1000, 700);
+  w.main->callback(main_window_cb);
   // The window carries the program's file name, as the toolkit gives it on other systems.
   if (argc > 0 && argv[0]) w.main->copy_label(fl_filename_name(argv[0]));
   fl_message_title_default("Kivrel");
   build_panel();
   w.main->show(argc, argv);
+  name_window_classes(nullptr);  // before the view's GL set-up sends the mapping on
 
   w.main->begin();
   glutInitWindowSize(740, 680);

@@ -571,8 +571,8 @@ TEST_F(Files, EverythingWrittenIsWellFormed) {
     doc->Saved().AddTail(a);
   }
   // Not storable as a code: control characters and bytes of multi-byte characters.
-  for (const std::string code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
-                                 std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
+  for (const std::string& code : {std::string("EWM?MPMMWMMM\x01"), std::string("EWM?MPMMWMM\xc3\xa9"),
+                                  std::string("EWM?MPMMWMMM\xff"), std::string("EWM?MPMMWMMM\t")})
     EXPECT_FALSE(CAttractor::FromCode(code)->IsValid()) << code;
   ASSERT_TRUE(doc->OnSaveDocument(dir / "out.atr"));
   EXPECT_TRUE(XmllintAccepts(dir / "out.atr"));

@@ -235,7 +235,9 @@ TEST(ViewPrint, PageKeepsTheWindowsProportionsCentredOnThePage) {
   EXPECT_NEAR(ph - bottom, top, 1.0);
   for (int y = 0; y < ph; y += 7)
     for (int x = 0; x < pw; x += 7)
-      if (y < top || y >= bottom) ASSERT_EQ(page.pixel(x, y), paint::kWhite) << x << "," << y;
+      if (y < top || y >= bottom) {
+        ASSERT_EQ(page.pixel(x, y), paint::kWhite) << x << "," << y;
+      }
   int lit = 0;
   for (int y = top; y < bottom; ++y)
     for (int x = 0; x < pw; ++x) lit += page.pixel(x, y) != blue;

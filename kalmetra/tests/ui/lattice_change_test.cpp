@@ -71,7 +71,9 @@ TEST(LatticeChange, EveryOfferedCombinationOnItsOwnPanel) {
         for (int k = 0; k < copied; ++k) expected[std::size_t(k)] = now.work[std::size_t(k)];
         EXPECT_EQ(n.cell, expected) << what;
         EXPECT_EQ(c.next.work, now.work);
-        if (t == kQuad) EXPECT_EQ(n.altQuadLayout, g == 13) << what;
+        if (t == kQuad) {
+          EXPECT_EQ(n.altQuadLayout, g == 13) << what;
+        }
         EXPECT_EQ(latticeBits(c.next.toolState), 1) << what;
         EXPECT_TRUE(c.next.toolState & latticeDefaults(t).bit);
         EXPECT_EQ(c.next.toolState & 0x1000u, 0u);

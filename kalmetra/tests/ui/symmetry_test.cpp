@@ -205,7 +205,9 @@ TEST(CheckBoxRules, RandomClickSequencesKeepThePanelConsistent) {
       const bool complete = classify(t, ticked, 0, 1, {}, {}).complete;
       const bool isCombo = std::find(combos.begin(), combos.end(), ticked) != combos.end();
       ASSERT_EQ(complete, isCombo) << "update button must be enabled exactly for a full combination";
-      if (isCombo) ASSERT_EQ(enabled, ticked);
+      if (isCombo) {
+        ASSERT_EQ(enabled, ticked);
+      }
     }
   }
 }

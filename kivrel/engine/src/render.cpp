@@ -136,7 +136,7 @@ void render_to_file(const std::string& given, double width, double height, doubl
   // An invalid set is a fixed point, a cycle or a run-away orbit with no bounds to frame: its picture
   // would be black or nearly so, so the old file is kept instead.
   if (!a.valid) throw Error(invalid_attractor_text);
-  if (given.empty()) throw Error(cannot_create_text);
+  if (given.empty()) throw Error(std::string(cannot_create_text) + "\n" + empty_save_as_text);
   // The suite's one rule for a picture's name: the file is a PNG, so a name without an extension
   // gets ".png" and a name ending in another one is refused rather than holding PNG bytes.
   const imageio::Extensions png[] = {imageio::pictureType(imageio::PictureFormat::Png).extensions};

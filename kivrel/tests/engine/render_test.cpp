@@ -463,7 +463,8 @@ TEST(RenderFile, RefusalsLeaveTheOldFileAlone) {
             std::string(cannot_create_text) + "\n'" + folder + "': Is a directory");
   EXPECT_EQ(render_file((file / "x.png").string(), 10, 10, 10, cam, a, s).message,
             std::string(cannot_create_text) + "\n'" + (file / "x.png").string() + "': Not a directory");
-  EXPECT_EQ(render_file("", 10, 10, 10, cam, a, s).message, cannot_create_text);
+  EXPECT_EQ(render_file("", 10, 10, 10, cam, a, s).message,
+            std::string(cannot_create_text) + "\n" + empty_save_as_text);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
@@ -532,8 +533,8 @@ TEST(RenderFile, TypedFieldsAreReadAsPlainNumbersOrRefusedByName) {
     const char* width;
     const char* height;
     const char* iterations;
-    const char* refused;  // the field named in the message, or nullptr
-    double w, h, it;
+    const char* refused;          // the field named in the message, or nullptr
+    double w = 0, h = 0, it = 0;  // what an accepted row reads
   } cases[] = {
       {"1440", "900", "5000000", nullptr, 1440, 900, 5e6},
       {" 64 ", "+48", "2e4", nullptr, 64, 48, 2e4},

@@ -35,13 +35,16 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 
 using namespace kivrel;
 using namespace kivrel::ui;
@@ -573,6 +576,46 @@ TEST_F(Render, BrowseWaitsForTheChooserAndTakesItsFile) {
   EXPECT_EQ(std::string(w.save_as->value()), picked);
 }
 
+// What the chooser proposes as it opens (browse waits for it in a loop of its own, which runs the idle
+// callbacks); a chooser that the test's keys leave open is closed after 20 s, and the test fails.
+std::string proposed;
+bool chooser_left_open = false;
+void read_proposal(void*) {
+  static std::chrono::steady_clock::time_point open_since;
+  Fl_File_Chooser* chooser = widgets().chooser;
+  if (!chooser->shown()) return;
+  if (proposed.empty()) {
+    proposed = chooser->value() ? chooser->value() : "(none)";
+    open_since = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - open_since > std::chrono::seconds(20)) {
+    chooser_left_open = true;
+    chooser->hide();
+  }
+}
+
+TEST_F(Render, TheChooserProposesTheFileTheFieldNames) {
+  Widgets& w = widgets();
+  TempDir dir;
+  w.render_view->do_callback();
+  ASSERT_TRUE(wait_until([&] { return w.render_window->visible() && fl_xid(w.render_window); }));
+  for (const fs::path& typed : {dir.path() / "mine.png", dir.path() / "new folder" / "other.png"}) {
+    w.save_as->value(typed.c_str());
+    proposed.clear();
+    Fl::add_idle(read_proposal);
+    // "...", then Escape in the chooser once it is there
+    ASSERT_TRUE(
+        drive(click_on(w.browse) +
+                  " && timeout 20 xdotool search --sync --onlyvisible --name '^Save as png$' windowfocus --sync %1"
+                  " && xdotool key Escape",
+              [&] { return !proposed.empty() && !w.chooser->shown(); }))
+        << typed;
+    Fl::remove_idle(read_proposal);
+    ASSERT_FALSE(chooser_left_open);
+    EXPECT_EQ(proposed, typed.string());
+    EXPECT_EQ(std::string(w.save_as->value()), typed.string()) << "a cancelled chooser keeps the field";
+  }
+}
+
 namespace {
 
 // The cursor the server shows at the pointer.
@@ -694,6 +737,77 @@ TEST_F(Render, AnUncreatableFileIsNamedWithItsReason) {
     EXPECT_TRUE(w.render_window->visible());
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 0);
+}
+
+// Everything damaged that Kivrel reads, through the Render button: the fuzz regressions of the typed
+// fields, sizes out of range and targets that cannot be written. Each is refused by an alert that names
+// the field or the file and the reason; the old picture, the folder, the fields' texts, the set and the
+// window stay as they were.
+TEST_F(Render, DamagedInputsAreRefusedByNameAndReasonAndNothingIsLost) {
+  Widgets& w = widgets();
+  TempDir dir;
+  const fs::path old = dir.path() / "old.png";
+  std::ofstream(old) << "old picture";
+  struct Case {
+    std::string width, height, iterations, target;
+    std::vector<std::string> named;  // the alert holds each
+  };
+  std::vector<Case> cases;
+  for (const auto& entry : fs::directory_iterator(KIVREL_FIELD_REGRESSIONS)) {
+    std::istringstream lines(file_text(entry.path()));
+    Case c{"", "", "", old.string(), {}};
+    std::getline(lines, c.width);
+    std::getline(lines, c.height);
+    std::getline(lines, c.iterations);
+    cases.push_back(c);  // names a field: which one the loop below finds
+  }
+  ASSERT_FALSE(cases.empty());
+  const std::string name_max = std::string(NAME_MAX + 1 - 4, 'n') + ".png";
+  cases.insert(
+      cases.end(),
+      {
+          {"0", "48", "20000", old.string(), {"Width and Height"}},
+          {"64", "2000000", "20000", old.string(), {"Width and Height"}},
+          {"64", "48", "-5", old.string(), {"Iterations"}},
+          {"64", "48", "20000", (old / "x.png").string(), {"'" + (old / "x.png").string() + "'", "Not a directory"}},
+          {"64", "48", "20000", dir.path().string(), {"'" + dir.path().string() + "'", "Is a directory"}},
+          {"64", "48", "20000", (dir.path() / name_max).string(), {name_max + "'", "File name too long"}},
+          {"64", "48", "20000", (dir.path() / "gone" / "x.png").string(), {"/gone/x.png'", "No such file"}},
+          {"64", "48", "20000", "", {"\"Save as:\" field is empty"}},
+      });
+  ASSERT_TRUE(drive(click_on(w.render_view), [] { return widgets().render_window->visible() != 0; }));
+  const Attractor set = attractor();
+  for (Case& c : cases) {
+    const std::string row = c.width + " / " + c.height + " / " + c.iterations + " -> " + c.target;
+    if (c.named.empty()) {
+      // a regression row names the first field that is no number, with the text typed there
+      for (const auto& [label, text] :
+           {std::pair{"Width:", c.width}, {"Height:", c.height}, {"Iterations:", c.iterations}}) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end || !std::isfinite(value)) {
+          c.named = {std::string("\"") + label + "\" field"};
+          break;
+        }
+      }
+      ASSERT_FALSE(c.named.empty()) << row << ": a regression row of numbers";
+    }
+    w.width->value(c.width.c_str());
+    w.height->value(c.height.c_str());
+    w.render_iterations->value(c.iterations.c_str());
+    w.save_as->value(c.target.c_str());
+    const std::size_t before = alerts.size();
+    ASSERT_TRUE(drive(click_on(w.render), [before] { return alerts.size() > before; })) << row;
+    for (const std::string& part : c.named)
+      EXPECT_NE(alerts.back().find(part), std::string::npos) << row << "\n" << alerts.back();
+    EXPECT_TRUE(w.render_window->visible()) << row;
+    EXPECT_EQ(file_text(old), "old picture") << row;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << row;
+    EXPECT_EQ(std::string(w.width->value()) + w.height->value() + w.render_iterations->value() + w.save_as->value(),
+              c.width + c.height + c.iterations + c.target)
+        << row;
+    EXPECT_EQ(attractor().params, set.params) << row;
+  }
 }
 
 TEST_F(Render, AnInvalidAttractorIsRefusedBeforeRendering) {
@@ -860,15 +974,16 @@ int main(int argc, char** argv) {
     // For looking at the windows by hand: the panel on a gradient method, the render settings open.
     pristine = false;
     pick(widgets().method, kivrel::Circles);
-    widgets().render_window->position(300, 200);
     widgets().render_view->do_callback();
     pump(0.5);
-    std::system((std::string("import -window root ") + shot).c_str());
+    if (run_pumping(std::string("import -window root ") + shot) != 0)
+      std::fprintf(stderr, "no picture of the screen\n");
     // Then the other tab, chosen by a click on it as a user would, with the render running.
     widgets().render_window->hide();
     run_pumping("xdotool mousemove --window " + xid_of(widgets().main) + " 870 20 click 1");
     pump(0.5);
-    std::system((std::string("import -window root ") + shot + ".viewport.png").c_str());
+    if (run_pumping(std::string("import -window root ") + shot + ".viewport.png") != 0)
+      std::fprintf(stderr, "no picture of the screen\n");
   }
   return RUN_ALL_TESTS();
 }

@@ -49,7 +49,7 @@ static void absolute(int dirfd, const char* name, char* out) {
     const ssize_t n = readlink(link, base, sizeof base - 1);
     base[n > 0 ? n : 0] = '\0';
   }
-  snprintf(out, PATH_MAX, "%s/%s", base, name);
+  if (snprintf(out, PATH_MAX, "%s/%s", base, name) >= PATH_MAX) out[0] = '\0';  // no such path: nothing held
 }
 
 static void hold(const char* call, const char* path) {

@@ -227,7 +227,7 @@ TEST(Compute, InterruptKeepsThePointsSoFarAndTheirBox) {
 }
 
 // The process's address space in bytes, as the system counts it.
-std::int64_t addressSpace() {
+[[maybe_unused]] std::int64_t addressSpace() {
   std::ifstream statm("/proc/self/statm");
   std::int64_t pages = 0;
   statm >> pages;

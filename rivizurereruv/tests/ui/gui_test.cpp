@@ -552,8 +552,11 @@ TEST_F(Saved, LongSvgIsShortPolylinesOfEachSegmentOnceDrawnLikeOne) {
     std::string one;
     for (const Stroke& st : strokes) {
       const std::size_t bar = st.attrs.find('|');
-      one += "<polyline fill=\"none\" stroke=\"" + st.attrs.substr(0, bar) + "\" stroke-width=\"" +
-             st.attrs.substr(bar + 1) + "\"\r\npoints=\"";
+      one.append("<polyline fill=\"none\" stroke=\"")
+          .append(st.attrs, 0, bar)
+          .append("\" stroke-width=\"")
+          .append(st.attrs, bar + 1)
+          .append("\"\r\npoints=\"");
       for (std::size_t i = 0; i < all.size(); ++i) {
         if (i) one += ',';
         one += std::to_string(all[i].first);

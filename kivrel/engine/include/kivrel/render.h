@@ -53,6 +53,7 @@ void render_image(std::vector<std::uint16_t>& buffer, int width, int height, con
                   const RenderSettings& settings);
 
 inline constexpr const char* cannot_create_text = "Cannot create the file specified.";
+inline constexpr const char* empty_save_as_text = "The \"Save as:\" field is empty: type a file name.";
 
 // The whole render into a PNG file: the request is checked and the buffer allocated before the file
 // is touched; the picture goes to a temporary file beside the target, which replaces the target only
