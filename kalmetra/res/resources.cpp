@@ -156,9 +156,13 @@ const std::vector<ToolbarButton>& toolbarMain() {
 }
 
 const std::vector<ToolbarButton>& toolbarLattice() {
-  static const std::vector<ToolbarButton> b{
-      {32771, ButtonStyle::Check}, {32775, ButtonStyle::Check}, {32783, ButtonStyle::Check}, {},
-      {32772, ButtonStyle::Group}, {32773, ButtonStyle::Group}, {32774, ButtonStyle::Group}};
+  static const std::vector<ToolbarButton> b{{32771, ButtonStyle::Check},
+                                            {32775, ButtonStyle::Check},
+                                            {32783, ButtonStyle::Check},
+                                            {},
+#define KALMETRA_TYPE_BUTTON(Name, code, command, ...) {command, ButtonStyle::Group},
+                                            KALMETRA_LATTICE_TYPES(KALMETRA_TYPE_BUTTON)};
+#undef KALMETRA_TYPE_BUTTON
   return b;
 }
 
@@ -295,9 +299,8 @@ DialogTemplate panel(std::vector<std::pair<int, std::vector<int>>> rows, std::ve
   return d;
 }
 
-}  // namespace
-
-const DialogTemplate& trianglePanel() {
+// the panel of each type, named <Name>Panel() for the list of types
+const DialogTemplate& TrianglePanel() {
   static const DialogTemplate d = [] {
     DialogTemplate t =
         panel({{1, {1064, 1008, 1046}}, {2, {1065, 1053, 1031}}, {3, {1066, 1054, 1033}}, {4, {1067, 1055, 1049}}},
@@ -310,7 +313,7 @@ const DialogTemplate& trianglePanel() {
   return d;
 }
 
-const DialogTemplate& quadPanel() {
+const DialogTemplate& QuadPanel() {
   static const DialogTemplate d = panel({{0, {1063, 1029, 1045, 1028}},
                                          {1, {1064, 1008, 1046, 1034}},
                                          {2, {1065, 1053, 1031, 1030}},
@@ -321,18 +324,20 @@ const DialogTemplate& quadPanel() {
   return d;
 }
 
-const DialogTemplate& hexagonPanel() {
+const DialogTemplate& HexagonPanel() {
   static const DialogTemplate d =
       panel({{0, {1063, 1029, 1045}}, {1, {1064, 1008, 1046}}, {2, {1065, 1053, 1031}}}, {false, true, true}, 3);
   return d;
 }
 
+}  // namespace
+
 PanelResource symmetryPanel(LatticeType type) {
-  switch (type) {
-    case kTriangle: return {trianglePanel(), 136};
-    case kHexagon: return {hexagonPanel(), 138};
-    default: return {quadPanel(), 137};
-  }
+#define KALMETRA_TYPE_PANEL(Name, code, command, bit, panel) \
+  if (type == k##Name) return {Name##Panel(), panel};
+  KALMETRA_LATTICE_TYPES(KALMETRA_TYPE_PANEL)
+#undef KALMETRA_TYPE_PANEL
+  return symmetryPanel(kQuad);
 }
 
 }  // namespace kalmetra::res

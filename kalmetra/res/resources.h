@@ -25,12 +25,9 @@ const std::vector<docview::ToolbarButton>& toolbarModes();    // 130
 wxBitmapBundle toolbarImage(int command);
 wxBitmap programIcon();  // 128: the main window and the About box
 
-const docview::DialogTemplate& aboutDialog();    // 100
-const docview::DialogTemplate& trianglePanel();  // 136
-const docview::DialogTemplate& quadPanel();      // 137
-const docview::DialogTemplate& hexagonPanel();   // 138
-// The symmetry panel of a lattice type (its dialog and resource number); the quadrilateral's for a
-// code no lattice has.
+const docview::DialogTemplate& aboutDialog();  // 100
+// The symmetry panel of a lattice type (its dialog and resource number, 136 to 138 in the order of
+// the types); the quadrilateral's for a code no lattice has.
 struct PanelResource {
   const docview::DialogTemplate& dialog;
   int id;

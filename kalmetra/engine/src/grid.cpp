@@ -21,16 +21,6 @@ int Trunc(double v) {
   return int(v);
 }
 
-// Intersection of the line through p with direction d and the line through q with direction e.
-bool Intersect(DPoint p, DPoint d, DPoint q, DPoint e, DPoint& out) {
-  double det = d.x * e.y - d.y * e.x;
-  double scale = std::hypot(d.x, d.y) * std::hypot(e.x, e.y);
-  if (!(std::fabs(det) > 1e-12 * scale)) return false;
-  double t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
-  out = {p.x + t * d.x, p.y + t * d.y};
-  return true;
-}
-
 // The vertex circle, Ellipse(x - 3, y - 3, x + 3, y + 3), is the same handful of pixels at every
 // vertex: they are taken once from the device context's own ellipse and then stamped, which is
 // what keeps a full-screen lattice cheap to repaint.
@@ -113,22 +103,7 @@ int CGrid::NeighbourVariant(int variant, int /*unused*/, int edge, int group) co
   return kind ? kind->rules.neighbourVariant(variant, edge, group, EdgeOps()) : 0;
 }
 
-void CGrid::HexagonMotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c) {
-  const DPoint P4 = p[3] + p[0] - p[1];
-  const DPoint P5 = p[0] + p[3] - p[2];
-  auto axisAligned = [&] {
-    a = {p[0].x, p[1].y};
-    b = {p[3].x, p[1].y};
-    c = {p[0].x, P4.y};
-  };
-  if (std::fabs(p[2].y - p[1].y) < 1e-6) return axisAligned();
-  // Bounded by the lines P1P2 and P5P4 and the two lines through P0 and P3 parallel to P4 - P2.
-  const DPoint side = p[2] - p[1];
-  const DPoint across = P4 - p[2];
-  if (!Intersect(p[1], side, p[0], across, a) || !Intersect(p[1], side, p[3], across, b) ||
-      !Intersect(P5, P4 - P5, p[0], across, c))
-    axisAligned();
-}
+void CGrid::MotifArea(int type, const DPoint p[4], DPoint area[4]) { kalmetra::latticeRules(type).motifArea(p, area); }
 
 kalmetra::LatticeSettings CGrid::Lattice() const {
   kalmetra::LatticeSettings s;
@@ -175,7 +150,7 @@ void CGrid::Draw(paint::DC& dc, bool drawMotifs, int group) {
 void CGrid::RebuildCopies(int group) {
   const DPoint* P = m_cellModel.pt;
   DPoint area[4];
-  kalmetra::latticeRules(m_nLatticeType).motifArea(P, area);
+  MotifArea(m_nLatticeType, P, area);
   m_motif.BuildVariants(area[0], area[1], area[2], group, m_nEdgeOp[0], m_nEdgeOp[1], m_nEdgeOp[2], P, m_bColourCopies);
 }
 

@@ -1,7 +1,10 @@
 // The hexagon lattice: its panel, its builder (neighbours translated, turned ones renumbered), its
 // neighbour rule and the motif plans of its groups.
+#include <algorithm>
+#include <cmath>
+
 #include "cell_fill.h"
-#include "kalmetra/grid.h"
+#include "copy_warp.h"
 #include "lattice_rules.h"
 
 namespace kalmetra {
@@ -97,17 +100,85 @@ int Vertices(const DPoint* P, DPoint v[6]) {
 }
 constexpr int kOutline[] = {0, 1, 2, 3, 4, 5};
 
+// Intersection of the line through p with direction d and the line through q with direction e.
+bool Intersect(DPoint p, DPoint d, DPoint q, DPoint e, DPoint& out) {
+  double det = d.x * e.y - d.y * e.x;
+  double scale = std::hypot(d.x, d.y) * std::hypot(e.x, e.y);
+  if (!(std::fabs(det) > 1e-12 * scale)) return false;
+  double t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
+  out = {p.x + t * d.x, p.y + t * d.y};
+  return true;
+}
+
+// Corners A, B, C of the parallelogram that holds a hexagon with points p (P0..P3 stored).
+void MotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c) {
+  const DPoint P4 = p[3] + p[0] - p[1];
+  const DPoint P5 = p[0] + p[3] - p[2];
+  auto axisAligned = [&] {
+    a = {p[0].x, p[1].y};
+    b = {p[3].x, p[1].y};
+    c = {p[0].x, P4.y};
+  };
+  if (std::fabs(p[2].y - p[1].y) < 1e-6) return axisAligned();
+  // Bounded by the lines P1P2 and P5P4 and the two lines through P0 and P3 parallel to P4 - P2.
+  const DPoint side = p[2] - p[1];
+  const DPoint across = P4 - p[2];
+  if (!Intersect(p[1], side, p[0], across, a) || !Intersect(p[1], side, p[3], across, b) ||
+      !Intersect(P5, P4 - P5, p[0], across, c))
+    axisAligned();
+}
+
 // The copy fills the parallelogram that holds the hexagon.
 void MotifArea(const DPoint* P, DPoint area[4]) {
-  CGrid::HexagonMotifBox(P, area[0], area[1], area[2]);
+  MotifBox(P, area[0], area[1], area[2]);
   area[3] = area[1] + area[2] - area[0];
 }
 
-const LatticeRules kRules{FillHexagons, HexagonVariant, kPlans, 3, Vertices, kOutline, MotifArea};
+// The copy is cut to the model hexagon grown by a pixel, centred on the copy; pixels at its edge
+// read the motif's last row or column.
+void WarpCopy(const CopyWarp& f) {
+  DPoint v[6];
+  Vertices(f.ref, v);
+  DPoint hex[6];
+  for (int j = 0; j < 6; ++j) {
+    const DPoint& o = v[(j + 3) % 6];
+    hex[j].x = v[j].x + (v[j].x < o.x ? -1 : v[j].x > o.x ? 1 : 0);
+    hex[j].y = v[j].y + (v[j].y < o.y ? -1 : v[j].y > o.y ? 1 : 0);
+  }
+  double minx = hex[0].x, maxx = hex[0].x, miny = hex[0].y, maxy = hex[0].y;
+  for (const auto& q : hex) {
+    minx = std::min(minx, q.x);
+    maxx = std::max(maxx, q.x);
+    miny = std::min(miny, q.y);
+    maxy = std::max(maxy, q.y);
+  }
+  const double dx = f.cw / 2 - (minx + maxx) / 2, dy = f.ch / 2 - (miny + maxy) / 2;
+  for (auto& q : hex) {
+    q.x += dx;
+    q.y += dy;
+  }
+  double area = 0;
+  for (int j = 0; j < 6; ++j) area += hex[j].x * hex[(j + 1) % 6].y - hex[(j + 1) % 6].x * hex[j].y;
+  const bool clockwise = area < 0;
+  const int w = f.w, h = f.h;
+  WarpPixels(f, [&hex, clockwise, w, h](double x, double y, int& sx, int& sy) {
+    for (int j = 0; j < 6; ++j) {
+      const DPoint& p = hex[j];
+      const DPoint& q = hex[(j + 1) % 6];
+      const double cr = (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+      if (clockwise ? cr > 0 : cr < 0) return false;
+    }
+    sx = std::clamp(sx, 0, w);
+    sy = std::clamp(sy, 0, h);
+    return true;
+  });
+}
+
+const LatticeRules kRules{FillHexagons, HexagonVariant, kPlans, WarpCopy, Vertices, kOutline, MotifArea};
 
 }  // namespace
 
-const LatticeKind& hexagonLattice() {
+const LatticeKind& HexagonKind() {
   static const std::vector<TickSet> combinations = makeCombinations();
   static const LatticeKind kind{kHexagon, kLayout, combinations, kGroups, 4, nullptr, kRules};
   return kind;

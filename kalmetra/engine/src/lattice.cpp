@@ -12,12 +12,14 @@ int PanelLayout::bit(Op op, int edge) const {
 }
 
 // The lattice types, each row defined in the type's own file.
-const LatticeKind& triangleLattice();
-const LatticeKind& quadLattice();
-const LatticeKind& hexagonLattice();
+#define KALMETRA_DECLARE_KIND(Name, ...) const LatticeKind& Name##Kind();
+KALMETRA_LATTICE_TYPES(KALMETRA_DECLARE_KIND)
+#undef KALMETRA_DECLARE_KIND
 
 std::span<const LatticeKind> latticeKinds() {
-  static const LatticeKind kinds[] = {triangleLattice(), quadLattice(), hexagonLattice()};
+#define KALMETRA_KIND_ROW(Name, ...) Name##Kind(),
+  static const LatticeKind kinds[] = {KALMETRA_LATTICE_TYPES(KALMETRA_KIND_ROW)};
+#undef KALMETRA_KIND_ROW
   return kinds;
 }
 
@@ -35,12 +37,12 @@ LatticeType latticeOfGroup(int group) {
 
 const PanelLayout& panelLayout(LatticeType type) {
   const LatticeKind* k = latticeKind(type);
-  return k ? k->layout : quadLattice().layout;
+  return k ? k->layout : latticeKind(kQuad)->layout;
 }
 
 const std::vector<TickSet>& allowedCombinations(LatticeType type) {
   const LatticeKind* k = latticeKind(type);
-  return k ? k->combinations : quadLattice().combinations;
+  return k ? k->combinations : latticeKind(kQuad)->combinations;
 }
 
 int countTicks(TickSet s) { return std::popcount(s); }

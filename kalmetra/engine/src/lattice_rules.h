@@ -10,6 +10,7 @@
 
 #include "kalmetra/cells.h"
 #include "kalmetra/lattice.h"
+#include "paint/bitmap.h"
 #include "paint/types.h"
 
 namespace kalmetra {
@@ -89,6 +90,32 @@ inline int TableVariant(const VariantTable* table, int variant, int e) {
   return table->next[(variant - 1) * table->edges + (e - 1)];
 }
 
+// ---------------------------------------------------------------- cutting out the copies
+
+// Truncation toward zero, pinned to +-1e9 (NaN to 0) so the conversion is always defined; pinned
+// values lie outside every copy and fail the callers' range tests.
+inline int Pinned(double v) {
+  if (v != v) return 0;
+  if (!(v > -1e9)) return -1000000000;
+  if (!(v < 1e9)) return 1000000000;
+  return int(v);
+}
+
+// One copy's warp, ready for its pixel loop (WarpPixels, copy_warp.h), which each type runs with
+// its own cut.
+struct CopyWarp {
+  const paint::Bitmap* src;  // the motif, 32-bit
+  paint::Bitmap* dst;        // the copy, filled with the transparent colour
+  const DPoint* ref;         // the model cell's P0..P3
+  DPoint a, b;               // one motif pixel along its rows and down its columns
+  double inv;                // 1 / cross(a, b)
+  double cw, ch;             // the copy's size before truncation
+  double offX, offY;         // the copy's pixel of the warp's origin
+  int x0, x1, y0, y1;        // the warp's pixels the loop visits
+  int w, h;                  // the motif's size as warped (a single row or column doubled)
+  int colour;                // colour permutation index
+};
+
 // ---------------------------------------------------------------- a lattice type's rules
 
 // What a builder fills from: the area to cover, the edge operations, the quadrilateral's layout and
@@ -107,7 +134,8 @@ struct LatticeRules {
   // the rule.
   int (*neighbourVariant)(int variant, int edge, int group, std::span<const int, 4> ops);
   std::span<const plan::GroupPlan> plans;  // the motif plans of its groups
-  int copyShape;                           // how its copies are cut out: CMotifBitmap::m_nWarpShape
+  // Fills a copy with the warped motif, cut to the type's shape.
+  void (*warpCopy)(const CopyWarp& warp);
   // A cell's corners in its own numbering (their count), and the order its outline joins them.
   int (*vertices)(const DPoint* P, DPoint v[6]);
   std::span<const int> outline;

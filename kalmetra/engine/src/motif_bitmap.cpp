@@ -40,7 +40,7 @@ std::array<PointD, 3> VariantJob::target() const {
 
 int CMotifBitmap::WarpShapeOf(int group) {
   const kalmetra::LatticeKind* kind = kalmetra::latticeKind(kalmetra::latticeOfGroup(group));
-  return kind ? kind->rules.copyShape : 0;
+  return kind ? kind->type : 0;
 }
 
 bool PairedEdges(int group, int opA, int opB, int opC) {
@@ -197,32 +197,7 @@ void CMotifBitmap::WarpMirrored(PointD p1, PointD p2, PointD p3, MirrorFlip flip
   Warp(p1, p2, p3, &f, slot, colour);
 }
 
-paint::Color CMotifBitmap::PermuteColour(paint::Color c, int index) {
-  const int r = paint::red(c), g = paint::green(c), b = paint::blue(c);
-  switch (index) {
-    case 1: return paint::rgb(g, b, r);
-    case 2: return paint::rgb(b, r, g);
-    case 3: {
-      const int m = std::max({r, g, b});
-      const int rest = std::max(0, r + g + b - 2 * m);
-      if (b == m) return paint::rgb(m, rest, m);  // blue, then red after it
-      if (g == m) return paint::rgb(rest, m, m);  // green, then blue
-      return paint::rgb(m, m, rest);              // red, then green
-    }
-    default: return c;
-  }
-}
-
 namespace {
-
-// Truncation toward zero, pinned to +-1e9 (NaN to 0) so the conversion is always defined; pinned
-// values lie outside every copy and fail the callers' range tests.
-inline int T(double v) {
-  if (v != v) return 0;
-  if (!(v > -1e9)) return -1000000000;
-  if (!(v < 1e9)) return 1000000000;
-  return int(v);
-}
 
 // The per-pixel steps of a warp: a along the motif's rows, b down its columns; false for points
 // out of range or a cell too flat to fill (relative to its edges, so the test holds at any size).
@@ -253,8 +228,8 @@ bool CMotifBitmap::CopySize(PointD P1, PointD P2, PointD P3, int motifW, int mot
     width = height = -1;  // too large
     return false;
   }
-  width = T(cw);
-  height = T(ch);
+  width = Pinned(cw);
+  height = Pinned(ch);
   return true;
 }
 
@@ -279,7 +254,7 @@ void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* sr
   const double ylo = *std::min_element(ys, ys + 4), yhi = *std::max_element(ys, ys + 4);
   const double cw = xhi - xlo, ch = yhi - ylo;
   if (!(cw >= 1 && ch >= 1) || cw > kMaxDibSide || ch > kMaxDibSide || cw * ch > double(kMaxDibPixels)) return;
-  const int W = T(cw), H = T(ch);
+  const int W = Pinned(cw), H = Pinned(ch);
   dst = paint::Bitmap(W, H);
   dst.fill(m_crTransparent);
 
@@ -287,82 +262,11 @@ void CMotifBitmap::Warp(PointD P1, PointD P2, PointD P3, const paint::Bitmap* sr
   const double offX = P1.x - std::min({P1.x, P2.x, P3.x, P4.x});
   const double offY = P1.y - std::min({P1.y, P2.y, P3.y, P4.y});
   if (!m_bColourCopies) colour = 0;
-  const int shape = m_nWarpShape;
 
-  // Clip hexagon of the hexagon shape: the model hexagon grown by a pixel, centred on the copy.
-  PointD hex[6];
-  bool hexClockwise = false;
-  if (shape == 3) {
-    const PointD* R = m_ptRef;
-    PointD v[6] = {R[0],
-                   R[1],
-                   R[2],
-                   R[3],
-                   {R[3].x + R[0].x - R[1].x, R[3].y + R[0].y - R[1].y},
-                   {R[0].x + R[3].x - R[2].x, R[0].y + R[3].y - R[2].y}};
-    for (int j = 0; j < 6; ++j) {
-      const PointD& o = v[(j + 3) % 6];
-      hex[j].x = v[j].x + (v[j].x < o.x ? -1 : v[j].x > o.x ? 1 : 0);
-      hex[j].y = v[j].y + (v[j].y < o.y ? -1 : v[j].y > o.y ? 1 : 0);
-    }
-    double minx = hex[0].x, maxx = hex[0].x, miny = hex[0].y, maxy = hex[0].y;
-    for (const auto& q : hex) {
-      minx = std::min(minx, q.x);
-      maxx = std::max(maxx, q.x);
-      miny = std::min(miny, q.y);
-      maxy = std::max(maxy, q.y);
-    }
-    const double dx = cw / 2 - (minx + maxx) / 2, dy = ch / 2 - (miny + maxy) / 2;
-    for (auto& q : hex) {
-      q.x += dx;
-      q.y += dy;
-    }
-    double area = 0;
-    for (int j = 0; j < 6; ++j) area += hex[j].x * hex[(j + 1) % 6].y - hex[(j + 1) % 6].x * hex[j].y;
-    hexClockwise = area < 0;
-  }
-  auto insideHex = [&](double x, double y) {
-    for (int j = 0; j < 6; ++j) {
-      const PointD& p = hex[j];
-      const PointD& q = hex[(j + 1) % 6];
-      const double cr = (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
-      if (hexClockwise ? cr > 0 : cr < 0) return false;
-    }
-    return true;
-  };
-
-  const int y0 = T(ylo) - 1, y1 = T(yhi + 1.5);
-  const int x0 = T(xlo) - 1, x1 = T(xhi + 1.5);
-  const double inv = 1.0 / det;
-  for (int Y = y0; Y <= y1; ++Y) {
-    const int row = T(Y + offY + 0.5);
-    if (row < 0 || row >= H) continue;
-    std::uint32_t* out = dst.rgbRow(row);
-    for (int X = x0; X <= x1; ++X) {
-      const double u = (X * b.y - Y * b.x) * inv;
-      const double v = (Y * a.x - X * a.y) * inv;
-      int sx = T(u + 0.5), sy = T(v + 0.5);
-      switch (shape) {
-        case 1:
-          if (sx < 0 || sy < 0 || double(sx) * h + double(sy) * w >= double(w) * h) continue;
-          break;
-        case 3:
-          if (!insideHex(X + offX, Y + offY)) continue;
-          sx = std::clamp(sx, 0, w);
-          sy = std::clamp(sy, 0, h);
-          break;
-        default:
-          if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
-          break;
-      }
-      const int col = T(X + offX + 0.5);
-      if (col < 0 || col >= W) continue;
-      if (sx >= w || sy >= h) continue;  // one beyond the last pixel: no colour
-      // Doubled pixels of a one-pixel motif read its only row or column.
-      const int rx = std::min(sx, sw - 1), ry = std::min(sy, sh - 1);
-      out[col] = PermuteColour(src.rgbRow(ry)[rx] & 0xFFFFFF, colour);
-    }
-  }
+  const int y0 = Pinned(ylo) - 1, y1 = Pinned(yhi + 1.5);
+  const int x0 = Pinned(xlo) - 1, x1 = Pinned(xhi + 1.5);
+  latticeRules(m_nWarpShape)
+      .warpCopy({&src, &dst, m_ptRef, a, b, 1.0 / det, cw, ch, offX, offY, x0, x1, y0, y1, w, h, colour});
 }
 
 void CMotifBitmap::BuildSpans(int k) const {

@@ -1,6 +1,7 @@
 // The parallelogram lattice: its panel, its builder (in either layout), its neighbour rule and the
 // motif plans of its groups.
 #include "cell_fill.h"
+#include "copy_warp.h"
 #include "kalmetra/motif_bitmap.h"
 #include "lattice_rules.h"
 
@@ -197,11 +198,16 @@ void MotifArea(const DPoint* P, DPoint area[4]) {
   for (int j = 0; j < 4; ++j) area[j] = P[j];
 }
 
-const LatticeRules kRules{FillQuads, QuadVariant, kPlans, 2, Vertices, kOutline, MotifArea};
+// The copy is the whole warped motif.
+void WarpCopy(const CopyWarp& f) {
+  WarpPixels(f, [&f](double, double, int sx, int sy) { return sx >= 0 && sx <= f.w - 1 && sy >= 0 && sy <= f.h - 1; });
+}
+
+const LatticeRules kRules{FillQuads, QuadVariant, kPlans, WarpCopy, Vertices, kOutline, MotifArea};
 
 }  // namespace
 
-const LatticeKind& quadLattice() {
+const LatticeKind& QuadKind() {
   static const std::vector<TickSet> combinations = makeCombinations();
   static const LatticeKind kind{kQuad, kLayout, combinations, kGroups, 4, nullptr, kRules};
   return kind;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cell_fill.h"
+#include "copy_warp.h"
 #include "kalmetra/grid.h"
 #include "lattice_rules.h"
 
@@ -451,11 +452,19 @@ void MotifArea(const DPoint* P, DPoint area[4]) {
   area[3] = P[1] + P[2] - P[0];
 }
 
-const LatticeRules kRules{FillTriangles, TriangleVariant, kPlans, 1, Vertices, kOutline, MotifArea};
+// The copy is the warped motif's half on the side of its top-left corner.
+void WarpCopy(const CopyWarp& f) {
+  const int w = f.w, h = f.h;
+  WarpPixels(f, [w, h](double, double, int sx, int sy) {
+    return !(sx < 0 || sy < 0 || double(sx) * h + double(sy) * w >= double(w) * h);
+  });
+}
+
+const LatticeRules kRules{FillTriangles, TriangleVariant, kPlans, WarpCopy, Vertices, kOutline, MotifArea};
 
 }  // namespace
 
-const LatticeKind& triangleLattice() {
+const LatticeKind& TriangleKind() {
   static const std::vector<TickSet> combinations = makeCombinations();
   static const LatticeKind kind{kTriangle, kLayout, combinations, kGroups, 3, triangleCellFits, kRules};
   return kind;

@@ -485,14 +485,15 @@ TEST(Draw, CellPositionsOutlinesAndCircles) {
 }
 
 TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
-  paint::PointD a, b, c;
+  paint::PointD area[4];
+  const paint::PointD &a = area[0], &b = area[1], &c = area[2];
   const paint::PointD hex[4] = {{20, 30}, {50, 10}, {110, 10}, {140, 60}};
-  CGrid::HexagonMotifBox(hex, a, b, c);
+  CGrid::MotifArea(kalmetra::kHexagon, hex, area);
   EXPECT_EQ(a, (paint::PointD{20, 10}));
   EXPECT_EQ(b, (paint::PointD{140, 10}));
   EXPECT_EQ(c, (paint::PointD{20, 80}));
   const paint::PointD slanted[4] = {{0, 40}, {20, 10}, {60, 20}, {80, 60}};
-  CGrid::HexagonMotifBox(slanted, a, b, c);
+  CGrid::MotifArea(kalmetra::kHexagon, slanted, area);
   // A and B lie on the line P1P2; C - A runs parallel to P4 - P2.
   const double side = (b.x - a.x) * (20 - 10) - (b.y - a.y) * (60 - 20);
   EXPECT_NEAR(side, 0, 1e-9);
@@ -501,7 +502,7 @@ TEST(Draw, TriangleAndHexagonCopiesGoToTheirMotifArea) {
   // A vertical edge P1P2 gets the box the lines bound, not the axis-aligned one of a horizontal
   // edge, which here would collapse to a point (A = B = (10, 20)).
   const paint::PointD upright[4] = {{10, 0}, {0, 20}, {0, 40}, {10, 60}};
-  CGrid::HexagonMotifBox(upright, a, b, c);
+  CGrid::MotifArea(kalmetra::kHexagon, upright, area);
   EXPECT_NEAR(a.x, 0, 1e-9);
   EXPECT_NEAR(a.y, 0, 1e-9);
   EXPECT_NEAR(b.x, 0, 1e-9);

@@ -105,9 +105,9 @@ double Mismatch(const paint::Bitmap& pic, P centre, double radius, Map map) {
 std::vector<P> CellCorners(const CGrid& g, const CGridCell& c) {
   if (g.Type() == kalmetra::kTriangle) return {c.pt[0], c.pt[1], c.pt[2]};
   if (g.Type() == kalmetra::kQuad) return {c.pt[0], c.pt[1], c.pt[2], c.pt[3]};
-  P a, b, d;
-  CGrid::HexagonMotifBox(c.pt, a, b, d);
-  return {a, b, d, b + (d - a)};
+  P area[4];
+  CGrid::MotifArea(kalmetra::kHexagon, c.pt, area);
+  return {area[0], area[1], area[2], area[1] + (area[2] - area[0])};
 }
 
 bool SameSet(std::vector<P> a, std::vector<P> b, double tol) {
@@ -129,7 +129,11 @@ TEST_P(AllowedCombinations, EveryCopyLandsOnItsCell) {
   Rendered r = Render(c);
   const CGrid& g = *r.grid;
   P a = g.CellModel().pt[0], b = g.CellModel().pt[1], d = g.CellModel().pt[2];
-  if (c.lattice == 3) CGrid::HexagonMotifBox(g.CellModel().pt, a, b, d);
+  if (c.lattice == 3) {
+    P area[4];
+    CGrid::MotifArea(kalmetra::kHexagon, g.CellModel().pt, area);
+    a = area[0], b = area[1], d = area[2];
+  }
   const auto plan = CMotifBitmap::PlanVariants(a, b, d, c.group, c.ops[0], c.ops[1], c.ops[2]);
   std::size_t cells = 0;
   g.Cells().forEachActive([&](CGridCell* cell) {

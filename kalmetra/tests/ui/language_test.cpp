@@ -315,8 +315,9 @@ TEST(Language, EveryMenuDialogAndMessageTextIsCzech) {
   for (const auto* bar : {&res::toolbarMain(), &res::toolbarLattice(), &res::toolbarModes()})
     for (const docview::ToolbarButton& b : *bar)
       if (b.id != docview::kSeparator) texts.emplace_back("toolbar", std::string(res::strings().text(b.id).utf8_str()));
-  for (const docview::DialogTemplate* d :
-       {&res::aboutDialog(), &res::trianglePanel(), &res::quadPanel(), &res::hexagonPanel()}) {
+  std::vector<const docview::DialogTemplate*> dialogs{&res::aboutDialog()};
+  for (const kalmetra::LatticeKind& k : kalmetra::latticeKinds()) dialogs.push_back(&res::symmetryPanel(k.type).dialog);
+  for (const docview::DialogTemplate* d : dialogs) {
     texts.emplace_back("dialog", d->caption);
     for (const docview::Control& c : d->controls) texts.emplace_back("dialog " + d->caption, c.text);
   }

@@ -2,15 +2,17 @@
 // The command identifiers of the lattice and mode toolbars, and the mode bar's order of them.
 #include <array>
 
+#include "kalmetra/lattice_types.h"
+
 namespace kalmetra {
 
 // Command identifiers of the lattice and mode toolbars.
 enum Command : int {
   kCmdLoadMotif = 32771,
-  kCmdTriangleLattice = 32772,
-  kCmdQuadLattice = 32773,
-  kCmdHexagonLattice = 32774,
-  kCmdToggleLattice = 32775,
+#define KALMETRA_TYPE_COMMAND(Name, code, command, ...) kCmd##Name##Lattice = command,
+  KALMETRA_LATTICE_TYPES(KALMETRA_TYPE_COMMAND)
+#undef KALMETRA_TYPE_COMMAND
+      kCmdToggleLattice = 32775,
   kCmdFreeMove = 32776,
   kCmdZoom = 32777,
   kCmdSkewSides = 32778,

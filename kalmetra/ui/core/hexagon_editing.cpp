@@ -121,7 +121,7 @@ constexpr PictureLabel kLabels[] = {{"a", 0, 1}, {"b", 1, 2}, {"c", 2, 3}};
 
 }  // namespace
 
-const LatticeEditing& hexagonEditing() {
+const LatticeEditing& HexagonEditing() {
   static const LatticeEditing e{
       {kHexagon, kCmdHexagonLattice, 7, 3, 23, Cell{{{20, 30}, {50, 10}, {110, 10}, {140, 60}}}, false,
        toolstate::kHexagonBit, 0x7E7},

@@ -222,7 +222,7 @@ constexpr PictureLabel kLabels[] = {{"a", 3, 2}, {"b", 1, 2}, {"c", 0, 1}, {"d",
 
 }  // namespace
 
-const LatticeEditing& quadEditing() {
+const LatticeEditing& QuadEditing() {
   static const LatticeEditing e{
       {kQuad, kCmdQuadLattice, 15, 4, 1, Cell{{{10, 10}, {70, 20}, {20, 70}, {80, 80}}}, false, toolstate::kQuadBit,
        0x7D7},

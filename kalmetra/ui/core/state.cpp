@@ -37,12 +37,14 @@ int modeOfCommand(int command) {
 }
 
 // The lattice types in the editor, each row defined in the type's own file.
-const LatticeEditing& triangleEditing();
-const LatticeEditing& quadEditing();
-const LatticeEditing& hexagonEditing();
+#define KALMETRA_DECLARE_EDITING(Name, ...) const LatticeEditing& Name##Editing();
+KALMETRA_LATTICE_TYPES(KALMETRA_DECLARE_EDITING)
+#undef KALMETRA_DECLARE_EDITING
 
 const LatticeEditing* latticeEditing(int type) {
-  static const LatticeEditing* const rows[] = {&triangleEditing(), &quadEditing(), &hexagonEditing()};
+#define KALMETRA_EDITING_ROW(Name, ...) &Name##Editing(),
+  static const LatticeEditing* const rows[] = {KALMETRA_LATTICE_TYPES(KALMETRA_EDITING_ROW)};
+#undef KALMETRA_EDITING_ROW
   for (const LatticeEditing* e : rows)
     if (e->defaults.type == type) return e;
   return nullptr;
@@ -50,7 +52,7 @@ const LatticeEditing* latticeEditing(int type) {
 
 const LatticeDefaults& latticeDefaults(LatticeType t) {
   const LatticeEditing* e = latticeEditing(t);
-  return e ? e->defaults : quadEditing().defaults;  // the quadrilateral's for a code no lattice has
+  return e ? e->defaults : latticeEditing(kQuad)->defaults;  // the quadrilateral's for a code no lattice has
 }
 
 std::optional<ModeButtons> modeButtons(LatticeType panel, int group) {

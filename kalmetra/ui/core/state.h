@@ -14,7 +14,9 @@ namespace kalmetra {
 namespace toolstate {
 
 constexpr std::uint32_t kMotif = 0x1, kLatticeShown = 0x2, kColourCopies = 0x4;
-constexpr std::uint32_t kTriangleBit = 0x8, kQuadBit = 0x10, kHexagonBit = 0x20;
+#define KALMETRA_TYPE_BIT(Name, code, command, bit, ...) constexpr std::uint32_t k##Name##Bit = bit;
+KALMETRA_LATTICE_TYPES(KALMETRA_TYPE_BIT)
+#undef KALMETRA_TYPE_BIT
 constexpr std::uint32_t kFreeMove = 0x40, kZoom = 0x80, kSkewSides = 0x100, kSkewDiagonals = 0x200, kRotate = 0x400;
 constexpr std::uint32_t kNewDocument = kLatticeShown | kQuadBit | kFreeMove;  // 82
 
@@ -33,17 +35,21 @@ struct ButtonBit {
   std::uint32_t bit;
   bool modeBar;
 };
-constexpr std::array<ButtonBit, 11> kButtons{{{kCmdLoadMotif, kMotif, false},
-                                              {kCmdToggleLattice, kLatticeShown, false},
-                                              {kCmdColourCopies, kColourCopies, false},
-                                              {kCmdTriangleLattice, kTriangleBit, false},
-                                              {kCmdQuadLattice, kQuadBit, false},
-                                              {kCmdHexagonLattice, kHexagonBit, false},
-                                              {kCmdFreeMove, kFreeMove, true},
-                                              {kCmdZoom, kZoom, true},
-                                              {kCmdSkewSides, kSkewSides, true},
-                                              {kCmdSkewDiagonals, kSkewDiagonals, true},
-                                              {kCmdRotate, kRotate, true}}};
+#define KALMETRA_TYPE_BUTTON(Name, code, command, bit, ...) {command, bit, false},
+// clang-format off
+constexpr auto kButtons = std::to_array<ButtonBit>({
+    {kCmdLoadMotif, kMotif, false},
+    {kCmdToggleLattice, kLatticeShown, false},
+    {kCmdColourCopies, kColourCopies, false},
+    KALMETRA_LATTICE_TYPES(KALMETRA_TYPE_BUTTON)
+    {kCmdFreeMove, kFreeMove, true},
+    {kCmdZoom, kZoom, true},
+    {kCmdSkewSides, kSkewSides, true},
+    {kCmdSkewDiagonals, kSkewDiagonals, true},
+    {kCmdRotate, kRotate, true},
+});
+// clang-format on
+#undef KALMETRA_TYPE_BUTTON
 
 // Edit mode from the word's mode bit (lowest set wins); nullopt when no mode bit is set.
 std::optional<int> modeFromWord(std::uint32_t word);

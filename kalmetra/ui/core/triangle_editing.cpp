@@ -125,7 +125,7 @@ constexpr PictureLabel kLabels[] = {{"a", 1, 2}, {"c", 0, 1}, {"b", 0, 2}};
 
 }  // namespace
 
-const LatticeEditing& triangleEditing() {
+const LatticeEditing& TriangleEditing() {
   static const LatticeEditing e{
       {kTriangle, kCmdTriangleLattice, 0xE00, 3, 14, Cell{{{10, 90}, {90, 90}, {50, 90 - 40 * std::sqrt(3.0)}, {0, 0}}},
        true, toolstate::kTriangleBit, 0x7CF},

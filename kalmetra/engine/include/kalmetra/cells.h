@@ -11,8 +11,8 @@ namespace kalmetra {
 using DPoint = paint::PointD;
 
 struct CGridCell {
-  // P0..P2 (triangle) or P0..P3 (parallelogram, hexagon) in the cell's own numbering; P4 holds the
-  // centre of cells made by the parallelogram and hexagon builders.
+  // P0..P(n-1) in the cell's own numbering, n the type's LatticeKind::cellPoints; P4 holds the
+  // centre of the cells that the builders of four-point cells make.
   DPoint pt[5]{};
   CGridCell* links[6]{};  // neighbour across each edge, null where there is none
   int variant = 0;        // which motif copy is drawn: 1..12

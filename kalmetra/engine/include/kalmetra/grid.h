@@ -21,10 +21,9 @@
 
 namespace kalmetra {
 
-// Edge-operation codes: the 1-based row of the ticked box in the edge's column of the panel.
-// Triangle: 1 rotation 180, 2 rotation 120, 3 rotation 90, 4 mirror.
-// Quadrilateral: 1 translation, 2 rotation 180, 3 rotation 120, 4 rotation 90, 5 mirror, 6 glide.
-// Hexagon: 1 translation, 2 rotation 180, 3 rotation 120.
+// Edge-operation codes: the 1-based row of the ticked box in the edge's column of the panel, whose
+// rows each lattice type's file lists (kRows): the quadrilateral's 1 translation, 2 rotation 180,
+// 3 rotation 120, 4 rotation 90, 5 mirror, 6 glide.
 using EdgeOperation = int;
 
 class CGrid {
@@ -104,8 +103,9 @@ class CGrid {
   void DrawCell(paint::DC& dc, const CGridCell& cell, bool drawMotifs);
   CGridCell* HitTestVertex(int x, int y) const;
 
-  // Corners A, B, C of the parallelogram that holds a hexagon's motif (P0..P3 stored).
-  static void HexagonMotifBox(const DPoint p[4], DPoint& a, DPoint& b, DPoint& c);
+  // The parallelogram A, B, C, B + C - A that the copy of a cell with points p fills on a lattice
+  // of the type (the quadrilateral's for a code no lattice has).
+  static void MotifArea(int type, const DPoint p[4], DPoint area[4]);
 
   // --- the grid's part of the ".kmt" document: the motif as a BMP file image (none without a
   // motif), then 104 bytes of fields. Stored little-endian.

@@ -6,12 +6,18 @@
 #include <span>
 #include <vector>
 
+#include "kalmetra/lattice_types.h"
 #include "paint/types.h"
 
 namespace kalmetra {
 
 // Lattice type codes as documents store them.
-enum LatticeType : int { kNoLattice = 0, kTriangle = 1, kQuad = 2, kHexagon = 3 };
+enum LatticeType : int {
+  kNoLattice = 0,
+#define KALMETRA_TYPE_CODE(Name, code, ...) k##Name = code,
+  KALMETRA_LATTICE_TYPES(KALMETRA_TYPE_CODE)
+#undef KALMETRA_TYPE_CODE
+};
 
 // A set of ticked check boxes of a symmetry panel, one bit per box (bit = row * edges + edge).
 using TickSet = std::uint32_t;
@@ -53,7 +59,7 @@ struct PanelLayout {
 struct LatticeRules;
 
 // One lattice type: a row of latticeKinds(), which lists over the types iterate. A type's row and
-// its rules are defined in one file of the engine's.
+// its rules are defined in one file of the engine's (see lattice_types.h).
 struct LatticeKind {
   LatticeType type;
   const PanelLayout& layout;

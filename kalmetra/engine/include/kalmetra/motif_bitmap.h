@@ -1,5 +1,6 @@
 #pragma once
 // The motif picture of a pattern and its twelve transformed copies, one per variant code.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,7 @@ class CMotifBitmap {
   CMotifBitmap& operator=(const CMotifBitmap&) = delete;
 
   bool m_bColourCopies = false;
-  int m_nWarpShape = 0;  // 1 triangle, 2 parallelogram, 3 hexagon box
+  int m_nWarpShape = 0;  // the lattice type whose copies these are: it cuts them out (0: the parallelogram)
   paint::Color m_crTransparent = 0xffffff;
   paint::Bitmap m_hMotif;  // empty: no motif
   int m_nMotifBits = 0;    // bits per pixel the motif is stored with (1, 4, 8, 16, 24 or 32)
@@ -126,5 +127,22 @@ class CMotifBitmap {
   void BuildSpans(int slot) const;
   mutable OpaqueSpans m_spans[kSlots];
 };
+
+// Inline: every copy pixel goes through it.
+inline paint::Color CMotifBitmap::PermuteColour(paint::Color c, int index) {
+  const int r = paint::red(c), g = paint::green(c), b = paint::blue(c);
+  switch (index) {
+    case 1: return paint::rgb(g, b, r);
+    case 2: return paint::rgb(b, r, g);
+    case 3: {
+      const int m = std::max({r, g, b});
+      const int rest = std::max(0, r + g + b - 2 * m);
+      if (b == m) return paint::rgb(m, rest, m);  // blue, then red after it
+      if (g == m) return paint::rgb(rest, m, m);  // green, then blue
+      return paint::rgb(m, m, rest);              // red, then green
+    }
+    default: return c;
+  }
+}
 
 }  // namespace kalmetra
