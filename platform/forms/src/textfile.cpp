@@ -113,22 +113,4 @@ void writeFileAtomic(const std::string& path, std::string_view bytes) {
   out.commit();
 }
 
-std::string withExtension(const std::string& fileName, std::string_view ext) {
-  std::size_t slash = fileName.rfind('/');
-  std::string_view name = fileName;
-  if (slash != std::string::npos) name.remove_prefix(slash + 1);
-  if (ext.empty() || name.find(ext) != std::string_view::npos) return fileName;
-  return fileName + std::string(ext);
-}
-
-std::string filterExtension(std::string_view pattern) {
-  std::size_t dot = pattern.find('.');
-  if (dot == std::string_view::npos) return {};
-  std::string ext(pattern.substr(dot));
-  if (ext == ".*") return {};
-  std::size_t semi = ext.find(';');
-  if (semi != std::string::npos) ext.resize(semi);
-  return ext;
-}
-
 }  // namespace forms

@@ -126,11 +126,6 @@ TEST(TextFiles, LinesAtomicWriteAndExtensions) {
   EXPECT_EQ(readTextLines(p, 10), marked);
   EXPECT_THROW(writeFileAtomic((dir / "no" / "b").string(), "x"), FileError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
-
-  EXPECT_EQ(withExtension("/tmp/x.bmp.d/kresba", ".bmp"), "/tmp/x.bmp.d/kresba.bmp");
-  EXPECT_EQ(withExtension("kresba.bmpx", ".bmp"), "kresba.bmpx");
-  EXPECT_EQ(filterExtension("*.slc"), ".slc");
-  EXPECT_EQ(filterExtension("*.*"), "");
 }
 
 // A replaced file keeps its mode and stays where a link points; a write that fails on a full disk

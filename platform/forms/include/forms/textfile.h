@@ -69,11 +69,4 @@ class AtomicFileWriter {
   std::unique_ptr<archive::AtomicFile> file_;
 };
 
-// The file name with ext appended unless the name part (after the last '/') already contains ext
-// as a case-sensitive substring anywhere.
-std::string withExtension(const std::string& fileName, std::string_view ext);
-
-// The extension of a filter entry such as "*.bmp" ("." and what follows), or "" for "*" or "*.*".
-std::string filterExtension(std::string_view pattern);
-
 }  // namespace forms
